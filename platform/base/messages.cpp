@@ -1,29 +1,36 @@
 #include "platform/base/messages.h"
 
 #include <cstdio>
-#include <dirent.h>
 #include <fstream>
+#include <sstream>
+#include <deque>
 #include <map>
+#include <unordered_map>
 #include <mutex>
 #include <algorithm>
 #include <cctype>
 
+#include "platform/base/data_pack.h"
 #include "platform/base/env.h"
 
 namespace {
 
-using text_map = std::map<std::string, std::string, std::less<>>;
+// Keys, sections and texts are views into the catalogue files' texts, which
+// their part keeps: a program looks up a few dozen of some ten thousand
+// messages, so the texts are taken apart (\n) only when one is asked for.
+using text_map = std::unordered_map<std::string_view, std::string_view>;
 
 // The texts of one folder of catalogue files.
 struct catalogue_part {
+    data_pack pack;               // the build's pack of the folder, when it matched
+    std::deque<std::string> loose;  // else the folder's files as read
     text_map general;
-    std::map<std::string, text_map, std::less<>> sections;
+    std::unordered_map<std::string_view, text_map> sections;
 };
 
 struct catalogue {
     bool loaded = false;
-    text_map general;
-    std::map<std::string, text_map, std::less<>> sections;
+    catalogue_part base;   // data/messages
     std::string current;   // "module/application"
     std::string language;  // "" for the default texts
     std::map<std::string, catalogue_part, std::less<>> languages;
@@ -47,84 +54,86 @@ std::string unescape(std::string_view s) {
     return r;
 }
 
-template <class C>
-void load_file(const std::string& path, C& c) {
-    std::ifstream in(path);
-    std::string line;
-    std::string section;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+// Adds the messages of one file's text (kept by the caller) to c; a key
+// given again overrides the text before it.
+void load_text(std::string_view text, catalogue_part& c) {
+    text_map* section = &c.general;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t eol = text.find('\n', pos);
+        if (eol == std::string_view::npos) eol = text.size();
+        std::string_view line = text.substr(pos, eol - pos);
+        pos = eol + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty() || line[0] == '#') continue;
         if (line[0] == '[' && line.back() == ']') {
-            section = line.substr(1, line.size() - 2);
+            const std::string_view name = line.substr(1, line.size() - 2);
+            section = name.empty() ? &c.general : &c.sections[name];
             continue;
         }
-        size_t k = line.find_first_of(" \t");
-        std::string key = line.substr(0, k);
-        std::string text;
-        if (k != std::string::npos) {
-            size_t t = line.find_first_not_of(" \t", k);
-            if (t != std::string::npos) text = unescape(std::string_view(line).substr(t));
-        }
-        if (section.empty())
-            c.general[key] = text;
-        else
-            c.sections[section][key] = text;
+        size_t k = 0;
+        while (k < line.size() && line[k] != ' ' && line[k] != '\t') ++k;
+        size_t t = k;
+        while (t < line.size() && (line[t] == ' ' || line[t] == '\t')) ++t;
+        (*section)[line.substr(0, k)] = line.substr(t);
     }
 }
 
-template <class C>
-void load_folder(const std::string& dir, C& c) {
-    std::vector<std::string> files;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n.size() > 4 && n.compare(n.size() - 4, 4, ".msg") == 0) files.push_back(dir + "/" + n);
-        }
-        closedir(d);
+// The catalogue files of dir in name order, later files overriding earlier
+// ones; from the build's pack of the folder where kind names one and the
+// pack still matches it.
+void load_folder(const std::string& dir, catalogue_part& c, std::string_view kind = {}) {
+    c.general.reserve(16384);
+    if (!kind.empty() && data_pack_load(kind, dir, ".msg", c.pack)) {
+        for (const data_pack_file& f : c.pack.files) load_text(f.text, c);
+        return;
     }
-    std::sort(files.begin(), files.end());
-    for (const std::string& f : files) load_file(f, c);
+    std::vector<std::string> files;
+    data_folder_files(dir, ".msg", files);
+    for (const std::string& f : files) {
+        std::ifstream in(dir + "/" + f, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        c.loose.push_back(text.str());
+        load_text(c.loose.back(), c);
+    }
 }
 
 void ensure_loaded() {
     catalogue& c = cat();
     if (c.loaded) return;
     c.loaded = true;
-    load_folder(data_path("messages"), c);
+    load_folder(data_path("messages"), c.base, "messages");
 }
 
 const catalogue_part& language_part(catalogue& c) {
     auto l = c.languages.find(c.language);
     if (l == c.languages.end()) {
-        l = c.languages.emplace(c.language, catalogue_part{}).first;
+        l = c.languages.try_emplace(c.language).first;
         load_folder(data_path("messages/" + c.language), l->second);
     }
     return l->second;
 }
 
-template <class M>
-const std::string* lookup(const M& general, const std::map<std::string, text_map, std::less<>>& sections,
-                          const std::string& current, std::string_view key) {
+const std::string_view* lookup(const catalogue_part& part, const std::string& current, std::string_view key) {
     if (!current.empty()) {
-        auto s = sections.find(current);
-        if (s != sections.end()) {
+        auto s = part.sections.find(current);
+        if (s != part.sections.end()) {
             auto m = s->second.find(key);
             if (m != s->second.end()) return &m->second;
         }
     }
-    auto m = general.find(key);
-    return m == general.end() ? nullptr : &m->second;
+    auto m = part.general.find(key);
+    return m == part.general.end() ? nullptr : &m->second;
 }
 
-const std::string* find_text(std::string_view key) {
+// The text of key as written in its file, or null.
+const std::string_view* find_text(std::string_view key) {
     ensure_loaded();
     catalogue& c = cat();
-    if (!c.language.empty()) {
-        const catalogue_part& l = language_part(c);
-        if (const std::string* t = lookup(l.general, l.sections, c.current, key)) return t;
-    }
-    return lookup(c.general, c.sections, c.current, key);
+    if (!c.language.empty())
+        if (const std::string_view* t = lookup(language_part(c), c.current, key)) return t;
+    return lookup(c.base, c.current, key);
 }
 
 std::string substitute(const std::string& text, const std::vector<std::string>& args) {
@@ -178,7 +187,7 @@ std::string msg_arg(double d) {
 }
 
 std::string fmsg_list(std::string_view key, const std::vector<std::string>& args) {
-    if (const std::string* t = find_text(key)) return substitute(*t, args);
+    if (const std::string_view* t = find_text(key)) return substitute(unescape(*t), args);
     std::string r(key);
     for (const std::string& a : args) r += " " + a;
     return r;

@@ -51,10 +51,12 @@ int sync_dictionary() {
     int st = 0;
     store_entry* se = store_at(company_dir, false, &st);
     if (!se) return st;
-    const table_defs& defs = table_defs_home();
-    if (se->store->meta(dictionary_meta) == defs.fingerprint) return 0;
-    if (dictionary_sync(defs) < 0) return errcode;
-    return se->store->set_meta(dictionary_meta, defs.fingerprint);
+    // A company whose dictionary matches the definitions (every start but
+    // the first after they change) needs only their fingerprint.
+    const home_table_defs& defs = table_defs_home();
+    if (se->store->meta(dictionary_meta) == defs.fingerprint()) return 0;
+    if (dictionary_sync(defs.all()) < 0) return errcode;
+    return se->store->set_meta(dictionary_meta, defs.fingerprint());
 }
 
 // Makes name current without the checks of db_company_open (creation).
@@ -139,7 +141,7 @@ int write_sysdir(const std::vector<key_line>& keys) {
 // Opens (creating) every defined table of the company and of the master
 // (with masters_only, of the master alone).
 int create_tables(const std::vector<key_line>& keys, bool masters_only) {
-    for (const auto& d : table_defs_home().tables) {
+    for (const auto& d : table_defs_home().all().tables) {
         std::string path;
         if (masters_only && d.directory != "@master") continue;
         if (d.directory == "@master") {
@@ -196,7 +198,7 @@ std::string template_name(const std::vector<key_line>& keys) {
         h = (h ^ 0xff) * 1099511628211ull;
     };
     mix("vestra company template 2");
-    mix(table_defs_home().fingerprint);
+    mix(table_defs_home().fingerprint());
     for (const auto& k : keys) {
         mix(k.name);
         mix(k.value);

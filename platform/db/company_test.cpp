@@ -261,7 +261,7 @@ using CompanyTemplate = DbTest;
 // through the runtime: a table each, its path and its rows in key order.
 std::vector<std::pair<std::string, std::vector<std::string>>> company_rows() {
     std::vector<std::pair<std::string, std::vector<std::string>>> out;
-    for (const auto& d : table_defs_home().tables) {
+    for (const auto& d : table_defs_home().all().tables) {
         // A table of another row length on the SQL back end is compared by
         // the record layer's tests.
         if (d.directory == "@master" || d.sql_reclen != 0) continue;

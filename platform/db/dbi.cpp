@@ -418,7 +418,7 @@ int handle_open(const char* path, const char* view, bool writable, bool exclusiv
     store_table* t = ref.se->store->table(ref.name, &st);
     if (!t && st == MISSING) {
         // A table of the definitions is made on its first open.
-        const table_defs& defs = table_defs_home();
+        const home_table_defs& defs = table_defs_home();
         const db_description* d = table_defs_by_file(defs, ref.name.substr(ref.name.find_last_of('/') + 1));
         if (!d && view && *view) d = table_defs_by_name(defs, view);
         if (!d) return dbi_failm("db_table_missing", ref.abs);
@@ -645,7 +645,7 @@ int dbi_deffltr(int handle, const char* column, int op, const char* value) {
     if (!h) return errcode;
     if (op != DBI_LT && op != DBI_LE && op != DBI_EQ && op != DBI_NE && op != DBI_GE && op != DBI_GT)
         return dbi_failm("db_bad_filter", op);
-    const table_defs& defs = table_defs_home();
+    const home_table_defs& defs = table_defs_home();
     const db_description* d = table_defs_by_name(defs, h->table->layout.view);
     if (!d) d = table_defs_by_file(defs, h->ref.name.substr(h->ref.name.find_last_of('/') + 1));
     const db_column* c = d ? db_findcol(d, column) : nullptr;

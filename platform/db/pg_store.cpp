@@ -288,7 +288,7 @@ int pg_store::create(const std::string& name, const store_layout& layout) {
 }
 
 int pg_store::create_in_txn(const std::string& name, const store_layout& layout) {
-    const table_defs& defs = table_defs_home();
+    const home_table_defs& defs = table_defs_home();
     const db_description* d = table_defs_by_name(defs, layout.view);
     if (!d) d = table_defs_by_file(defs, name.substr(name.find_last_of('/') + 1));
     const std::vector<pg_column> columns = pg_columns_of(d, layout.reclen);

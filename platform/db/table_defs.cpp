@@ -1,17 +1,16 @@
 #include "platform/db/table_defs.h"
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <charconv>
 #include <fstream>
-#include <set>
+#include <unordered_set>
 #include <sstream>
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/base/data_pack.h"
 #include "platform/base/env.h"
 #include "platform/base/strings.h"
 
@@ -31,8 +30,12 @@ constexpr type_name type_names[] = {
     {"number2", DB_NUMBER2},
 };
 
-std::vector<std::string_view> words_of(std::string_view line) {
-    std::vector<std::string_view> w;
+}  // namespace
+
+// w keeps its room from line to line: the definitions have some fifteen
+// thousand lines.
+void table_defs_words(std::string_view line, std::vector<std::string_view>& w) {
+    w.clear();
     size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
@@ -42,8 +45,9 @@ std::vector<std::string_view> words_of(std::string_view line) {
         w.push_back(line.substr(i, j - i));
         i = j;
     }
-    return w;
 }
+
+namespace {
 
 bool to_int(std::string_view s, int& out) {
     if (s.empty()) return false;
@@ -104,6 +108,20 @@ int db_type_size(int type) {
     }
 }
 
+namespace {
+
+// file_nodot(file) == want, without making the text: the definitions are
+// searched by file name at every table a program opens.
+bool nodot_is(std::string_view file, std::string_view want) {
+    const size_t slash = file.find_last_of('/');
+    const size_t dot = file.find_last_of('.');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return file == want;
+    return want.size() + 1 == file.size() && want.substr(0, dot) == file.substr(0, dot) &&
+           want.substr(dot) == file.substr(dot + 1);
+}
+
+}  // namespace
+
 std::string file_nodot(std::string_view file) {
     std::string s(file);
     const size_t slash = s.find_last_of('/');
@@ -117,6 +135,7 @@ void table_defs_parse(std::string_view text, std::string_view source, table_defs
     std::vector<pending_key> keys;
     int lineno = 0;
     size_t pos = 0;
+    std::vector<std::string_view> w;
     auto fault = [&](const std::string& msg) {
         into.errors.push_back(std::string(source) + ":" + std::to_string(lineno) + ": " + msg);
     };
@@ -173,7 +192,7 @@ void table_defs_parse(std::string_view text, std::string_view source, table_defs
         std::string_view line = text.substr(pos, eol - pos);
         pos = eol + 1;
         ++lineno;
-        const auto w = words_of(line);
+        table_defs_words(line, w);
         if (w.empty() || w[0][0] == '#') continue;
         const std::string_view kw = w[0];
         if (kw == "table") {
@@ -219,14 +238,14 @@ void table_defs_parse(std::string_view text, std::string_view source, table_defs
                 else if (w[i].substr(0, 4) == "dec=" && to_int(w[i].substr(4), c.decimals)) {
                 } else fault("unknown column flag " + std::string(w[i]));
             }
-            cur->columns.push_back(c);
+            cur->columns.push_back(std::move(c));
         } else if (kw == "like") {
             // The row of a table defined earlier in the same set: its
             // columns and keys, the keys named after this table.
             const db_description* model = nullptr;
             if (w.size() == 2)
                 for (const auto& t : into.tables)
-                    if (&t != cur && (t.file == w[1] || file_nodot(t.file) == w[1])) model = &t;
+                    if (&t != cur && (t.file == w[1] || nodot_is(t.file, w[1]))) model = &t;
             if (!model) {
                 fault("like FILE expected, naming a table defined before");
                 continue;
@@ -259,18 +278,24 @@ void table_defs_parse(std::string_view text, std::string_view source, table_defs
         fault("missing end of table " + cur->file);
         finish_table();
     }
+    table_defs_fingerprint_add(into.fingerprint, source, text);
+}
+
+void table_defs_fingerprint_add(std::string& fingerprint, std::string_view source, std::string_view text) {
     // FNV-1a over every file's name and text.
-    uint64_t h = into.fingerprint.empty() ? 1469598103934665603ull : std::stoull(into.fingerprint, nullptr, 16);
+    uint64_t h = fingerprint.empty() ? 1469598103934665603ull : std::stoull(fingerprint, nullptr, 16);
     for (std::string_view part : {source, std::string_view("\n"), text}) {
         for (unsigned char c : part) h = (h ^ c) * 1099511628211ull;
     }
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
-    into.fingerprint = hex;
+    fingerprint = hex;
 }
 
 void table_defs_check(table_defs& defs) {
-    std::set<std::string> files, names;
+    std::unordered_set<std::string> files, names;
+    files.reserve(defs.tables.size());
+    names.reserve(defs.tables.size());
     for (auto& t : defs.tables) {
         const std::string where = "table " + t.file + ": ";
         auto fault = [&](const std::string& m) { defs.errors.push_back(where + m); };
@@ -280,7 +305,7 @@ void table_defs_check(table_defs& defs) {
         if (!files.insert(nodot).second) fault("file defined twice");
         if (!names.insert(t.name).second) fault("logical name " + t.name + " defined twice");
         if (t.reclen <= 0 || t.reclen > 65536) fault("row length must be 1 to 65536");
-        std::set<std::string> cols;
+        std::unordered_set<std::string_view> cols;
         int end = 0;
         std::string prev;
         for (const auto& c : t.columns) {
@@ -321,41 +346,46 @@ void table_defs_check(table_defs& defs) {
 }
 
 bool files_ending(const std::string& dir, std::string_view suffix, std::vector<std::string>& files) {
-    files.clear();
-    DIR* d = opendir(dir.c_str());
-    if (!d) return false;
-    while (dirent* e = readdir(d)) {
-        const std::string_view n = e->d_name;
-        if (n.size() > suffix.size() && n.substr(n.size() - suffix.size()) == suffix) files.emplace_back(n);
-    }
-    closedir(d);
-    std::sort(files.begin(), files.end());
-    return true;
+    return data_folder_files(dir, suffix, files);
 }
 
-table_defs table_defs_load_dir(const std::string& dir) {
-    table_defs defs;
-    std::vector<std::string> files;
-    if (!files_ending(dir, ".tbl", files)) defs.errors.push_back(dir + ": cannot read the table definitions");
-    for (const auto& f : files) {
+void table_defs_read(const std::string& dir, table_defs_texts& out) {
+    out.files.clear();
+    out.loose.clear();
+    out.readable = true;
+    if (data_pack_load("tables", dir, ".tbl", out.pack)) {
+        for (const data_pack_file& f : out.pack.files) out.files.push_back({f.name, f.text});
+        return;
+    }
+    std::vector<std::string> names;
+    out.readable = files_ending(dir, ".tbl", names);
+    for (const auto& f : names) {
         std::ifstream in(dir + "/" + f, std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();
-        table_defs_parse(ss.str(), f, defs);
+        out.loose.push_back(std::make_unique<std::string>(ss.str()));
+        out.files.push_back({f, *out.loose.back()});
     }
+}
+
+table_defs table_defs_of(const std::string& dir, const table_defs_texts& texts) {
+    table_defs defs;
+    if (!texts.readable) defs.errors.push_back(dir + ": cannot read the table definitions");
+    for (const auto& f : texts.files) table_defs_parse(f.text, f.name, defs);
     table_defs_check(defs);
     return defs;
 }
 
-const table_defs& table_defs_home() {
-    static const table_defs defs = table_defs_load_dir(data_path("tables"));
-    return defs;
+table_defs table_defs_load_dir(const std::string& dir) {
+    table_defs_texts texts;
+    table_defs_read(dir, texts);
+    return table_defs_of(dir, texts);
 }
 
 const db_description* table_defs_by_file(const table_defs& defs, std::string_view file) {
     const std::string want = file_nodot(file);
     for (const auto& t : defs.tables) {
-        if (file_nodot(t.file) == want) return &t;
+        if (nodot_is(t.file, want)) return &t;
     }
     return nullptr;
 }

@@ -34,10 +34,12 @@
 // its keys (which must lie there) and the columns that lie there keep their
 // places.
 #pragma once
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/base/data_pack.h"
 #include "platform/db/dictionary.h"
 
 struct table_defs {
@@ -54,13 +56,66 @@ void table_defs_parse(std::string_view text, std::string_view source, table_defs
 void table_defs_check(table_defs& defs);
 // Parses and checks every *.tbl file of the directory (in name order).
 table_defs table_defs_load_dir(const std::string& dir);
-// The definitions of the data home (data/tables/), loaded once per process.
-const table_defs& table_defs_home();
+
+// The texts of a directory's *.tbl files in name order: from the build's
+// pack of data/tables where it matches the directory, else file by file.
+struct table_defs_texts {
+    bool readable = false;  // false when the directory cannot be read
+    struct file {
+        std::string name;
+        std::string_view text;  // into the pack or loose
+    };
+    std::vector<file> files;
+    data_pack pack;
+    std::vector<std::unique_ptr<std::string>> loose;
+};
+void table_defs_read(const std::string& dir, table_defs_texts& out);
+// Parses and checks a directory's texts as table_defs_load_dir does.
+table_defs table_defs_of(const std::string& dir, const table_defs_texts& texts);
+// The words of one line of a definitions file (between blanks, tabs and
+// carriage returns), into w.
+void table_defs_words(std::string_view line, std::vector<std::string_view>& w);
+// Adds a file's name and text to a fingerprint as table_defs_parse does
+// (the fingerprint of a set is that of its files in order).
+void table_defs_fingerprint_add(std::string& fingerprint, std::string_view source, std::string_view text);
+
+// The definitions of the data home (data/tables/), read once per process
+// and only as far as they are needed: a program opens a few dozen of some
+// nine hundred tables. A search by file or logical name takes apart only
+// the file that defines the table; the whole set (every table and every
+// fault), through the conversion to table_defs, is read at its first use.
+// Safe to use from several threads.
+class home_table_defs {
+public:
+    home_table_defs();
+    ~home_table_defs();
+    home_table_defs(const home_table_defs&) = delete;
+    home_table_defs& operator=(const home_table_defs&) = delete;
+    // Every definition of the home.
+    operator const table_defs&() const;
+    const table_defs& all() const { return *this; }
+    // The fingerprint of the whole set, without taking it apart.
+    const std::string& fingerprint() const;
+    // What table_defs_by_file and table_defs_by_name give on all().
+    const db_description* by_file(std::string_view file) const;
+    const db_description* by_name(std::string_view name) const;
+
+private:
+    struct state;
+    std::unique_ptr<state> s_;
+};
+const home_table_defs& table_defs_home();
 
 // The definition with that file name (with or without its dot), or null.
 const db_description* table_defs_by_file(const table_defs& defs, std::string_view file);
 // The definition with that logical name (trailing blanks ignored), or null.
 const db_description* table_defs_by_name(const table_defs& defs, std::string_view name);
+inline const db_description* table_defs_by_file(const home_table_defs& defs, std::string_view file) {
+    return defs.by_file(file);
+}
+inline const db_description* table_defs_by_name(const home_table_defs& defs, std::string_view name) {
+    return defs.by_name(name);
+}
 
 // The type code of a type name or decimal code; 0 when unknown.
 int db_type_code(std::string_view word);

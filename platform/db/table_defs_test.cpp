@@ -3,9 +3,14 @@
 
 #include "platform/db/table_defs.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "platform/base/env.h"
+#include "platform/base/process.h"
 #include "platform/db/runtime.h"
 #include "platform/db/store.h"
 
@@ -153,6 +158,81 @@ TEST(TableDefs, TheFingerprintFollowsTheText) {
     const auto b = parse("table a.m a 10 -\n col x text 0 7\n key 1 unique x\nend\n");
     EXPECT_FALSE(a.fingerprint.empty());
     EXPECT_NE(a.fingerprint, b.fingerprint);
+}
+
+// ---------------------------------------------------------------- the home's set
+
+// A description as text, every field that a program reads.
+std::string described(const db_description* d) {
+    if (!d) return "none";
+    std::string s = d->file + " " + d->name + " " + d->title + " " + d->directory + " " + std::to_string(d->kind) +
+                    " " + std::to_string(d->reclen) + " " + std::to_string(d->sql_reclen) + "/" +
+                    std::to_string(d->sql_common);
+    for (const db_column& c : d->columns)
+        s += " col " + c.name + ":" + std::to_string(c.type) + "@" + std::to_string(c.position) + "+" +
+             std::to_string(c.width) + (c.terminated ? "t" : "f") + std::to_string(c.decimals);
+    for (const db_key& k : d->keys) {
+        s += " key " + k.name + ":" + std::to_string(k.number) + "/" + std::to_string(k.length) +
+             (k.primary ? "p" : "") + (k.duplicates ? "d" : "u");
+        for (const db_keypart& p : k.parts)
+            s += " " + p.column + "@" + std::to_string(p.position) + "+" + std::to_string(p.length) +
+                 (p.text ? "t" : "b") + (p.above_zero ? ">0" : "");
+    }
+    return s;
+}
+
+// Searches first, so that they take apart only the files they need; the
+// whole set after them.
+void expect_searches_answer_as_the_whole_set(const home_table_defs& home, const table_defs& whole) {
+    for (const db_description& t : whole.tables) {
+        SCOPED_TRACE(t.file);
+        const std::string want = described(table_defs_by_file(whole, t.file));
+        EXPECT_EQ(described(table_defs_by_file(home, t.file)), want);
+        EXPECT_EQ(described(table_defs_by_file(home, file_nodot(t.file))), want);
+        EXPECT_EQ(described(table_defs_by_name(home, t.name + "   ")), described(table_defs_by_name(whole, t.name)));
+    }
+    EXPECT_EQ(table_defs_by_file(home, "nosuch.m"), nullptr);
+    EXPECT_EQ(table_defs_by_name(home, "no_such_table"), nullptr);
+    EXPECT_EQ(home.fingerprint(), whole.fingerprint);
+    const table_defs& all = home;
+    ASSERT_EQ(all.tables.size(), whole.tables.size());
+    EXPECT_EQ(all.errors, whole.errors);
+    for (size_t i = 0; i < all.tables.size(); ++i) EXPECT_EQ(described(&all.tables[i]), described(&whole.tables[i]));
+}
+
+TEST(TableDefsHome, SearchesAnswerAsTheWholeSetOfTheDataHome) {
+    const home_table_defs home;
+    const table_defs whole = table_defs_load_dir(data_path("tables"));
+    ASSERT_GT(whole.tables.size(), 100u);
+    expect_searches_answer_as_the_whole_set(home, whole);
+}
+
+// Files that do not stand alone: a table like one of another file, a
+// fault, a file name defined in two files (the first file's holds).
+TEST(TableDefsHome, FilesThatDoNotStandAloneAnswerAsTheWholeSet) {
+    const std::string root = temp_folder_make("vestra-defs");
+    std::filesystem::create_directories(root + "/data/tables");
+    auto put = [&](const char* name, const char* text) { std::ofstream(root + "/data/tables/" + name) << text; };
+    put("a.tbl",
+        "table base.m base_rows 10 -\n  col code text 0 10\n  key 1 unique code\nend\n"
+        "table twice.m twice_first 10 -\n  col code text 0 10\n  key 1 unique code\nend\n");
+    put("b.tbl", "table copy.m copy_rows 10 -\n  like base.m\nend\n");
+    put("c.tbl", "table odd.m odd_rows 10 -\n  col code text 0 10\n  col bad nosuchtype 2 4\n  key 1 unique code\nend\n");
+    put("d.tbl", "table twice.m twice_second 10 -\n  col code text 0 10\n  key 1 dups code\nend\n");
+    const char* kept = std::getenv("VESTRA_HOME");
+    const std::string kept_home = kept ? kept : "";
+    setenv("VESTRA_HOME", root.c_str(), 1);
+    {
+        const home_table_defs home;
+        const table_defs whole = table_defs_load_dir(root + "/data/tables");
+        EXPECT_FALSE(whole.errors.empty());
+        expect_searches_answer_as_the_whole_set(home, whole);
+        EXPECT_EQ(table_defs_by_file(home, "twice.m")->name, "twice_first");
+        EXPECT_EQ(table_defs_by_file(home, "copy.m")->keys.size(), 1u);
+    }
+    if (kept) setenv("VESTRA_HOME", kept_home.c_str(), 1);
+    else unsetenv("VESTRA_HOME");
+    temp_folder_remove(root);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "platform/base/env.h"
 #include "platform/base/messages.h"
+#include "platform/base/utf8.h"
 
 namespace {
 
@@ -189,7 +190,7 @@ class parser {
             while (!inner.empty() && inner.back() == ' ') inner.remove_suffix(1);
             if (!split_element(inner, f.name, f.element)) fault("not a field name: {" + std::string(inner) + "}");
             f.line = line_in_section;
-            f.col = static_cast<int>(out.size()) + 1;
+            f.col = static_cast<int>(utf8_chars(out)) + 1;
             f.width = static_cast<int>(close - i + 1);
             out.append(static_cast<size_t>(f.width), ' ');
             sect_.fields.push_back(f);

@@ -60,6 +60,22 @@ TEST(PrintForms, PlaceholdersGiveFieldsAsWideAsThemselves) {
     EXPECT_FALSE(f.field_limits("nope", &first, &last));
 }
 
+// A placeholder after text of more than one byte a character stands at
+// the character column it has in the layout, as the lines are printed.
+TEST(PrintForms, AFieldAfterTextOfManyBytesKeepsItsCharacterColumn) {
+    const auto forms = parse(
+        "[op/order_entry]\n"
+        "form invoice page 60\n"
+        "section head at 1 lines 1\n"
+        "|Total \xc2\xa3 {amount} \xe2\x82\xac {euros}\n");
+    ASSERT_EQ(forms.size(), 1u);
+    const print_section* head = forms[0].section("head");
+    ASSERT_NE(head, nullptr);
+    ASSERT_EQ(head->fields.size(), 2u);
+    EXPECT_EQ(head->fields[0].col, 9);
+    EXPECT_EQ(head->fields[1].col, 20);
+}
+
 TEST(PrintForms, FaultsNameTheLineAndLeaveTheFormOut) {
     const struct {
         const char* text;

@@ -376,12 +376,11 @@ int desppk_list_run(const desppk_prompt_result& p, desppk_run_state& run) {
             run.results[order] = 'S';
             continue;
         }
-        char choice = 'F';
-        if (p.key != 8) {
-            choice = pick_options(order);
-            if (choice == 'F') ++run.counts.fully_picked;
-            else if (choice == 'P') ++run.counts.part_picked;
-        }
+        // F8 took every order as fully picked; the summary counts those as
+        // it counts an order the clerk answered so.
+        const char choice = p.key == 8 ? 'F' : pick_options(order);
+        if (choice == 'F') ++run.counts.fully_picked;
+        else if (choice == 'P') ++run.counts.part_picked;
         if (choice == 'N') {
             ++run.counts.skipped;
             run.results[order] = 'S';

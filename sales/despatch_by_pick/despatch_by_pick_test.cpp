@@ -374,6 +374,19 @@ TEST_F(DespatchByPick, TheProgramPicksAndDespatchesAnOrderOfTheList) {
     EXPECT_DOUBLE_EQ(static_cast<double>(stock_of("WIDGET").units), 3);
 }
 
+// F8 at the prompt takes every order of the list as fully picked, and the
+// summary counts it so, as it counts an order the clerk answered "fully".
+TEST_F(DespatchByPick, EveryOrderTakenAsFullyPickedIsCountedSo) {
+    widget_order("P200", 7);
+    const program_result r = run_program_script("=000123\nF8\nF9\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+    for (const char* shown : {"order_reads = \"         1\"", "order_fully_picked = \"         1\"",
+                              "order_part_picked = \"         0\"", "order_despatched = \"         1\""})
+        EXPECT_TRUE(has(r.transcript, shown)) << shown << "\n" << r.transcript;
+    EXPECT_EQ(header_of("P200").status[0], '7') << r.transcript;
+}
+
 // F8 at the prompt takes every order as fully picked; the first held order
 // shows its pop-up, F8 there silences the later ones; a partial pick
 // gives back the allocation of the line not marked.

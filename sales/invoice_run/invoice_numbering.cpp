@@ -39,22 +39,6 @@ std::string doc_prefix(const invoice_run_context& ctx) {
     return p;
 }
 
-// Reads the series row with lock, waiting a second between tries while
-// another process holds it. The status of the last read.
-int read_series_locked(const invoice_run_context& ctx, const char* name, sysdir_rec& row) {
-    char key[13] = {};
-    std::snprintf(key, sizeof key, "%-12.12s", name);
-    row_lock_policy policy;
-    policy.give_up = [name] { printlog(fmsg("system_key_locked", name)); };
-    return wait_for_row_lock(
-        [&] {
-            char k[13];
-            std::memcpy(k, key, sizeof k);
-            return ARead(ctx.sysdir_table, DBI_EQUAL, k, 1, 1, &row, sizeof row);
-        },
-        policy);
-}
-
 // Whether a series value reads as a number: blank is not, nor a text
 // whose numeric reading is 0 while it is not a run of zeros.
 bool numeric_value(std::string_view value) {
@@ -62,6 +46,52 @@ bool numeric_value(std::string_view value) {
     if (v.empty()) return false;
     if (std::atof(v.c_str()) != 0) return true;
     return v.find_first_not_of('0') == std::string::npos;
+}
+
+// What taking a number from the series came to.
+enum class series_take { numbered, off, locked, missing, not_written };
+
+// Reads the series row with lock and stores the next number, waiting a
+// second between tries while another process holds the row. A rewrite
+// answered LOCKED means that the store's writer waits for a row this run
+// holds: the row is given back so that the writer goes first, and the
+// series is read again after it, as a row another holds is waited for.
+// write_failure: the status of a rewrite that failed otherwise.
+series_take take_series(invoice_run_context& ctx, const char* series, bool credit_series, const std::string& prefix,
+                        int& write_failure) {
+    bool off = false;
+    write_failure = 0;
+    row_lock_policy policy;
+    policy.give_up = [series] { printlog(fmsg("system_key_locked", series)); };
+    const int status = wait_for_row_lock(
+        [&] {
+            char key[13];
+            std::snprintf(key, sizeof key, "%-12.12s", series);
+            sysdir_rec row{};
+            if (ARead(ctx.sysdir_table, DBI_EQUAL, key, 1, 1, &row, sizeof row) < 0) return errcode;
+            const std::string value(rtrim(field_text(row.value, sizeof row.value)));
+            if (!numeric_value(value)) {
+                off = true;
+                dbi_unlock(ctx.sysdir_table, 0);
+                return 0;
+            }
+            char doc[11] = {}, stored[8] = {};
+            ctx.doc_number_value = invp_series_next(std::atof(value.c_str()), ctx.crn_own_series != 0,
+                                                    credit_series, prefix.c_str(), doc, stored);
+            std::snprintf(ctx.doc_number, sizeof ctx.doc_number, "%s", doc);
+            field_set(row.value, sizeof row.value, stored);
+            if (ARewrite(ctx.sysdir_table, &row, sizeof row, 0) >= 0) return 0;
+            const int failure = errcode;
+            dbi_unlock(ctx.sysdir_table, 0);
+            if (failure == LOCKED) return LOCKED;
+            write_failure = failure;
+            return 0;
+        },
+        policy);
+    if (status == LOCKED) return series_take::locked;
+    if (status < 0) return series_take::missing;
+    if (write_failure != 0) return series_take::not_written;
+    return off ? series_take::off : series_take::numbered;
 }
 
 // The order header's invoice number (offset 354, 10 characters).
@@ -150,39 +180,30 @@ int invp_doc_number(invoice_run_context& ctx) {
 
     // The series number: for an order awaiting its invoice. A document
     // printed again keeps the number the order has.
-    const bool take_series = !invp_printed_again(ctx);
-    if (!take_series) {
+    const bool from_series = !invp_printed_again(ctx);
+    if (!from_series) {
         if (status == '8' || status == 'C')
             std::snprintf(ctx.doc_number, sizeof ctx.doc_number, "%-10.10s", header_doc_number(ctx).c_str());
         return INVP_NUMBERED;
     }
-    sysdir_rec row{};
     dbi_unlock(ctx.sysdir_table, 0);
-    if (read_series_locked(ctx, series, row) < 0) {
-        if (errcode == LOCKED) {
-            fpopmsg("system_key_locked", series);
-            return INVP_NUMBER_STOP;
-        }
-        return stop("system_key_missing", series);
-    }
-    const std::string value(rtrim(field_text(row.value, sizeof row.value)));
-    if (!numeric_value(value)) {
+    int write_failure = 0;
+    switch (take_series(ctx, series, credit_series, prefix, write_failure)) {
+    case series_take::numbered:
+        return INVP_NUMBERED;
+    case series_take::off:
         // Blank or not a number: numbering is off for the series.
         std::snprintf(ctx.doc_number, sizeof ctx.doc_number, "%-10.10s", ctx.order_no);
-        dbi_unlock(ctx.sysdir_table, 0);
         return INVP_NUMBERED;
+    case series_take::locked:
+        fpopmsg("system_key_locked", series);
+        return INVP_NUMBER_STOP;
+    case series_take::missing:
+        return stop("system_key_missing", series);
+    case series_take::not_written:
+        break;
     }
-    char doc[11] = {}, stored[8] = {};
-    ctx.doc_number_value = invp_series_next(std::atof(value.c_str()), ctx.crn_own_series != 0,
-                                            credit_series, prefix.c_str(), doc, stored);
-    std::snprintf(ctx.doc_number, sizeof ctx.doc_number, "%s", doc);
-    field_set(row.value, sizeof row.value, stored);
-    if (ARewrite(ctx.sysdir_table, &row, sizeof row, 0) < 0) {
-        const int failure = errcode;
-        dbi_unlock(ctx.sysdir_table, 0);
-        return stop("series_write_failed", series, std::to_string(failure));
-    }
-    return INVP_NUMBERED;
+    return stop("series_write_failed", series, std::to_string(write_failure));
 }
 
 int invp_doc_begin(invoice_run_context& ctx) {

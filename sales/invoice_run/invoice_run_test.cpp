@@ -2,11 +2,15 @@
 // analysis sequence; the numbering of invoices and credit notes; the order
 // selection of the run.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/ledgers/fixed_assets/fixed_assets.h"
@@ -124,6 +128,74 @@ TEST_F(InvoiceNumbering, HeldSeriesRowStopsTheDocumentAfterTheWait) {
         EXPECT_NE(r.transcript.find("POPUP system_key_locked (\"OPLASTINV\")"), std::string::npos) << r.transcript;
     });
     EXPECT_EQ(key_value("OPLASTINV"), "0000124");
+}
+
+// Another clerk's transaction that has written (and so holds the embedded
+// store, one writer at a time) then asks for the series row this run holds
+// while the run waits for the store to rewrite it: the run gives the row
+// way, reads the series again after the other's commit and numbers the
+// document after it, with no pop-up. Before, the run stopped the document
+// with "series_write_failed" and the clerk's run was left half done.
+TEST_F(InvoiceNumbering, ASeriesRowAnotherWriterAsksForIsGivenWayAndTakenAgain) {
+    set_key("OPLASTINV", "0000124");
+    set_key("OPLASTORD", "000001");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    dbi_shutdown();
+    std::fflush(nullptr);
+    const pid_t other = fork();
+    if (other == 0) {
+        close(ready[0]);
+        db_company_open("t1");
+        const int h = dbi_open("sysdir.m", 1, 0, 1);
+        sysdir_rec row{};
+        char key[13] = "OPLASTORD";
+        if (h < 0 || dbi_beginx() < 0 || dbi_read(h, DBI_EQUAL, key, 1, 1, &row, sizeof row) < 0) _exit(2);
+        field_set(row.value, "000002");
+        if (dbi_rewrt(h, &row, sizeof row, 0) < 0) _exit(3);
+        if (write(ready[1], "y", 1) != 1) _exit(4);
+        // The run has read its series by now and waits for the store.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto began = std::chrono::steady_clock::now();
+        int got = LOCKED;
+        while (got == LOCKED && std::chrono::steady_clock::now() - began < std::chrono::seconds(10)) {
+            std::snprintf(key, sizeof key, "OPLASTINV");
+            got = dbi_read(h, DBI_EQUAL, key, 1, 1, &row, sizeof row);
+            if (got == LOCKED) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (got < 0) _exit(5);
+        field_set(row.value, "0000500");
+        if (dbi_rewrt(h, &row, sizeof row, 0) < 0 || dbi_commitx() < 0) _exit(6);
+        dbi_unlock(h, 0);
+        _exit(0);
+    }
+    close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    db_company_open("t1");
+    const child_result r = in_child(
+        [] {
+            invoice_run_context ctx;
+            ctx.sysdir_table = sysdir_handle(1, 1);
+            std::snprintf(ctx.order_no, sizeof ctx.order_no, "%-10s", "A1");
+            ctx.order_header.status[0] = '7';
+            ASSERT_EQ(dbi_beginx(), 0);
+            EXPECT_EQ(invp_doc_number(ctx), INVP_NUMBERED);
+            EXPECT_EQ(dbi_commitx(), 0);
+            dbi_unlock(ctx.sysdir_table, 0);
+            // On the server the two writes never wait for each other: the
+            // other clerk waits for the run's row instead.
+            db_backend backend = db_backend::native;
+            if (db_backend_default(backend) && backend == db_backend::postgres) return;
+            EXPECT_STREQ(ctx.doc_number, "OP/0000501");
+        },
+        "ENTER\n");
+    int status = 0;
+    waitpid(other, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(r.transcript.find("POPUP"), std::string::npos) << r.transcript;
 }
 
 // A reference range that gives no number stops the document: the pop-up

@@ -99,9 +99,11 @@ int run_process(const std::vector<std::string>& args, const std::vector<std::str
 
 // One line of a walk-through block.
 struct step {
-    enum kind_t { run_step, keys_step, screen_step, show_step, spool_step, status_step } kind = keys_step;
+    enum kind_t { run_step, keys_step, screen_step, show_step, spool_step, status_step, company_step, project_step } kind =
+        keys_step;
     int line = 0;                   // in the page, from 1
-    std::vector<std::string> words; // run: the bundle, program, parameters; keys: script lines
+    std::vector<std::string> words; // run: the bundle, program, parameters; keys: script lines;
+                                    // company: the company tool's verb and arguments; project: its name
     std::string text;               // screen:, show:, spool:
     int status = 0;
 };
@@ -242,6 +244,23 @@ bool parse_page(const std::vector<std::string>& lines, std::vector<walkthrough>&
                 s.kind = what == "screen" ? step::screen_step : what == "show" ? step::show_step : step::spool_step;
                 s.text = rest;
                 if (s.text.size() >= 2 && s.text.front() == '"' && s.text.back() == '"') s.text = s.text.substr(1, s.text.size() - 2);
+            } else if (what == "company") {
+                s.kind = step::company_step;
+                std::vector<bool> q;
+                bool any = false;
+                if (!split_words(rest, s.words, any, q, why) || s.words.size() < 2 ||
+                    (s.words[0] != "put" && s.words[0] != "set-key")) {
+                    error = "line " + std::to_string(n) + ": company: takes put PATH COLUMN=VALUE... or set-key KEY VALUE " + why;
+                    return false;
+                }
+            } else if (what == "project") {
+                s.kind = step::project_step;
+                s.words = {rest};
+                if (rest.empty() || rest.size() > 8 ||
+                    !std::all_of(rest.begin(), rest.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) {
+                    error = "line " + std::to_string(n) + ": project: takes a project's name (DA0551)";
+                    return false;
+                }
             } else if (what == "status") {
                 s.kind = step::status_step;
                 s.status = std::atoi(rest.c_str());
@@ -253,14 +272,21 @@ bool parse_page(const std::vector<std::string>& lines, std::vector<walkthrough>&
                 error = "line " + std::to_string(n) + ": unknown step " + what;
                 return false;
             }
-            if (s.kind != step::run_step && w.steps.empty()) {
-                error = "line " + std::to_string(n) + ": a walk-through starts with run:";
+            const bool setup = s.kind == step::company_step || s.kind == step::project_step;
+            const bool running = std::any_of(w.steps.begin(), w.steps.end(),
+                                             [](const step& t) { return t.kind == step::run_step; });
+            if (s.kind != step::run_step && !setup && !running) {
+                error = "line " + std::to_string(n) + ": a walk-through starts with run: (after its company: and project: steps)";
                 return false;
             }
             w.steps.push_back(s);
         }
         if (j >= lines.size()) {
             error = "line " + std::to_string(w.line) + ": the walk-through is not closed";
+            return false;
+        }
+        if (w.steps.empty() || w.steps.back().kind == step::company_step || w.steps.back().kind == step::project_step) {
+            error = "line " + std::to_string(w.line) + ": a walk-through ends with a run: and its steps";
             return false;
         }
         w.end_line = static_cast<int>(j) + 1;
@@ -356,9 +382,24 @@ run_result run_walkthrough(const walkthrough& w, const std::string& page, const 
         r.fault = where + std::to_string(line) + ": " + what + (shown.empty() ? "" : "\n" + shown);
     };
     // The steps of one run: its script, and per SCREEN line the checks on it.
+    // The company: and project: steps before a run change the copy first.
     size_t i = 0;
     int run_no = 0;
     while (i < w.steps.size() && r.ok) {
+        for (; i < w.steps.size() && r.ok && w.steps[i].kind != step::run_step; ++i) {
+            const step& s = w.steps[i];
+            if (s.kind == step::project_step) {
+                std::ofstream projects(root / walk_company / "projects", std::ios::app);
+                projects << s.words[0] << "\n";
+                if (!projects) fail(s.line, "the project could not be added to the company's projects", "");
+                continue;
+            }
+            std::vector<std::string> args = {(build / "tools" / "vestra-company").string(), s.words[0], walk_company};
+            args.insert(args.end(), s.words.begin() + 1, s.words.end());
+            const fs::path out = work / ("company" + std::to_string(s.line) + ".out");
+            if (run_process(args, env, out) != 0) fail(s.line, "the company tool refused the step:", tail_of(read_file(out), 6));
+        }
+        if (!r.ok || i >= w.steps.size()) break;
         const step& start = w.steps[i++];
         ++run_no;
         std::vector<std::string> script = {"SIZE 80x24"};
@@ -366,7 +407,9 @@ run_result run_walkthrough(const walkthrough& w, const std::string& page, const 
         int want_status = 0;
         std::vector<const step*> spools;
         bool last_was_check = false;
-        for (; i < w.steps.size() && w.steps[i].kind != step::run_step; ++i) {
+        for (; i < w.steps.size() && w.steps[i].kind != step::run_step && w.steps[i].kind != step::company_step &&
+               w.steps[i].kind != step::project_step;
+             ++i) {
             const step& s = w.steps[i];
             if (s.kind == step::keys_step) {
                 script.insert(script.end(), s.words.begin(), s.words.end());
