@@ -49,7 +49,13 @@ int post_batches(const batch_kind& kind) {
         blkscn();
         openform("main");
         header(fmsg("program_head"));
-        putfield("main", "last_batch", fmsg(outcome == SLC_POSTED ? "batch_posted" : "batch_not_posted", reference));
+        // A batch with nothing to post is told as the run told it, not as
+        // one the clerk left unposted.
+        const std::string& nothing = slc_last_totals().nothing_to_post;
+        const char* line = outcome == SLC_POSTED                      ? "batch_posted"
+                           : outcome == SLC_LEFT && !nothing.empty() ? nothing.c_str()
+                                                                      : "batch_not_posted";
+        putfield("main", "last_batch", fmsg(line, reference));
     }
     closeall_forms();
     close_all_tables();

@@ -212,4 +212,21 @@ TEST_F(CashBatchPrograms, NothingIsPostedForAnEmptyOrAbandonedBatch) {
     EXPECT_EQ(key_value("SLCSHPOST"), "NO");
 }
 
+// A batch with nothing to post is not told as one left unposted: the
+// batch screen says what the run said (no records, or nothing left once
+// it was posted).
+TEST_F(CashBatchPrograms, ABatchWithNothingToPostIsNotToldUnposted) {
+    open_item("INV4", 40.00);
+    cash("SC0004", "CSH4", 40.00, "INV4", false);
+    const run_result r = run("cash_entry", std::string("=NOSUCH\nENTER\nENTER\n=SC0004\nENTER\n") + kPost + "=SC0004\nENTER\nENTER\nF1\n");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_NE(r.transcript.find("last_batch = \"Batch NOSUCH has no records\""), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("last_batch = \"Batch SC0004 is posted\""), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("last_batch = \"Batch SC0004 has been posted: nothing in it is left to post\""),
+              std::string::npos)
+        << r.transcript;
+    EXPECT_EQ(r.transcript.find("is not posted"), std::string::npos) << r.transcript;
+    EXPECT_EQ(flags("SC0004", false), "Y");
+}
+
 }  // namespace

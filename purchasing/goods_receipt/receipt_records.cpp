@@ -180,9 +180,14 @@ int porecp_reservation_write(int handle, const char* transaction) {
     field_set(record.grn_key, key);
     field_set(record.po_line_key, "");
     field_set(record.supp_no, "dummy");
-    for (double* d : {&record.qty_received, &record.local_cost, &record.foreign_cost, &record.unit_factor,
-                      &record.qty_returned, &record.qty_negative})
-        *d = 0;
+    // The row is packed: its figures are set where they lie, never through
+    // pointers that would claim an alignment they do not have.
+    record.qty_received = 0;
+    record.local_cost = 0;
+    record.foreign_cost = 0;
+    record.unit_factor = 0;
+    record.qty_returned = 0;
+    record.qty_negative = 0;
     return porecp_write(handle, record, nullptr);
 }
 

@@ -136,7 +136,7 @@ void criteria_show(const lines_run& r, const contract_line* sl) {
         putfield("criteria", "action_value", blank_zero(b.max_value_action, d));
         putfield("criteria", "value_actioned", blank_zero(b.value, d));
         double now = 0;
-        if (b.max_value && b.max_value_action) now = std::min(b.max_value_action, b.max_value - b.value);
+        if (b.max_value && b.max_value_action) now = std::min(double{b.max_value_action}, b.max_value - b.value);
         else if (b.max_value) now = b.max_value - b.value;
         else now = b.max_value_action;
         putfield("criteria", "max_value_now", blank_zero(now, d));
@@ -162,10 +162,12 @@ void criteria_show(const lines_run& r, const contract_line* sl) {
         putfield("criteria", "max_qty", blank_zero(sl->max_qty, qd));
         putfield("criteria", "action_qty", blank_zero(sl->max_qty_action, qd));
         putfield("criteria", "qty_actioned", blank_zero(sl->quantity, qd));
+        // Copies of the packed row's figures: std::min binds references.
+        const double max_qty = sl->max_qty, action = sl->max_qty_action, actioned = sl->quantity;
         double now = 0;
-        if (sl->max_qty && sl->max_qty_action) now = std::min(sl->max_qty_action, sl->max_qty - sl->quantity);
-        else if (sl->max_qty) now = sl->max_qty - sl->quantity;
-        else now = sl->max_qty_action;
+        if (max_qty && action) now = std::min(action, max_qty - actioned);
+        else if (max_qty) now = max_qty - actioned;
+        else now = action;
         putfield("criteria", "max_qty_now", blank_zero(now, qd));
     }
 }

@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
@@ -38,7 +40,15 @@ void test_put_key(const char* name, const char* value, const char* company) {
     ASSERT_GE(h, 0) << dbi_errmsg();
     char key[13] = {};
     std::snprintf(key, sizeof key, "%s", name);
-    const bool exists = dbi_read(h, DBI_EQUAL, key, 1, 1, nullptr, 0) >= 0;
+    // A holder that has just ended may keep its lock a moment longer on a
+    // server: the row is held, not missing, until the server lets it go.
+    int status = LOCKED;
+    for (int tries = 0; status == LOCKED && tries < 200; ++tries) {
+        std::snprintf(key, sizeof key, "%s", name);
+        status = dbi_read(h, DBI_EQUAL, key, 1, 1, nullptr, 0);
+        if (status == LOCKED) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const bool exists = status >= 0;
     char row[96] = {};
     std::snprintf(row, 12, "%s", name);
     if (value) std::snprintf(row + 12, 32, "%s", value);
@@ -113,7 +123,7 @@ void test_financial_calendar() {
     for (int year : {2023, 2024}) {
         for (int p = 1; p <= 12; ++p) {
             const int month = (p + 2) % 12 + 1;
-            char start[9];
+            char start[16];
             std::snprintf(start, sizeof start, "%04d%02d01", p <= 9 ? year : year + 1, month);
             rows.push_back(period_row("MAIN", year, p, start));
         }

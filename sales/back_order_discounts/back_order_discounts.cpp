@@ -4,6 +4,7 @@
 // recalculate the discounts afterwards.
 #include "sales/back_order_discounts/back_order_discounts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -404,6 +405,56 @@ int opback_line_discounts(opdet_row& new_line, const char* old_line_key, const s
             opdsc_repos_add_value(last_new.c_str(),
                                   pellround(new_line.ordered_qty * new_line.list_price, decimals) - new_sum);
     }
+    errcode = 0;
+    return 0;
+}
+
+int opdent_line_discounts(const opdet_row& line, const char* line_key, double gross, int run_type, int decimals) {
+    const double ordered = line.ordered_qty;
+    const double kept = run_type == 2 || run_type == 3 ? line.despatched_qty : line.allocated_qty;
+    const double share = ordered != 0 ? kept / ordered : 0;
+    double sum = 0;
+    double stays = 0;
+    char scheme_period[11] = {};
+    std::string last;  // key 1 of the last entry kept
+    for (cgrepos_row entry : entity_entries(line_entity(line_key))) {
+        if (is_type(entry, "FOC")) continue;
+        if (is_percentage(entry)) {
+            if (std::strncmp(entry.repos_key2, scheme_period, 10) != 0) {
+                std::snprintf(scheme_period, sizeof scheme_period, "%.10s", entry.repos_key2);
+                stays = kept;
+            }
+            const double q = entry.baseval;
+            const double left = std::min(q, std::max(stays, 0.0));
+            stays -= left;
+            if (left <= 0) {
+                if (erase_entry(entry) < 0) return -1;
+                continue;
+            }
+            if (left < q) {
+                const double part = left / q;
+                entry.baseval = left;
+                entry.basecurrval *= part;
+                entry.chg_value *= part;
+                entry.trancurrval = pellround(entry.trancurrval * part, decimals);
+                if (rewrite_entry(entry) < 0) return -1;
+            }
+        } else {
+            if (share <= 0) {
+                if (erase_entry(entry) < 0) return -1;
+                continue;
+            }
+            entry.baseval = pellround(entry.baseval * share, decimals);
+            entry.basecurrval *= share;
+            entry.chg_value *= share;
+            entry.trancurrval = pellround(entry.trancurrval * share, decimals);
+            if (rewrite_entry(entry) < 0) return -1;
+        }
+        sum += entry.trancurrval;
+        last = std::string(entry.repos_key1, CG_KEY1_LEN);
+    }
+    if (gross == 0 && sum != 0 && !last.empty())
+        opdsc_repos_add_value(last.c_str(), pellround(kept * line.list_price, decimals) - sum);
     errcode = 0;
     return 0;
 }

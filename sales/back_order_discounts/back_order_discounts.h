@@ -30,6 +30,19 @@ int opback_line_discounts(opdet_row& new_line, const char* old_line_key, const s
                           double ordered_before, int run_type, int interactive, int alloc_trace, int decimals,
                           int line_handle, double line_net, bool keep_old, char* last_key);
 
+// Cuts the "DISC" entries of an order line that stays with less than it
+// ordered (the back-order run's cancel mode) down to what it keeps: the
+// despatched quantity for run types 2 and 3, else the allocated one. line
+// is the line as it was before the cut, gross its gross value.
+// Free-of-charge entries stay as they are;
+// percentage entries keep their quantity up to what stays, each scheme
+// counted apart; amount entries keep their share by quantity, and an entry
+// left with nothing is erased. Without a gross value the last entry takes
+// what rounding left between the entries and the kept quantity at the list
+// price. 0, or -1 after a failed write (errcode its
+// status).
+int opdent_line_discounts(const opdet_row& line, const char* line_key, double gross, int run_type, int decimals);
+
 // The amount split of one entry (read from the master at slot 2, the
 // current row): the old entry keeps its share or is erased when it moves
 // whole, and a new entry for new_line gets the rest. The kept transaction

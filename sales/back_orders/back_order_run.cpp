@@ -16,6 +16,7 @@
 #include "common/orders/document_numbers/order_numbering.h"
 #include "common/orders/line_codes/line_codes.h"
 #include "common/orders/line_values/line_values.h"
+#include "common/orders/order_discounts/order_discounts.h"
 #include "common/orders/order_input/customer_balance.h"
 #include "common/orders/order_payments/order_payments.h"
 #include "common/orders/order_records/order_records.h"
@@ -433,8 +434,14 @@ double kept_quantity(const back_run& run, const opdet_row& line) {
 }
 
 // The original line stays with what is left of it.
-void keep_line(back_run& run, opdet_row& line, opdet_x& x, opdetl_row& legal) {
+void keep_line(back_run& run, opdet_row& line, opdet_x& x, opdetl_row& legal, const line_gross& gross) {
     const int type = run.run_type;
+    if (run.mode == OPBACK_CANCEL && run.discounts) {
+        // What is cancelled takes its discount along.
+        char key[OPDET_KEY_SIZE];
+        std::snprintf(key, sizeof key, "%.14s", line.line_key);
+        if (opdent_line_discounts(line, key, gross.gross, type, run.decimals) < 0) split_failed(errcode);
+    }
     // What is not allocated leaves the line: cancelled, or (order entry)
     // ordered on the back order instead, so that the two lines together
     // order what this one did.
@@ -452,9 +459,6 @@ void keep_line(back_run& run, opdet_row& line, opdet_x& x, opdetl_row& legal) {
         const double value = pellround(line.despatched_qty * line.net_price, run.decimals);
         line.net_value = round_min_unit(value, SLCUST_FILE, text(run.header->customer, 8).c_str());
     }
-    // With discount schemes in cancel mode the line's entries would be cut
-    // to what stays; that service of despatch confirmation is not built
-    // yet, so the entries stay as they were.
     run.kept_value += opback_line_value(line, *run.header, type, run.decimals, &x);
     // What stays keeps the templates of its units only; those above move
     // with the back-order line.
@@ -481,8 +485,7 @@ void erase_line(back_run& run, const opdet_row& line) {
     char key[OPDET_KEY_SIZE];
     order_line_key(key, run.original.c_str(), number);
     lp_record_erase(LEGAL_SLOT, key, LP_ORDER_LINE);
-    // Releasing the discount entries of a cancelled line belongs to the
-    // discount service of order lines, not built yet: they stay.
+    if (run.mode == OPBACK_CANCEL && run.discounts && opdsc_release_line(key) < 0) split_failed(errcode);
     if (run.fully_back_comments && !opback_full_back_comment(run.line_handle, line)) split_failed(errcode);
 }
 
@@ -583,7 +586,7 @@ void split_line(back_run& run, opdet_row& line, opdet_x& x, opdetl_row& legal, c
         }
         stays = opback_keep_line(run.mode, run.run_type, line) != 0;
         if (stays)
-            keep_line(run, line, x, legal);
+            keep_line(run, line, x, legal, gross);
         else
             erase_line(run, old);
         const bool product = line.line_type[0] == 'P' && !op_is_nonstock_wh(text(line.warehouse, 2).c_str());
@@ -642,6 +645,30 @@ void take_waiting_comments(back_run& run, const std::vector<int>& numbers) {
     }
 }
 
+// The quantities of a line on its derived order: what was allocated
+// (despatched now, for a short despatch); after a despatch what is still
+// to go (allocated unless back orders stay unallocated); the release run
+// moves the line as it is.
+void derived_quantities(const back_run& run, opdet_row& back) {
+    switch (run.run_type) {
+    case OPBACK_ORDER_ENTRY:
+    case OPBACK_DESPATCH_DIFF:
+        back.ordered_qty = back.allocated_qty;
+        back.sell_ordered_qty = back.sell_allocated_qty;
+        if (run.run_type == OPBACK_DESPATCH_DIFF) back.despatched_qty = back.sell_despatched_qty = 0;
+        break;
+    case OPBACK_DESPATCH:
+        back.ordered_qty = back.allocated_qty - back.despatched_qty;
+        back.sell_ordered_qty = back.sell_allocated_qty - back.sell_despatched_qty;
+        back.despatched_qty = back.sell_despatched_qty = 0;
+        back.allocated_qty = run.backord_yes ? 0 : back.ordered_qty;
+        back.sell_allocated_qty = run.backord_yes ? 0 : back.sell_ordered_qty;
+        break;
+    default:
+        break;
+    }
+}
+
 // A listed line of a despatch group's source order: what is allocated of
 // it moves to the despatch order under the same line number, with its
 // original-order record (moved when the whole line goes, a new one for
@@ -650,7 +677,7 @@ void take_waiting_comments(back_run& run, const std::vector<int>& numbers) {
 // with and stays as it is.
 void split_line_oo(back_run& run, opdet_row& line, opdet_x& x, opdetl_row& legal) {
     const bool comment = opback_comment(line);
-    if (!comment && !opback_differ(line.allocated_qty, 0)) return;
+    if (!comment && run.run_type == OPBACK_ORDER_ENTRY && !opback_differ(line.allocated_qty, 0)) return;
     const opdet_row old = line;
     char old_key[OPDET_KEY_SIZE];
     std::snprintf(old_key, sizeof old_key, "%.14s", old.line_key);
@@ -659,7 +686,8 @@ void split_line_oo(back_run& run, opdet_row& line, opdet_x& x, opdetl_row& legal
         const auto records = oo_rows_with_key(run.oo_handle, 1, old_key);
         if (!records.empty()) std::snprintf(section, sizeof section, "%.10s", records.front().section_key + 10);
     }
-    const bool stays = !comment && opback_differ(line.allocated_qty, line.ordered_qty);
+    const bool stays =
+        !comment && oo_qty_counts(1, run.run_type, line.ordered_qty, line.allocated_qty, line.despatched_qty) != 0;
     opdet_row back = old;
     opdet_x back_x = x;
     opdetl_row back_legal = legal;
@@ -684,8 +712,7 @@ void split_line_oo(back_run& run, opdet_row& line, opdet_x& x, opdetl_row& legal
     field_set(back.line_key, new_key);
     field_set(back_legal.line_key, new_key);
     if (!comment) {
-        back.ordered_qty = back.allocated_qty;
-        back.sell_ordered_qty = back.sell_allocated_qty;
+        derived_quantities(run, back);
         field_set(back.line_state, " ");
         back_legal.qty_basis = lp_type_quote(back_legal.qty_basis);
         order_tax_calc(&back.net_value, back.sell_ordered_qty, back.sell_net_price, &back, run.decimals,
@@ -704,6 +731,31 @@ void split_line_oo(back_run& run, opdet_row& line, opdet_x& x, opdetl_row& legal
                                                   run.section_handle, section, 1) != 0;
     if (!linked) split_failed(errcode ? errcode : DBI_ERROR);
     if (!comment) oo_allocations_rekey(old_key, new_key);
+}
+
+// A line still open on its original order whose unallocated part is
+// cancelled: what is allocated stays as the line orders it. A line with
+// nothing allocated goes with its original-order record; while no order
+// line is left of its original line the comment "oo_deleted" keeps that
+// line's number taken.
+void cancel_line_oo(back_run& run, opdet_row& line, opdet_x& x, opdetl_row& legal, const line_gross& gross) {
+    if (opback_comment(line)) return;
+    char key[OPDET_KEY_SIZE];
+    std::snprintf(key, sizeof key, "%.14s", line.line_key);
+    const bool stays = opback_keep_line(run.mode, run.run_type, line) != 0;
+    std::string original;
+    if (!stays) {
+        const auto records = oo_rows_with_key(run.oo_handle, 1, key);
+        if (!records.empty()) original = std::string(field_text(records.front().original_key));
+    }
+    split_line(run, line, x, legal, gross);
+    if (stays) return;
+    // A line without its record has none to erase.
+    oo_erase_record(run.oo_handle, key);
+    if (original.empty() || !oo_rows_with_key(run.oo_handle, 2, original).empty()) return;
+    opdet_row comment{};
+    if (!oo_write_deleted_line(key, run.oo_handle, run.line_handle, run.section_handle, comment))
+        split_failed(errcode ? errcode : DBI_ERROR);
 }
 
 // Walks the lines of the original order.
@@ -751,7 +803,8 @@ void walk_lines(back_run& run) {
             // original order; a despatch group the lines it listed.
             const bool take = run.work >= 0 ? opback_key_exists(run.work, key) != 0
                                             : opback_line_oo_ref(run.oo_handle, line, run.run_type, nullptr) != 0;
-            if (take) split_line_oo(run, line, x, legal);
+            if (take && run.mode == OPBACK_CANCEL) cancel_line_oo(run, line, x, legal, gross);
+            else if (take) split_line_oo(run, line, x, legal);
             continue;
         }
         opback_bundle_follow(line, run.run_type, &bundle_follows);
@@ -823,18 +876,10 @@ int opback_create(ophead_row* header, int header_handle, int line_handle, int de
     if (new_number) new_number[0] = 0;
     if (!header) return errcode = DBI_ERROR, 0;
     const bool group_lines = oo_mode && run_type == OPBACK_DESPATCH_GROUP && work_table && work_table[0];
-    // A derived order takes what is allocated; nothing of an original
-    // order is cancelled by the run.
-    const bool entry_lines = oo_mode && run_type == OPBACK_ORDER_ENTRY && mode == OPBACK_MAKE;
-    if (oo_mode && !group_lines && !entry_lines) {
-        // In original-order mode only order entry (the allocated part of
-        // the order leaves as a derived order) and despatch groups make
-        // orders; any other run says so and makes nothing.
-        fpopmsg("oo_back_orders_off", order_text(*header));
-        if (work_table) work_table[0] = 0;
-        errcode = DBI_ERROR;
-        return 0;
-    }
+    // Without a work table the run takes the lines still open on their
+    // original order: the allocated part leaves as a derived order, or
+    // (cancel) what is not allocated is cancelled.
+    const bool entry_lines = oo_mode && !group_lines;
     back_run run;
     run.header = header;
     run.header_handle = header_handle;

@@ -37,11 +37,15 @@ constexpr int OPBACK_MAKE = 1;    // make a back order
 // when the order's lines are tracked by original-order records, with
 // oo_handle and section_handle their tables; work_table (11 bytes or more,
 // may be null) names a work table of line keys for run type 4 in
-// original-order mode and receives the new number there. Original-order
-// mode is made for run type 4 with a work table only (the despatch orders
-// of despatch groups: what is allocated of the listed lines moves, a line
-// with nothing allocated stays, the source order keeps its status); any
-// other run in it says "oo_back_orders_off" and makes nothing.
+// original-order mode and receives the new number there. In original-order
+// mode run type 4 takes the lines its work table lists (the despatch
+// orders of despatch groups: what is allocated of them moves, a line with
+// nothing allocated stays, the source order keeps its status); any other
+// run the lines still open on their original order: mode OPBACK_MAKE moves
+// them to a derived order (order entry: what is allocated, a line with
+// nothing allocated staying), OPBACK_CANCEL cancels what is not allocated
+// (a line cancelled whole leaves the comment "oo_deleted" in its place
+// while nothing else is left of its original line).
 // -1 when the run completed: the original header is left in memory read
 // with lock and changed (status, discount value, last back-order number).
 // 0 when it stopped: no back-order number could be found, or there was

@@ -16,6 +16,7 @@
 
 #include "common/orders/back_to_back/b2b_links.h"
 #include "common/orders/order_records/order_records.h"
+#include "common/orders/original_orders/original_orders.h"
 #include "common/orders/sales_orders/sales_orders.h"
 #include "common/screens/charge_repository/charge_repository.h"
 #include "common/screens/testing/common_test_support.h"
@@ -32,6 +33,7 @@
 #include "tables/extensions_projects_works.h"
 #include "tables/extensions_sales.h"
 #include "tables/fixed_assets.h"
+#include "tables/original_orders.h"
 #include "tables/sales_invoice_ledger.h"
 #include "tables/charge_repository.h"
 #include "tables/cost_helpers.h"
@@ -703,6 +705,65 @@ TEST(BackOrderRun, DiscountSchemesMoveTheirEntries) {
     EXPECT_EQ(history_keys(), std::vector<std::string>({"12345678     3", "12345678/1   2"}));
 }
 
+// Cancelling what is not allocated takes its discount along: a line that
+// keeps 4 of 10 keeps four tenths of its amount entry and 4 of the 10 its
+// percentage entry covers; a line with nothing allocated goes with its
+// entries; a free-of-charge entry is no share of a quantity and stays.
+TEST(BackOrderRun, CancelCutsAndReleasesTheDiscountEntriesOfItsLines) {
+    clear_orders();
+    {
+        char key[RECORD_KEY_MAX + 1] = {};
+        cgrepos_row r{};
+        while (FileRead(CG_REPOS_FILE, 2, 'F', 1, key, 1, &r, 0) && errcode == 0) FileErase(CG_REPOS_FILE, 2);
+    }
+    install_projects({"DA0514"});
+    put_order(ORDER, 0.0, {{1, 'P', 'B', 10, 4, 0}, {3, 'P', 'B', 10, 0, 0}});
+    struct entry_case {
+        const char* entity;
+        const char* sequence;
+        const char* type;
+        const char* qualifier;
+        double base, value;
+    };
+    const entry_case entries[] = {{"12345678     1", "0001", "AMT", "GBP", 30, 30},
+                                  {"12345678     1", "0002", "PCT", "PERCENTAGE", 10, 5},
+                                  {"12345678     1", "0003", "FOC", "GBP", 1, 7},
+                                  {"12345678     3", "0001", "AMT", "GBP", 20, 20}};
+    for (const entry_case& c : entries) {
+        cgrepos_row e{};
+        std::snprintf(e.repos_key1, sizeof e.repos_key1, "%s", CGRepKey('Y', "DISC", "OPORD", c.entity, c.sequence));
+        std::snprintf(e.repos_key2, sizeof e.repos_key2, "%-10.10s", "SCH1");
+        std::snprintf(e.repos_key3, sizeof e.repos_key3, "%s", CGEntityKey("OPORD", c.entity, "SCH1"));
+        std::snprintf(e.chg_type, sizeof e.chg_type, "%s", c.type);
+        std::snprintf(e.ratequal, sizeof e.ratequal, "%s", c.qualifier);
+        std::snprintf(e.rateval, sizeof e.rateval, "%20.6f", 0.5);
+        e.baseval = c.base;
+        e.chg_value = e.basecurrval = e.trancurrval = c.value;
+        ASSERT_TRUE(FileWrite(CG_REPOS_FILE, 2, &e, 0)) << c.entity << c.sequence;
+    }
+    in_run({{"ST_INSTAL", "NO"}}, [&] {
+        const run_result r = back_order(ORDER, OPBACK_ORDER_ENTRY, OPBACK_CANCEL, 1);
+        EXPECT_EQ(r.result, -1);
+    });
+    install_projects({});
+    struct kept {
+        double base, value;
+        bool operator==(const kept&) const = default;
+    };
+    const auto of = [](const char* entity) {
+        std::vector<kept> out;
+        int first = 1;
+        cgrepos_row r{};
+        while (CGRepNext(1, 'Y', "DISC", "OPORD", entity, &r, &first)) out.push_back({+(r.baseval), +(r.trancurrval)});
+        return out;
+    };
+    EXPECT_EQ(of("12345678     1"), (std::vector<kept>{{12, 12}, {4, 2}, {1, 7}}));
+    EXPECT_EQ(of("12345678     3"), std::vector<kept>{});
+    opdet_row line{};
+    ASSERT_TRUE(read_line(ORDER, 1, line));
+    EXPECT_DOUBLE_EQ(+(line.ordered_qty), 4);
+}
+
 // With the Australian sales tax the back order keeps the original's tax
 // registration, and a moved line its taxable value.
 TEST(BackOrderRun, AustralianTaxRowsFollowTheBackOrder) {
@@ -886,18 +947,17 @@ TEST(BackOrderLineSplit, QueueValuedStockIsAllocatedOnShortDespatch) {
     EXPECT_DOUBLE_EQ(allocated, 10);
 }
 
-// In original-order mode a run that does not make derived orders (one
-// from despatch, or one that would cancel) is refused with a message, and an order entry run over lines without open
-// original-order records has nothing to take: nothing is written and no
-// number is given either way.
+// In original-order mode a run over lines without open original-order
+// records has nothing to take, whatever its type and mode: it says so,
+// nothing is written and no number is given.
 TEST(BackOrderRun, OriginalOrderModeWithoutDerivedLines) {
     struct refusal {
         int run_type;
         int mode;
         const char* popup;
     };
-    for (const refusal c : {refusal{OPBACK_DESPATCH, OPBACK_MAKE, "POPUP oo_back_orders_off"},
-                            refusal{OPBACK_ORDER_ENTRY, OPBACK_CANCEL, "POPUP oo_back_orders_off"},
+    for (const refusal c : {refusal{OPBACK_DESPATCH, OPBACK_MAKE, "POPUP no_ood_lines"},
+                            refusal{OPBACK_ORDER_ENTRY, OPBACK_CANCEL, "POPUP no_ood_lines"},
                             refusal{OPBACK_ORDER_ENTRY, OPBACK_MAKE, "POPUP no_ood_lines"}}) {
         SCOPED_TRACE(c.popup);
         clear_orders();
@@ -925,6 +985,63 @@ TEST(BackOrderRun, OriginalOrderModeWithoutDerivedLines) {
         EXPECT_FALSE(read_header("12345678/1", none));
         EXPECT_EQ(line_numbers(ORDER), std::vector<int>({1}));
     }
+}
+
+
+// Cancelling an original order's unallocated quantities from order entry:
+// a line allocated in part keeps what is allocated, a line allocated in
+// full stays as it is, and a line with nothing allocated goes with its
+// original-order record, the comment "oo_deleted" keeping its number.
+TEST(BackOrderRun, CancelInOriginalOrderModeKeepsWhatIsAllocated) {
+    clear_orders();
+    clear_table("op/oporigx.m");
+    install_projects({"DA0282"});
+    put_order(ORDER, 0, {{1, 'P', 'B', 10, 4, 0}, {2, 'P', 'B', 10, 0, 0}, {3, 'P', ' ', 5, 5, 0}});
+    std::string transcript = in_run({{"OPBKORDLIM", "9"}, {"ST_INSTAL", "NO"}}, [&] {
+        const int hh = FileOpen(OPHEAD_FILE, 2);
+        const int lh = FileOpen(OPDET_FILE, 2);
+        const int oh = FileOpen(1168, 2);
+        for (int n = 1; n <= 3; ++n) {
+            opdet_row line{};
+            ASSERT_TRUE(read_line(ORDER, n, line));
+            ASSERT_EQ(oo_link_write(4, oh, line, ORDER, "", -1, "", 0), -1) << n;
+        }
+        ophead_row h{};
+        ophead_x x{};
+        ASSERT_TRUE(ophead_read(hh, ORDER, 1, h, x));
+        char number[OP_NUMBER_SIZE_TEST] = "X";
+        double value = -1;
+        EXPECT_EQ(opback_create(&h, hh, lh, 2, OPBACK_ORDER_ENTRY, &value, 0, nullptr, 0, 1, number, OPBACK_CANCEL,
+                                nullptr, nullptr, 1, oh, -1, nullptr),
+                  -1);
+        EXPECT_STREQ(number, "");
+        dbi_unlock(hh, 0);
+    });
+    install_projects({});
+    EXPECT_EQ(transcript.find("oo_back_orders_off"), std::string::npos) << transcript;
+    ophead_row none{};
+    EXPECT_FALSE(read_header("12345678/1", none));
+    EXPECT_EQ(line_numbers(ORDER), std::vector<int>({1, 2, 3}));
+    struct kept {
+        int number;
+        char type;
+        double ordered, allocated;
+    };
+    for (const kept k : {kept{1, 'P', 4, 4}, kept{2, 'C', 0, 0}, kept{3, 'P', 5, 5}}) {
+        opdet_row line{};
+        ASSERT_TRUE(read_line(ORDER, k.number, line)) << k.number;
+        EXPECT_EQ(line.line_type[0], k.type) << k.number;
+        EXPECT_DOUBLE_EQ(+(line.ordered_qty), k.ordered) << k.number;
+        EXPECT_DOUBLE_EQ(+(line.allocated_qty), k.allocated) << k.number;
+    }
+    opdet_row gone{};
+    ASSERT_TRUE(read_line(ORDER, 2, gone));
+    EXPECT_EQ(text_of(gone.warehouse), "dx");
+    // Each line keeps one original-order record: the cancelled one's is
+    // the comment's now.
+    const int oh = FileOpen(1168, 2);
+    for (const char* key : {"12345678     1", "12345678     2", "12345678     3"})
+        EXPECT_EQ(oo_rows_with_key(oh, 1, key).size(), 1u) << key;
 }
 
 }  // namespace

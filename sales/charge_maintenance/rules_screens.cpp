@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/orders/price_browses/price_browses.h"
 #include "common/screens/browses/common_browses.h"
 #include "common/stock/units/units.h"
 #include "platform/base/dates.h"
@@ -30,6 +31,7 @@
 namespace {
 
 constexpr int WAREHOUSES_FILE = 15;
+constexpr int CUSTOMERS_FILE = 18;
 constexpr int CUSTOMER_HIERARCHIES = 528;
 constexpr int PRODUCT_HIERARCHIES = 498;
 
@@ -196,6 +198,14 @@ bool scheme_rule_entry(cgchgsch_row& header, const char* gl_code, rule_list& lis
                 char code[7] = {};
                 std::snprintf(code, sizeof code, "%s", line.unit);
                 if (unit_browse(code, nullptr) == 9) put(line.unit, maint_text(code));
+            } else if (fieldnum == 2) {
+                char code[16] = {};
+                std::snprintf(code, sizeof code, "%s", maint_text(line.customer).c_str());
+                if (cust_browse(FileOpen(CUSTOMERS_FILE, 1), code, "", 2, 0, "", 0, 0, 0, nullptr))
+                    put(line.customer, std::string(rtrim(field_text(code, 8))));
+            } else if (fieldnum == 12) {
+                char code[4] = {};
+                if (plist_browse_sales_code(code)) put(line.price_list, std::string(rtrim(field_text(code, 3))));
             } else {
                 fpopmsg("no_browse");
             }

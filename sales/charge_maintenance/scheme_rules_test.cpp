@@ -31,6 +31,7 @@
 #include "tables/common_browses.h"
 #include "tables/customer_hierarchy.h"
 #include "tables/sales_ledger.h"
+#include "tables/prices.h"
 #include "tables/sales_bodisc.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
@@ -204,6 +205,38 @@ TEST_F(SchemeRules, ARuleOfTwoLinesMadeInTheProgram) {
         EXPECT_TRUE(has(criteria, "002_PRODUCT==\"P1\"")) << criteria;
     }
     install_projects({});
+}
+
+// F2 on a rule line's customer lists the customers and on its price list
+// the price lists; what is chosen with F9 stands on the line and is kept
+// with the rule. F2 on a field without a list says so.
+TEST_F(SchemeRules, TheRuleLineBrowsesCustomersAndPriceLists) {
+    install_projects({"DA0514"});
+    clear_table("sl/slcust.m");
+    clear_table("op/oplist.m");
+    slcust_row customer{};
+    set(customer.customer, "C1");
+    set(customer.name, "First customer");
+    put_row("sl/slcust.m", customer);
+    oplist_row list{};
+    std::memcpy(list.list_code, "P01", 3);
+    put_row("op/oplist.m", list);
+    const std::string script =
+        "=LS02\nF9\n"
+        "=7\nENTER\n=Line discount\nENTER\n=L\nENTER\nENTER\n=L\nENTER\nENTER\nENTER\nENTER\nENTER\n=4000\nF9\n"
+        "F4\n"
+        "=01\nENTER\nF2\nF9\nENTER\nENTER\nENTER\nENTER\n=S\nENTER\nF2\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\nF2\nF9\nF9\n"
+        "=%\nENTER\nENTER\n=12.5\nF9\n"
+        "F1\nF1\n";
+    const child_result r = run_entry(VESTRAD_BIN, script);
+    install_projects({});
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "no_browse")) << "F2 on the description";
+    const rule_list lines = scheme_rules_load("LS02");
+    ASSERT_EQ(lines.size(), 1u) << r.transcript;
+    EXPECT_EQ(text(lines[0].customer), "C1") << r.transcript;
+    EXPECT_EQ(text(lines[0].price_list), "P01") << r.transcript;
+    EXPECT_EQ(text(lines[0].category), "S");
 }
 
 // The forms drawn together with the first block of form: the FORM lines

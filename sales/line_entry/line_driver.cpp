@@ -121,15 +121,20 @@ void customer_change_walk(order_entry_context& context, line_entry_work& work) {
 // The header's rewrite with the running totals, its legal-paper row and
 // column audit, the unlock and the commit closing a pass. A failed
 // rewrite, or an order value that cannot reach the customer's balance,
-// aborts the pass.
-void close_pass(order_entry_context& context, dbi_transaction& txn) {
+// aborts the pass. A pass that leaves the header as it read it and whose rewrite is
+// answered LOCKED has written nothing (a pass that wrote holds the store's
+// writer's turn, and its rewrite never waits): another process writing
+// waits for a row the pass holds. The pass has nothing to keep, and gives
+// its rows back without a word so that the other goes on.
+void close_pass(order_entry_context& context, dbi_transaction& txn, const ophead_row& read_at_start) {
     const std::string order = line_order_number(context);
     ophead_x spare{};
     const ophead_x& x = context.header_x ? *context.header_x : spare;
     const bool balanced = opdet_header_totals(context);
     if (!balanced || !ophead_rewrite(context.handles->header, *context.header, x)) {
         const int status = errcode;
-        if (balanced) fpopmsg("header_not_saved", order, status);
+        const bool unchanged = std::memcmp(context.header, &read_at_start, sizeof read_at_start) == 0;
+        if (balanced && !(unchanged && status == LOCKED)) fpopmsg("header_not_saved", order, status);
         txn.abort();
         dbi_unlock(context.handles->header, 0);
         lp_record_unlock(1, 8);
@@ -247,10 +252,11 @@ void opdet_enter_lines(order_entry_context& context, int caller_switch) {
 
         dbi_transaction txn;
         read_header_locked(context);
+        const ophead_row read_at_start = *context.header;
         audit_sop_keep(0, OPHEAD_FILE, row_of(*context.header));
         std::snprintf(work.project, sizeof work.project, "%s", work.line_key[0] ? oi_detpr_text(work.line_key) : "");
         code = opdet_line_screen(context, work, *product_area);
-        close_pass(context, txn);
+        close_pass(context, txn, read_at_start);
 
         if (code != 0) continue;
         if (context.header->comment_only[0] == 'Y' &&

@@ -235,8 +235,7 @@ void opord_formats_load(opord_run& r) {
     // The lines take the order's currency from the decimal block as well,
     // as direct documents do: it states a product's and a list's price in
     // the order's currency.
-    field_set(r.decimals.currency, field_text(r.formats.currency));
-    r.decimals.currency_dp = r.formats.currency_dp;
+    decimals_block_load(r.decimals, std::string(field_text(r.formats.currency)).c_str(), r.formats.currency_dp);
 }
 
 void opord_exchange_rate(opord_run& r, const char* currency) {

@@ -263,28 +263,37 @@ int st_grn_validate_page(grn_run& r, bool page_new, bool* had_product) {
             fpopmsg("both_not_allowed", line_text);
             return cost_at(0);
         }
+        // The page's figures lie unaligned in its packed row: each is worked
+        // out in a local and stored whole, refused or not, as it is read.
         if (!blank(r.cost_text[i])) {
-            if (const char* refused = cost_of(r.cost_text[i], r.value_dp, value_line, &p.unit_cost[i])) {
+            double cost = 0;
+            const char* refused = cost_of(r.cost_text[i], r.value_dp, value_line, &cost);
+            p.unit_cost[i] = cost;
+            if (refused) {
                 fpopmsg(refused, line_text);
                 return cost_at(0);
             }
-            if (p.unit_cost[i] < 0 && !value_line) {
+            if (cost < 0 && !value_line) {
                 fpopmsg("negative_cost", line_text);
                 return cost_at(0);
             }
         } else {
-            double material = 0;
+            double labour = p.unit_labour[i], overhead = p.unit_overhead[i], sub = p.unit_sub[i], material = 0;
             struct part {
                 const char* text;
                 double* value;
                 const char* negative;
                 int field;
-            } parts[] = {{r.labour_text[i], &p.unit_labour[i], "negative_lab", 1},
-                         {r.overhead_text[i], &p.unit_overhead[i], "negative_oh", 2},
+            } parts[] = {{r.labour_text[i], &labour, "negative_lab", 1},
+                         {r.overhead_text[i], &overhead, "negative_oh", 2},
                          {r.material_text[i], &material, "negative_mat", 3},
-                         {r.sub_text[i], &p.unit_sub[i], "negative_sub", 4}};
+                         {r.sub_text[i], &sub, "negative_sub", 4}};
             for (const part& pt : parts) {
-                if (const char* refused = cost_of(pt.text, r.value_dp, value_line, pt.value)) {
+                const char* refused = cost_of(pt.text, r.value_dp, value_line, pt.value);
+                p.unit_labour[i] = labour;
+                p.unit_overhead[i] = overhead;
+                p.unit_sub[i] = sub;
+                if (refused) {
                     fpopmsg(refused, line_text);
                     return cost_at(pt.field);
                 }
@@ -293,7 +302,7 @@ int st_grn_validate_page(grn_run& r, bool page_new, bool* had_product) {
                     return cost_at(pt.field);
                 }
             }
-            p.unit_cost[i] = p.unit_labour[i] + p.unit_overhead[i] + material + p.unit_sub[i];
+            p.unit_cost[i] = labour + overhead + material + sub;
         }
         if (!r.wtav_yes || p.unit_cost[i] != 0) {
             if (stock.standard_cost * stock.units + p.unit_cost[i] * p.quantity[i] > r.maxval) {

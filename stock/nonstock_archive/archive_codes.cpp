@@ -450,11 +450,11 @@ int ns_archive_create(program_params) {
     }
     blkscn();
     header("");
-    openform("main");
     if (!using_da0551_alias()) {
         fpopmsg("not_installed");
         finish(0);
     }
+    openform("main");
     ns_projects_read();
     stnsarch_row record{};
     for (;;) {

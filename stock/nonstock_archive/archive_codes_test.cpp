@@ -105,6 +105,8 @@ TEST(ArchiveCodeProgram, CodesAreMadeDescribedAndDeletedOnlyWhenUnused) {
     co.set_projects({});
     const stkcr_run r = co.run_entry("ns_archive_create", {}, "ENTER\n");
     EXPECT_NE(r.transcript.find("not_installed"), std::string::npos) << r.transcript;
+    // Refused as its sibling programs are: no entry form behind the message.
+    EXPECT_EQ(r.transcript.find("FORM main"), std::string::npos) << r.transcript;
 }
 
 TEST(ArchiveLink, ANewNonStockProductIsPutUnderTheCodeChosen) {

@@ -22,6 +22,8 @@
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
+#include "platform/screen/appctx.h"
+#include "platform/screen/forms.h"
 #include "platform/print/runlog.h"
 #include "records/access/extension_engine.h"
 #include "records/catalogue/catalogue.h"
@@ -504,6 +506,42 @@ TEST_F(FixedAssets, InvoicedLineReportsEachTemplateByItsOutcome) {
 }
 
 // ---------------------------------------------------------------- invoice-line templates
+
+// The invoice line of the field a read ended on: the element of a line
+// array, from 0; 10 off the arrays. Both lists know the VAT code and
+// goods-or-VAT columns of a distribution form.
+TEST(FixedAssetLines, TheLineOfTheFieldUnderTheCursor) {
+    const child_result r = in_child([] {
+        setapp("cb", "pay_receipt_entry", 10);
+        ASSERT_EQ(openform("pay_form"), 0);
+        static char vat[10][4] = {}, gorv[10][2] = {}, narrative[10][22] = {};
+        int n = 0;
+        for (int row = 1; row <= 10; ++row) {
+            usefield(++n, "vat_code", row, field_ref(vat[row - 1]), "");
+            usefield(++n, "gorv", row, field_ref(gorv[row - 1]), "");
+            usefield(++n, "narrative", row, field_ref(narrative[row - 1]), "");
+        }
+        struct field_case {
+            const char* name;
+            int row, line;
+        };
+        for (const field_case c : {field_case{"vat_code", 1, 0}, field_case{"gorv", 4, 3},
+                                   field_case{"vat_code", 10, 9}, field_case{"narrative", 2, 10}}) {
+            fieldnum = getfieldno(c.name, c.row);
+            int line = -1, index = -1;
+            fa_invoice_line_of_field(&line);
+            fa_line_field_index(&index);
+            EXPECT_EQ(line, c.line) << c.name << " " << c.row;
+            EXPECT_EQ(index, c.line) << c.name << " " << c.row;
+        }
+        fieldnum = 0;
+        int none = -1;
+        fa_invoice_line_of_field(&none);
+        EXPECT_EQ(none, 10);
+        std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
 
 TEST_F(FixedAssets, MaskMatchTakesXForAnyCharacter) {
     EXPECT_EQ(mask_match("1200-015", "1200-xxx"), 0);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "common/ledgers/fixed_assets/fixed_asset_internal.h"
@@ -236,6 +237,32 @@ int fa_template_check(const char* directory, int confirm, const char* code, cons
     }
     dbi_unlock(templates.get(), 0);
     return result;
+}
+
+namespace {
+
+// The line (0 to 9) of the field the last read ended on among elements 1
+// to 10 of the arrays names on the current form; 10 when none.
+int line_of_field(std::initializer_list<const char*> names) {
+    for (const char* name : names)
+        for (int row = 1; row <= SLOTS; ++row) {
+            const int number = getfieldno(name, row);
+            if (number > 0 && number == fieldnum) return row - 1;
+        }
+    return SLOTS;
+}
+
+}  // namespace
+
+void fa_invoice_line_of_field(int* line) {
+    const int found =
+        line_of_field({"nl_code", "vat_code", "amount", "gorv", "goods_vat", "expense_code", "project_code"});
+    if (line) *line = found;
+}
+
+void fa_line_field_index(int* index) {
+    const int found = line_of_field({"nl_code", "vat_code", "amount", "gorv", "project_code", "expense_code"});
+    if (index) *index = found;
 }
 
 void fa_invoice_templates_show(const char* form, const char* codes) {

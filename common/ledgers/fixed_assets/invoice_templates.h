@@ -35,6 +35,15 @@ int fa_template_check(const char* directory, int confirm, const char* code, cons
 // characters) into the form array "fa_tempno" (elements 1 to 10).
 void fa_invoice_templates_show(const char* form, const char* codes);
 
+// The invoice line (0 to 9) of the field on which the last read of the
+// current form ended (fieldnum), among elements 1 to 10 of the line arrays
+// "nl_code", "vat_code", "amount", "gorv", "goods_vat", "expense_code" and
+// "project_code"; 10 when it is none of them.
+void fa_invoice_line_of_field(int* line);
+// The same among "nl_code", "vat_code", "amount", "gorv", "project_code"
+// and "expense_code" (no goods VAT column).
+void fa_line_field_index(int* index);
+
 // Deletes a template (with confirm -1 after the clerk's confirmation);
 // a blank code shows "fa_no_delete". 1 when erased.
 int fa_template_delete(const char* code, const char* directory, int confirm);

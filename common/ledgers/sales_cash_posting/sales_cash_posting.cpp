@@ -372,6 +372,14 @@ struct own_rates {
     std::string op1, op2;
 };
 
+// The accounts of contra rows as an item posts them: under a
+// multi-company ledger each code carries the batch's company letter first.
+struct contra_set {
+    cecont_row row{};
+    cecont_x x{};
+    std::string ca, asd, usd, ic, ed;
+};
+
 struct cash_item {
     std::string key;  // 24 characters
     std::string account, reference;
@@ -382,9 +390,7 @@ struct cash_item {
     std::string currency;
     int decimals = 2;
     double r = 1;
-    cecont_row contra{};
-    cecont_x contra_x{};
-    std::string ca, asd, usd, ic, ed;
+    contra_set accounts;  // the customer's contra rows
     std::string customer_contra;
     std::string customer_name;
     std::string first_control;  // of the first open item with one
@@ -525,30 +531,44 @@ bool withholding_accounts(cash_item& t) {
     return true;
 }
 
+// A nominal code as a multi-company ledger posts it: the batch's company
+// letter in place of its first character.
+std::string posted_code(const run_state& r, std::string code) {
+    if (r.s.multi_company && !code.empty() && !r.company_letter.empty()) code[0] = r.company_letter[0];
+    return code;
+}
+
+// Takes the accounts of the set's rows as they are posted.
+void contra_set_take(const run_state& r, contra_set& set) {
+    auto get = [&r](const char* field) { return posted_code(r, rtrimmed(std::string_view(field, strnlen(field, 17)))); };
+    set.ca = get(set.row.control_account);
+    set.asd = get(set.row.allowed_discount);
+    set.usd = get(set.row.other_discount);
+    set.ic = get(set.row.intercompany);
+    set.ed = get(set.row.exchange_difference);
+}
+
 // The contra accounts of the item; false (with its log line) when there
 // are none or one is not a posting code of the company.
 bool contra_accounts(run_state& r, cash_item& t) {
     const std::string code = text_at(t.lines.front(), kContra, 4);
     const bool second = r.s.balance_sheet_exchange;
-    if (contra_read("R", t.customer_contra.c_str(), code.c_str(), t.currency.c_str(), &t.contra,
-                    second ? &t.contra_x : nullptr, r.cecont, "") != -1) {
+    if (contra_read("R", t.customer_contra.c_str(), code.c_str(), t.currency.c_str(), &t.accounts.row,
+                    second ? &t.accounts.x : nullptr, r.cecont, "") != -1) {
         if (second) printfld("controls_missing", "customer_number", shown(t.account), "cash_item", shown(t.reference));
         else printlog(fmsg("control_err", code, t.currency));
         return false;
     }
+    contra_set_take(r, t.accounts);
     auto get = [](const char* field) { return rtrimmed(std::string_view(field, strnlen(field, 17))); };
-    t.ca = get(t.contra.control_account);
-    t.asd = get(t.contra.allowed_discount);
-    t.usd = get(t.contra.other_discount);
-    t.ic = get(t.contra.intercompany);
-    t.ed = get(t.contra.exchange_difference);
-    std::string gains = get(t.contra_x.ex_diff_gains_bs), losses = get(t.contra_x.ex_diff_losses_bs);
-    std::vector<std::string*> accounts = {&r.bank_account, &t.ca, &t.usd, &t.asd, &t.ic};
+    std::string gains = get(t.accounts.x.ex_diff_gains_bs), losses = get(t.accounts.x.ex_diff_losses_bs);
+    std::vector<std::string*> accounts = {&r.bank_account, &t.accounts.ca, &t.accounts.usd, &t.accounts.asd,
+                                          &t.accounts.ic};
     if (second) {
         accounts.push_back(&gains);
         accounts.push_back(&losses);
     } else {
-        accounts.push_back(&t.ed);
+        accounts.push_back(&t.accounts.ed);
     }
     const char* mc = r.s.multi_company ? "YES" : "NO";
     for (std::string* a : accounts) {
@@ -691,10 +711,10 @@ bool vat_entries(run_state& r, cash_item& t) {
 // one, or with balance-sheet exchange accounts the gains or losses account
 // by the sign of the difference (base at the item's rate less base at the
 // cash rate: above 0 a loss).
-std::string exchange_account(const run_state& r, const cash_item& t, double difference) {
-    if (!r.s.balance_sheet_exchange) return t.ed;
-    const char* account = contra_exchange_account("sl", &t.contra, &t.contra_x, difference);
-    return rtrimmed(std::string_view(account, strnlen(account, 17)));
+std::string exchange_account(const run_state& r, const contra_set& rows, double difference) {
+    if (!r.s.balance_sheet_exchange) return rows.ed;
+    const char* account = contra_exchange_account("sl", &rows.row, &rows.x, difference);
+    return posted_code(r, rtrimmed(std::string_view(account, strnlen(account, 17))));
 }
 
 // The amounts of each allocation and its summary entries.
@@ -706,24 +726,28 @@ void allocation_entries(run_state& r, cash_item& t) {
         slitem_row item{};
         slitem_x x{};
         read_item(r, item_key(t.account, a.reference), 0, &item, &x);
-        // The control account: the item's own, the contra rows' for the
-        // ledger's own kinds of item, the customer's when it has none.
-        std::string ca = t.ca;
+        // The contra rows of an open item with a contra code of its own
+        // stand in for the customer's when the cash names none; the
+        // item's own control account holds except for the ledger's own
+        // kinds of item.
+        contra_set item_rows;
+        const contra_set* rows = &t.accounts;
         const std::string item_contra = rtrimmed(row_text_at(&item, sl_item::CONTRA, 4));
         const std::string own_contra = text_at(line, kContra, 4);
         if (r.s.nl_post && !r.s.older && r.s.contra_items && (!own_contra.empty() || !item_contra.empty())) {
-            cecont_row row{};
-            cecont_x row_x{};
-            cecont_x* ext = r.s.balance_sheet_exchange ? &row_x : nullptr;
-            if (contra_read("R", t.customer_contra.c_str(), item_contra.c_str(), t.currency.c_str(), &row, ext, r.cecont,
-                            "") == -1 &&
-                contra_codes_check(&row, ext, r.s.multi_company ? "YES" : "NO", r.company_letter.c_str()) == -1 &&
-                own_contra.empty() && !item_contra.empty())
-                ca = rtrimmed(std::string_view(row.control_account, strnlen(row.control_account, 17)));
+            cecont_x* ext = r.s.balance_sheet_exchange ? &item_rows.x : nullptr;
+            if (contra_read("R", t.customer_contra.c_str(), item_contra.c_str(), t.currency.c_str(), &item_rows.row,
+                            ext, r.cecont, "") == -1 &&
+                contra_codes_check(&item_rows.row, ext, r.s.multi_company ? "YES" : "NO", r.company_letter.c_str()) ==
+                    -1 &&
+                own_contra.empty() && !item_contra.empty()) {
+                contra_set_take(r, item_rows);
+                rows = &item_rows;
+            }
         }
         const std::string type = rtrimmed(field_text(item.item_type));
         a.control = rtrimmed(field_text(item.control_account));
-        if (type == "CSH" || type == "REF" || type == "JRN" || a.control.empty()) a.control = ca;
+        if (type == "CSH" || type == "REF" || type == "JRN" || a.control.empty()) a.control = rows->ca;
 
         const double r_ = double_at(line, kRate);
         const rate_record& cash_rates = t.rates[a.line];
@@ -758,15 +782,15 @@ void allocation_entries(run_state& r, cash_item& t) {
             summary(r, t, line, "1", r.bank_account, -dir * a.C, -round_to(dir * (a.amount - a.discount), t.decimals),
                     r_, cash_rates, t.currency, entry_reference(r, t, ""));
         if (a.D != 0)
-            summary(r, t, line, "4", a.allowed ? t.asd : t.usd, -dir * a.D, -round_to(dir * a.discount, t.decimals), r_,
+            summary(r, t, line, "4", a.allowed ? rows->asd : rows->usd, -dir * a.D, -round_to(dir * a.discount, t.decimals), r_,
                     cash_rates, t.currency, r.s.by_transaction || r.s.clawback ? a.reference : entry_reference(r, t, ""));
         if (a.X != 0)
-            summary(r, t, line, "3", exchange_account(r, t, a.X), -dir * a.X, -dir * a.X, 1.0, base_rates(r),
+            summary(r, t, line, "3", exchange_account(r, *rows, a.X), -dir * a.X, -dir * a.X, 1.0, base_rates(r),
                     r.s.nl_base_currency, entry_reference(r, t, ""));
         if (a.detail != 0) {
             const double base = round_to(to_base(r, a.detail, r_, cash_rates), ld);
             const double amount = round_to(dir * a.detail, t.decimals);
-            summary(r, t, line, "5", t.ic, dir * base, amount, r_, cash_rates, t.currency, entry_reference(r, t, ""));
+            summary(r, t, line, "5", rows->ic, dir * base, amount, r_, cash_rates, t.currency, entry_reference(r, t, ""));
             summary(r, t, line, "1", r.bank_account, -dir * base, -amount, r_, cash_rates, t.currency,
                     entry_reference(r, t, ""));
         }
@@ -812,7 +836,7 @@ void record_entries(run_state& r, cash_item& t) {
     if ((flag == 'y' || flag == 'Y') && detail_amount != 0) {
         const double w = round_to(detail_amount - t.detail_sum, t.decimals);
         if (w != 0) {
-            summary(r, t, line, "5", t.ic, dir * in_base(w), dir * w, r_, rates, t.currency, ref);
+            summary(r, t, line, "5", t.accounts.ic, dir * in_base(w), dir * w, r_, rates, t.currency, ref);
             summary(r, t, line, "1", r.bank_account, -dir * in_base(w), -dir * w, r_, rates, t.currency, ref);
         }
     }
@@ -820,13 +844,13 @@ void record_entries(run_state& r, cash_item& t) {
         const double w = t.wht.amount[i];
         if (!(w > 0)) continue;
         const double w_base = in_base(w);
-        summary(r, t, line, "2", t.ca, dir * w_base, dir * w, r_, rates, t.currency, ref);
+        summary(r, t, line, "2", t.accounts.ca, dir * w_base, dir * w, r_, rates, t.currency, ref);
         summary(r, t, line, "6", t.wht_account[i], -dir * w_base, -dir * w, r_, rates, t.currency, ref);
     }
     for (const double d : t.wht_difference) {
         if (std::fabs(d) <= 0.001) continue;
         const double base = round_to(d, ld);
-        summary(r, t, line, "2", t.ca, dir * base, dir * base, 1.0, base_rates(r), r.s.nl_base_currency, ref);
+        summary(r, t, line, "2", t.accounts.ca, dir * base, dir * base, 1.0, base_rates(r), r.s.nl_base_currency, ref);
         summary(r, t, line, "7", r.s.wht_difference_account, -dir * base, -dir * base, 1.0, base_rates(r),
                 r.s.nl_base_currency, ref);
     }
@@ -837,21 +861,21 @@ void record_entries(run_state& r, cash_item& t) {
     const double u_base = round_to(u_raw, ld);
     t.r1 += u_raw - u_base;
     if (u_base != 0 || !is_zero(u, t.decimals)) {
-        summary(r, t, line, "2", t.ca, dir * u_base, dir * round_to(u, t.decimals), r_, rates, t.currency, ref);
+        summary(r, t, line, "2", t.accounts.ca, dir * u_base, dir * round_to(u, t.decimals), r_, rates, t.currency, ref);
         summary(r, t, line, "1", r.bank_account, -dir * u_base, -dir * round_to(u, t.decimals), r_, rates, t.currency,
                 ref);
     }
     const double v = discount - t.disc_allowed - t.disc_other;
     const double v_base = in_base(v);
     if (v_base != 0) {
-        summary(r, t, line, "2", t.ca, dir * v_base, dir * round_to(v, t.decimals), r_, rates, t.currency, ref);
-        summary(r, t, line, "4", t.asd, -dir * v_base, -dir * round_to(v, t.decimals), r_, rates, t.currency, ref);
+        summary(r, t, line, "2", t.accounts.ca, dir * v_base, dir * round_to(v, t.decimals), r_, rates, t.currency, ref);
+        summary(r, t, line, "4", t.accounts.asd, -dir * v_base, -dir * round_to(v, t.decimals), r_, rates, t.currency, ref);
     }
     const double r1 = round_to(t.r1, ld), r2 = round_to(t.r2, ld);
     if (r1 != 0) summary(r, t, line, "1", r.bank_account, -round_to(dir * r1, ld), 0, 1.0, base_rate, t.currency, ref);
-    if (r2 != 0) summary(r, t, line, "4", t.asd, -round_to(dir * r2, ld), 0, 1.0, base_rate, t.currency, ref);
+    if (r2 != 0) summary(r, t, line, "4", t.accounts.asd, -round_to(dir * r2, ld), 0, 1.0, base_rate, t.currency, ref);
     if (round_to(r1 + r2, ld) != 0)
-        summary(r, t, line, "3", exchange_account(r, t, -(r1 + r2)), round_to(dir * (r1 + r2), ld),
+        summary(r, t, line, "3", exchange_account(r, t.accounts, -(r1 + r2)), round_to(dir * (r1 + r2), ld),
                 round_to(dir * (r1 + r2), ld), 1.0, base_rate, r.s.nl_base_currency, ref);
 }
 
@@ -890,7 +914,7 @@ void write_item(run_state& r, const cash_item& t, const char* type, const std::s
     row_text_put(b, sl_item::POSTING_DATE, 9, text_at(first, kTransDate, 9));
     row_text_put(b, sl_item::PERIOD, 3, text_at(first, kPeriod, 3));
     row_text_put(b, sl_item::YEAR, 5, text_at(first, kYear, 5));
-    row_text_put(b, sl_item::CONTROL, 17, t.first_control.empty() ? t.ca : t.first_control);
+    row_text_put(b, sl_item::CONTROL, 17, t.first_control.empty() ? t.accounts.ca : t.first_control);
     b[sl_item::BILL_FLAG] = '\0';
     if (using_da0167() && closed) field_set(x.date_closed, text_at(first, kDate, 10));
     if (using_da0370()) field_set(x.vat_type, "N");
@@ -1116,7 +1140,7 @@ void update_items(run_state& r, cash_item& t) {
         char* bytes = reinterpret_cast<char*>(&item);
         if (r.s.bills && type == "COP" && item.base_amount > 0 && closed) {
             char ca[20] = {};
-            std::snprintf(ca, sizeof ca, "%s", t.ca.c_str());
+            std::snprintf(ca, sizeof ca, "%s", t.accounts.ca.c_str());
             if (cm_letter_close(key.c_str(), rtrimmed(field_text(item.control_account)).c_str(), ca) < 0)
                 throw run_failure{fmsg("bill_close_failed", a.reference, errcode)};
             bytes[sl_item::BILL_FLAG] = 'C';
@@ -1160,7 +1184,7 @@ void update_items(run_state& r, cash_item& t) {
         row_text_put(line.data(), kDate, 10, r.batch_date);
         row_text_put(line.data(), kBank, 4, r.bank);
         row_text_put(line.data(), kPosted, 2, "Y");
-        if (!r.s.older) row_text_put(line.data(), kControl, 17, t.first_control.empty() ? t.ca : t.first_control);
+        if (!r.s.older) row_text_put(line.data(), kControl, 17, t.first_control.empty() ? t.accounts.ca : t.first_control);
         slcash_rewrite(r.cash, line.data(), nullptr, r.s.refund);
         if (errcode < 0) throw run_failure{fmsg("cash_rewrite_failed", t.line_keys[l], errcode)};
     }
@@ -1659,7 +1683,7 @@ int ledger_checks(run_state& r, std::string* argument) {
                 {&r.s.older_control, SLC_NO_CONTROL}, {&r.s.older_discount, SLC_NO_DISCOUNT},
                 {&r.s.older_exchange, SLC_NO_EXCHANGE}};
             for (const auto& [code, outcome] : own) {
-                if (r.s.multi_company && !code->empty() && !r.company_letter.empty()) (*code)[0] = r.company_letter[0];
+                *code = posted_code(r, *code);
                 *argument = *code;
                 if (!account_on_file(r, *code)) return outcome;
             }
@@ -1777,6 +1801,7 @@ int slc_post_batch(const char* batch, const char* type, int handle) {
         if (dbi_read(r.cash, DBI_NEXT, k, 1, 0, nullptr, 0) < 0 || std::memcmp(k, r.batch.data(), 6) != 0) {
             // An empty batch: nothing to post, and nothing is marked.
             if (!r.cash_given) fpopmsg("batch_empty", r.batch);
+            r.totals.nothing_to_post = "batch_empty";
             return leave(SLC_LEFT);
         }
         row_bytes row(SLCASH_NATIVE_LENGTH);
@@ -1815,6 +1840,7 @@ int slc_post_batch(const char* batch, const char* type, int handle) {
     // A clerk is not offered a batch that holds nothing left to post.
     if (!r.cash_given && !batch_has_unposted(r)) {
         fpopmsg("batch_already_posted", r.batch);
+        r.totals.nothing_to_post = "batch_already_posted";
         return leave(SLC_LEFT);
     }
     if (!r.cash_given) {

@@ -65,6 +65,9 @@ struct slc_run_totals {
     int posted = 0;    // items posted
     double cash = 0, discount = 0, exchange = 0, withholding = 0, detail = 0, cash_currency = 0;
     long last_cheque = -1;  // the last cheque number printed, -1 none
+    // Why a run left with nothing to post: "batch_empty" (no records) or
+    // "batch_already_posted" (none waiting); "" otherwise.
+    std::string nothing_to_post;
 };
 const slc_run_totals& slc_last_totals();
 

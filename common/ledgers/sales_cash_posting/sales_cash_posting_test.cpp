@@ -202,15 +202,19 @@ protected:
         field_set(c.address1, "1 High Street");
         put_row("sl/slcust.m", c);
     }
-    static void contra(const char* control) {
+    static void contra(const char* control) { contra_row("R", control, "4100-100", "4200-100", "7900-100"); }
+    // The contra row of key (ledger letter and codes): the intercompany
+    // and journal accounts are the allowed discount's.
+    static void contra_row(const char* key, const char* control, const char* allowed, const char* other,
+                           const char* exchange) {
         cecont_row c{};
-        std::snprintf(c.contra_key, sizeof c.contra_key, "%-10.10s", "R");
+        std::snprintf(c.contra_key, sizeof c.contra_key, "%-10.10s", key);
         field_set(c.control_account, control);
-        field_set(c.allowed_discount, "4100-100");
-        field_set(c.other_discount, "4200-100");
-        field_set(c.intercompany, "4100-100");
-        field_set(c.exchange_difference, "7900-100");
-        field_set(c.journal_account, "4100-100");
+        field_set(c.allowed_discount, allowed);
+        field_set(c.other_discount, other);
+        field_set(c.intercompany, allowed);
+        field_set(c.exchange_difference, exchange);
+        field_set(c.journal_account, allowed);
         put_row("ce/cecont.m", c);
     }
 
@@ -1579,6 +1583,68 @@ TEST_P(SalesCashPosting, AnAdvanceBatchKeepsTheCustomersTotalAndTheAdvance) {
     put_cash({{"SC0095", "CSH95", 20.00, {}, 20.00}});
     ASSERT_EQ(post("SC0095").first, SLC_POSTED) << log();
     EXPECT_EQ(count_rows("op/opadvh.m"), 1);
+}
+
+// A multi-company ledger posts each account with the batch's company
+// letter first (batch SC1001: company "1"). An open journal with a contra
+// code of its own, paid by cash that names none, posts its allocation to
+// that code's contra rows: the control account and the discount account,
+// as the company knows them. When those rows' accounts are not all the
+// company's, the check logs the missing one and the customer's rows hold.
+TEST_P(SalesCashPosting, AnItemsOwnContraRowsPostItsAllocationInTheCompany) {
+    struct table_case {
+        const char* name;
+        bool company_has_them;
+        const char* control;   // posted -100.00
+        const char* discount;  // posted 10.00
+    };
+    const table_case cases[] = {{"rows of the item", true, "1150-100", "1160-100"},
+                                {"customer's rows", false, "1100-100", "1400-100"}};
+    set_key("SLMULTCOMP", "YES");
+    set_key("SLCONTMETH", "2");
+    // The customer's default row is posted as 1100-100, 1400-100 (the
+    // allowed discount and intercompany account), 1200-100 and 1900-100.
+    contra_row("R", "1100-100", "3400-100", "4200-100", "7900-100");
+    for (const char* c : {"1200", "1200-100", "1400", "1400-100", "1900", "1900-100"}) master(c);
+    contra_row("R   XYZ", "2150-100", "2160-100", "2160-100", "2160-100");
+    int n = 0;
+    for (const table_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear_table("nl/nltran.m");
+        if (c.company_has_them) {
+            for (const char* code : {"1150", "1150-100", "1160", "1160-100"}) master(code);
+        } else {
+            clear_table("nl/nlmast.m");
+            for (const char* code : {"1100", "1100-100", "1200", "1200-100", "1300", "1300-100", "1400", "1400-100",
+                                     "1900", "1900-100", "9999", "9999-999"})
+                master(code);
+        }
+        const std::string journal = "JRN" + std::to_string(++n), cash = "CSH" + std::to_string(n);
+        open_item(journal.c_str(), 100.00);
+        {
+            const dbi_handle h(dbi_open("sl/slitem.m", 1, 0, 1));
+            char key[40];
+            std::snprintf(key, sizeof key, "%-8.8s%-10.10s", "C0000001", journal.c_str());
+            std::vector<char> row(443);
+            ASSERT_GE(dbi_read(h.get(), DBI_EQUAL, key, 1, 1, row.data(), 443), 0);
+            std::memcpy(row.data() + 52, "JRN", 3);
+            std::memcpy(row.data() + 324, "XYZ", 3);
+            ASSERT_GE(dbi_rewrt(h.get(), row.data(), 443, 0), 0);
+        }
+        cash_spec r{"SC1001", cash.c_str(), 90.00, {{journal.c_str(), 100.00, 10.00}}};
+        r.discount = 10.00;
+        put_cash({r});
+        const auto [outcome, transcript] = post("SC1001");
+        ASSERT_EQ(outcome, SLC_POSTED) << transcript << log();
+        EXPECT_EQ(item(journal.c_str()).status, "C") << log();
+        EXPECT_DOUBLE_EQ(nl_sum(c.control), -100.00) << log();
+        EXPECT_DOUBLE_EQ(nl_sum(c.discount), 10.00) << log();
+        EXPECT_DOUBLE_EQ(nl_sum("1300-100"), 90.00) << log();
+        EXPECT_DOUBLE_EQ(nl_sum("2150-100") + nl_sum("2160-100"), 0) << log();
+        if (!c.company_has_them) {
+            EXPECT_NE(log().find("1150-100"), std::string::npos) << log();
+        }
+    }
 }
 
 BACKEND_TESTS(SalesCashPosting);

@@ -20,6 +20,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/base/utf8.h"
 #include "platform/screen/browse.h"
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
@@ -155,8 +156,15 @@ std::vector<tree_node> read_all(int row_length, Reader next) {
     return nodes;
 }
 
+// A tree column shows no more than its field's width: a display field is
+// drawn as long as its text, and a long description would run over the
+// columns beside it.
 void put(const std::string& form, const char* field, int line, const std::string& text) {
-    putarray(form, field, line + 1, text);
+    field_info info;
+    if (fieldenq(form, field, &info) == 1 && info.width > 0)
+        putarray(form, field, line + 1, text.substr(0, utf8_prefix(text, static_cast<size_t>(info.width))));
+    else
+        putarray(form, field, line + 1, text);
 }
 
 // The charge, price-category and band columns shared by three kinds.

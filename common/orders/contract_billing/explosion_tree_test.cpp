@@ -60,6 +60,14 @@ protected:
         put_text(r, 26, padded);
         links.push_back(r);
     }
+    // Contract K1's own group G1 with its description.
+    void own_group(const char* description) {
+        link("K1", "G1", "K1");
+        put_rows("c1", "rb/rbcontc.m", links);
+        std::string group = row_of(108, RBKey15_10("K1", "G1"));
+        put_text(group, 26, description);
+        put_rows("c1", "rb/rbcovgp.m", {group});
+    }
     std::vector<std::string> links;
 };
 
@@ -95,11 +103,7 @@ TEST_F(ContractTreesTest, AContractWithoutGroupsShowsOneBlankCell) {
 // Two charges, the first with three price categories of which the first
 // has four bands: seven lines, the bands on the first four.
 TEST_F(ContractTreesTest, TheExampleGroupFillsSevenLines) {
-    link("K1", "G1", "K1");
-    put_rows("c1", "rb/rbcontc.m", links);
-    std::string group = row_of(108, RBKey15_10("K1", "G1"));
-    put_text(group, 26, "Printers");
-    put_rows("c1", "rb/rbcovgp.m", {group});
+    own_group("Printers");
     std::string c1 = row_of(310, RBKey15_10_10("K1", "G1", "C1")), c2 = row_of(310, RBKey15_10_10("K1", "G1", "C2"));
     put_text(c1, 36, "Rental");
     put_text(c2, 36, "Service");
@@ -136,6 +140,26 @@ TEST_F(ContractTreesTest, TheExampleGroupFillsSevenLines) {
     EXPECT_EQ(child_value(run.out, "more"), "0");
     EXPECT_NE(run.transcript.find("Printers"), std::string::npos) << run.transcript;
     EXPECT_NE(run.transcript.find("14.00"), std::string::npos) << run.transcript;
+}
+
+// A group's description longer than its column is cut at the column's
+// width, so that it does not run over the charge beside it.
+TEST_F(ContractTreesTest, ALongDescriptionKeepsToItsColumn) {
+    own_group("Parts and labour");
+    put_rows("c1", "rb/rbcharg.m", {row_of(310, RBKey15_10_10("K1", "G1", "01"))});
+    const child_run run = in_child([] {
+        open_company("c1");
+        const app_context_scope app("rb", "system", 0);
+        rb_maint_context c = contract_context("K1");
+        explosion_tree tree;
+        RBExplodeContractCoverage("explode_contract_cgs", &c, &tree, 'I');
+        note("cells", cells(tree));
+        flushscr();
+    });
+    ASSERT_EQ(run.status, 0) << run.out << run.transcript;
+    EXPECT_EQ(child_value(run.out, "cells"), "0.0=G1 0.1=01 ");
+    EXPECT_NE(run.transcript.find("Parts and la"), std::string::npos) << run.transcript;
+    EXPECT_EQ(run.transcript.find("Parts and lab"), std::string::npos) << run.transcript;
 }
 
 // Forty price categories under one charge take three pages: F7 from page

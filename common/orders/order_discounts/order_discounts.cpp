@@ -58,6 +58,20 @@ int opdsc_deth_append(const char* line_key, const opdeth_row& row) {
     return 0;
 }
 
+int opdsc_release_line(const char* line_key) {
+    char entity[LINE_KEY_LEN + 1] = {};
+    std::snprintf(entity, sizeof entity, "%-14.14s", line_key ? line_key : "");
+    ll_list* classes = CGCodeListNew();
+    if (!classes) {
+        errcode = DBI_ERROR;
+        return -1;
+    }
+    CGListAdd(classes, "DISC");
+    const int erased = CGRepDeleteMatching('Y', classes, "OPORD", entity);
+    CGListFree(classes);
+    return erased;
+}
+
 int opdsc_delete_discounts(const char* key, int whole) {
     const int width = whole ? ORDER_LEN : LINE_KEY_LEN;
     char prefix[LINE_KEY_LEN + 1] = {};

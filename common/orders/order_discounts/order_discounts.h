@@ -31,6 +31,11 @@ int opdsc_deth_append(const char* line_key, const opdeth_row& row);
 // erase (errcode its status).
 int opdsc_delete_discounts(const char* key, int whole);
 
+// Erases the "DISC" entries of the order line line_key (its 14
+// characters) against "OPORD", as a line leaving its order does. The
+// number erased, or -1 after a failed erase (errcode its status).
+int opdsc_release_line(const char* line_key);
+
 // Erases the opdeth.m rows (read through key 2) of the order (a key of
 // ten characters or fewer: the order number) or of one order line (its 14
 // characters). The number erased, or -1 after a failed erase (errcode its

@@ -1,5 +1,6 @@
 #include "common/orders/original_orders/original_orders.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -232,6 +233,14 @@ int oo_is_derived_order(int handle, const char* number) {
     const std::string base = oo_base_of(number);
     if (base == padded(number, 10)) return 0;
     return oo_rows_with_key(handle, 2, base, true).empty() ? 0 : -1;
+}
+
+int oo_qty_counts(int flag, int type, double old_qty, double new_qty, double other_qty) {
+    // Quantities closer than the back-order run's tolerance are the same.
+    const bool differ = std::fabs(new_qty - old_qty) > 1e-8;
+    if (flag) return type == 1 && new_qty > 0 && differ ? -1 : 0;
+    if (type == 1) return new_qty != 0 ? -1 : 0;
+    return other_qty > 0 ? -1 : 0;
 }
 
 int oo_count_line_orders(int handle, const char* original_key) {

@@ -83,6 +83,12 @@ int oo_count_line_orders(int handle, const char* original_key);
 bool oo_line_multi_order(int handle, const char* line_key);
 // The distinct original lines under the base of number.
 int oo_count_original_lines(int handle, const char* number);
+// Whether a line still counts for its original order in the back-order
+// run. With flag set (original-order mode): -1 when type is 1 and new_qty
+// is above 0 and differs from old_qty. Without it: -1 when new_qty is not 0
+// (type 1) or other_qty is above 0 (any other type). Else 0.
+int oo_qty_counts(int flag, int type, double old_qty, double new_qty, double other_qty);
+
 // The next free original line number of the line's base order: the
 // line's key becomes "%-10.10s%4d" of the base and that number, -1. 0
 // when the line has no row, after "no_oo_lines_left" when line 9999 is

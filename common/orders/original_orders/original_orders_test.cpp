@@ -83,6 +83,24 @@ TEST_F(OriginalOrders, BaseNumbers) {
     for (const auto& [number, base] : cases) EXPECT_EQ(oo_base_of(number), base) << number;
 }
 
+// Whether a line still counts for its original order in the back-order
+// run: in original-order mode only a line of run type 1 allocated in part;
+// otherwise an allocated (type 1) or despatched (other types) quantity.
+TEST(OriginalOrderCounts, ByModeTypeAndQuantities) {
+    struct count_case {
+        int flag, type;
+        double old_qty, new_qty, other;
+        int counts;
+    };
+    for (const count_case c : {count_case{1, 1, 10, 4, 0, -1}, count_case{1, 1, 10, 10, 0, 0},
+                               count_case{1, 1, 10, 0, 0, 0}, count_case{1, 2, 10, 4, 3, 0},
+                               count_case{0, 1, 10, 0, 0, 0}, count_case{0, 1, 10, 4, 0, -1},
+                               count_case{0, 2, 10, 0, 3, -1}, count_case{0, 2, 10, 4, 0, 0}}) {
+        EXPECT_EQ(oo_qty_counts(c.flag, c.type, c.old_qty, c.new_qty, c.other), c.counts)
+            << c.flag << " " << c.type << " " << c.old_qty << " " << c.new_qty << " " << c.other;
+    }
+}
+
 TEST_F(OriginalOrders, NumbersThatMayStartAnOriginalOrder) {
     const child_result r = in_child(
         [] {
