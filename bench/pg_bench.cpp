@@ -5,6 +5,9 @@
 // a unique 10-byte key, the row kept as bytes. The direct side locks its
 // row with an advisory lock as the runtime does. After the run the ratio
 // runtime / direct is printed per operation; the target is at most 2.
+// Then the locked read with rewrite is timed once more against pgbench
+// running the same shape (lock, read, rewrite, unlock of a random row of
+// 10000) on the same server, and the round trips of one change are counted.
 //
 // The server is the one of VESTRA_PG; without one the benchmark says so and
 // ends with status 2 (1 when the server given cannot be reached).
@@ -20,10 +23,12 @@
 #include <map>
 #include <string>
 
+#include "bench/pgbench_side.h"
 #include "bench/runtime_ops.h"
 #include "platform/base/env.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/db/pg_conn.h"
 #include "platform/db/pg_store.h"
 
 namespace {
@@ -201,12 +206,61 @@ void BM_Direct_LockedReadRewrite(benchmark::State& state) {
 }
 BENCHMARK(BM_Direct_LockedReadRewrite);
 
+// The round trips to the server of one locked read with rewrite, over 100
+// (each in a transaction of its own, as the programs change a row, with
+// in_txn).
+double round_trips_per_change(bool in_txn) {
+    char key[16], row[reclen];
+    const uint64_t before = pg_round_trips();
+    for (long n = 0; n < 100; ++n) {
+        key_of((n * 7919) % rows, key);
+        if (in_txn) dbi_beginx();
+        if (dbi_read(table, DBI_EQUAL, key, 1, 1, row, reclen) != 0) return -1;
+        row[30]++;
+        if (dbi_rewrt(table, row, reclen, 1) != 0) return -1;
+        if (in_txn && dbi_commitx() != 0) return -1;
+    }
+    return static_cast<double>(pg_round_trips() - before) / 100;
+}
+
+// pgbench on the same shape: a random row of 10000 locked, read and
+// rewritten, then let go.
+void compare_with_pgbench(const std::map<std::string, double>& times) {
+    const auto ours = times.find("BM_Runtime_LockedReadRewrite");
+    if (ours == times.end() || ours->second <= 0) return;
+    const std::string setup =
+        "CREATE TABLE t(id bigint PRIMARY KEY, r bytea NOT NULL);"
+        " INSERT INTO t SELECT n, convert_to(rpad('row ' || n, 200), 'LATIN1') FROM generate_series(1, 10000) n;";
+    const std::string script =
+        "\\set id random(1, 10000)\n"
+        "SELECT r, pg_try_advisory_lock(:id) FROM t WHERE id = :id;\n"
+        "UPDATE t SET r = set_byte(r, 30, (get_byte(r, 30) + 1) % 256) WHERE id = :id;\n"
+        "SELECT pg_advisory_unlock(:id);\n";
+    std::string why;
+    const double tps = pgbench_side::tps(setup, script, 1, 5, why);
+    if (tps <= 0) {
+        std::printf("runtime / pgbench: not measured (%s)\n", why.c_str());
+        return;
+    }
+    const double pgbench_ns = 1e9 / tps;
+    std::printf("runtime / pgbench (target: at most 1.5)\n  %-18s %5.2f  (pgbench %.0f us a change)\n",
+                "LockedReadRewrite", ours->second / pgbench_ns, pgbench_ns / 1000);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (const int st = setup(); st != 0) return st;
-    run_and_compare("direct libpq");
+    const std::map<std::string, double> times = run_and_compare("direct libpq");
+    // Twice each: the first time a key is locked its row is read again
+    // after the lock.
+    for (const bool in_txn : {false, true}) {
+        round_trips_per_change(in_txn);
+        std::printf("round trips of one locked read with rewrite%s: runtime %.1f, direct 3\n",
+                    in_txn ? " in a transaction" : "", round_trips_per_change(in_txn));
+    }
+    compare_with_pgbench(times);
     teardown();
     return 0;
 }

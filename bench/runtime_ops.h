@@ -95,8 +95,9 @@ public:
 };
 
 // Runs the benchmarks and prints the ratio runtime / direct of each
-// operation; direct names the direct side in the heading.
-inline void run_and_compare(const char* direct) {
+// operation; direct names the direct side in the heading. The time per
+// iteration of each benchmark, by name.
+inline std::map<std::string, double> run_and_compare(const char* direct) {
     ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nruntime / %s (target: at most 2)\n", direct);
@@ -106,6 +107,7 @@ inline void run_and_compare(const char* direct) {
         if (ours == reporter.times.end() || theirs == reporter.times.end() || theirs->second <= 0) continue;
         std::printf("  %-18s %5.2f\n", op, ours->second / theirs->second);
     }
+    return reporter.times;
 }
 
 }  // namespace runtime_ops

@@ -21,6 +21,7 @@
 #include "platform/db/dbi.h"
 #include "platform/db/dbi_internal.h"
 #include "platform/db/dictionary_sync.h"
+#include "platform/db/pg_store.h"
 #include "platform/db/runtime.h"
 #include "platform/db/seed_rows.h"
 #include "platform/db/table_defs.h"
@@ -137,10 +138,12 @@ int write_sysdir(const std::vector<key_line>& keys) {
     return txn.commit();
 }
 
-// Opens (creating) every defined table of the company and of the master.
-int create_tables(const std::vector<key_line>& keys) {
+// Opens (creating) every defined table of the company and of the master
+// (with masters_only, of the master alone).
+int create_tables(const std::vector<key_line>& keys, bool masters_only) {
     for (const auto& d : table_defs_home().all().tables) {
         std::string path;
+        if (masters_only && d.directory != "@master") continue;
         if (d.directory == "@master") {
             path = master_dir() + d.file;
         } else if (!d.directory.empty()) {
@@ -180,6 +183,34 @@ bool company_row_taken(const std::string& name, std::string& holder) {
     }
     errcode = saved;
     return taken;
+}
+
+// A company on PostgreSQL is made from template schemas of its server: one
+// per store made with it (the master's, when it is new, the company's and
+// its work store's), saved by the first company made table by table. The
+// templates are named after all that goes into a new company (the table
+// definitions, the system keys as written today, the seed rows), so that a
+// change of any of them makes new ones.
+std::string template_name(const std::vector<key_line>& keys) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](std::string_view text) {
+        for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+        h = (h ^ 0xff) * 1099511628211ull;
+    };
+    mix("vestra company template 2");
+    mix(table_defs_home().fingerprint());
+    for (const auto& k : keys) {
+        mix(k.name);
+        mix(k.value);
+        mix(k.description);
+    }
+    for (const seed_row& r : seed_rows_home()) {
+        mix(r.file);
+        mix(std::string_view(r.row.data(), r.row.size()));
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "vx_template_%016llx", static_cast<unsigned long long>(h));
+    return buf;
 }
 
 int write_company_row(const std::string& name, const std::string& title, const std::vector<key_line>& keys) {
@@ -275,19 +306,52 @@ int db_company_create_on(const char* name, const char* title, db_backend backend
         ~new_stores() { store_new_default(); }
     } choice(backend, connect);
     const std::string previous = _wdname;
+    const auto keys = load_keys();
+    // The stores made here, each with the template it is made from.
+    std::vector<std::pair<std::string, std::string>> made;
+    if (!store_present(master_dir())) made.emplace_back(master_dir(), "_master");
+    made.emplace_back(dir, "_company");
+    made.emplace_back(dir + "work/", "_work");
+    bool from_templates = false;
+    if (backend == db_backend::postgres) {
+        const std::string base = template_name(keys);
+        from_templates = true;
+        for (auto& [store_dir, schema] : made) {
+            schema = base + schema;
+            from_templates = from_templates && pg_schema_present(connect ? connect : "", schema);
+        }
+        if (from_templates) {
+            for (const auto& [store_dir, schema] : made) store_new_from(store_dir, schema);
+        }
+    }
     make_dir(master_dir());
     make_dir(dir + "spool");
     int st = 0;
     if (!store_at(master_dir(), true, &st) || !store_at(dir, true, &st)) return st;
     set_current(n);
-    const auto keys = load_keys();
     for (const auto& k : keys) {
         if (is_dir_key(k.name) && !k.value.empty()) make_dir(evalpath_string(dir, k.value));
     }
     if (!store_at(dir + "work/", true, &st)) st = errcode;
-    if (st >= 0) st = write_sysdir(keys);
-    if (st >= 0) st = sync_dictionary();
-    if (st >= 0) st = create_tables(keys);
+    if (from_templates) {
+        // A master there before gets the tables defined since.
+        if (st >= 0 && made.size() < 3) st = create_tables(keys, true);
+    } else {
+        if (st >= 0) st = write_sysdir(keys);
+        if (st >= 0) st = sync_dictionary();
+        if (st >= 0) st = create_tables(keys, false);
+        // Saved before the company's own row goes into the master. A
+        // template that cannot be saved leaves the next company to be made
+        // table by table again.
+        for (const auto& [store_dir, schema] : made) {
+            if (st < 0 || backend != db_backend::postgres) break;
+            store_entry* se = store_at(store_dir, false, &st);
+            if (!se) break;
+            if (store_is_sql(se) && pg_template_save(se->store.get(), schema) < 0)
+                runlog_write(fmsg("db_template_unsaved", schema, dbi_errmsg()));
+            errcode = 0;
+        }
+    }
     if (st >= 0) st = write_company_row(n, title ? title : n.c_str(), keys);
     set_current(previous);
     return errcode = st < 0 ? st : 0;

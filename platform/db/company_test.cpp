@@ -9,11 +9,14 @@
 #include <fstream>
 #include <string>
 
+#include <vector>
+
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/db_test_fixture.h"
 #include "platform/db/dbi.h"
+#include "platform/db/table_defs.h"
 
 namespace {
 
@@ -249,5 +252,110 @@ TEST_P(Company, AStoreOfNoBytesIsRefusedAndLeftEmpty) {
 }
 
 DB_ON_BOTH_BACKENDS(Company);
+
+// Companies on PostgreSQL are made from templates of their server: the
+// first company of a kind saves them, every later one starts from them.
+using CompanyTemplate = DbTest;
+
+// The rows of every table of the company (the master's aside), as read
+// through the runtime: a table each, its path and its rows in key order.
+std::vector<std::pair<std::string, std::vector<std::string>>> company_rows() {
+    std::vector<std::pair<std::string, std::vector<std::string>>> out;
+    for (const auto& d : table_defs_home().all().tables) {
+        // A table of another row length on the SQL back end is compared by
+        // the record layer's tests.
+        if (d.directory == "@master" || d.sql_reclen != 0) continue;
+        std::string path = d.file;
+        if (!d.directory.empty()) {
+            int missing = 0;
+            const std::string dir = syskey(d.directory.c_str(), SYSKEY_TRIM, nullptr, &missing);
+            if (missing) continue;
+            path = dir + "/" + d.file;
+        }
+        const dbi_handle h(dbi_open(path.c_str(), 0, 0, 0));
+        EXPECT_TRUE(h.ok()) << path << ": " << dbi_errmsg();
+        std::vector<std::string> rows;
+        std::string row(static_cast<size_t>(d.reclen), '\0');
+        while (h.ok() && dbi_read(h.get(), DBI_NEXT, nullptr, 1, 0, row.data(), d.reclen) == 0) rows.push_back(row);
+        out.emplace_back(path, rows);
+    }
+    return out;
+}
+
+TEST_P(CompanyTemplate, ACompanyFromTheTemplateHoldsWhatOneMadeTableByTableHolds) {
+    // co1 made the templates (or found them); co2 is made from them, co3
+    // table by table in the runtime's own store.
+    ASSERT_EQ(db_company_create_on("co2", "From the template", db_backend::postgres, ""), 0) << dbi_errmsg();
+    ASSERT_EQ(db_company_create_on("co3", "Table by table", db_backend::native, ""), 0) << dbi_errmsg();
+    ASSERT_EQ(db_company_open("co3"), 0);
+    const auto made = company_rows();
+    ASSERT_EQ(db_company_open("co2"), 0);
+    const auto copied = company_rows();
+    ASSERT_EQ(copied.size(), made.size());
+    size_t seeded = 0;
+    for (size_t i = 0; i < made.size(); ++i) {
+        EXPECT_EQ(copied[i].first, made[i].first);
+        EXPECT_TRUE(copied[i].second == made[i].second) << made[i].first << ": " << copied[i].second.size()
+                                                        << " rows against " << made[i].second.size();
+        seeded += made[i].second.empty() ? 0 : 1;
+    }
+    EXPECT_GE(seeded, 3u);  // the system keys, the dictionary, the seed rows
+    char record[WORKDIR_ROW];
+    ASSERT_EQ(ReadComp("co2", record), 0);
+    EXPECT_STREQ(record + 54, "From the template");
+}
+
+TEST_P(CompanyTemplate, CompaniesFromOneTemplateStayApart) {
+    ASSERT_EQ(db_company_create("co2", "Second"), 0) << dbi_errmsg();
+    ASSERT_EQ(db_company_open("co2"), 0);
+    const char* seeded = "ce/cgpfldx.m";
+    const int seeds = count(seeded);
+    ASSERT_GT(seeds, 0);
+    {
+        const dbi_handle h(dbi_open(seeded, 1, 0, 1));
+        std::string row(50, ' ');
+        row.replace(0, 8, "ZZZZTEST");
+        ASSERT_EQ(dbi_write(h.get(), row.data(), 50, 0), 0) << dbi_errmsg();
+    }
+    EXPECT_EQ(count(seeded), seeds + 1);
+    // A company made afterwards starts from the template, not from co2.
+    ASSERT_EQ(db_company_create("co3", "Third"), 0) << dbi_errmsg();
+    ASSERT_EQ(db_company_open("co3"), 0);
+    EXPECT_EQ(count(seeded), seeds);
+    ASSERT_EQ(db_company_open("co1"), 0);
+    EXPECT_EQ(count(seeded), seeds);
+}
+
+// A table is made on its first opening for every process, whatever becomes
+// of the transaction that opened it.
+TEST_P(CompanyTemplate, ATableFirstOpenedInAnAbortedTransactionStays) {
+    ASSERT_EQ(db_company_create("co2", "Second"), 0) << dbi_errmsg();
+    ASSERT_EQ(db_company_open("co2"), 0);
+    const char* seeded = "ce/cgpfldx.m";
+    ASSERT_EQ(dbi_beginx(), 0);
+    int seeds = 0;
+    {
+        const dbi_handle h(dbi_open(seeded, 1, 0, 1));
+        ASSERT_TRUE(h.ok()) << dbi_errmsg();
+        while (dbi_read(h.get(), DBI_NEXT, nullptr, 1, 0, nullptr, 0) == 0) ++seeds;
+        std::string row(50, ' ');
+        row.replace(0, 8, "ZZZZTEST");
+        ASSERT_EQ(dbi_write(h.get(), row.data(), 50, 0), 0) << dbi_errmsg();
+    }
+    ASSERT_EQ(dbi_abortx(), 0);
+    EXPECT_GT(seeds, 0);
+    EXPECT_EQ(count(seeded), seeds);
+    setenv("VESTRA_COMPANY", "co2", 1);
+    helper_process other;
+    EXPECT_EQ(other.ask("count " + std::string(seeded)), std::to_string(seeds));
+    // A table the other process makes first is there for this one.
+    const char* tokens = "ce/cgtoken.m";
+    const std::string theirs = other.ask("count " + std::string(tokens));
+    EXPECT_NE(theirs, "0");
+    EXPECT_EQ(std::to_string(count(tokens)), theirs);
+    setenv("VESTRA_COMPANY", "co1", 1);
+}
+
+DB_ON_POSTGRES(CompanyTemplate);
 
 }  // namespace

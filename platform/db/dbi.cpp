@@ -157,11 +157,57 @@ bool ahead_usable(const dbi_handle_rec* h, int k, bool forward) {
            std::chrono::steady_clock::now() - h->ahead_at < ahead_window;
 }
 
+// The key of a row in store_table::locked_at.
+std::string locked_at_key(int k, std::string_view want) {
+    std::string s(1, static_cast<char>(k));
+    s.append(want);
+    return s;
+}
+
+// A locked read of a key whose row was found before, at row guess: that
+// row's lock is taken first, so that the row then read by its key is the
+// one its previous holder left. 0 when the row was read and locked; 1 when
+// that did not serve (the lock is held elsewhere, or the key has another
+// row now) and the read goes on as usual, holding nothing more; else a
+// failure.
+int read_equal_locked_at(dbi_handle_rec* h, int k, std::string_view want, int64_t guess, int64_t& id) {
+    lock_file& locks = h->ref.se->locks;
+    locks_were_lost(h->ref.se, false);
+    if (!locks.row_acquire(h->table->id, guess)) return 1;
+    const int st = h->ref.se->store->equal(h->table, k, want, id, h->row.data());
+    if (st != 0 || id != guess || !passes(h, h->row.data())) {
+        locks.row_release(h->table->id, guess);
+        return st < 0 && st != MISSING ? st : 1;
+    }
+    if (holds(h, id)) locks.row_release(h->table->id, id);  // one count per handle
+    else h->locks.push_back(id);
+    h->lost.erase(std::remove(h->lost.begin(), h->lost.end(), id), h->lost.end());
+    return 0;
+}
+
 int read_equal(dbi_handle_rec* h, int k, const char* key, int lock) {
     drop_ahead(h);
     const store_key& sk = h->table->layout.keys[k - 1];
     const std::string_view want = caller_key(sk, key ? key : "", true, h->search_key);
     const std::string_view prefix = caller_key(sk, key ? key : "", false, h->prefix_key);
+    // Where other processes may commit, a row locked after it was read is
+    // read again; locked first, it is read once.
+    auto& locked_at = (h->sql_base ? h->sql_base : h->table)->locked_at;
+    const auto guess = lock ? locked_at.find(locked_at_key(k, want)) : locked_at.end();
+    if (guess != locked_at.end() && h->ref.se->store->sole_writer_serial() == 0) {
+        int64_t id = 0;
+        const int st = read_equal_locked_at(h, k, want, guess->second, id);
+        if (st < 0) return st;
+        if (st == 0) {
+            h->found_key.assign(want.data(), want.size());
+            h->keyno = k;
+            h->state = pos_state::at_row;
+            h->pos_key.assign(want.data(), want.size());
+            h->pos_id = id;
+            h->current = id;
+            return errcode = 0;
+        }
+    }
     for (int attempt = 0; attempt < 3; ++attempt) {
         int64_t id = 0;
         const uint64_t serial = h->ref.se->store->sole_writer_serial();
@@ -186,6 +232,8 @@ int read_equal(dbi_handle_rec* h, int k, const char* key, int lock) {
                 drop_hold(h, id);
                 continue;
             }
+            if (locked_at.size() >= 4096) locked_at.clear();
+            locked_at[locked_at_key(k, want)] = id;
         }
         h->keyno = k;
         h->state = pos_state::at_row;
@@ -322,8 +370,9 @@ int change_current(dbi_handle_rec* h, const unsigned char* row) {
     if (check_writable(h) < 0) return errcode;
     store_entry* se = h->ref.se;
     const int64_t id = h->current;
-    // Its lock must still be held: on a server, the session is asked.
-    locks_were_lost(se, true);
+    // Its lock must still be held: on a server, the session is asked, and
+    // inside a transaction its commit asks for every row it wrote.
+    locks_were_lost(se, !txn_open());
     if (std::find(h->lost.begin(), h->lost.end(), id) != h->lost.end()) {
         dbi_fail(fmsg("db_locks_lost", se->store->file()));
         return errcode = LOCKED;

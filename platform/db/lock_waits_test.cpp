@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <string>
 
@@ -13,6 +14,8 @@
 #include "platform/db/db_test_fixture.h"
 #include "platform/db/dbi.h"
 #include "platform/db/pg_conn.h"
+#include "platform/db/pg_settings.h"
+#include "platform/db/pg_store.h"
 
 namespace {
 
@@ -171,6 +174,44 @@ TEST_P(LockWaits, AWriterAskingAgainForARowWhoseHolderWaitsForTheStoreGetsItSoon
     EXPECT_EQ(count("lw.t"), 4);
 }
 
+// A row locked again by its key is locked before it is read (its row was
+// found there before): what it shows is still what its last holder left,
+// and a key whose row was replaced, or a row held elsewhere, is answered as
+// ever.
+TEST_P(LockWaits, ARowLockedAgainShowsWhatItsLastHolderLeft) {
+    helper_process other;
+    ASSERT_EQ(other.ask("open lw.t"), "0");
+    for (const char* mine : {"one", "two"}) {
+        ASSERT_EQ(wait_for("A", 0), 0);
+        std::memset(buf + 20, 0, 20);
+        std::strcpy(buf + 20, mine);
+        ASSERT_EQ(dbi_rewrt(h, buf, 40, 0), 0);
+        ASSERT_EQ(dbi_unlock(h, 0), 0);
+        EXPECT_EQ(other.ask("lock A"), std::string("0 ") + mine);
+        // Held by the other one: refused, and nothing of it kept here.
+        EXPECT_EQ(wait_for("A", 0), LOCKED);
+        ASSERT_EQ(other.ask("rewrite theirs"), "0");  // and let go
+        ASSERT_EQ(wait_for("A", 0), 0);
+        EXPECT_STREQ(buf + 20, "theirs");
+        ASSERT_EQ(dbi_unlock(h, 0), 0);
+    }
+    // The row of A replaced by another: the new one is read and locked.
+    {
+        const dbi_handle h2(dbi_open("lw.t", 1, 0, 1));
+        char key[16] = "A";
+        char row[40];
+        ASSERT_EQ(dbi_read(h2.get(), DBI_EQUAL, key, 1, 1, row, 40), 0);
+        ASSERT_EQ(dbi_erase(h2.get(), 0), 0);
+        ASSERT_EQ(put("lw.t", "A", "y", "new"), 0);
+    }
+    ASSERT_EQ(wait_for("A", 0), 0);
+    EXPECT_STREQ(buf + 20, "new");
+    EXPECT_EQ(other.ask("lock A").substr(0, 3), std::to_string(LOCKED) + " ");
+    ASSERT_EQ(dbi_unlock(h, 0), 0);
+    EXPECT_EQ(other.ask("lock A"), "0 new");
+    EXPECT_EQ(wait_for("A", 0), LOCKED);
+}
+
 DB_ON_BOTH_BACKENDS(LockWaits);
 
 // Row locks that lived in a session of the server which ended.
@@ -247,6 +288,59 @@ TEST_P(LostLocks, TheLockSessionIsNotEndedForBeingIdleWhileTheProgramThinks) {
     EXPECT_EQ(other.ask("rewrite thought"), "0");
     EXPECT_EQ(wait_for("A", 1000), 0);
     EXPECT_STREQ(buf + 20, "thought");
+}
+
+// A locked read and rewrite goes to the server in as few round trips as
+// the locks allow: the lock and the read, the rewrite (with the begin of
+// its transaction), the check of the locks and the commit, the release.
+TEST_P(LostLocks, ALockedChangeTakesFewRoundTrips) {
+    struct change_case {
+        bool in_txn;
+        uint64_t most;
+    };
+    for (const change_case c : {change_case{false, 5}, change_case{true, 6}}) {
+        SCOPED_TRACE(c.in_txn ? "in a transaction" : "alone");
+        for (int n = 0; n < 2; ++n) {  // the second time, as it stands
+            const uint64_t before = pg_round_trips();
+            if (c.in_txn) {
+                ASSERT_EQ(dbi_beginx(), 0);
+            }
+            ASSERT_EQ(wait_for("B", 0), 0);
+            std::strcpy(buf + 20, "counted");
+            ASSERT_EQ(dbi_rewrt(h, buf, 40, 1), 0);
+            if (c.in_txn) {
+                ASSERT_EQ(dbi_commitx(), 0);
+            }
+            if (n == 1) {
+                EXPECT_LE(pg_round_trips() - before, c.most);
+            }
+        }
+    }
+    EXPECT_EQ(value_of("B"), "counted");
+}
+
+// The server ends the session of data inside a transaction: no write of
+// that transaction is made on a new session outside it.
+TEST_P(LostLocks, AWriteAfterItsTransactionsSessionEndedIsRefused) {
+    ASSERT_EQ(dbi_beginx(), 0);
+    ASSERT_EQ(put("lw.t", "P1", "x"), 0);
+    pg_conn admin(env_text("VESTRA_PG"), "");
+    ASSERT_EQ(admin.ensure("test"), 0);
+    // The session of this process's stores that holds a transaction open.
+    std::string ours = "false";
+    for (const auto& f : std::filesystem::recursive_directory_iterator(root)) {
+        pg_settings s;
+        if (f.path().filename() == pg_settings_name && pg_settings_read(f.path().parent_path().string() + "/", s) == 0)
+            ours += " OR query LIKE " + pg_quote_literal("%" + pg_quote_ident(s.schema) + "%");
+    }
+    const std::string sessions =
+        "SELECT pid FROM pg_stat_activity WHERE backend_xid IS NOT NULL AND pid <> pg_backend_pid() AND (" + ours + ")";
+    ASSERT_EQ(admin.exec(sessions).rows(), 1);
+    ASSERT_TRUE(admin.exec("SELECT pg_terminate_backend(pid) FROM (" + sessions + ") s").ok());
+    ASSERT_TRUE(soon([&] { return admin.exec(sessions).rows() == 0; }));
+    for (const char* k : {"P2", "P3"}) EXPECT_LT(put("lw.t", k, "x"), 0) << k;
+    EXPECT_LT(dbi_commitx(), 0);
+    EXPECT_EQ(count("lw.t"), 2);
 }
 
 DB_ON_POSTGRES(LostLocks);

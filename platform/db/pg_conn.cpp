@@ -20,6 +20,7 @@
 namespace {
 
 int busy_ms = 30000;
+uint64_t round_trips = 0;
 
 // Every connection of the process, so that a forked child can drop them.
 // Never destroyed: stores may still close their connections while the
@@ -44,6 +45,8 @@ std::string one_line(const char* text) {
 }  // namespace
 
 void pg_store_busy_ms(int ms) { busy_ms = ms; }
+
+int pg_busy_ms() { return busy_ms; }
 
 // ---------------------------------------------------------------- results
 
@@ -201,25 +204,97 @@ bool pg_conn::in_block() const {
     return t == PQTRANS_INTRANS || t == PQTRANS_INERROR;
 }
 
-pg_result pg_conn::exec(const std::string& sql) { return pg_result(conn_ ? PQexec(conn_, sql.c_str()) : nullptr); }
+pg_result pg_conn::exec(const std::string& sql) {
+    if (!conn_) return pg_result();
+    ++round_trips;
+    if (deferred()) {
+        const std::string head = std::move(deferred_);
+        deferred_.clear();
+        return pg_result(PQexec(conn_, (head + "; " + sql).c_str()));
+    }
+    return pg_result(PQexec(conn_, sql.c_str()));
+}
 
 pg_result pg_conn::run(const std::string& sql, pg_params& p) {
     if (!conn_) return pg_result();
+    if (deferred()) return run_deferred(nullptr, sql, p);
+    ++round_trips;
     return pg_result(PQexecParams(conn_, sql.c_str(), p.count(), p.types(), p.values(), p.lengths(), p.formats(), 1));
 }
 
 pg_result pg_conn::run(pg_stmt& stmt, const std::string& sql, pg_params& p) {
     if (!conn_) return pg_result();
+    if (deferred()) return run_deferred(&stmt, sql, p);
     if (stmt.session != session_) {
         if (stmt.name.empty()) stmt.name = stmt_name();
+        ++round_trips;
         pg_result made(PQprepare(conn_, stmt.name.c_str(), sql.c_str(), p.count(), p.types()));
         if (!made.ok()) return made;
         stmt.session = session_;
     }
+    ++round_trips;
     return pg_result(PQexecPrepared(conn_, stmt.name.c_str(), p.count(), p.values(), p.lengths(), p.formats(), 1));
 }
 
+void pg_conn::defer(std::string sql) {
+    deferred_ = std::move(sql);
+    deferred_session_ = session_;
+}
+
+pg_result pg_conn::run_deferred(pg_stmt* stmt, const std::string& sql, pg_params& p) {
+    const std::string head = std::move(deferred_);
+    deferred_.clear();
+    ++round_trips;
+    if (PQenterPipelineMode(conn_) == 0) return pg_result();
+    const bool prepare = stmt && stmt->session != session_;
+    if (prepare && stmt->name.empty()) stmt->name = stmt_name();
+    int sent = 0;
+    bool ok = PQsendQueryParams(conn_, head.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    sent += ok;
+    if (ok && prepare) {
+        ok = PQsendPrepare(conn_, stmt->name.c_str(), sql.c_str(), p.count(), p.types()) == 1;
+        sent += ok;
+    }
+    if (ok) {
+        ok = (stmt ? PQsendQueryPrepared(conn_, stmt->name.c_str(), p.count(), p.values(), p.lengths(), p.formats(), 1)
+                   : PQsendQueryParams(conn_, sql.c_str(), p.count(), p.types(), p.values(), p.lengths(),
+                                       p.formats(), 1)) == 1;
+        sent += ok;
+    }
+    const bool synced = PQpipelineSync(conn_) == 1;
+    // Each statement's result, then the end of its results; after them the
+    // mark of the sync. A statement after one that failed is not run.
+    pg_result failed, last;
+    bool any_failed = false;
+    for (int i = 0; i < sent; ++i) {
+        pg_result r(PQgetResult(conn_));
+        while (PGresult* more = PQgetResult(conn_)) PQclear(more);
+        if (!r.ok() && !any_failed) {
+            any_failed = true;
+            failed = std::move(r);
+        } else if (i == sent - 1) {
+            last = std::move(r);
+        }
+        if (prepare && i == 1 && !any_failed) stmt->session = session_;
+    }
+    if (synced) {
+        for (int guard = 0; guard < 4; ++guard) {
+            PGresult* r = PQgetResult(conn_);
+            if (!r) continue;
+            const bool end = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+            PQclear(r);
+            if (end) break;
+        }
+    }
+    PQexitPipelineMode(conn_);
+    if (any_failed) return failed;
+    if (!ok || !synced) return pg_result();
+    return last;
+}
+
 std::string pg_conn::stmt_name() { return "vx" + std::to_string(++names_); }
+
+uint64_t pg_round_trips() { return round_trips; }
 
 std::shared_ptr<pg_conn> pg_lock_session(const std::string& connect) {
     static auto& sessions = *new std::map<std::string, std::weak_ptr<pg_conn>>;

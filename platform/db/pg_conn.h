@@ -130,6 +130,13 @@ public:
     pg_result run(pg_stmt& stmt, const std::string& sql, pg_params& p);
     // A fresh statement name of this connection.
     std::string stmt_name();
+    // Sends sql (a fixed text of the runtime without results, such as
+    // BEGIN) just before the next statement of this session, in the same
+    // round trip. Dropped with the session, or by drop_deferred.
+    void defer(std::string sql);
+    // True while a deferred text waits for the next statement.
+    bool deferred() const { return !deferred_.empty() && deferred_session_ == session_; }
+    void drop_deferred() { deferred_.clear(); }
 
     // In the child of a fork: the session is the parent's; it is dropped
     // without a word to the server.
@@ -139,13 +146,29 @@ public:
     void never_idle() { never_idle_ = true; }
 
 private:
+    // Runs the deferred text and then the statement (stmt, prepared from
+    // sql when needed; null: sql unprepared) in one round trip: the
+    // statement's result, or the first that failed.
+    pg_result run_deferred(pg_stmt* stmt, const std::string& sql, pg_params& p);
+
     std::string connect_;
     std::string schema_;
+    std::string deferred_;
+    uint64_t deferred_session_ = 0;
     PGconn* conn_ = nullptr;
     uint64_t session_ = 0;
     uint64_t names_ = 0;
     bool never_idle_ = false;
 };
+
+// How long a session waits for a row that another session is changing
+// before the store counts as busy (pg_store_busy_ms), in milliseconds.
+int pg_busy_ms();
+
+// The round trips to a server this process has made so far: statements
+// sent and waited for, on every session (a statement prepared on its first
+// use counts two).
+uint64_t pg_round_trips();
 
 // The session for advisory locks of the server that connect names: one per
 // server in each process, never inside a transaction, so that a lock can

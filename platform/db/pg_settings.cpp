@@ -224,14 +224,23 @@ private:
 
 std::string pg_settings::connection() const { return !connect.empty() ? connect : env_text("VESTRA_PG"); }
 
-std::string pg_quote_ident(std::string_view name) {
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"') out += '"';
+namespace {
+
+// The text between two quote characters, each quote inside doubled.
+std::string quoted(std::string_view text, char quote) {
+    std::string out(1, quote);
+    for (char c : text) {
+        if (c == quote) out += quote;
         out += c;
     }
-    return out + "\"";
+    return out + quote;
 }
+
+}  // namespace
+
+std::string pg_quote_ident(std::string_view name) { return quoted(name, '"'); }
+
+std::string pg_quote_literal(std::string_view text) { return quoted(text, '\''); }
 
 int pg_settings_read(const std::string& dir, pg_settings& s) {
     s = pg_settings{};
@@ -263,7 +272,17 @@ int pg_settings_read(const std::string& dir, pg_settings& s) {
     return errcode = 0;
 }
 
-int pg_settings_create(const std::string& dir, const std::string& connect, pg_settings& s) {
+std::string pg_catalogue_sql(const std::string& quoted_schema) { return with_schema(catalogue_sql, quoted_schema); }
+
+std::string pg_catalogue_copy_sql(const std::string& from, const std::string& to) {
+    return " INSERT INTO " + to + ".vx_tables OVERRIDING SYSTEM VALUE SELECT * FROM " + from + ".vx_tables;" +
+           " SELECT setval(pg_get_serial_sequence(" + pg_quote_literal(to + ".vx_tables") + ", 'id'), max(id)) FROM " +
+           to + ".vx_tables HAVING max(id) IS NOT NULL;" + " INSERT INTO " + to + ".vx_meta SELECT * FROM " + from +
+           ".vx_meta WHERE k <> 'filled';";
+}
+
+int pg_settings_create(const std::string& dir, const std::string& connect, const std::string& from_template,
+                       pg_settings& s) {
     s = pg_settings{};
     s.file = dir + pg_settings_name;
     s.connect = connect.empty() ? env_text("VESTRA_PG") : connect;
@@ -277,7 +296,14 @@ int pg_settings_create(const std::string& dir, const std::string& connect, pg_se
         s.schema = attempt == 0 ? base : base + "_" + suffix();
         const std::string q = pg_quote_ident(s.schema);
         // One text, so one transaction: the schema comes with its catalogue.
-        const pg_result r = conn.exec("CREATE SCHEMA " + q + "; " + with_schema(catalogue_sql, q));
+        std::string sql = "CREATE SCHEMA " + q + "; " + with_schema(catalogue_sql, q);
+        if (!from_template.empty()) {
+            // The template's catalogue and meta; its tables are made when
+            // first opened (pg_store.cpp).
+            sql += pg_catalogue_copy_sql(pg_quote_ident(from_template), q) + " INSERT INTO " + q +
+                   ".vx_meta VALUES('template', " + pg_quote_literal(from_template) + ");";
+        }
+        const pg_result r = conn.exec(sql);
         if (r.ok()) break;
         // Taken: said so, or (when another process makes it at the same
         // moment) found by the server's own unique index.

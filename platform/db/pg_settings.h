@@ -23,11 +23,21 @@ int pg_settings_read(const std::string& dir, pg_settings& s);
 // suffix when the name is taken) holding the empty catalogue, on the server
 // connect names ("" for VESTRA_PG), and the settings file naming it. When
 // another process wrote dir's settings first, its store is taken. 0 or a
-// negative status.
-int pg_settings_create(const std::string& dir, const std::string& connect, pg_settings& s);
+// negative status. With from_template (a schema of the same server), the
+// new store starts as a copy of that template's catalogue and meta.
+int pg_settings_create(const std::string& dir, const std::string& connect, const std::string& from_template,
+                       pg_settings& s);
+// The text that makes the empty catalogue (vx_tables, vx_meta) in the
+// quoted schema.
+std::string pg_catalogue_sql(const std::string& quoted_schema);
+// The text that copies the catalogue and meta of the quoted schema from
+// into the (empty) one of to, leaving out what only a template keeps.
+std::string pg_catalogue_copy_sql(const std::string& from, const std::string& to);
 
 // An SQL identifier in double quotes.
 std::string pg_quote_ident(std::string_view name);
+// An SQL text literal in single quotes (the runtime's own names only).
+std::string pg_quote_literal(std::string_view text);
 
 // Advisory locks on the server of s, in a space of the store's own.
 std::unique_ptr<lock_target> pg_lock_target_make(const pg_settings& s);

@@ -36,9 +36,11 @@ constexpr const char pg_settings_name[] = "vestra.pg";
 // settings gets a new store: a schema of its own, named after the directory,
 // on the server connect names ("" for VESTRA_PG, else libpq's defaults),
 // recorded in the settings file. Null and a negative status when it cannot
-// be had (MISSING when dir has no settings and create is false).
+// be had (MISSING when dir has no settings and create is false). A new store
+// made with from_template (a template schema, see pg_template_save) holds
+// what the template holds.
 std::unique_ptr<db_store> pg_store_open(const std::string& dir, bool create, const std::string& connect,
-                                        int* status);
+                                        const std::string& from_template, int* status);
 // True for a store of pg_store_open.
 bool pg_store_is(const db_store* store);
 // Makes the row and table locks of the store advisory locks of its server.
@@ -53,6 +55,21 @@ bool pg_server_reachable(std::string& why);
 // it, with its schema (the clean-up of tests and of removed companies);
 // stores still open in this process must be closed first.
 void pg_stores_drop_under(const std::string& dir);
+
+// ---------------------------------------------------------------- templates
+
+// A store can be saved as a template schema on its server, and new stores
+// made from it: the new store gets the template's catalogue and meta at
+// once, and each of its SQL tables, with the template's rows, when the table
+// is first opened. Templates are never dropped by the runtime: the stores
+// made from them read them until every table has been opened.
+//
+// True when schema is on the server connect names ("" for VESTRA_PG).
+bool pg_schema_present(const std::string& connect, const std::string& schema);
+// Saves store as the template schema: its catalogue, meta, and every table
+// with its rows, in one transaction. 0 (also when another process saved it
+// first) or a negative status.
+int pg_template_save(db_store* store, const std::string& schema);
 
 // ---------------------------------------------------------------- SQL calls
 

@@ -60,6 +60,9 @@ bool store_is_sql(const store_entry* se);
 // files. Until it is called, and after store_new_default(), VESTRA_BACKEND
 // decides ("pg" for PostgreSQL).
 void store_new_on(bool postgres, const std::string& connect);
+// The store of dir, when made on PostgreSQL from now on, is made from the
+// template schema (see pg_template_save), until store_new_default().
+void store_new_from(const std::string& dir, const std::string& template_schema);
 void store_new_default();
 
 // ---------------------------------------------------------------- transactions
@@ -75,6 +78,10 @@ void txn_write_done();
 // True when writes to se now belong to an open transaction, so that the
 // locks of the rows written must be kept until it ends.
 bool txn_holds(store_entry* se);
+// True inside an ordinary or a discrete transaction, whose commit makes
+// sure (asking the server) that the row locks of every store it wrote are
+// still held, and commits nothing when they are not.
+bool txn_open();
 // Hands one count of the row's lock (already acquired) to the transaction,
 // to be released when it ends.
 void txn_pin(store_entry* se, int64_t table, int64_t row);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/db/dictionary.h"
@@ -43,6 +44,10 @@ struct store_table {
     // Counts the changes this process made to the table's rows (writes,
     // rewrites, erases, emptying), counted by the runtime.
     uint64_t own_writes = 0;
+    // The row a locked read by key found last, per key number and key
+    // bytes (kept by the runtime): the next locked read of that key takes
+    // the row's lock before it reads, and so need not read it again.
+    std::unordered_map<std::string, int64_t> locked_at;
     virtual ~store_table() = default;
 };
 

@@ -27,6 +27,8 @@ constexpr const char* lock_name = "vestra.lck";
 bool new_chosen = false;
 bool new_on_pg = false;
 std::string new_connect;
+// The template schema each new store of a directory is made from.
+std::map<std::string, std::string> new_templates;
 
 bool file_exists(const std::string& path) {
     struct stat sb {};
@@ -113,7 +115,9 @@ store_entry* store_at(const std::string& dir, bool create, int* status) {
     const bool on_pg = file_exists(dir + pg_settings_name) ||
                        (create && !file_exists(dir + store_file) && new_stores_on_pg());
     if (on_pg) {
-        se->store = pg_store_open(dir, create, new_chosen ? new_connect : std::string(), status);
+        const auto from = new_templates.find(dir);
+        se->store = pg_store_open(dir, create, new_chosen ? new_connect : std::string(),
+                                  from == new_templates.end() ? std::string() : from->second, status);
         if (!se->store) return nullptr;
         pg_store_attach_locks(se->store.get(), se->locks);
         return (stores[dir] = std::move(se)).get();
@@ -200,7 +204,12 @@ void store_new_on(bool postgres, const std::string& connect) {
     new_connect = connect;
 }
 
+void store_new_from(const std::string& dir, const std::string& template_schema) {
+    new_templates[dir] = template_schema;
+}
+
 void store_new_default() {
     new_chosen = false;
     new_connect.clear();
+    new_templates.clear();
 }

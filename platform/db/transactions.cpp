@@ -138,6 +138,8 @@ void txn_write_done() {
     if (depth == 0 && discrete_depth == 0) crash_point_after();
 }
 
+bool txn_open() { return depth > 0 || discrete_depth > 0; }
+
 bool txn_holds(store_entry* se) { return has(outer.writing, se) || has(discrete.writing, se); }
 
 void txn_pin(store_entry* se, int64_t table, int64_t row) {

@@ -307,13 +307,16 @@ TEST_F(OrderRelease, EachStoppedOrderMovesToTheStatusThatNowApplies) {
     for (const char* order : {"Order A2 ", "Order A8 ", "Order A9 "}) EXPECT_FALSE(has(spool, order)) << spool;
     EXPECT_TRUE(has(r.log, "Order L1 was in use by another user")) << r.log;
     EXPECT_TRUE(has(r.log, "Order A1             Awaiting despatch")) << r.log;
-    // Read 8 (A8 outside the status range counted all the same), changed
-    // 4, released 2, held 3 (A2, A6, A7).
-    EXPECT_TRUE(has(spool, "Orders read              8")) << spool;
+    // Read 8 (A8 outside the status range counted all the same by the
+    // indexed selection; the SQL selection reads only those it takes),
+    // changed 4, released 2, held 3 (A2, A6, A7).
+    const std::string read = Ansisql() ? "7" : "8";
+    EXPECT_TRUE(has(spool, "Orders read              " + read)) << spool;
     EXPECT_TRUE(has(spool, "Orders changed           4")) << spool;
     EXPECT_TRUE(has(spool, "Orders released          2")) << spool;
     EXPECT_TRUE(has(spool, "Orders held              3")) << spool;
-    EXPECT_TRUE(has(r.transcript, "Run completed: orders read 8 changed 4 released 2 held 3\"")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "Run completed: orders read " + read + " changed 4 released 2 held 3\""))
+        << r.transcript;
     EXPECT_EQ(work_files(), 0);
 }
 
@@ -876,7 +879,7 @@ TEST_P(ReleaseSelection, RangesSelectExactlyTheirOrders) {
     EXPECT_EQ(status_of("Q1"), '5');
     EXPECT_EQ(status_of("Q'2"), '4');
     EXPECT_EQ(status_of("R1"), '3');
-    const bool sql = GetParam() == "pg";
+    const bool sql = Ansisql() != 0;
     EXPECT_TRUE(has(r.transcript, sql ? "number_read = \"         1\"" : "number_read = \"         4\""))
         << r.transcript;
 }

@@ -13,6 +13,8 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "records/tables/layout_calls.h"
+#include "table_modules/row_layouts.h"
 #include "tables/cash.h"
 
 namespace {
@@ -33,17 +35,20 @@ bool pl_item_read(void* buffer, int lock, int slot, char mode, int keyno, char* 
         errcode = -1;
         return false;
     }
-    FileRead(PL_CASH_FILE, slot, mode, keyno, key, lock, buffer, 0);
+    layout_read(purchase_cash_layout, buffer,
+                [&](void* row, int) { FileRead(PL_CASH_FILE, slot, mode, keyno, key, lock, row, 0); });
     return errcode >= 0;
 }
 
 bool pl_cash_write(const void* buffer, int slot) {
-    FileWrite(PL_CASH_FILE, slot, buffer, 0);
+    layout_write(purchase_cash_layout, purchase_cash_layout.table, buffer,
+                 [&](const void* row, int) { FileWrite(PL_CASH_FILE, slot, row, 0); });
     return errcode >= 0;
 }
 
 bool pl_cash_rewrite(const void* buffer, int slot) {
-    FileRewrite(PL_CASH_FILE, slot, buffer);
+    layout_write(purchase_cash_layout, purchase_cash_layout.table, buffer,
+                 [&](const void* row, int) { FileRewrite(PL_CASH_FILE, slot, row); });
     return errcode >= 0;
 }
 
@@ -76,7 +81,10 @@ int pl_batch_first(const char* key, int lock, int slot) {
 int pl_batch_next(void* buffer) {
     char key[RECORD_KEY_MAX] = {};
     std::memcpy(key, buffer, 30);
-    if (!FileRead(PL_CASH_FILE, slot_kept, 'N', 1, key, lock_kept, buffer, 0)) return 0;
+    int read = 0;
+    layout_read(purchase_cash_layout, buffer,
+                [&](void* row, int) { read = FileRead(PL_CASH_FILE, slot_kept, 'N', 1, key, lock_kept, row, 0); });
+    if (!read) return 0;
     return std::memcmp(buffer, batch_kept, 6) == 0 ? 1 : 0;
 }
 

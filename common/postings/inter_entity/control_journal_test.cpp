@@ -259,7 +259,7 @@ TEST_P(ControlJournal, LinesAreSummarisedPerAccountCurrencyRateAndSign) {
              company(), false);
     ASSERT_EQ(confirm(), 1) << transcript_;
     const journal_state s = journal_of(company());
-    const int f = GetParam() == "pg" ? 0 : 1;
+    const int f = Ansisql() ? 0 : 1;  // the SQL row of a journal line is laid out apart
     // Two lines of one contra row, currency, rate and sign give one line
     // per control type; the credit gives lines of its own; "12??" takes
     // the 3rd and 4th characters of the line's code.
@@ -283,7 +283,7 @@ TEST_P(ControlJournal, LinesAreSummarisedPerAccountCurrencyRateAndSign) {
 }
 
 TEST_P(ControlJournal, APageOfControlLinesAloneGoesWithTheRemoval) {
-    const int per_page = GetParam() == "pg" ? 10 : 30;
+    const int per_page = Ansisql() ? 10 : 30;
     std::vector<line> lines(per_page - 2, line{"1234-100-AA", 10});
     lines.push_back({"5678-100-AA", -10.0 * (per_page - 2)});
     in_child([&] { write_journal(lines); }, "", company(), false);
@@ -356,7 +356,7 @@ TEST_P(ControlJournal, ControlLinesCarryTheEuroRatesAndLoseTheirProjectCodes) {
     common_test::see_projects();
     set_key("PR_INSTAL", "YES");
     clear_table("nl/prjx.m");
-    const int f = GetParam() == "pg" ? 0 : 1;
+    const int f = Ansisql() ? 0 : 1;  // the SQL row of a journal line is laid out apart
     in_child(
         [f] {
             write_journal({{"1234-100-AA", 100}, {"5678-100-AA", -100}});

@@ -197,7 +197,7 @@ TEST_P(JournalTransfer, DetailsCarryTheLineTextsAnalysisCodesAndProjects) {
     field_set(t.text_line1, "First text of the line");
     field_set(t.text_line5, "Fifth text");
     put_row("ce/cegtext.m", t);
-    const int f = GetParam() == "pg" ? 0 : 1;
+    const int f = Ansisql() ? 0 : 1;  // the SQL row of a journal line is laid out apart
     in_child(
         [f] {
             write_journal("000000081 ", 'S', "", "", 2);

@@ -19,6 +19,8 @@
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "records/lists/linked_list.h"
+#include "records/tables/layout_calls.h"
+#include "table_modules/row_layouts.h"
 #include "tables/common_journals.h"
 #include "tables/inter_entity.h"
 #include "tables/journal.h"
@@ -228,7 +230,13 @@ TEST(JournalNumbers, NumbersInUseArePassedOver) {
     nljrn_row journal{};
     std::memset(&journal, ' ', 16);
     std::memcpy(journal.journal_no, "000000101 ", 10);
-    put_row("nl/nljrn.m", journal);
+    {
+        // Stored as the back end keeps journal lines (narrower on SQL).
+        const dbi_handle h(dbi_open("nl/nljrn.m", 1, 0, 1));
+        layout_write(journal_layout, journal_layout.table, &journal,
+                     [&](const void* row, int length) { dbi_write(h.get(), row, length, 0); });
+        ASSERT_GE(errcode, 0) << dbi_errmsg();
+    }
     nljreg_row taken{};
     std::memcpy(taken.journal_no, "000000102 ", 10);
     taken.status[0] = 'P';
