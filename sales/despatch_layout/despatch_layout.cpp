@@ -1,11 +1,14 @@
 // The despatch-note and ship-note layout (see despatch_layout.h).
 #include "sales/despatch_layout/despatch_layout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
+#include <string>
 
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/foreign_descriptions/foreign_descriptions.h"
@@ -15,6 +18,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"
 #include "platform/base/messages.h"
+#include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
@@ -256,6 +260,15 @@ void set_tail_fields(dl_note* note) {
     bind(note, "d_for_actual_value", fixed(t.actual_value + discount, v));
     bind(note, "disc_for_list_value", fixed(t.list_value + discount, v));
     if (using_da0349()) bind(note, "order_volume", fixed(t.volume, 5));
+    if (note->distribution) {
+        for (int i = 0; i < 5; ++i) {
+            const std::string n = std::to_string(i + 1);
+            const std::string& unit = note->distribution_units[i];
+            const int d = std::clamp(note->distribution_decimals[i], 0, 9);
+            bind(note, "distribution_unit_" + n, unit);
+            bind(note, "distribtn_unit_qty_" + n, unit.empty() ? std::string() : fixed(pellround(t.distribution[i], d), d));
+        }
+    }
     bind(note, "order_discount", fixed(t.discount, v));
     bind(note, "continued", fmsg("continued"));
 }
@@ -320,6 +333,7 @@ int dl_order_start(dl_note* note, const ophead_row* header, const std::string& s
     const std::string ship_detail = dl_form_names(DL_SHIP_NOTE).detail;
     note->form_has_bolla_qty = field_enquiry_ok(ship_detail.c_str(), "bolla_qty") != 0;
     note->form_has_unit_short_desc = field_enquiry_ok(ship_detail.c_str(), "unit_short_desc") != 0;
+    if (note->distribution) note->unit_fields = opdprint_unit_fields(note->forms.detail.c_str());
     if (!note->forms_attached) useprint(note->forms.detail, note->spool);
     // invoice customer: the order customer when blank or the same
     std::string customer = text(header->customer);
@@ -622,4 +636,24 @@ int dl_print_line_extras(dl_note* note, const opdet_row* line) {
             if (dl_print_section(note, section, {{"extra_text", t}}) == -3) return -3;
     }
     return 0;
+}
+
+dl_unit_fields opdprint_unit_fields(const char* form) {
+    // A group counts when the print form has any one of its fields: the
+    // named ones or the numbered stem with 1 to 5.
+    const auto has = [form](std::initializer_list<const char*> names, const char* stem) {
+        for (const char* name : names)
+            if (PFieldenq(form, name) == 1) return true;
+        for (int i = 1; stem && i <= 5; ++i)
+            if (PFieldenq(form, stem + std::to_string(i)) == 1) return true;
+        return false;
+    };
+    dl_unit_fields f;
+    f.distribution = has({}, "distribtn_unit_qty_");
+    f.order_distribution = has({}, "distrbtn_unit_oqty_");
+    f.consumer = has({"cu_quantity", "cu_order_quantity", "cu_per_stock", "cu_per_stock_unit", "price_per_cu",
+                      "lprice_per_cu"},
+                     "cu_per_du_");
+    f.stock = has({"stock_unit_quantity", "stock_unit_qty"}, "stock_unit_per_du_");
+    return f;
 }

@@ -38,6 +38,10 @@
 #include "tables/stock_queue.h"
 #include "tables/sales_legal_paper.h"
 #include "tables/stock_history.h"
+#include "tables/units.h"
+#include "extensions/stock.h"
+#include "records/access/extension_engine.h"
+#include "common/screens/testing/common_test_support.h"
 
 namespace {
 
@@ -752,6 +756,107 @@ TEST_F(NoteDetails, BatchDetailsFollowTheSetting) {
             }
         }
     }
+}
+
+// With DA0743 a note's line shows this despatch in its product's consumer
+// unit with the price and list price per consumer unit, and in each
+// distribution unit, whose totals the tail gives; a distribution unit
+// that does not convert gives 0 and a consumer unit that does not convert
+// prints its code alone. Without DA0743 no unit line prints.
+void put_unit(const char* code, const char* decimals) {
+    stunitd_row u{};
+    field_set(u.unit_code, code);
+    field_set(u.description, code);
+    field_set(u.no_of_decs, decimals);
+    put_row("st/stunitd.m", u);
+}
+void put_conversion(const char* from, const char* to, char method, double factor) {
+    stunitc_row c{};
+    field_pad(c.from_unit, sizeof c.from_unit, from);
+    field_pad(c.to_unit, sizeof c.to_unit, to);
+    c.method = ' ';
+    c.conv_factor = factor;
+    c.conv_method[0] = method;
+    put_row("st/stunitc.m", c);
+}
+
+TEST_F(NoteDetails, ConsumerAndDistributionUnitsOfTheLinesAndTheirTotals) {
+    clear_table("st/stunitd.m");
+    clear_table("st/stunitc.m");
+    put_unit("EACH", "2");
+    put_unit("PK", "3");
+    put_unit("BOX", "2");
+    put_unit("KG", "2");
+    put_conversion("EACH", "PK", '/', 2);
+    put_conversion("EACH", "BOX", '/', 12);
+    set_key("OPCOMUNIT1", "BOX");
+    set_key("OPCOMUNIT2", "KG");
+    set_key("STPRODCONV", "NO");
+    set_key("STCHECKDEC", "N");
+    struct Case {
+        bool da0743;
+        const char* consumer;
+        const char* consumer_line;  // empty: none prints
+        const char* units_line;
+        const char* tail_line;
+    } cases[] = {
+        {true, "PK", "Consumer units 1.625 PK price 2.00 list 0.00", "Units 0.27 BOX 0.00 KG",
+         "Units 0.27 BOX 0.00 KG"},
+        {true, "KG", "Consumer units KG price list", "Units 0.27 BOX 0.00 KG", "Units 0.27 BOX 0.00 KG"},
+        {false, "PK", "", "", ""},
+    };
+    const auto squeezed = [](const std::string& text) {
+        std::istringstream words(text);
+        std::string out;
+        for (std::string w; words >> w;) out += (out.empty() ? "" : " ") + w;
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.da0743 ? "DA0743 " : "") + c.consumer);
+        SetUp();
+        set_key("OPDNBATINF", "N");  // one line of the memo rows
+        clear_table("st/stockxpg.m");
+        clear_table("st/stockt.m");
+        // The consumer unit is a column of the stock extension of DA0658.
+        if (c.da0743) install_projects({"DA0743", "DA0658"});
+        else install_projects({});
+        add_order("U1", "C1", '6');
+        add_stock_line("U1", ' ', ' ');
+        clear_table("st/stock.m");  // written again with its consumer unit
+        stock_row st{};
+        stock_x ext{};
+        std::memcpy(st.warehouse, "W1", 2);
+        field_set(st.product, "BOLT-M8");
+        field_set(st.unit_code, "EACH");
+        field_set(ext.consumer_unit, c.consumer);
+        if (!c.da0743) {
+            put_row("st/stock.m", st);
+        } else {
+            const child_result written = in_child([&] {
+                FXMarkColumns(8, -1);
+                EXPECT_TRUE(FileWritex(8, 1, -1, &st, &ext, 0, sizeof st, sizeof ext));
+            });
+            ASSERT_EQ(written.status, 0) << written.transcript;
+        }
+        const child_result run = in_child([&] {
+            print_call(OPDPRINT_REPRINT, OPDPRINT_DESPATCH_NOTE, "U1", "U1", nullptr, "", 1, nullptr, true);
+        });
+        ASSERT_EQ(run.status, 0) << run.transcript;
+        const std::string spool = newest_spool_text();
+        const auto bolt = blocks_with(spool, "BOLT-M8");
+        ASSERT_EQ(bolt.size(), 1u) << spool;
+        std::string consumer, units;
+        for (const std::string& l : lines_with(bolt[0], "Consumer units")) consumer = squeezed(l);
+        for (const std::string& l : lines_with(bolt[0], "Units")) units = squeezed(l);
+        EXPECT_EQ(consumer, c.consumer_line) << bolt[0];
+        EXPECT_EQ(units, c.units_line) << bolt[0];
+        std::string tail;
+        for (const std::string& l : lines_with(spool, "Units"))
+            if (l.rfind("Units", 0) == 0) tail = squeezed(l);
+        EXPECT_EQ(tail, c.tail_line) << spool;
+    }
+    install_projects({});
+    for (const char* k : {"OPCOMUNIT1", "OPCOMUNIT2", "STPRODCONV", "STCHECKDEC"}) set_key(k, nullptr);
 }
 
 // A registered serial test joins serial numbers that follow each other
