@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <initializer_list>
 #include <string>
 
 #include "common/orders/order_records/order_records.h"
@@ -333,7 +332,11 @@ int dl_order_start(dl_note* note, const ophead_row* header, const std::string& s
     const std::string ship_detail = dl_form_names(DL_SHIP_NOTE).detail;
     note->form_has_bolla_qty = field_enquiry_ok(ship_detail.c_str(), "bolla_qty") != 0;
     note->form_has_unit_short_desc = field_enquiry_ok(ship_detail.c_str(), "unit_short_desc") != 0;
-    if (note->distribution) note->unit_fields = opdprint_unit_fields(note->forms.detail.c_str());
+    if (note->distribution) {
+        int distribution = 0, order_distribution = 0, consumer = 0, stock = 0;
+        opdprint_unit_fields(note->forms.detail.c_str(), &distribution, &order_distribution, &consumer, &stock);
+        note->unit_fields = {distribution != 0, order_distribution != 0, consumer != 0, stock != 0};
+    }
     if (!note->forms_attached) useprint(note->forms.detail, note->spool);
     // invoice customer: the order customer when blank or the same
     std::string customer = text(header->customer);
@@ -636,24 +639,4 @@ int dl_print_line_extras(dl_note* note, const opdet_row* line) {
             if (dl_print_section(note, section, {{"extra_text", t}}) == -3) return -3;
     }
     return 0;
-}
-
-dl_unit_fields opdprint_unit_fields(const char* form) {
-    // A group counts when the print form has any one of its fields: the
-    // named ones or the numbered stem with 1 to 5.
-    const auto has = [form](std::initializer_list<const char*> names, const char* stem) {
-        for (const char* name : names)
-            if (PFieldenq(form, name) == 1) return true;
-        for (int i = 1; stem && i <= 5; ++i)
-            if (PFieldenq(form, stem + std::to_string(i)) == 1) return true;
-        return false;
-    };
-    dl_unit_fields f;
-    f.distribution = has({}, "distribtn_unit_qty_");
-    f.order_distribution = has({}, "distrbtn_unit_oqty_");
-    f.consumer = has({"cu_quantity", "cu_order_quantity", "cu_per_stock", "cu_per_stock_unit", "price_per_cu",
-                      "lprice_per_cu"},
-                     "cu_per_du_");
-    f.stock = has({"stock_unit_quantity", "stock_unit_qty"}, "stock_unit_per_du_");
-    return f;
 }

@@ -79,15 +79,14 @@ void dl_set_services(const dl_services* services);
 // the same lots and texts.
 const dl_services* dl_services_registered();
 
-// Which of the consumer and distribution unit fields a detail form has.
+// Which of the consumer and distribution unit fields a detail form has
+// (opdprint_unit_fields).
 struct dl_unit_fields {
     bool distribution = false;        // "distribtn_unit_qty_1" to 5
     bool order_distribution = false;  // "distrbtn_unit_oqty_1" to 5
     bool consumer = false;            // the consumer-unit quantities, prices and factors
     bool stock = false;               // "stock_unit_quantity", "stock_unit_per_du_1" to 5
 };
-// Asks the detail form for each group (any one field of it will do).
-dl_unit_fields opdprint_unit_fields(const char* form);
 
 // The print state of one engine call and its current order. The engine
 // fills the settings part once per call and the order part per order; the
