@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -279,7 +280,14 @@ int print_once(dl_note* note, const std::string& section, const field_list& fiel
     set_header_fields(note);
     if (tail) set_tail_fields(note);
     if (tail || section.rfind("header_", 0) == 0)
-        for (const auto& [name, value] : note->head_fields) bind(note, name, value);
+        for (const auto& [name, value] : note->head_fields) {
+            // "name[n]" is element n of an array field
+            const size_t open = name.find('[');
+            if (open != std::string::npos && name.back() == ']')
+                bind(note, name.substr(0, open), value, std::atoi(name.c_str() + open + 1));
+            else
+                bind(note, name, value);
+        }
     if (with_line && note->line) set_line_services(note);
     for (const auto& [name, value] : fields) {
         // "name[n]" is element n of an array field

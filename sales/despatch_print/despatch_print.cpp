@@ -22,9 +22,12 @@
 #include "common/stock/tech_pages/tech_print.h"
 #include "common/stock/units/unit_convert.h"
 #include "common/stock/units/units.h"
+#include "common/ledgers/batches/run_logs.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
+#include "common/tax/legal_paper_screens/legal_paper_texts.h"
 #include "extensions/stock.h"
 #include "platform/base/dates.h"
+#include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"
 #include "platform/base/messages.h"
@@ -41,6 +44,7 @@
 #include "records/audit/column_audit.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/dir_table.h"
+#include "records/screen_helpers/screen_forms.h"
 #include "records/services/using.h"
 #include "records/lists/linked_list.h"
 #include "sales/charges/calculation_block.h"
@@ -52,6 +56,7 @@
 #include "sales/document_print/print_list.h"
 #include "common/orders/shipping/ship_numbers.h"
 #include "sales/size_grids/size_grids.h"
+#include "tables/brazil_taxes.h"
 #include "tables/charge_repository.h"
 #include "tables/extensions_sales.h"
 #include "tables/order_picking.h"
@@ -1196,13 +1201,87 @@ std::vector<std::string> transport_order_list(call_state& s, const char* pick_li
     return orders;
 }
 
+// The texts of the tax comments of the order's lines (lp_note_comments):
+// each comment's object reference when it differs from the one before,
+// and its text, as elements 1 to limit of "tax_comm_obj_lp" and
+// "tax_comments_lp".
+void tax_comment_fields(field_list& f, const ophead_row& h, int limit) {
+    char order[12] = {};
+    std::snprintf(order, sizeof order, "%.10s", h.order_number);
+    ll_list comments{}, packages{}, letters{};
+    {
+        const errcode_kept kept;
+        lp_note_comments(order, -1, &comments, &packages, &letters, LP_TEXT_WIDTH);
+    }
+    lp_comment_entry entry{};
+    std::string previous;
+    int i = 0;
+    for (int ok = ll_read(&comments, 'F', 0, nullptr, &entry); ok && i < limit;
+         ok = ll_read(&comments, 'N', 0, nullptr, &entry)) {
+        ++i;
+        const std::string reference(rtrim(field_text(entry.reference)));
+        if (reference != previous) f.push_back({"tax_comm_obj_lp[" + std::to_string(i) + "]", reference});
+        previous = reference;
+        f.push_back({"tax_comments_lp[" + std::to_string(i) + "]", std::string(rtrim(field_text(entry.text)))});
+    }
+    ll_destroy(&comments);
+    ll_destroy(&packages);
+    ll_destroy(&letters);
+}
+
+// The customer's side of a ship note under legal papers: the operation
+// that its transit and use codes make, the customer's federal and state
+// registrations, the invoice value in words in the language of the
+// customer's currency (when a head form has "line1") and the customer's
+// bank.
+void customer_legal_fields(const call_state& s, field_list& f, const ophead_row& h, const opheadl_row& lp,
+                           const std::string& invoice_value) {
+    const errcode_kept kept;
+    char key[RECORD_KEY_MAX + 1] = {};
+    ceopcod_row op{};
+    std::snprintf(key, sizeof key, "%-1.1s%-2.2s", lp.transit_code, lp.use_code);
+    if (!lp_record_read(LP_READ_EQUAL, 1, key, 0, &op, LP_OPERATION)) op = ceopcod_row{};
+    f.push_back({"desc_of_op_lp", trimmed(op.description, sizeof op.description)});
+    f.push_back({"nature_of_op_lp", trimmed(op.nature_of_op, sizeof op.nature_of_op)});
+    slcustl_row registration{};
+    std::snprintf(key, sizeof key, "%-8.8s", h.customer);
+    if (!lp_record_read(LP_READ_EQUAL, 1, key, 0, &registration, LP_CUSTOMER)) registration = slcustl_row{};
+    f.push_back({"cust_fed_id_lp", trimmed(registration.fed_gov_id, sizeof registration.fed_gov_id)});
+    f.push_back({"cust_state_id_lp", trimmed(registration.state_gov_id, sizeof registration.state_gov_id)});
+    slcust_row customer{};
+    const bool found = s.customer_handle >= 0 &&
+                       ARead(s.customer_handle, DBI_EQUAL, key, 1, 0, &customer, sizeof customer) >= 0;
+    if (!found) customer = slcust_row{};
+    const dl_forms forms = dl_form_names(DL_SHIP_NOTE);
+    const char* words_form = field_enquiry_ok(forms.head_1.c_str(), "line1")   ? forms.head_1.c_str()
+                             : field_enquiry_ok(forms.head_2.c_str(), "line1") ? forms.head_2.c_str()
+                                                                                : nullptr;
+    if (words_form) {
+        char amount[48];
+        std::snprintf(amount, sizeof amount, "%s", invoice_value.c_str());
+        lang_lines lines{};
+        const std::string currency = trimmed(customer.currency, sizeof customer.currency);
+        cheque_amount_words(lines, currency.c_str(), "", amount, words_form);
+        f.push_back({"line1", lines[0].data()});
+        f.push_back({"line2", lines[1].data()});
+    }
+    f.push_back({"bank_account_lp", trimmed(customer.bank_account, sizeof customer.bank_account)});
+    f.push_back({"bankname_lp", trimmed(customer.bank_name, sizeof customer.bank_name)});
+    const char* address[4] = {customer.bank_address1, customer.bank_address2, customer.bank_address3,
+                              customer.bank_address4};
+    for (int i = 0; i < 4; ++i)
+        f.push_back({"bank_address" + std::to_string(i + 1) + "_lp", trimmed(address[i], sizeof customer.bank_address1)});
+    f.push_back({"branch_code_lp", trimmed(customer.branch_code, sizeof customer.branch_code)});
+    f.push_back({"bank_sort_code_lp", trimmed(customer.bank_code, sizeof customer.bank_code)});
+}
+
 // The legal-paper fields of a ship note, from the order's legal-paper
 // header: entry or exit, the transport and shipping details and the tax
 // totals, the product value (the despatched value at the order's rate less
-// the ICMS discount) and the invoice value. The operation code, carrier, customer
-// registrations, tax comments, packaging, payment plan, amount in words
-// and bank details are not bound: the services they read are not built
-// for notes yet.
+// the ICMS discount) and the invoice value; the operation, the customer's
+// registrations, bank and the invoice value in words; the tax comments of
+// the lines. The carrier's block, the packaging lines and the payment
+// plan are not bound (see the README).
 field_list legal_paper_fields(const call_state& s, const ophead_row& h, const opheadl_row& lp) {
     const int v = syskey_int("STVALDEC", "");
     auto amount = [v](double value) {
@@ -1241,6 +1320,24 @@ field_list legal_paper_fields(const call_state& s, const ophead_row& h, const op
     const double product = despatched - lp.icms_disc_tot;
     f.push_back({"tot_prod_val_lp", amount(product)});
     f.push_back({"tot_inv_val_lp", amount(product + lp.ipi_tax_tot)});
+    {
+        char words[48];
+        std::snprintf(words, sizeof words, "%.*f", std::clamp(syskey_int("LOCALDEC", ""), 0, 9),
+                      std::isfinite(product + lp.ipi_tax_tot) ? product + lp.ipi_tax_tot : 0.0);
+        customer_legal_fields(s, f, h, lp, words);
+    }
+    {
+        const dl_forms forms = dl_form_names(DL_SHIP_NOTE);
+        int limit = 100;
+        for (const std::string* form : {&forms.head_1, &forms.head_2}) {
+            field_info info{};
+            if (PFieldenq(*form, "tax_comments_lp", &info) == 1) {
+                limit = std::max(1, info.last);
+                break;
+            }
+        }
+        tax_comment_fields(f, h, limit);
+    }
     char base[32], value[32];
     std::snprintf(base, sizeof base, "%.6f", lp.icms_sub_base);
     std::snprintf(value, sizeof value, "%.6f", lp.icms_sub_val);

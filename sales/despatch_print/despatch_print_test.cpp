@@ -26,6 +26,7 @@
 #include "sales/document_print/engine_lines.h"
 #include "sales/document_print/document_print_test_support.h"
 #include "sales/transport_lines/transport_hooks.h"
+#include "tables/brazil_taxes.h"
 #include "tables/charge_repository.h"
 #include "tables/charge_schemes.h"
 #include "tables/currencies.h"
@@ -37,10 +38,13 @@
 #include "tables/stock.h"
 #include "tables/stock_queue.h"
 #include "tables/sales_legal_paper.h"
+#include "tables/legal_paper_screens.h"
 #include "tables/stock_history.h"
 #include "tables/units.h"
 #include "extensions/stock.h"
 #include "records/access/extension_engine.h"
+#include "records/lists/amounts_in_words.h"
+#include "platform/base/globals.h"
 #include "common/screens/testing/common_test_support.h"
 
 namespace {
@@ -857,6 +861,101 @@ TEST_F(NoteDetails, ConsumerAndDistributionUnitsOfTheLinesAndTheirTotals) {
     }
     install_projects({});
     for (const char* k : {"OPCOMUNIT1", "OPCOMUNIT2", "STPRODCONV", "STCHECKDEC"}) set_key(k, nullptr);
+}
+
+// A ship note under legal papers shows the operation its transit and use
+// codes make, the customer's registrations and bank, the invoice value in
+// words and the tax comments of its lines (EX1 of line 1); an order whose codes name no
+// operation, of a customer without registrations or bank, leaves those
+// lines out.
+// The company's own words for amounts (the master folder's LOClang.m).
+void local_words() {
+    std::string path = _mdpath;
+    if (path.back() != '/') path += '/';
+    path += "LOClang.m";
+    const int h = dbi_genopen(path.c_str(), "lang_words", 1, 0, 1);
+    ASSERT_GE(h, 0) << dbi_errmsg();
+    lang_word_row old;
+    char key[16] = {};
+    for (int mode = DBI_FIRST; dbi_read(h, mode, key, 1, 0, &old, sizeof old) >= 0; mode = DBI_NEXT) dbi_erase(h, 0);
+    const std::pair<const char*, const char*> words[] = {
+        {"0", "zero."},  {"1", "one."},   {"2", "two."},    {"3", "three."}, {"4", "four."},   {"5", "five."},
+        {"6", "six."},   {"7", "seven."}, {"8", "eight."},  {"9", "nine."},  {"D1", ".cents"}, {"D2", ".cent"},
+        {"S", "."},      {"W1", ".reais."}, {"W2", ".real."}};
+    for (const auto& [number, word] : words) {
+        lang_word_row row{};
+        std::snprintf(row.number, sizeof row.number, "%s", number);
+        std::snprintf(row.word, sizeof row.word, "%s", word);
+        ASSERT_GE(dbi_write(h, &row, sizeof row, 0), 0) << dbi_errmsg();
+    }
+    dbi_close(h, 0);
+}
+
+TEST_F(NoteDetails, ShipNoteUnderLegalPapersNamesTheOperationCustomerCommentsAndWords) {
+    local_words();
+    set_key("LEGALPAPER", "INVOICE");
+    set_key("CM_INSTAL", "YES");
+    set_key("CHEQLANG", "YES");
+    for (const char* t : {"op/opheadl.m", "op/opdetl.m", "ce/ceopcod.m", "sl/slcustl.m", "op/opcomm.m"})
+        clear_table(t);
+    opcomm_row comment{};
+    field_set(comment.comment, "EX1");
+    field_set(comment.line1, "ICMS exempt by state law 42");
+    put_row("op/opcomm.m", comment);
+    ceopcod_row op{};
+    op.transit = '1';
+    std::memcpy(op.use_code, "01", 2);
+    field_set(op.description, "Sale of goods made here");
+    field_set(op.nature_of_op, "Sale");
+    put_row("ce/ceopcod.m", op);
+    slcustl_row ids{};
+    field_set(ids.customer, "C1");
+    field_set(ids.fed_gov_id, "12.345.678/0001-90");
+    field_set(ids.state_gov_id, "110.042.490.114");
+    put_row("sl/slcustl.m", ids);
+    slcust_row customer{};
+    field_set(customer.customer, "C1");
+    field_set(customer.bank_name, "Banco Central");
+    field_set(customer.bank_account, "00012345-6");
+    field_set(customer.branch_code, "0042");
+    field_set(customer.bank_code, "341");
+    put_row("sl/slcust.m", customer);
+    struct Case {
+        const char* order;
+        const char* transit;  // of the order's legal-paper header
+        std::vector<const char*> shown, absent;
+    } cases[] = {
+        {"L1", "1", {"Operation Sale", "Sale of goods made here", "Customer ids 12.345.678/0001-90", "110.042.490.114",
+                     "Bank Banco Central", "00012345-6", "Branch 0042", "Sort code 341", "In words seven",
+                     "Tax comment ICMS exempt by state law 42"},
+         {}},
+        {"L2", "9", {"Customer ids 12.345.678/0001-90"}, {"Operation "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        clear_table("op/ophead.m");
+        clear_table("op/opdet.m");
+        clear_table("op/oppick.m");
+        add_order(c.order, "C1", '6', "0000000007");
+        opheadl_row l{};
+        std::snprintf(l.order_no, sizeof l.order_no, "%-10.10s", c.order);
+        l.transit_code[0] = c.transit[0];
+        std::memcpy(l.use_code, "01", 2);
+        put_row("op/opheadl.m", l);
+        // The line's ICMS comment, naming the customer as its object.
+        opdetl_row legal_line{};
+        std::snprintf(legal_line.line_key, sizeof legal_line.line_key, "%-10.10s%4d", c.order, 1);
+        field_set(legal_line.icms_exempt, "EX1");
+        legal_line.icms_object[0] = '2';
+        put_row("op/opdetl.m", legal_line);
+        const child_result run = in_child(
+            [&] { EXPECT_EQ(print_call(OPDPRINT_REPRINT, OPDPRINT_SHIP_NOTE, c.order, c.order), 1); }, "ENTER\n");
+        ASSERT_EQ(run.status, 0) << run.transcript;
+        const std::string spool = newest_spool_text();
+        for (const char* text : c.shown) EXPECT_NE(spool.find(text), std::string::npos) << text << "\n" << spool;
+        for (const char* text : c.absent) EXPECT_EQ(spool.find(text), std::string::npos) << text << "\n" << spool;
+    }
+    for (const char* k : {"LEGALPAPER", "CM_INSTAL", "CHEQLANG"}) set_key(k, nullptr);
 }
 
 // A registered serial test joins serial numbers that follow each other
