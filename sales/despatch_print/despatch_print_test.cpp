@@ -43,8 +43,6 @@
 #include "tables/units.h"
 #include "extensions/stock.h"
 #include "records/access/extension_engine.h"
-#include "records/lists/amounts_in_words.h"
-#include "platform/base/globals.h"
 #include "common/screens/testing/common_test_support.h"
 
 namespace {
@@ -868,27 +866,13 @@ TEST_F(NoteDetails, ConsumerAndDistributionUnitsOfTheLinesAndTheirTotals) {
 // words and the tax comments of its lines (EX1 of line 1); an order whose codes name no
 // operation, of a customer without registrations or bank, leaves those
 // lines out.
-// The company's own words for amounts (the master folder's LOClang.m).
+// The company's own words for amounts, enough for a few units of money.
 void local_words() {
-    std::string path = _mdpath;
-    if (path.back() != '/') path += '/';
-    path += "LOClang.m";
-    const int h = dbi_genopen(path.c_str(), "lang_words", 1, 0, 1);
-    ASSERT_GE(h, 0) << dbi_errmsg();
-    lang_word_row old;
-    char key[16] = {};
-    for (int mode = DBI_FIRST; dbi_read(h, mode, key, 1, 0, &old, sizeof old) >= 0; mode = DBI_NEXT) dbi_erase(h, 0);
-    const std::pair<const char*, const char*> words[] = {
-        {"0", "zero."},  {"1", "one."},   {"2", "two."},    {"3", "three."}, {"4", "four."},   {"5", "five."},
-        {"6", "six."},   {"7", "seven."}, {"8", "eight."},  {"9", "nine."},  {"D1", ".cents"}, {"D2", ".cent"},
-        {"S", "."},      {"W1", ".reais."}, {"W2", ".real."}};
-    for (const auto& [number, word] : words) {
-        lang_word_row row{};
-        std::snprintf(row.number, sizeof row.number, "%s", number);
-        std::snprintf(row.word, sizeof row.word, "%s", word);
-        ASSERT_GE(dbi_write(h, &row, sizeof row, 0), 0) << dbi_errmsg();
-    }
-    dbi_close(h, 0);
+    common_test::put_local_words({{"0", "", "", "", "zero."},  {"1", "", "", "", "one."},    {"2", "", "", "", "two."},
+                                  {"3", "", "", "", "three."}, {"4", "", "", "", "four."},   {"5", "", "", "", "five."},
+                                  {"6", "", "", "", "six."},   {"7", "", "", "", "seven."},  {"8", "", "", "", "eight."},
+                                  {"9", "", "", "", "nine."},  {"D1", "", "", "", ".cents"}, {"D2", "", "", "", ".cent"},
+                                  {"S", "", "", "", "."},      {"W1", "", "", "", ".reais."}, {"W2", "", "", "", ".real."}});
 }
 
 TEST_F(NoteDetails, ShipNoteUnderLegalPapersNamesTheOperationCustomerCommentsAndWords) {
