@@ -189,18 +189,6 @@ double pellround(double value, int decimals, int mode) {
     if (decimals > 15) decimals = 15;
     if (decimals < -15) decimals = -15;
     if (value == 0) return 0.0;
-    // Most amounts already stand at their decimals (a quantity of 2, a
-    // price of 10.50): where k / 10^decimals is the double itself, with k
-    // below 2^50, no other number of that many decimals is within the
-    // double's rounding, so its shortest text has those decimals at most
-    // and the value is kept, as the text below would keep it.
-    if (decimals >= 0) {
-        static constexpr double powers[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-        const double size = std::fabs(value);
-        const double units = std::nearbyint(size * powers[decimals]);
-        if (units < 1125899906842624.0 && units / powers[decimals] == size) return value;
-    }
     // The value is rounded as its shortest decimal text reads (2.675 is
     // 2.675, not the 2.67499999... that the double holds), so that an
     // exact or already rounded value never changes and a tie is a tie only

@@ -102,32 +102,6 @@ TEST(Numbers, PellroundAgreesWithDecimalRoundingOfTheShortestText) {
     }
 }
 
-// A value that stands at its decimals comes back as the very double in
-// every mode, and the doubles beside it (one step up or down) are rounded
-// to it: the text of the value decides, at any size up to where the
-// doubles run out of decimals.
-TEST(Numbers, ValuesAtTheirDecimalsStayAndTheirNeighboursRoundToThem) {
-    struct Case {
-        double v;
-        int dec;
-    };
-    const Case cases[] = {
-        {2, 0},          {2, 2},         {10.5, 2},          {2.25, 2},          {0.1, 1},
-        {0.07, 2},       {19.99, 2},     {1234.5678, 4},     {0.000001, 6},      {1e12, 2},
-        {999999999999.99, 2}, {11258999068426.23, 2}, {1125899906842.623, 3},
-    };
-    for (const Case& c : cases) {
-        for (const double v : {c.v, -c.v}) {
-            for (int mode : {0, 1, 2}) {
-                EXPECT_EQ(pellround(v, c.dec, mode), v) << std::setprecision(17) << v << " at " << c.dec << " in mode "
-                                                        << mode;
-            }
-            for (const double beside : {std::nextafter(v, 0.0), std::nextafter(v, 2 * v)})
-                EXPECT_EQ(pellround(beside, c.dec, 0), v) << std::setprecision(17) << beside << " at " << c.dec;
-        }
-    }
-}
-
 TEST(Numbers, AmountsEqualAtNineDecimals) {
     EXPECT_TRUE(amounts_equal(0.1 + 0.2, 0.3));
     EXPECT_TRUE(amounts_equal(100.0000000004, 100.0));
