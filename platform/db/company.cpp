@@ -372,9 +372,9 @@ struct key_read {
 // How long a key read is served again while another process could have
 // changed it: its commits are seen at the latest this much later, as by
 // the scans of the runtime. A key read inside a transaction beside which
-// no other process can commit is served until that transaction ends. In
-// either case only until this process writes sysdir.m or takes a
-// transaction back.
+// no other process can commit is served for as long as no other process
+// commits, over this process's following transactions too. In either case
+// only until this process writes sysdir.m or takes a transaction back.
 constexpr auto key_window = std::chrono::milliseconds(20);
 
 // The keys read last: a clerk's step reads the same switches for every

@@ -97,6 +97,42 @@ TEST_P(Company, SystemKeysAreSeenAsTheyChange) {
     EXPECT_EQ(errcode, MISSING);
 }
 
+// A key read inside one transaction is served again inside the next one
+// only while no other process committed between the two: the commit of
+// another process is seen by the very next transaction, whatever was read
+// before it.
+TEST_P(Company, SystemKeysAreReadAgainAfterAnotherProcessCommitted) {
+    if (on_pg()) GTEST_SKIP() << "others commit beside a transaction on the server: keys are seen within their window";
+    make_table("op/keys.t");
+    helper_process other;
+    const char* const values[] = {"CHF", "SEK", "NOK"};
+    for (const char* value : values) {
+        ASSERT_EQ(dbi_beginx(), 0);
+        ASSERT_EQ(put("op/keys.t", value, "x"), 0);  // the store is this process's now
+        const std::string before = currency();
+        ASSERT_EQ(dbi_commitx(), 0);
+        ASSERT_EQ(dbi_beginx(), 0);
+        ASSERT_EQ(put("op/keys.t", (std::string(value) + "1").c_str(), "x"), 0);
+        EXPECT_EQ(currency(), before) << "no other process committed";
+        ASSERT_EQ(dbi_commitx(), 0);
+        ASSERT_EQ(other.ask(std::string("key BASECURR ") + value), "0");
+        ASSERT_EQ(dbi_beginx(), 0);
+        ASSERT_EQ(put("op/keys.t", (std::string(value) + "2").c_str(), "x"), 0);
+        EXPECT_EQ(currency(), value);
+        ASSERT_EQ(dbi_commitx(), 0);
+    }
+    // A transaction taken back ends what its reads promised.
+    ASSERT_EQ(dbi_beginx(), 0);
+    ASSERT_EQ(put("op/keys.t", "R", "x"), 0);
+    EXPECT_EQ(currency(), "NOK");
+    ASSERT_EQ(dbi_abortx(), 0);
+    ASSERT_EQ(other.ask("key BASECURR DKK"), "0");
+    ASSERT_EQ(dbi_beginx(), 0);
+    ASSERT_EQ(put("op/keys.t", "R", "x"), 0);
+    EXPECT_EQ(currency(), "DKK");
+    ASSERT_EQ(dbi_commitx(), 0);
+}
+
 TEST_P(Company, CreationRefusesAnExistingCompanyAndBadNames) {
     EXPECT_EQ(db_company_create("co1", "again"), DUPLICATE);
     for (const char* bad : {"", "../x", "a/b", "a b", "master"})

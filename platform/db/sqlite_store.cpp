@@ -109,6 +109,13 @@ private:
     // Maps an SQLite result code to a status, recording the reason.
     int fault(int rc, const char* what);
     int exec(const char* sql);
+    // The pager's count of changes to the file, by this connection or any
+    // other; 0 where it cannot be had.
+    unsigned data_version() {
+        unsigned v = 0;
+        if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &v) != SQLITE_OK) return 0;
+        return v;
+    }
     sqlite3_stmt* prepare(sqlite3_stmt*& slot, const std::string& sql);
     sqlite3_stmt* keyed(sqlite_table* t, int k, stmt_kind kind);
     // Steps a row-returning statement: 0 with the row copied, or `none`.
@@ -136,6 +143,9 @@ private:
     sqlite3* db_;
     bool writing_ = false;
     uint64_t serial_ = 0;
+    // The file's data version as this process's last commit left it; 0
+    // when that transaction was taken back or none committed yet.
+    unsigned committed_version_ = 0;
     bool has_turn_ = false;
     bool gave_up_ = false;  // the last wait for a writer was given up
     std::chrono::steady_clock::time_point busy_since_;
@@ -569,7 +579,10 @@ int sqlite_store::begin() {
         return errcode = st;
     }
     writing_ = true;
-    serial_ = ++last_serial;
+    // The file as this process's last commit left it: no other process
+    // has committed since, so what was read under the last serial still
+    // stands and the serial goes on.
+    if (serial_ == 0 || committed_version_ == 0 || data_version() != committed_version_) serial_ = ++last_serial;
     return errcode = 0;
 }
 
@@ -582,6 +595,7 @@ int sqlite_store::commit() {
         return errcode = st;
     }
     writing_ = false;
+    committed_version_ = data_version();
     created_.clear();
     give_turn();
     return errcode = 0;
@@ -590,6 +604,7 @@ int sqlite_store::commit() {
 int sqlite_store::rollback() {
     if (!writing_) return errcode = 0;
     writing_ = false;
+    committed_version_ = 0;
     for (const auto& name : created_) {
         if (auto it = tables_.find(name); it != tables_.end()) {
             gone_.push_back(std::move(it->second));

@@ -120,9 +120,10 @@ public:
     virtual bool writing() const = 0;
     // Non-zero while the open write transaction keeps every other process
     // from committing to the store, so that only this process can change
-    // what it reads: a number of that transaction that no other
-    // transaction of this process has. 0 where others may commit at any
-    // time.
+    // what it reads: a number that stays the same over this process's
+    // write transactions while no other process commits between them
+    // (and none of them is taken back), and changes when one may have. 0
+    // where others may commit at any time.
     virtual uint64_t sole_writer_serial() const { return 0; }
 
     // Small values of the store (the dictionary's version).

@@ -7,6 +7,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/base/env.h"
@@ -40,6 +42,9 @@ struct catalogue_state {
     bool finish_registered = false;
     std::vector<filedef> entries;
     std::vector<std::unique_ptr<std::string>> texts;  // names, keys, prefixes
+    // The entries of each table name in file-number order: every open looks
+    // its table up here, and two directories may carry one name.
+    std::unordered_map<std::string_view, std::vector<int>> by_name;
     char master[512] = "";
     char other_company[9] = "";
     char prefix[256] = "";
@@ -127,6 +132,7 @@ void FileDefInit() {
         if (e.number != i || !e.name || !*e.name || (e.dir_is_key && !e.directory)) wrongly_set_up();
         for (int& h : e.handles) h = -1;
         e.audit_row_handle = -1;
+        s.by_name[e.name].push_back(i);
     }
     s.set_up = true;
 }
@@ -263,12 +269,7 @@ int TableFile(const char* name, int mode) {
         file = std::string(field_text(file.c_str(), file.size()));
         if (!file.empty()) {
             file.insert(file.size() - 1, ".");
-            for (int i = 0; i < FILEDEF_COUNT; ++i) {
-                if (file == s.entries[i].name) {
-                    found = i;
-                    break;
-                }
-            }
+            if (const auto it = s.by_name.find(file); it != s.by_name.end()) found = it->second.front();
         }
     }
     errcode = saved;
@@ -333,18 +334,14 @@ int AOpen(const char* path, const char* view, int mode, int* handle, int writabl
         // Two catalogue entries may carry one table name under different
         // directories: the entry is the one whose full path matches.
         int hit = -1;
-        int hits = 0;
         catalogue_state& s = state();
-        for (int i = 0; i < FILEDEF_COUNT; ++i) {
-            if (base != s.entries[i].name) continue;
-            ++hits;
-            if (hit < 0) hit = i;
-        }
-        if (hits > 1) {
+        const auto named = s.by_name.find(base);
+        if (named != s.by_name.end()) hit = named->second.front();
+        if (named != s.by_name.end() && named->second.size() > 1) {
             hit = -1;
             const std::string wanted = db_resolve_path(rmc(path));
-            for (int i = 0; i < FILEDEF_COUNT && hit < 0; ++i) {
-                if (base != s.entries[i].name) continue;
+            for (const int i : named->second) {
+                if (hit >= 0) break;
                 char p[512];
                 std::snprintf(p, sizeof p, "%s%s", FilePrefix(i), s.entries[i].name);
                 if (db_resolve_path(rmc(p)) == wanted) hit = i;
