@@ -296,12 +296,12 @@ bool trf_post(trf_run& r) {
                 std::snprintf(narrative, sizeof narrative, "%.61s", comment.c_str());
             }
             // Each posting takes the uplift of its own transaction.
-            fifo_transfer().uplift_pct = r.mode == 'T' ? pct : 0;
+            stock_movement move;
+            move.uplift_pct = r.mode == 'T' ? pct : 0;
             char time[11] = {};
             if (r.times) std::snprintf(time, sizeof time, "%.10s", r.x.txntime);
             char mode[4] = "st";
             int failure = 0;
-            stock_movement move;
             const double issued = issue(movement, mode, r.stock, src, wanted, date, account, reference,
                                         move_code.c_str(), dest_key, "", narrative, time, &failure, "", move);
             if (r.per_line && (failure || issued <= 0)) {

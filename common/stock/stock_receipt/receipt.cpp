@@ -266,8 +266,8 @@ double receive(char kind, char* module, int stock_handle, stock_row& stock, doub
             break;
         case 'T':
         case 'N':
-            if (kind == 'T' && g_transfer.uplift_pct != 0) {
-                uplift = pellround(g_transfer.uplift_pct / 100 * move.value, set.value_dp);
+            if (kind == 'T' && move.uplift_pct != 0) {
+                uplift = pellround(move.uplift_pct / 100 * move.value, set.value_dp);
                 move.value += uplift;
             }
             if (serial_product && blank(args.serial)) {

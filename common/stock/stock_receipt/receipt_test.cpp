@@ -200,9 +200,9 @@ TEST_F(Receipt, RefusedReceiptsWriteNothingAndZeroTheValues) {
 TEST_F(Receipt, ATransferCarriesItsUpliftIntoTheLayerAndTheDutyLine) {
     const child_result r = in_child([] {
         start(2);
-        fifo_transfer().uplift_pct = 10;
         field_set(fifo_transfer().issued_sequence, "000000");
         stock_movement move = values(200);
+        move.uplift_pct = 10;
         EXPECT_DOUBLE_EQ(receive('T', "st", 10, move), 10);
         EXPECT_DOUBLE_EQ(move.value, 200) << "the caller's value again";
     });

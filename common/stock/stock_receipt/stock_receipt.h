@@ -51,11 +51,10 @@ struct fifo_receipt_args {
     const char* transfer_batch = nullptr;     // batch of 'T' and 'N' receipts under STBATCHTRN
 };
 
-// The transfer context, set before a 'T' or 'N' receipt: the uplift by the
-// stock transfer program, the rest by the issue that feeds the transfer.
-// fifo_in reads it and leaves it as it is.
+// The transfer context, set before a 'T' or 'N' receipt by the issue that
+// feeds the transfer (the uplift travels with the movement). fifo_in reads
+// it and leaves it as it is.
 struct fifo_transfer_context {
-    double uplift_pct = 0;         // cost uplift percentage of a 'T' receipt
     int carry_date_time = 0;       // non-zero: an 'N' layer keeps the issued layer's date and time
     double lot_transfer = 0;       // the issue's lot-transfer value (the lot service here
                                    // takes issued_stock_key instead)

@@ -34,9 +34,9 @@ constexpr int RETURN_ORDER_LENGTH = 10;   // order number
 // stock is brought up to date and rewritten through
 // stock_handle. decimals are the product's quantity decimals. The quantity
 // put back, 0 when none; movement is the receipt's, for the history rows
-// and the stock record's costs. error_flag (may be null) becomes 1 when the stock
-// record cannot be read again under the master-database switch. errcode:
-// the status of the last table call.
+// and the stock record's costs. error_flag (may be null) becomes 1 when
+// the stock record cannot be read again under the master-database switch.
+// errcode: the status of the last table call.
 double fifo_return_to_layers(char kind, const char* module, const char* description, const char* receipt_time,
                              const char* receipt_date, const char* history_type, const stque_row& layer,
                              stock_row& stock,

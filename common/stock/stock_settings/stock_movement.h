@@ -36,6 +36,7 @@ struct stock_movement {
     double overhead = 0;
     double outwork = 0;
     double fiscal_value = 0;    // fiscal share of a goods receipt line
+    double uplift_pct = 0;      // cost uplift percentage of a transfer's 'T' receipt
     char po_number[11] = {};    // the purchase order and line received on
     char po_line[5] = {};
     // The project the movement goes to, with its expense codes and
