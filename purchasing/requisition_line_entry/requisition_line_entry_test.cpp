@@ -720,6 +720,74 @@ TEST_F(RequisitionLineEntry, TheCursorPassesOverLegalPaperTaxLines) {
     set_key("LEGALPAPER", nullptr);
 }
 
+// Leaving line entry under legal papers makes the requisition's IPI line
+// for the VAT code of its goods: the IPI the line carries, through the VAT
+// code's service, and the header's total grows by it. Leaving again makes
+// it afresh, not a second time; a VAT code whose service is missing is
+// told and makes no line.
+TEST_F(RequisitionLineEntry, LeavingUnderLegalPapersMakesTheIpiLinesOfTheGoods) {
+    set_key("LEGALPAPER", "INVOICE");
+    clear_table(path_of(257, "poreqdlp.m").c_str());
+    char service[293] = {};
+    std::snprintf(service, 22, "%-21.21s", "IPISRV");
+    std::snprintf(service + 22, 22, "%s", "IPI tax");
+    std::snprintf(service + 86, 12, "%s", "EACH");
+    put_row(path_of(22, "poserv.m").c_str(), service);
+    struct ipi_case {
+        const char* vat_code;
+        const char* service;
+        std::vector<std::string> lines;
+        double total;
+        const char* popup;
+    };
+    const std::vector<ipi_case> cases = {
+        {"A", "IPISRV", {"0001:P:01:LAMP:Lamp", "0002:S:  :IPISRV:IPI tax"}, 8, nullptr},
+        {"A", "NOSUCH", {"0001:P:01:LAMP:Lamp"}, 0, "POPUP missing_service"},
+    };
+    for (const ipi_case& c : cases) {
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        clear_table(path_of(257, "poreqdlp.m").c_str());
+        cevat_row vat{};
+        field_set(vat.vat_code, c.vat_code);
+        vat.rate = 10;
+        field_set(vat.tax_service, c.service);
+        field_set(vat.nominal_account, "IPI-200");
+        clear_table("ce/cevat.m");
+        put_row("ce/cevat.m", vat);
+        poreqd_row r{};
+        std::snprintf(r.requisition_number, 11, "%-10.10s", "R1");
+        std::snprintf(r.line_number, sizeof r.line_number, "%04d", 1);
+        field_set(r.line_type, "P");
+        std::memcpy(r.warehouse, "01", 2);
+        field_set(r.product_code, "LAMP");
+        field_set(r.long_description, "Lamp");
+        field_set(r.line_vat_code, c.vat_code);
+        field_set(r.goods_vat_ind, "G");
+        r.unit_conv[0] = '*';
+        r.unit_factor = 1;
+        r.quantity = r.stock_quantity = 1;
+        poreqd_x x{};
+        x.ipi_amount = 8;
+        FXMarkColumns(POREQD_FILE, -1);
+        FileWritex(POREQD_FILE, 1, -1, &r, &x, 0, sizeof r, sizeof x);
+        ASSERT_GE(errcode, 0);
+        for (int pass = 1; pass <= 2; ++pass) {
+            const child_result left = in_child(entry, "F1\nENTER\n");
+            EXPECT_EQ(left.status, 0) << left.transcript;
+            EXPECT_EQ(lines(), c.lines) << c.service << " pass " << pass << "\n" << left.transcript;
+            if (c.popup) {
+                EXPECT_NE(left.transcript.find(c.popup), std::string::npos) << left.transcript;
+            }
+        }
+        const dbi_handle heads(dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 0, 0, 0));
+        poreq_row h{};
+        char k[16] = "R1        ";
+        ASSERT_GE(dbi_read(heads.get(), DBI_EQUAL, k, 1, 0, &h, sizeof h), 0);
+        EXPECT_DOUBLE_EQ(h.total_cost, c.total) << c.service;
+    }
+    set_key("LEGALPAPER", nullptr);
+}
+
 // Under legal papers a line's use code must make an operation code with
 // the requisition's transit code; F2 offers the use codes of that transit.
 TEST_F(RequisitionLineEntry, AUseCodeMustMakeAnOperationCodeWithTheTransit) {

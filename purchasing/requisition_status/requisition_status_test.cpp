@@ -21,7 +21,9 @@
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "tables/brazil_taxes.h"
 #include "tables/common_browses.h"
+#include "tables/extensions_purchasing.h"
 #include "tables/po_line_coding.h"
 #include "tables/purchase_orders.h"
 #include "tables/purchase_users.h"
@@ -281,6 +283,76 @@ TEST_F(RequisitionStatus, TheFinalAuthorisationRaisesTheOrder) {
     char key[16] = "000042    ";
     EXPECT_GE(dbi_read(heads, DBI_EQUAL, key, 1, 0, &o, sizeof o), 0);
     dbi_close(heads, 0);
+}
+
+// Under legal papers the final authorisation adds the requisition's ICMS
+// line for its delivery state once the order is raised: the ICMS of its
+// lines through the state's service. A state whose service is missing is
+// told, and the requisition keeps no ICMS line.
+TEST_F(RequisitionStatus, UnderLegalPapersTheFinalAuthorisationAddsTheIcmsLine) {
+    set_key("LEGALPAPER", "INVOICE");
+    poserv_row icms{};
+    field_set(icms.service, "ICMSSRV");
+    field_set(icms.description, "ICMS");
+    put_row(path_of(22, "poserv.m").c_str(), icms);
+    struct icms_case {
+        const char* service;
+        std::vector<std::string> products;
+        const char* script;
+        const char* popup;
+    };
+    const std::vector<icms_case> cases = {
+        {"ICMSSRV", {"FIT", "ICMSSRV"}, "F9\nENTER\n", nullptr},
+        {"NOSUCH", {"FIT"}, "F9\nENTER\nENTER\n", "POPUP missing_service"},
+    };
+    int next_order = 100;
+    for (const icms_case& c : cases) {
+        SetUp();
+        // Each case raises an order of its own: the legal-paper rows of the
+        // one before stay.
+        set_key("POLASTORD", ("000" + std::to_string(next_order)).c_str());
+        next_order += 10;
+        for (int file : {84, 255, 257}) clear_table((FilePrefix(file) + std::string(FileName(file))).c_str());
+        cestate_row state{};
+        field_set(state.statcode, "SP");
+        field_set(state.icms_account, "ICMS-300");
+        field_set(state.service, c.service);
+        put_row(path_of(84, "cestate.m").c_str(), state);
+        put_header('4', 50);
+        put_service_line(1, 50);
+        put_code("R1        0001", 'R', "5000");
+        poreqlp_row head_lp{};
+        std::snprintf(head_lp.base_key, sizeof head_lp.base_key, "%-10.10s", "R1");
+        field_set(head_lp.delivery_state, "SP");
+        put_row(path_of(255, "poreqlp.m").c_str(), head_lp);
+        poreqdlp_row line_lp{};
+        std::snprintf(line_lp.base_key, sizeof line_lp.base_key, "%-10.10s%04d", "R1", 1);
+        line_lp.icms_amount = 6;
+        put_row(path_of(257, "poreqdlp.m").c_str(), line_lp);
+        int answer = -1;
+        const child_result r = change("FINAL", '4', c.script, 0, &answer);
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_EQ(answer, 1) << r.transcript;
+        EXPECT_EQ(stored().current_status, '5') << c.service;
+        if (c.popup) {
+            EXPECT_TRUE(has(r.transcript, c.popup)) << r.transcript;
+        }
+        EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+        std::vector<std::string> products;
+        double icms_cost = 0;
+        const dbi_handle lines(dbi_open(path_of(POREQD_FILE, "poreqd.m").c_str(), 0, 0, 0));
+        char key[16] = "R1        ";
+        poreqd_row line{};
+        dbi_read(lines.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
+        while (dbi_read(lines.get(), DBI_NEXT, key, 1, 0, &line, sizeof line) >= 0 &&
+               std::strncmp(line.requisition_number, "R1  ", 4) == 0) {
+            products.push_back(std::string(rtrim(field_text(line.product_code))));
+            if (line.goods_vat_ind[0] == 'V') icms_cost = line.total_fcost;
+        }
+        EXPECT_EQ(products, c.products) << r.transcript;
+        EXPECT_DOUBLE_EQ(icms_cost, c.popup ? 0 : 6) << c.service;
+    }
+    set_key("LEGALPAPER", nullptr);
 }
 
 TEST_F(RequisitionStatus, AnOrderThatCannotBeRaisedKeepsNothingOfTheChange) {

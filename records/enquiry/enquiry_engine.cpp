@@ -81,7 +81,10 @@ bool selection_form_check(const enq_run_context& context, enq_window& w, enq_mod
     for (const db_column& c : d->columns) {
         if (FieldExistence("", w.selection_form, select + c.name) <= 1) continue;
         bool stored = false;
-        for (const enq_column& e : model.columns) stored = stored || (e.window == w.name && e.name == c.name);
+        // The stored columns are named from their rows: their names are
+        // taken only when their values are checked, after this.
+        for (const enq_column& e : model.columns)
+            stored = stored || (e.window == w.name && text_of(e.row.column_name) == c.name);
         if (stored) continue;
         enq_column e;
         e.window = w.name;

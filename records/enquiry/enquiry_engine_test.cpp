@@ -47,6 +47,10 @@ struct column_spec {
     const char* window;
     const char* column;
     const char* value;
+    const char* browse_1 = "";  // the browse enquiries F2 offers, with
+    const char* browse_2 = "";  // the column of the row they give back
+    const char* return_column = "";
+    const char* start_table = "";
 };
 
 void put_enquiry(const char* name, const char* related, const std::vector<window_spec>& windows,
@@ -83,6 +87,12 @@ void put_enquiry(const char* name, const char* related, const std::vector<window
         std::memcpy(c.window_name, key + 20, 20);
         field_set(c.column_name, s.column);
         field_set(c.selection_value, s.value);
+        field_set(c.browse_enquiry_1, s.browse_1);
+        field_set(c.browse_enquiry_2, s.browse_2);
+        field_set(c.return_column_1, s.return_column);
+        field_set(c.return_column_2, s.return_column);
+        field_set(c.start_table_1, s.start_table);
+        field_set(c.start_table_2, s.start_table);
         ASSERT_GE(AWrite(FileOpen(ENQ_COLUMN_FILE, 1), &c, sizeof c, 0), 0) << errcode;
     }
 }
@@ -478,6 +488,101 @@ TEST_F(EnquiryRows, TheSelectionTypedOnEntrySelectsTheRows) {
 }  // namespace
 
 namespace {
+
+// A stored selection value stands in its field of the selection form and
+// selects as it stands when the clerk accepts it.
+TEST_F(EnquiryRows, AStoredSelectionIsOfferedOnTheSelectionForm) {
+    window_spec w;
+    w.selection_form = "test_sel";
+    w.select_on_entry = "Y";
+    put_enquiry("STORED_ASKED", "", {w}, {{"W1", "name", "M:"}});
+    const std::string shown = screen_scripted("F9\nF1\n", [&] {
+        enq_request r{};
+        r.enquiry_name = "STORED_ASKED";
+        enq_run(r);
+    });
+    EXPECT_NE(shown.find("READ test_sel.ASname = \"M:\""), std::string::npos) << shown;
+    EXPECT_NE(shown.find("ADcode[1] = \"M0    \""), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("ADcode[1] = \"A1    \""), std::string::npos) << shown;
+}
+
+// F2 on a selection field with two browse enquiries lets the clerk choose
+// one; the row he accepts there gives the field its value, which then
+// selects the rows listed.
+TEST_F(EnquiryRows, F2ChoosesABrowseEnquiryWhoseRowGivesTheSelection) {
+    window_spec first;
+    first.detail_form = "test_list_b";
+    first.prefix = "B";
+    window_spec second;
+    second.detail_form = "test_list_c";
+    second.prefix = "C";
+    put_enquiry("PICK_A", "", {first});
+    put_enquiry("PICK_B", "", {second});
+    window_spec w;
+    w.selection_form = "test_sel";
+    w.select_on_entry = "Y";
+    put_enquiry("BROWSED", "", {w}, {{"W1", "name", "", "PICK_A", "PICK_B", "name", "test_eng_orders"}});
+    const std::string shown = screen_scripted("F2\nDOWN\nF9\nDOWN\nDOWN\nF9\nF9\nF1\n", [&] {
+        enq_request r{};
+        r.enquiry_name = "BROWSED";
+        enq_run(r);
+    });
+    const size_t chosen = shown.find("FORM choose_browse");
+    ASSERT_NE(chosen, std::string::npos) << shown;
+    EXPECT_NE(shown.find("PICK_A", chosen), std::string::npos) << shown;
+    EXPECT_NE(shown.find("PICK_B", chosen), std::string::npos) << shown;
+    // The second enquiry ran, not the first.
+    EXPECT_NE(shown.find("FORM test_list_c", chosen), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("FORM test_list_b"), std::string::npos) << shown;
+    const size_t back = shown.find("ASname = \"M0");
+    ASSERT_NE(back, std::string::npos) << shown;
+    EXPECT_NE(shown.find("ADcode[1] = \"M0    \"", back), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("ADcode[2] = \"MZ", back), std::string::npos) << shown;
+}
+
+// F2 where no browse is defined says so; leaving the choice with F1 runs
+// no browse and leaves the field as typed.
+TEST_F(EnquiryRows, F2WithoutABrowseOrLeftWithF1ChangesNothing) {
+    struct f2_case {
+        const char* name;
+        const char* form;
+        std::vector<column_spec> columns;
+        const char* keys;
+        const char* popup;
+    };
+    // Without a browse on the field F2 says so, where another field of the
+    // form offers F2.
+    const std::vector<f2_case> cases = {
+        {"NO_BROWSE",
+         "test_sel_two",
+         {{"W1", "code", "", "PICK_A", "", "code", "test_eng_orders"}, {"W1", "name", ""}},
+         "TAB\n=B2\nF2\nENTER\nF9\nF1\n",
+         "POPUP no_browse"},
+        {"LEFT_CHOICE",
+         "test_sel",
+         {{"W1", "name", "", "PICK_A", "PICK_B", "name", "test_eng_orders"}},
+         "=B2\nF2\nF1\nF9\nF1\n",
+         nullptr},
+    };
+    for (const f2_case& c : cases) {
+        window_spec w;
+        w.selection_form = c.form;
+        w.select_on_entry = "Y";
+        put_enquiry(c.name, "", {w}, c.columns);
+        const std::string shown = screen_scripted(c.keys, [&] {
+            enq_request r{};
+            r.enquiry_name = c.name;
+            enq_run(r);
+        });
+        if (c.popup) {
+            EXPECT_NE(shown.find(c.popup), std::string::npos) << c.name << shown;
+        }
+        EXPECT_EQ(shown.find("FORM test_list_b"), std::string::npos) << c.name << shown;
+        EXPECT_EQ(shown.find("FORM test_list_c"), std::string::npos) << c.name << shown;
+        EXPECT_NE(shown.find("ADcode[1] = \"B2    \""), std::string::npos) << c.name << shown;
+        EXPECT_EQ(shown.find("ADcode[2] = \"M0"), std::string::npos) << c.name << shown;
+    }
+}
 
 // F8 on a window that joins a cross-reference window shows that window's
 // rows for the current row; F1 there goes back to the window.

@@ -1,8 +1,10 @@
 #include "records/enquiry/enquiry_selection.h"
 
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,10 +12,14 @@
 #include "platform/base/strings.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
+#include "platform/base/messages.h"
 #include "platform/base/process.h"
+#include "platform/screen/appctx.h"
+#include "platform/screen/browse.h"
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
+#include "records/enquiry/enquiry_chain.h"
 #include "records/enquiry/enquiry_definitions.h"
 #include "records/enquiry/enquiry_engine.h"
 #include "records/screen_helpers/screen_helpers.h"
@@ -186,6 +192,41 @@ bool enq_reference_choose(std::string& entry, const enq_run_context& context, in
     return true;
 }
 
+int enq_browse_choose(const enq_column& column) {
+    const ceenqc_row& r = column.row;
+    std::vector<std::string> names;
+    for (const std::string& name : {field_of(r.browse_enquiry_1), field_of(r.browse_enquiry_2)}) {
+        if (name.empty()) break;
+        names.push_back(name);
+    }
+    if (names.empty()) return -1;
+    // Each choice is told by its enquiry's own message; an enquiry that has
+    // none is named, so that the clerk never chooses between message keys.
+    std::array<char[80], 2> lines{};
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string key = std::string(rtrim(names[i].substr(0, 18))) + "B";
+        std::snprintf(lines[i], sizeof lines[i], "%-79.79s", msg_exists(key) ? fmsg(key).c_str() : names[i].c_str());
+    }
+    std::optional<app_context_scope> enquiry_forms;
+    if (openform("choose_browse") < 0) {
+        enquiry_forms.emplace("ce", "enquiry", 0);
+        if (openform("choose_browse") < 0) return -1;
+    }
+    const int count = static_cast<int>(names.size());
+    for (int i = 0; i < count; ++i) {
+        usefield(i + 1, "name", i + 1, lines[static_cast<size_t>(i)]);
+        putarray("choose_browse", "name", i + 1, lines[static_cast<size_t>(i)]);
+    }
+    fkeys(fnkey_prompt({"1", "up_down", "f9_accept"}));
+    allowkey({1, 9, 0});
+    const int key = menu(count, 1, 0);
+    const int chosen = fieldnum;
+    allowkey({0});
+    closform("choose_browse");
+    if (key != 9 || chosen < 1 || chosen > count) return -1;
+    return chosen - 1;
+}
+
 bool enq_browse_run(enq_column& column, int index, enq_window& w, enq_model& model) {
     const ceenqc_row& r = column.row;
     const std::string enquiry = field_of(index == 0 ? r.browse_enquiry_1 : r.browse_enquiry_2);
@@ -217,8 +258,13 @@ bool enq_browse_run(enq_column& column, int index, enq_window& w, enq_model& mod
     return true;
 }
 
-bool enq_selection_entry(const enq_run_context& context, enq_window& w, int, enq_model& model) {
+bool enq_selection_entry(const enq_run_context& context, enq_window& w, int focus_level, enq_model& model) {
     const std::vector<enq_column*> columns = columns_of(w, model);
+    // The window that has the focus gives it up while its selection is
+    // being typed.
+    if (focus_level > 0)
+        for (enq_window& f : model.windows)
+            if (f.level == focus_level && &f != &w) enq_title_mark(f, 'M', "I", model);
     useform(w.selection_form);
     bool browses = false;
     char entries[64][kSelectionMax + 1] = {};
@@ -232,6 +278,7 @@ bool enq_selection_entry(const enq_run_context& context, enq_window& w, int, enq
                 aborterr("error 10");
             std::snprintf(entries[n], sizeof entries[n], "%s", c->entry.c_str());
             usefield(n + 1, c->selection_field, 0, field_ref(entries[n]), "S78");
+            putfield(w.selection_form, c->selection_field, entries[n]);
             browses = browses || !field_of(c->row.browse_enquiry_1).empty();
             ++n;
         }
@@ -262,20 +309,25 @@ bool enq_selection_entry(const enq_run_context& context, enq_window& w, int, enq
                 dd_key_browse_plain(key_text, model.table_of(w)->name.c_str());
             } else if (at >= 1 && at <= count) {
                 enq_column& c = *columns[static_cast<size_t>(at - 1)];
-                if (field_of(c.row.browse_enquiry_1).empty()) fpopmsg("no_browse");
-                else if (enq_browse_run(c, 0, w, model)) declare(false);
-                useform(w.selection_form);
+                if (field_of(c.row.browse_enquiry_1).empty()) {
+                    fpopmsg("no_browse");
+                } else {
+                    const int index = field_of(c.row.browse_enquiry_2).empty() ? 0 : enq_browse_choose(c);
+                    if (index >= 0) enq_browse_run(c, index, w, model);
+                }
             }
+            // The browse had forms of its own: the fields are bound to the
+            // selection form again, with what they hold now.
+            useform(w.selection_form);
+            declare(false);
             continue;
         }
         if (key == 3 && at >= 1 && at <= count) {
             enq_column& c = *columns[static_cast<size_t>(at - 1)];
             std::string entry = c.entry;
-            if (enq_reference_choose(entry, context, w.reference_level, c.name, model)) {
-                c.entry = entry;
-                declare(false);
-            }
+            if (enq_reference_choose(entry, context, w.reference_level, c.name, model)) c.entry = entry;
             useform(w.selection_form);
+            declare(false);
             continue;
         }
         if (key != 9) continue;
@@ -302,3 +354,4 @@ bool enq_selection_entry(const enq_run_context& context, enq_window& w, int, enq
         return true;
     }
 }
+

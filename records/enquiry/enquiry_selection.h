@@ -40,6 +40,11 @@ void enq_selection_show(enq_window& window, bool show, enq_model& model);
 bool enq_reference_choose(std::string& entry, const enq_run_context& context, int reference_level,
                           const std::string& column, enq_model& model);
 
+// F2 on a column with two browse enquiries: the clerk chooses one on the
+// form "choose_browse" (of the enquiry's application, else of the
+// enquiries' own). The index chosen (0 or 1), or -1 when he leaves with F1.
+int enq_browse_choose(const enq_column& column);
+
 // Runs the browse enquiry index (0 or 1) of the column and takes back the
 // values of the accepted row. True when one was accepted.
 bool enq_browse_run(enq_column& column, int index, enq_window& window, enq_model& model);

@@ -17,6 +17,7 @@
 #include "common/orders/back_to_back/b2b_links.h"
 #include "common/orders/line_values/line_values.h"
 #include "common/orders/order_records/order_records.h"
+#include "common/orders/order_tax/order_tax.h"
 #include "common/orders/order_values/order_values.h"
 #include "common/orders/shipping/ship_totals.h"
 #include "common/screens/foreign_descriptions/foreign_descriptions.h"
@@ -43,6 +44,7 @@
 #include "records/services/record_services.h"
 #include "records/services/using.h"
 #include "sales/acknowledgement_run/acknowledgement_run.h"
+#include "sales/invoice_print/invoice_print.h"
 #include "sales/order_print_fields/order_print_fields.h"
 #include "sales/quotation_run/quotation_run.h"
 #include "sales/size_grids/size_grids.h"
@@ -557,6 +559,70 @@ void make_line_texts(opack_run& run, const opdet_row& l, line_texts& t) {
     t.discount = opack_discount_text(l, run.local_dp);
 }
 
+// ---------------------------------------------------------------- bundle money texts
+
+// The money texts of a line: what a bundle head prints in place of its
+// own under DA0861.
+struct money_texts {
+    std::string value, list_price, price, discount;
+    std::string st_list_price, st_price;
+    std::string pr_list_price, pr_discount, pr_price;
+};
+
+money_texts opack_money_texts_save(const line_texts& t, const std::string& value) {
+    return {value, t.list_price, t.price, t.discount, t.st_list_price, t.st_price, t.pr_list_price, t.pr_discount,
+            t.pr_price};
+}
+
+void opack_money_texts_restore(const money_texts& m, line_texts& t, std::string& value) {
+    value = m.value;
+    t.list_price = m.list_price;
+    t.price = m.price;
+    t.discount = m.discount;
+    t.st_list_price = m.st_list_price;
+    t.st_price = m.st_price;
+    t.pr_list_price = m.pr_list_price;
+    t.pr_discount = m.pr_discount;
+    t.pr_price = m.pr_price;
+}
+
+// The decimals of one of the run's "%20.Nf" formats.
+int format_decimals(const char* format) {
+    const char* dot = std::strchr(format, '.');
+    const int d = dot ? std::atoi(dot + 1) : 2;
+    return d < 0 || d > 9 ? 2 : d;
+}
+
+// The money texts of a bundle head worked out from its components (flags
+// 0x10: the ordered quantities) into kept: their value, the list and net
+// prices per unit of the head and the discount. The texts a layout mode
+// leaves blank stay blank. The value discount of the order prints on its
+// own line, so it is not spread over the components here.
+void order_multiple_vat_check(opack_run& run, int flags, int handle, const ophead_row& header, const opdet_row& line,
+                              money_texts& kept) {
+    const auto key = [](const char* name) { return std::string(rtrim(syskey_get(name, "00"))); };
+    line_tax_flags tax;
+    tax.settlement_on = key("OPSMTDISC") == "YES" ? -1 : 0;
+    tax.settlement_off = (syskey_exists("CESETTDISC") ? key("CESETTDISC") != "NO" : key("OPVATCALC") != "NO") ? -1 : 0;
+    tax.split_on = !key("OPSPLITVAT").empty() && key("OPSPLITVAT") != "NO" ? -1 : 0;
+    opdet_row kit = line;
+    invp_bundle_block block;
+    order_bundle_values(header, kit, flags, handle, format_decimals(run.value_format), tax, 0, block);
+    const char* P = run.order_price_format;
+    kept.value = trimmed_number(run.value_format, block.net);
+    // list net and discounted net per unit of the line and per stock unit
+    kept.list_price = trimmed_number(P, block.price_tr[0]);
+    kept.price = trimmed_number(P, block.price_tr[2]);
+    if (!kept.st_list_price.empty()) kept.st_list_price = trimmed_number(P, block.price_st[0]);
+    if (!kept.st_price.empty()) kept.st_price = trimmed_number(P, block.price_st[2]);
+    if (run.pricing_unit) {
+        kept.pr_list_price = trimmed_number(P, block.price_st[0]);
+        kept.pr_price = trimmed_number(P, block.price_st[2]);
+        kept.pr_discount = trimmed_number(P, block.price_st[0] - block.price_st[2]);
+    }
+    kept.discount = block.discount != 0 ? trimmed_number(P, block.discount) : std::string();
+}
+
 // ---------------------------------------------------------------- comments and texts
 
 void print_comment(opack_run& run, const opdet_row& l) {
@@ -818,7 +884,13 @@ void print_line(opack_run& run, const opdet_row& l, const opdet_x& lx, const cha
     }
     run.totals.quantity += t.quantity.empty() ? 0 : std::atof(t.quantity.c_str());
     const bool no_value = l.line_type[0] == 'b' || l.bundle_link[0] == 'B';
-    const std::string value = no_value ? std::string() : trimmed_number(run.value_format, l.net_value);
+    std::string value = no_value ? std::string() : trimmed_number(run.value_format, l.net_value);
+    // A kit priced from its components (DA0861) prints what they come to.
+    if (l.line_type[0] == 'b' && l.unit[0] != '*' && using_da0861()) {
+        money_texts kept = opack_money_texts_save(t, value);
+        order_multiple_vat_check(run, 0x10, run.lines, run.header, l, kept);
+        opack_money_texts_restore(kept, t, value);
+    }
     const fields f = line_fields(run, l, t, value);
     print_detail(run, l, lx, f);
     if (using_da0720()) {

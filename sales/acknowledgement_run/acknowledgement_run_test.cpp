@@ -699,6 +699,51 @@ TEST_F(AcknowledgementRun, ASetPrintsItsPriceOnItsBundleLineAlone) {
     EXPECT_TRUE(std::regex_search(spool, std::regex("Order value +60.00"))) << spool;
 }
 
+// A kit priced from its components prints, with DA0861, what its
+// components come to: their value, their net price per kit and the
+// discount off their list prices (2 x 4 / 2 kits); a comment between them
+// does not end the kit.
+// Without it the kit prints its own line as it stands.
+TEST_F(AcknowledgementRun, AKitPricedFromItsComponentsPrintsTheirMoney) {
+    struct {
+        bool da0861;
+        const char* kit_line;
+        const char* empty_kit_line;  // a kit directly followed by a line of its own
+    } cases[] = {
+        {false, " 2.00 EA +0.00 Free of charge$", " 1.00 EA +0.00 Free of charge$"},
+        {true, " 2.00 EA +25.00 4.00 +50.00$", " 1.00 EA +0.00 +0.00$"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.da0861 ? "with DA0861" : "without DA0861");
+        prepare_company("t1");
+        if (c.da0861) install_projects({"DA0861"});
+        else install_projects({});
+        add_order("KB");
+        add_line(goods("KB", 1, "KIT", 2, 0, 0, "EA", 'b'));
+        opdet_row lamp = goods("KB", 2, "LAMP", 4, 12, 10);
+        opdet_row note = comment("KB", 3, "W1", "Fitted at works");
+        opdet_row shade = goods("KB", 4, "SHADE", 2, 5, 5);
+        for (opdet_row* component : {&lamp, &note, &shade}) {
+            field_set(component->bundle_link, "B   1");
+            add_line(*component);
+        }
+        add_line(goods("KB", 5, "BULB", 3, 1, 1));
+        add_order("KZ");
+        add_line(goods("KZ", 1, "EMPTYSET", 1, 0, 0, "EA", 'b'));
+        add_line(goods("KZ", 2, "FUSE", 1, 2, 2));
+        const run_result r = run_opack(RUN_ALL);
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        const std::string spool = the_spool();
+        const auto kit = product_lines(spool, "KIT");
+        ASSERT_EQ(kit.size(), 1u) << spool;
+        EXPECT_TRUE(std::regex_search(kit[0], std::regex(c.kit_line))) << kit[0] << "\n" << spool;
+        EXPECT_TRUE(std::regex_search(product_lines(spool, "BULB").at(0), std::regex(" 3.00 EA +1.00 +3.00$")))
+            << "the line after the kit is its own" << spool;
+        EXPECT_TRUE(std::regex_search(product_lines(spool, "EMPTYSET").at(0), std::regex(c.empty_kit_line))) << spool;
+    }
+    install_projects({});
+}
+
 // An order too long for a page ends each full page with its page total
 // line and goes on under a "continued" header; every line prints once.
 // The pages count within each acknowledgement: the order after it starts

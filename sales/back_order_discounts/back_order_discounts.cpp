@@ -34,6 +34,7 @@
 #include "records/lists/linked_list.h"
 #include "records/services/using.h"
 #include "sales/back_orders/back_orders.h"
+#include "sales/free_lines/free_lines.h"
 #include "tables/charge_repository.h"
 #include "tables/cost_helpers.h"
 #include "tables/sales_bodisc.h"
@@ -619,8 +620,40 @@ void opback_set_charge_calculation(cg_charge_calc_fn fn) {
     charge_calculation = fn;
 }
 
+namespace {
+
+// The free lines of the order and of each of its lines made again from
+// the entries as they now stand: all removed first, their stock given
+// back, then made for every line left and for the order. 0, or -1 after
+// a failed write (errcode its status).
+int refresh_free_lines(order_entry_context& context, const char* order, int batch) {
+    std::vector<std::pair<std::string, std::string>> lines;  // key, warehouse
+    const auto collect = [&] {
+        lines.clear();
+        opdet_row line{};
+        opdet_x x{};
+        for (int after = 0; opdet_next(-1, order, after, line, x) && errcode == 0; after = opdet_line_number(line))
+            if (line.line_type[0] != 'C')
+                lines.emplace_back(line_entity(line.line_key), std::string(rtrim(field_text(line.warehouse))));
+        errcode = 0;
+    };
+    collect();
+    for (const auto& [key, warehouse] : lines)
+        if (opdsc_free_lines_remove(context, key.c_str(), 0, context.back_order_count) < 0) return -1;
+    if (opdsc_free_lines_remove(context, order, 1, context.back_order_count) < 0) return -1;
+    collect();
+    for (const auto& [key, warehouse] : lines)
+        if (opdsc_free_qty_line(context, key.c_str(), warehouse.c_str(), nullptr, batch, nullptr, 0) < 0) return -1;
+    const std::string warehouse(rtrim(field_text(context.header->warehouse)));
+    if (opdsc_free_qty_line(context, order, warehouse.c_str(), nullptr, batch, nullptr, 1) < 0) return -1;
+    return 0;
+}
+
+}  // namespace
+
 double opback_recalc_discounts(const char* order, const char* customer_key, const slcust_row* customer, int decimals,
-                               const char* header_field, int order_ref_flags, bool* ok) {
+                               const char* header_field, int order_ref_flags, bool* ok, order_entry_context* entry,
+                               int batch) {
     (void)customer;
     if (ok) *ok = false;
     if (!charge_calculation) {
@@ -683,8 +716,7 @@ double opback_recalc_discounts(const char* order, const char* customer_key, cons
             if (done && CGRepDeleteMatching('Y', classes, OPORD, ent.c_str()) < 0) done = false;
         if (done && CGRepCopyToMaster(repository, 'Y', classes, OPORD, entities.front().c_str(), 0) < 0)
             done = false;
-        // Refreshing the lines' discount data and making the free lines
-        // belong to line entry's discount services, not built here.
+        if (done && entry && refresh_free_lines(*entry, order_number, batch) < 0) done = false;
     } else {
         errcode_kept kept;
         fpopmsg("discount_engine_failed", status);

@@ -15,6 +15,7 @@ struct cgrepos_row;
 struct opdet_row;
 struct slcust_row;
 struct ll_list;
+struct order_entry_context;
 
 // Splits the "DISC" entries of an old line between it and the back-order
 // line new_line (whose ordered quantity and net value are already the back
@@ -122,5 +123,11 @@ void opback_set_charge_calculation(cg_charge_calc_fn fn);
 // entry's value rounded to decimals). When the engine is not available or
 // fails nothing is changed, a pop-up says so (when interactive is set), the
 // result is 0 and *ok (when given) false; errcode is then DBI_ERROR.
+// With entry (order entry's context, its header the order's), the free
+// lines of the order and of each of its lines are made again from the
+// entries as they now stand (batch set: no clerk to offer another
+// warehouse); a failed write of them makes the result 0 and *ok false,
+// errcode its status.
 double opback_recalc_discounts(const char* order, const char* customer_key, const slcust_row* customer, int decimals,
-                               const char* header_field, int order_ref_flags, bool* ok = nullptr);
+                               const char* header_field, int order_ref_flags, bool* ok = nullptr,
+                               order_entry_context* entry = nullptr, int batch = 1);

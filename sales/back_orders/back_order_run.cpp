@@ -871,7 +871,7 @@ bool opback_b2b_po_set(const opdet_row& line) {
 int opback_create(ophead_row* header, int header_handle, int line_handle, int decimals, int run_type,
                   double* back_value, int pick_confirm, opheadl_row* legal, int hold, int interactive,
                   char* new_number, int mode, const char** current_order, const ophead_x* header_x, int oo_mode,
-                  int oo_handle, int section_handle, char* work_table) {
+                  int oo_handle, int section_handle, char* work_table, order_entry_context* entry) {
     if (back_value) *back_value = 0;
     if (new_number) new_number[0] = 0;
     if (!header) return errcode = DBI_ERROR, 0;
@@ -1014,15 +1014,28 @@ int opback_create(ophead_row* header, int header_handle, int line_handle, int de
             // A recalculation the engine could not make keeps the split
             // discounts: an order never loses its discount to a failure.
             const std::string customer = text(header->customer, 8);
+            const int batch = interactive ? 0 : 1;
             bool ok = false;
             const double kept = -opback_recalc_discounts(run.original.c_str(), customer.c_str(), &run.customer,
-                                                         decimals, header->warehouse, 0, &ok);
+                                                         decimals, header->warehouse, 0, &ok, entry, batch);
             if (ok) kept_discount = kept;
             if (ok && run.mode == OPBACK_MAKE) {
                 const char* kept_order = current_order ? *current_order : nullptr;
                 if (current_order) *current_order = run.number;
+                // The back order's free lines are made on its own header
+                // and counted apart from the order the clerk is on.
+                order_entry_context back_entry{};
+                int32_t back_lines = 0, back_back_orders = 0;
+                if (entry) {
+                    back_entry = *entry;
+                    back_entry.header = &run.back;
+                    back_entry.header_x = &run.back_x;
+                    back_entry.line_count = &back_lines;
+                    back_entry.back_order_count = &back_back_orders;
+                }
                 const double back = -opback_recalc_discounts(run.number, customer.c_str(), &run.customer, decimals,
-                                                             header->warehouse, 0, &ok);
+                                                             header->warehouse, 0, &ok, entry ? &back_entry : nullptr,
+                                                             batch);
                 if (current_order) *current_order = kept_order;
                 if (ok) back_discount = back;
             }

@@ -10,6 +10,7 @@ struct ophead_x;
 struct opheadl_row;
 struct opdet_row;
 struct opdet_x;
+struct order_entry_context;
 
 // Run types of opback_create: who started the run.
 constexpr int OPBACK_RELEASE = 0;        // the order release run
@@ -50,10 +51,13 @@ constexpr int OPBACK_MAKE = 1;    // make a back order
 // with lock and changed (status, discount value, last back-order number).
 // 0 when it stopped: no back-order number could be found, or there was
 // nothing to take in original-order mode. errcode: the last table status.
+// entry: order entry's context (its header the original's), through which
+// a recalculation of the discounts (OPCALSPLIT) makes the free lines of
+// both orders again; without it their free lines stay as they were.
 int opback_create(ophead_row* header, int header_handle, int line_handle, int decimals, int run_type,
                   double* back_value, int pick_confirm, opheadl_row* legal, int hold, int interactive,
                   char* new_number, int mode, const char** current_order, const ophead_x* header_x, int oo_mode,
-                  int oo_handle, int section_handle, char* work_table);
+                  int oo_handle, int section_handle, char* work_table, order_entry_context* entry = nullptr);
 
 // ---------------------------------------------------------------- the line split
 

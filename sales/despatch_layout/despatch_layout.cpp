@@ -1,11 +1,14 @@
 // The despatch-note and ship-note layout (see despatch_layout.h).
 #include "sales/despatch_layout/despatch_layout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/foreign_descriptions/foreign_descriptions.h"
@@ -15,6 +18,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"
 #include "platform/base/messages.h"
+#include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
@@ -256,6 +260,15 @@ void set_tail_fields(dl_note* note) {
     bind(note, "d_for_actual_value", fixed(t.actual_value + discount, v));
     bind(note, "disc_for_list_value", fixed(t.list_value + discount, v));
     if (using_da0349()) bind(note, "order_volume", fixed(t.volume, 5));
+    if (note->distribution) {
+        for (int i = 0; i < 5; ++i) {
+            const std::string n = std::to_string(i + 1);
+            const std::string& unit = note->distribution_units[i];
+            const int d = std::clamp(note->distribution_decimals[i], 0, 9);
+            bind(note, "distribution_unit_" + n, unit);
+            bind(note, "distribtn_unit_qty_" + n, unit.empty() ? std::string() : fixed(pellround(t.distribution[i], d), d));
+        }
+    }
     bind(note, "order_discount", fixed(t.discount, v));
     bind(note, "continued", fmsg("continued"));
 }
@@ -267,7 +280,14 @@ int print_once(dl_note* note, const std::string& section, const field_list& fiel
     set_header_fields(note);
     if (tail) set_tail_fields(note);
     if (tail || section.rfind("header_", 0) == 0)
-        for (const auto& [name, value] : note->head_fields) bind(note, name, value);
+        for (const auto& [name, value] : note->head_fields) {
+            // "name[n]" is element n of an array field
+            const size_t open = name.find('[');
+            if (open != std::string::npos && name.back() == ']')
+                bind(note, name.substr(0, open), value, std::atoi(name.c_str() + open + 1));
+            else
+                bind(note, name, value);
+        }
     if (with_line && note->line) set_line_services(note);
     for (const auto& [name, value] : fields) {
         // "name[n]" is element n of an array field
@@ -320,6 +340,11 @@ int dl_order_start(dl_note* note, const ophead_row* header, const std::string& s
     const std::string ship_detail = dl_form_names(DL_SHIP_NOTE).detail;
     note->form_has_bolla_qty = field_enquiry_ok(ship_detail.c_str(), "bolla_qty") != 0;
     note->form_has_unit_short_desc = field_enquiry_ok(ship_detail.c_str(), "unit_short_desc") != 0;
+    if (note->distribution) {
+        int distribution = 0, order_distribution = 0, consumer = 0, stock = 0;
+        opdprint_unit_fields(note->forms.detail.c_str(), &distribution, &order_distribution, &consumer, &stock);
+        note->unit_fields = {distribution != 0, order_distribution != 0, consumer != 0, stock != 0};
+    }
     if (!note->forms_attached) useprint(note->forms.detail, note->spool);
     // invoice customer: the order customer when blank or the same
     std::string customer = text(header->customer);

@@ -42,6 +42,7 @@ struct dl_totals {
     double quantity = 0;  // stock lines only
     double discount = 0;  // the lines' shares of the order's discount charges
     int quantity_decimals = 0;
+    double distribution[5] = {};  // DA0743: this despatch in each distribution unit
 };
 
 // Prints a section of a note through the charge lines of the order, so
@@ -78,6 +79,15 @@ void dl_set_services(const dl_services* services);
 // the same lots and texts.
 const dl_services* dl_services_registered();
 
+// Which of the consumer and distribution unit fields a detail form has
+// (opdprint_unit_fields).
+struct dl_unit_fields {
+    bool distribution = false;        // "distribtn_unit_qty_1" to 5
+    bool order_distribution = false;  // "distrbtn_unit_oqty_1" to 5
+    bool consumer = false;            // the consumer-unit quantities, prices and factors
+    bool stock = false;               // "stock_unit_quantity", "stock_unit_per_du_1" to 5
+};
+
 // The print state of one engine call and its current order. The engine
 // fills the settings part once per call and the order part per order; the
 // page counters and totals are kept here.
@@ -109,6 +119,13 @@ struct dl_note {
     dl_totals totals;
     bool form_has_bolla_qty = false;
     bool form_has_unit_short_desc = false;
+    // DA0743: the five distribution units (OPCOMUNIT1 to 5; blank: none)
+    // with their decimals, totalled on the tail, and which groups of the
+    // unit fields the ship-note detail form has.
+    bool distribution = false;
+    std::string distribution_units[5];
+    int distribution_decimals[5] = {};
+    dl_unit_fields unit_fields;
     std::string inv_address[6];   // invoice customer: address 1-5, postcode
     std::string stat_address[6];  // statement customer: address 1-5, postcode
     std::string stat_reference;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/ledgers/currencies/currency_rate.h"
@@ -19,13 +20,20 @@
 #include "common/screens/foreign_descriptions/foreign_descriptions.h"
 #include "common/stock/labels/labels.h"
 #include "common/stock/tech_pages/tech_print.h"
+#include "common/stock/units/unit_convert.h"
 #include "common/stock/units/units.h"
+#include "common/ledgers/batches/run_logs.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
+#include "common/tax/legal_paper_screens/legal_paper_texts.h"
+#include "extensions/stock.h"
 #include "platform/base/dates.h"
+#include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"
 #include "platform/base/messages.h"
+#include "platform/base/numbers.h"
 #include "platform/base/process.h"
+#include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
 #include "platform/screen/appctx.h"
@@ -36,6 +44,7 @@
 #include "records/audit/column_audit.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/dir_table.h"
+#include "records/screen_helpers/screen_forms.h"
 #include "records/services/using.h"
 #include "records/lists/linked_list.h"
 #include "sales/charges/calculation_block.h"
@@ -47,6 +56,7 @@
 #include "sales/document_print/print_list.h"
 #include "common/orders/shipping/ship_numbers.h"
 #include "sales/size_grids/size_grids.h"
+#include "tables/brazil_taxes.h"
 #include "tables/charge_repository.h"
 #include "tables/extensions_sales.h"
 #include "tables/order_picking.h"
@@ -129,6 +139,7 @@ struct call_state {
     bool ranges_on_memos = false;  // OPSERANGES
     bool ranges_on_picks = false;  // OPSERANGED
     bool stock_units = false;      // OPNOUNCONV: the stock unit prints too
+    unit_block units{};            // DA0743: the distribution units with their decimals
     char sort_mode = ' ';
     ophead_x header_x{};     // the extension columns of the order read last
     // set_currency: the currency of the last order and its rate
@@ -167,6 +178,20 @@ bool read_settings(call_state& s) {
     s.ranges_on_memos = syskey_yes("OPSERANGES", "") != 0;
     s.ranges_on_picks = syskey_yes("OPSERANGED", "") != 0;
     s.stock_units = syskey_yes("OPNOUNCONV", "") != 0;
+    s.note.distribution = using_da0743() != 0;
+    if (s.note.distribution) {
+        s.units = unit_block{};
+        for (int i = 0; i < 5; ++i) {
+            char key[16], unit[32] = {};
+            std::snprintf(key, sizeof key, "OPCOMUNIT%1d", i + 1);
+            if (syskey_copy(key, unit)) field_set(s.units.units[i], std::string_view(unit).substr(0, 7));
+        }
+        unit_conv_missing_log(s.units, -1, syskey_int("STQTYDEC", ""));
+        for (int i = 0; i < 5; ++i) {
+            s.note.distribution_units[i] = trimmed(s.units.units[i], sizeof s.units.units[i]);
+            s.note.distribution_decimals[i] = s.units.decimals[i];
+        }
+    }
     if (s.doc_type == OPDPRINT_SHIP_NOTE && using_legal_paper_doc() && !syskey_yes("CM_INSTAL", "")) {
         fpopmsg("cm_not_installed");
         return false;
@@ -575,13 +600,114 @@ bool serial_ranges(const call_state& s, const opdet_row& line) {
     return from_picks(s, line) ? s.ranges_on_picks : s.ranges_on_memos;
 }
 
+// The consumer and distribution units of a line (DA0743): the stock
+// record's despatch, stock, selling and consumer units; this despatch and
+// the ordered quantity (stock units; a service line's in its own unit) in
+// the consumer unit with the net and list price per consumer unit, and in
+// each of the five distribution units, this despatch's added to the
+// order's totals; how many consumer units one stock unit and one of each
+// distribution unit hold, and how many stock units one distribution unit
+// holds. Only the groups the detail form has are worked out, except this
+// despatch's distribution quantities, which the tail totals. A missing
+// conversion prints blank (0 for a distribution quantity) and is logged
+// once by the conversion service.
+void distribution_fields(call_state& s, const ophead_row& h, const opdet_row& line, double this_despatch) {
+    constexpr int STOCK_FILE = 8;
+    constexpr int STOCK_SLOT = 3;  // not the slot of the call's own stock reads
+    dl_note& n = s.note;
+    field_list& f = n.line_fields;
+    const bool service = line.line_type[0] == 'S';
+    char key[32] = {};
+    if (!service) std::snprintf(key, sizeof key, "%-2.2s%-20.20s", line.warehouse, line.product);
+    char order[16];
+    std::snprintf(order, sizeof order, "%-10.10s", h.order_number);
+    const errcode_kept kept;
+    stock_row stock{};
+    stock_x x{};
+    bool found = false;
+    if (!service) {
+        FXMarkColumns(STOCK_FILE, -1);
+        found = FileReadx(STOCK_FILE, STOCK_SLOT, -1, 'D', 1, key, 0, &stock, &x, 0, sizeof stock, sizeof x) != 0;
+    }
+    const std::string stock_unit = found ? trimmed(stock.unit_code, sizeof stock.unit_code) : "";
+    const std::string consumer = found ? trimmed(x.consumer_unit, sizeof x.consumer_unit) : "";
+    const std::string base = stock_unit.empty() ? trimmed(line.unit, 6) : stock_unit;
+    const int qdp = n.qty_decimals;
+    const int vdp = n.value_decimals;
+    const auto number = [](double value, int decimals) {
+        char text[48];
+        std::snprintf(text, sizeof text, "%.*f", std::clamp(decimals, 0, 9), value);
+        return std::string(text);
+    };
+    f.push_back({"despatch_unit", found ? trimmed(stock.despatch_units, sizeof stock.despatch_units) : ""});
+    f.push_back({"stock_unit", stock_unit});
+    f.push_back({"sell_unit", found ? trimmed(stock.selling_units, sizeof stock.selling_units) : ""});
+    f.push_back({"consumer_unit", consumer});
+
+    std::string cu_quantity, cu_order_quantity, price_per_cu, lprice_per_cu;
+    char cu_per_stock[22] = {};
+    char cu_per_du[5][22] = {};
+    if (n.unit_fields.consumer && !consumer.empty()) {
+        unit_block block{};
+        field_set(block.units[0], std::string_view(consumer).substr(0, 6));
+        unit_conv_missing_log(block, -1, qdp);
+        if (!trimmed(block.units[0], sizeof block.units[0]).empty()) {
+            unit_conv_list(base.c_str(), this_despatch, qdp, key, block, order, 0);
+            const double cq = block.quantities[0];
+            block.quantities[0] = 0;
+            unit_conv_list(base.c_str(), line.ordered_qty, qdp, key, block, order, 0);
+            const double co = block.quantities[0];
+            if (cq > 0 && std::isfinite(cq)) {
+                cu_quantity = number(cq, block.decimals[0]);
+                price_per_cu = number(pellround(line.net_price * this_despatch / cq, vdp), vdp);
+                lprice_per_cu = number(pellround(line.list_price * this_despatch / cq, vdp), vdp);
+            }
+            if (co > 0 && std::isfinite(co)) cu_order_quantity = number(co, block.decimals[0]);
+        }
+        unit_conv_factor(consumer.c_str(), nullptr, key, s.units.units, cu_per_du, order, nullptr, qdp);
+        if (!stock_unit.empty()) {
+            const char none[5][7] = {};
+            char unused[5][22] = {};
+            unit_conv_factor(consumer.c_str(), stock_unit.c_str(), key, none, unused, order, cu_per_stock, qdp);
+        }
+    }
+    f.push_back({"cu_quantity", cu_quantity});
+    f.push_back({"cu_order_quantity", cu_order_quantity});
+    f.push_back({"price_per_cu", price_per_cu});
+    f.push_back({"lprice_per_cu", lprice_per_cu});
+    f.push_back({"cu_per_stock_unit", std::string(trim(cu_per_stock))});
+    if (!s.stock_units) f.push_back({"stock_unit_qty", base.empty() ? "" : number(this_despatch, qdp)});
+
+    char stock_per_du[5][22] = {};
+    if (n.unit_fields.stock && !stock_unit.empty())
+        unit_conv_factor(stock_unit.c_str(), nullptr, key, s.units.units, stock_per_du, order, nullptr, qdp);
+    unit_block despatch = s.units, ordered = s.units;
+    for (int i = 0; i < 5; ++i) despatch.quantities[i] = ordered.quantities[i] = 0;
+    if (!base.empty()) {
+        unit_conv_list(base.c_str(), this_despatch, qdp, key, despatch, order, 0);
+        if (n.unit_fields.order_distribution) unit_conv_list(base.c_str(), line.ordered_qty, qdp, key, ordered, order, 0);
+    }
+    for (int i = 0; i < 5; ++i) {
+        const std::string k = std::to_string(i + 1);
+        const std::string& unit = n.distribution_units[i];
+        const int d = n.distribution_decimals[i];
+        if (!std::isfinite(despatch.quantities[i])) despatch.quantities[i] = 0;
+        n.totals.distribution[i] += despatch.quantities[i];
+        f.push_back({"distribution_unit_" + k, unit});
+        f.push_back({"cu_per_du_" + k, unit.empty() ? "" : std::string(trim(cu_per_du[i]))});
+        f.push_back({"distribtn_unit_qty_" + k, unit.empty() ? "" : number(despatch.quantities[i], d)});
+        f.push_back({"distrbtn_unit_oqty_" + k,
+                     unit.empty() || !n.unit_fields.order_distribution ? "" : number(ordered.quantities[i], d)});
+        f.push_back({"stock_unit_per_du_" + k, unit.empty() ? "" : std::string(trim(stock_per_du[i]))});
+    }
+}
+
 // The unit fields of a line besides the layout's: the unit's description
 // ("unit_short_desc", when the detail form has it and stock control is
 // on), the stock unit and ordered quantity in it (OPNOUNCONV), the unit's
-// descriptions in the note's language ("short_for_unit", "long_for_unit")
-// and the line's volume (DA0349, added to the order's volume). The
-// consumer and distribution units of DA0743 are not bound: their
-// conversion service is not built yet.
+// descriptions in the note's language ("short_for_unit", "long_for_unit"),
+// the line's volume (DA0349, added to the order's volume) and its
+// consumer and distribution units (DA0743).
 void unit_fields(call_state& s, const ophead_row& h, const opdet_row& line, const dl_quantity_out& q,
                  const stock_row* stock) {
     field_list& f = s.note.line_fields;
@@ -650,6 +776,7 @@ void print_goods_line(call_state& s, const ophead_row& h, const opdet_row& line,
     }
     s.note.line_fields.insert(s.note.line_fields.end(), sections.begin(), sections.end());
     unit_fields(s, h, line, q, stock);
+    if (s.note.distribution) distribution_fields(s, h, line, q.empty ? 0 : this_despatch);
     dl_print_line(&s.note, &line);
 }
 
@@ -1074,13 +1201,87 @@ std::vector<std::string> transport_order_list(call_state& s, const char* pick_li
     return orders;
 }
 
+// The texts of the tax comments of the order's lines (lp_note_comments):
+// each comment's object reference when it differs from the one before,
+// and its text, as elements 1 to limit of "tax_comm_obj_lp" and
+// "tax_comments_lp".
+void tax_comment_fields(field_list& f, const ophead_row& h, int limit) {
+    char order[12] = {};
+    std::snprintf(order, sizeof order, "%.10s", h.order_number);
+    ll_list comments{}, packages{}, letters{};
+    {
+        const errcode_kept kept;
+        lp_note_comments(order, -1, &comments, &packages, &letters, LP_TEXT_WIDTH);
+    }
+    lp_comment_entry entry{};
+    std::string previous;
+    int i = 0;
+    for (int ok = ll_read(&comments, 'F', 0, nullptr, &entry); ok && i < limit;
+         ok = ll_read(&comments, 'N', 0, nullptr, &entry)) {
+        ++i;
+        const std::string reference(rtrim(field_text(entry.reference)));
+        if (reference != previous) f.push_back({"tax_comm_obj_lp[" + std::to_string(i) + "]", reference});
+        previous = reference;
+        f.push_back({"tax_comments_lp[" + std::to_string(i) + "]", std::string(rtrim(field_text(entry.text)))});
+    }
+    ll_destroy(&comments);
+    ll_destroy(&packages);
+    ll_destroy(&letters);
+}
+
+// The customer's side of a ship note under legal papers: the operation
+// that its transit and use codes make, the customer's federal and state
+// registrations, the invoice value in words in the language of the
+// customer's currency (when a head form has "line1") and the customer's
+// bank.
+void customer_legal_fields(const call_state& s, field_list& f, const ophead_row& h, const opheadl_row& lp,
+                           const std::string& invoice_value) {
+    const errcode_kept kept;
+    char key[RECORD_KEY_MAX + 1] = {};
+    ceopcod_row op{};
+    std::snprintf(key, sizeof key, "%-1.1s%-2.2s", lp.transit_code, lp.use_code);
+    if (!lp_record_read(LP_READ_EQUAL, 1, key, 0, &op, LP_OPERATION)) op = ceopcod_row{};
+    f.push_back({"desc_of_op_lp", trimmed(op.description, sizeof op.description)});
+    f.push_back({"nature_of_op_lp", trimmed(op.nature_of_op, sizeof op.nature_of_op)});
+    slcustl_row registration{};
+    std::snprintf(key, sizeof key, "%-8.8s", h.customer);
+    if (!lp_record_read(LP_READ_EQUAL, 1, key, 0, &registration, LP_CUSTOMER)) registration = slcustl_row{};
+    f.push_back({"cust_fed_id_lp", trimmed(registration.fed_gov_id, sizeof registration.fed_gov_id)});
+    f.push_back({"cust_state_id_lp", trimmed(registration.state_gov_id, sizeof registration.state_gov_id)});
+    slcust_row customer{};
+    const bool found = s.customer_handle >= 0 &&
+                       ARead(s.customer_handle, DBI_EQUAL, key, 1, 0, &customer, sizeof customer) >= 0;
+    if (!found) customer = slcust_row{};
+    const dl_forms forms = dl_form_names(DL_SHIP_NOTE);
+    const char* words_form = field_enquiry_ok(forms.head_1.c_str(), "line1")   ? forms.head_1.c_str()
+                             : field_enquiry_ok(forms.head_2.c_str(), "line1") ? forms.head_2.c_str()
+                                                                                : nullptr;
+    if (words_form) {
+        char amount[48];
+        std::snprintf(amount, sizeof amount, "%s", invoice_value.c_str());
+        lang_lines lines{};
+        const std::string currency = trimmed(customer.currency, sizeof customer.currency);
+        cheque_amount_words(lines, currency.c_str(), "", amount, words_form);
+        f.push_back({"line1", lines[0].data()});
+        f.push_back({"line2", lines[1].data()});
+    }
+    f.push_back({"bank_account_lp", trimmed(customer.bank_account, sizeof customer.bank_account)});
+    f.push_back({"bankname_lp", trimmed(customer.bank_name, sizeof customer.bank_name)});
+    const char* address[4] = {customer.bank_address1, customer.bank_address2, customer.bank_address3,
+                              customer.bank_address4};
+    for (int i = 0; i < 4; ++i)
+        f.push_back({"bank_address" + std::to_string(i + 1) + "_lp", trimmed(address[i], sizeof customer.bank_address1)});
+    f.push_back({"branch_code_lp", trimmed(customer.branch_code, sizeof customer.branch_code)});
+    f.push_back({"bank_sort_code_lp", trimmed(customer.bank_code, sizeof customer.bank_code)});
+}
+
 // The legal-paper fields of a ship note, from the order's legal-paper
 // header: entry or exit, the transport and shipping details and the tax
 // totals, the product value (the despatched value at the order's rate less
-// the ICMS discount) and the invoice value. The operation code, carrier, customer
-// registrations, tax comments, packaging, payment plan, amount in words
-// and bank details are not bound: the services they read are not built
-// for notes yet.
+// the ICMS discount) and the invoice value; the operation, the customer's
+// registrations, bank and the invoice value in words; the tax comments of
+// the lines. The carrier's block, the packaging lines and the payment
+// plan are not bound (see the README).
 field_list legal_paper_fields(const call_state& s, const ophead_row& h, const opheadl_row& lp) {
     const int v = syskey_int("STVALDEC", "");
     auto amount = [v](double value) {
@@ -1119,6 +1320,24 @@ field_list legal_paper_fields(const call_state& s, const ophead_row& h, const op
     const double product = despatched - lp.icms_disc_tot;
     f.push_back({"tot_prod_val_lp", amount(product)});
     f.push_back({"tot_inv_val_lp", amount(product + lp.ipi_tax_tot)});
+    {
+        char words[48];
+        std::snprintf(words, sizeof words, "%.*f", std::clamp(syskey_int("LOCALDEC", ""), 0, 9),
+                      std::isfinite(product + lp.ipi_tax_tot) ? product + lp.ipi_tax_tot : 0.0);
+        customer_legal_fields(s, f, h, lp, words);
+    }
+    {
+        const dl_forms forms = dl_form_names(DL_SHIP_NOTE);
+        int limit = 100;
+        for (const std::string* form : {&forms.head_1, &forms.head_2}) {
+            field_info info{};
+            if (PFieldenq(*form, "tax_comments_lp", &info) == 1) {
+                limit = std::max(1, info.last);
+                break;
+            }
+        }
+        tax_comment_fields(f, h, limit);
+    }
     char base[32], value[32];
     std::snprintf(base, sizeof base, "%.6f", lp.icms_sub_base);
     std::snprintf(value, sizeof value, "%.6f", lp.icms_sub_val);

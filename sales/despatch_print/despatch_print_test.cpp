@@ -26,6 +26,7 @@
 #include "sales/document_print/engine_lines.h"
 #include "sales/document_print/document_print_test_support.h"
 #include "sales/transport_lines/transport_hooks.h"
+#include "tables/brazil_taxes.h"
 #include "tables/charge_repository.h"
 #include "tables/charge_schemes.h"
 #include "tables/currencies.h"
@@ -37,7 +38,12 @@
 #include "tables/stock.h"
 #include "tables/stock_queue.h"
 #include "tables/sales_legal_paper.h"
+#include "tables/legal_paper_screens.h"
 #include "tables/stock_history.h"
+#include "tables/units.h"
+#include "extensions/stock.h"
+#include "records/access/extension_engine.h"
+#include "common/screens/testing/common_test_support.h"
 
 namespace {
 
@@ -752,6 +758,188 @@ TEST_F(NoteDetails, BatchDetailsFollowTheSetting) {
             }
         }
     }
+}
+
+// With DA0743 a note's line shows this despatch in its product's consumer
+// unit with the price and list price per consumer unit, and in each
+// distribution unit, whose totals the tail gives; a distribution unit
+// that does not convert gives 0 and a consumer unit that does not convert
+// prints its code alone. Without DA0743 no unit line prints.
+void put_unit(const char* code, const char* decimals) {
+    stunitd_row u{};
+    field_set(u.unit_code, code);
+    field_set(u.description, code);
+    field_set(u.no_of_decs, decimals);
+    put_row("st/stunitd.m", u);
+}
+void put_conversion(const char* from, const char* to, char method, double factor) {
+    stunitc_row c{};
+    field_pad(c.from_unit, sizeof c.from_unit, from);
+    field_pad(c.to_unit, sizeof c.to_unit, to);
+    c.method = ' ';
+    c.conv_factor = factor;
+    c.conv_method[0] = method;
+    put_row("st/stunitc.m", c);
+}
+
+TEST_F(NoteDetails, ConsumerAndDistributionUnitsOfTheLinesAndTheirTotals) {
+    clear_table("st/stunitd.m");
+    clear_table("st/stunitc.m");
+    put_unit("EACH", "2");
+    put_unit("PK", "3");
+    put_unit("BOX", "2");
+    put_unit("KG", "2");
+    put_conversion("EACH", "PK", '/', 2);
+    put_conversion("EACH", "BOX", '/', 12);
+    set_key("OPCOMUNIT1", "BOX");
+    set_key("OPCOMUNIT2", "KG");
+    set_key("STPRODCONV", "NO");
+    set_key("STCHECKDEC", "N");
+    struct Case {
+        bool da0743;
+        const char* consumer;
+        const char* consumer_line;  // empty: none prints
+        const char* units_line;
+        const char* tail_line;
+    } cases[] = {
+        {true, "PK", "Consumer units 1.625 PK price 2.00 list 0.00", "Units 0.27 BOX 0.00 KG",
+         "Units 0.27 BOX 0.00 KG"},
+        {true, "KG", "Consumer units KG price list", "Units 0.27 BOX 0.00 KG", "Units 0.27 BOX 0.00 KG"},
+        {false, "PK", "", "", ""},
+    };
+    const auto squeezed = [](const std::string& text) {
+        std::istringstream words(text);
+        std::string out;
+        for (std::string w; words >> w;) out += (out.empty() ? "" : " ") + w;
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.da0743 ? "DA0743 " : "") + c.consumer);
+        SetUp();
+        set_key("OPDNBATINF", "N");  // one line of the memo rows
+        clear_table("st/stockxpg.m");
+        clear_table("st/stockt.m");
+        // The consumer unit is a column of the stock extension of DA0658.
+        if (c.da0743) install_projects({"DA0743", "DA0658"});
+        else install_projects({});
+        add_order("U1", "C1", '6');
+        add_stock_line("U1", ' ', ' ');
+        clear_table("st/stock.m");  // written again with its consumer unit
+        stock_row st{};
+        stock_x ext{};
+        std::memcpy(st.warehouse, "W1", 2);
+        field_set(st.product, "BOLT-M8");
+        field_set(st.unit_code, "EACH");
+        field_set(ext.consumer_unit, c.consumer);
+        if (!c.da0743) {
+            put_row("st/stock.m", st);
+        } else {
+            const child_result written = in_child([&] {
+                FXMarkColumns(8, -1);
+                EXPECT_TRUE(FileWritex(8, 1, -1, &st, &ext, 0, sizeof st, sizeof ext));
+            });
+            ASSERT_EQ(written.status, 0) << written.transcript;
+        }
+        const child_result run = in_child([&] {
+            print_call(OPDPRINT_REPRINT, OPDPRINT_DESPATCH_NOTE, "U1", "U1", nullptr, "", 1, nullptr, true);
+        });
+        ASSERT_EQ(run.status, 0) << run.transcript;
+        const std::string spool = newest_spool_text();
+        const auto bolt = blocks_with(spool, "BOLT-M8");
+        ASSERT_EQ(bolt.size(), 1u) << spool;
+        std::string consumer, units;
+        for (const std::string& l : lines_with(bolt[0], "Consumer units")) consumer = squeezed(l);
+        for (const std::string& l : lines_with(bolt[0], "Units")) units = squeezed(l);
+        EXPECT_EQ(consumer, c.consumer_line) << bolt[0];
+        EXPECT_EQ(units, c.units_line) << bolt[0];
+        std::string tail;
+        for (const std::string& l : lines_with(spool, "Units"))
+            if (l.rfind("Units", 0) == 0) tail = squeezed(l);
+        EXPECT_EQ(tail, c.tail_line) << spool;
+    }
+    install_projects({});
+    for (const char* k : {"OPCOMUNIT1", "OPCOMUNIT2", "STPRODCONV", "STCHECKDEC"}) set_key(k, nullptr);
+}
+
+// A ship note under legal papers shows the operation its transit and use
+// codes make, the customer's registrations and bank, the invoice value in
+// words and the tax comments of its lines (EX1 of line 1); an order whose codes name no
+// operation, of a customer without registrations or bank, leaves those
+// lines out.
+// The company's own words for amounts, enough for a few units of money.
+void local_words() {
+    common_test::put_local_words({{"0", "", "", "", "zero."},  {"1", "", "", "", "one."},    {"2", "", "", "", "two."},
+                                  {"3", "", "", "", "three."}, {"4", "", "", "", "four."},   {"5", "", "", "", "five."},
+                                  {"6", "", "", "", "six."},   {"7", "", "", "", "seven."},  {"8", "", "", "", "eight."},
+                                  {"9", "", "", "", "nine."},  {"D1", "", "", "", ".cents"}, {"D2", "", "", "", ".cent"},
+                                  {"S", "", "", "", "."},      {"W1", "", "", "", ".reais."}, {"W2", "", "", "", ".real."}});
+}
+
+TEST_F(NoteDetails, ShipNoteUnderLegalPapersNamesTheOperationCustomerCommentsAndWords) {
+    local_words();
+    set_key("LEGALPAPER", "INVOICE");
+    set_key("CM_INSTAL", "YES");
+    set_key("CHEQLANG", "YES");
+    for (const char* t : {"op/opheadl.m", "op/opdetl.m", "ce/ceopcod.m", "sl/slcustl.m", "op/opcomm.m"})
+        clear_table(t);
+    opcomm_row comment{};
+    field_set(comment.comment, "EX1");
+    field_set(comment.line1, "ICMS exempt by state law 42");
+    put_row("op/opcomm.m", comment);
+    ceopcod_row op{};
+    op.transit = '1';
+    std::memcpy(op.use_code, "01", 2);
+    field_set(op.description, "Sale of goods made here");
+    field_set(op.nature_of_op, "Sale");
+    put_row("ce/ceopcod.m", op);
+    slcustl_row ids{};
+    field_set(ids.customer, "C1");
+    field_set(ids.fed_gov_id, "12.345.678/0001-90");
+    field_set(ids.state_gov_id, "110.042.490.114");
+    put_row("sl/slcustl.m", ids);
+    slcust_row customer{};
+    field_set(customer.customer, "C1");
+    field_set(customer.bank_name, "Banco Central");
+    field_set(customer.bank_account, "00012345-6");
+    field_set(customer.branch_code, "0042");
+    field_set(customer.bank_code, "341");
+    put_row("sl/slcust.m", customer);
+    struct Case {
+        const char* order;
+        const char* transit;  // of the order's legal-paper header
+        std::vector<const char*> shown, absent;
+    } cases[] = {
+        {"L1", "1", {"Operation Sale", "Sale of goods made here", "Customer ids 12.345.678/0001-90", "110.042.490.114",
+                     "Bank Banco Central", "00012345-6", "Branch 0042", "Sort code 341", "In words seven",
+                     "Tax comment ICMS exempt by state law 42"},
+         {}},
+        {"L2", "9", {"Customer ids 12.345.678/0001-90"}, {"Operation "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        clear_table("op/ophead.m");
+        clear_table("op/opdet.m");
+        clear_table("op/oppick.m");
+        add_order(c.order, "C1", '6', "0000000007");
+        opheadl_row l{};
+        std::snprintf(l.order_no, sizeof l.order_no, "%-10.10s", c.order);
+        l.transit_code[0] = c.transit[0];
+        std::memcpy(l.use_code, "01", 2);
+        put_row("op/opheadl.m", l);
+        // The line's ICMS comment, naming the customer as its object.
+        opdetl_row legal_line{};
+        std::snprintf(legal_line.line_key, sizeof legal_line.line_key, "%-10.10s%4d", c.order, 1);
+        field_set(legal_line.icms_exempt, "EX1");
+        legal_line.icms_object[0] = '2';
+        put_row("op/opdetl.m", legal_line);
+        const child_result run = in_child(
+            [&] { EXPECT_EQ(print_call(OPDPRINT_REPRINT, OPDPRINT_SHIP_NOTE, c.order, c.order), 1); }, "ENTER\n");
+        ASSERT_EQ(run.status, 0) << run.transcript;
+        const std::string spool = newest_spool_text();
+        for (const char* text : c.shown) EXPECT_NE(spool.find(text), std::string::npos) << text << "\n" << spool;
+        for (const char* text : c.absent) EXPECT_EQ(spool.find(text), std::string::npos) << text << "\n" << spool;
+    }
+    for (const char* k : {"LEGALPAPER", "CM_INSTAL", "CHEQLANG"}) set_key(k, nullptr);
 }
 
 // A registered serial test joins serial numbers that follow each other

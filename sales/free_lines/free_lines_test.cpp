@@ -20,6 +20,8 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/access/record_access.h"
+#include "records/lists/linked_list.h"
+#include "sales/back_order_discounts/back_order_discounts.h"
 #include "sales/line_save/line_save.h"
 #include "sales/line_save/line_save_test_support.h"
 #include "tables/charge_repository.h"
@@ -50,16 +52,20 @@ std::vector<Row> rows_of(const char* path) {
 // A free-quantity entry of entity (a line key or the order + "~~~~"): qty
 // of the product in the unit, in the warehouse given (blank: the paying
 // line's).
-void free_entry(const char* entity, int sequence, const char* warehouse, const char* product, double qty) {
+cgrepos_row foc_entry(const char* entity, int sequence, const char* warehouse, const char* product, double qty) {
     cgrepos_row e{};
     std::snprintf(e.repos_key1, sizeof e.repos_key1, "%s",
                   CGRepKey('Y', "DISC", "OPORD", entity, CGRepSeqText(sequence)));
-    std::snprintf(e.repos_key2, sizeof e.repos_key2, "%s", CGRepPeriodKey("2026", "01", "FR01", "0001", "FR010001"));
+    std::snprintf(e.repos_key2, sizeof e.repos_key2, "%s", CGRepPeriodKey("2026", "01", "FR01", CGRepSeqText(sequence), "FR010001"));
     std::snprintf(e.repos_key3, sizeof e.repos_key3, "%s", CGEntityKey("OPORD", entity, "FR01"));
     field_set(e.chg_type, "FOC");
     field_set(e.rateval, "EA");
     std::snprintf(e.ratequal, sizeof e.ratequal, "%-2.2s%-20.20s", warehouse, product);
     e.baseval = qty;
+    return e;
+}
+void free_entry(const char* entity, int sequence, const char* warehouse, const char* product, double qty) {
+    const cgrepos_row e = foc_entry(entity, sequence, warehouse, product, qty);
     ASSERT_TRUE(FileWrite(CG_REPOS_FILE, 2, &e, 0));
 }
 
@@ -186,6 +192,65 @@ TEST_F(FreeLines, ADeletedLineTakesItsFreeLinesAndEntries) {
     EXPECT_TRUE(links().empty());
     EXPECT_EQ(repository_rows(), 0);
     EXPECT_NEAR(+stored_stock(FREE_ITEM).allocated_qty, 0, 1e-9);
+}
+
+// When a back order's discounts are worked out again, the free lines of
+// the order and of its lines follow the entries the engine now gives: the
+// old ones go with their stock, the new ones are made. An engine that
+// fails leaves them as they were.
+struct recalculating_engine {
+    static inline int status = 0;
+    static int run(const cg_charge_call&, ll_list* repository) {
+        if (status != 0) return status;
+        CGRepListClear(repository);
+        cgrepos_row line_free = foc_entry("SO1          1", 1, "", "TIE", 1);
+        cgrepos_row order_free = foc_entry("SO1       ~~~~", 2, "", "TIE", 3);
+        ll_write(repository, &line_free);
+        ll_write(repository, &order_free);
+        return 0;
+    }
+};
+
+TEST_F(FreeLines, AfterTheDiscountsOfABackOrderAreWorkedOutAgainTheFreeLinesFollow) {
+    for (const int engine_status : {0, -7}) {
+        SCOPED_TRACE(engine_status);
+        SetUp();
+        free_entry("SO1       ~~~~", 1, "", "TIE", 2);
+        run([] {
+            line_pass pass(ORDER_MODE, "5");
+            ASSERT_EQ(opdsc_free_qty_line(pass.context, "SO1", "W1", nullptr, 1, nullptr, 1), 1);
+        });
+        ASSERT_DOUBLE_EQ(+stored_stock(FREE_ITEM).allocated_qty, 2);
+        const std::string transcript = run([engine_status] {
+            recalculating_engine::status = engine_status;
+            opback_set_charge_calculation(&recalculating_engine::run);
+            line_pass pass(ORDER_MODE, "5");
+            field_set(pass.header.warehouse, "W1");  // the order's, where an entry names none
+            bool ok = false;
+            opback_recalc_discounts("SO1", "C1", nullptr, 2, "W1", 0, &ok, &pass.context, 1);
+            EXPECT_EQ(ok, engine_status == 0);
+        });
+        SCOPED_TRACE(transcript);
+        std::vector<std::string> kept;
+        for (const link& l : links()) kept.push_back(l.paying.substr(0, 14) + " " + l.free_line);
+        opdet_row line2{}, line3{};
+        if (engine_status == 0) {
+            // The old free line 2 went; its number is free again for the
+            // line's free line of 1, and line 3 is the order's of 3.
+            ASSERT_TRUE(stored_line(2, line2));
+            ASSERT_TRUE(stored_line(3, line3));
+            EXPECT_DOUBLE_EQ(+line2.sell_ordered_qty, 1);
+            EXPECT_DOUBLE_EQ(+line3.sell_ordered_qty, 3);
+            EXPECT_EQ(kept, (std::vector<std::string>{"SO1          1 SO1          2", "SO1       ~~~~ SO1          3"}));
+            EXPECT_DOUBLE_EQ(+stored_stock(FREE_ITEM).allocated_qty, 4) << "1 + 3, the old 2 given back";
+        } else {
+            ASSERT_TRUE(stored_line(2, line2));
+            EXPECT_DOUBLE_EQ(+line2.sell_ordered_qty, 2);
+            EXPECT_FALSE(stored_line(3, line3));
+            EXPECT_EQ(kept, (std::vector<std::string>{"SO1       ~~~~ SO1          2"}));
+            EXPECT_DOUBLE_EQ(+stored_stock(FREE_ITEM).allocated_qty, 2);
+        }
+    }
 }
 
 // A free line in line entry takes only its quantity: F9 accepts, F1

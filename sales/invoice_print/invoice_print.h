@@ -11,6 +11,9 @@
 
 struct invoice_run_context;
 struct invoice_units;
+struct line_tax_flags;
+struct ophead_row;
+struct opdet_row;
 
 // Sets the print entries of the unit table.
 void invp_invoice_print_install(invoice_units& units);
@@ -98,6 +101,12 @@ struct invp_bundle_block {
 // comment lines are skipped. A kit whose quantity of the basis is zero
 // gets no discount and zero prices.
 void invp_bundle_totals(invoice_run_context& ctx, int flags, int handle, invp_bundle_block& block);
+// The same for any document: kit is the bundle header line (its VAT code
+// is blanked), header its order; the components' taxes as tax_flags ask,
+// the order discount spread over goods_total (none when 0), amounts at
+// decimals.
+void order_bundle_values(const ophead_row& header, opdet_row& kit, int flags, int handle, int decimals,
+                         const line_tax_flags& tax_flags, double goods_total, invp_bundle_block& block);
 
 // ---------------------------------------------------------------- letters
 

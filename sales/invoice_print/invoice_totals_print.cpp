@@ -53,16 +53,15 @@ void basis_quantities(const opdet_row& l, int flags, double& st, double& tr) {
 
 }  // namespace
 
-void invp_bundle_totals(invoice_run_context& ctx, int flags, int handle, invp_bundle_block& block) {
+void order_bundle_values(const ophead_row& header, opdet_row& kit, int flags, int handle, int decimals,
+                         const line_tax_flags& tax_flags, double goods_total, invp_bundle_block& block) {
     block = invp_bundle_block{};
-    const opdet_row kit = ctx.order_line;
     char order[11];
     std::snprintf(order, sizeof order, "%.10s", kit.line_key);
     const int kit_number = opdet_line_number(kit);
     double kit_st = 0, kit_tr = 0;
     basis_quantities(kit, flags, kit_st, kit_tr);
-    const int d = ctx.doc_decimals;
-    const line_tax_flags tax_flags = invoice_flags(ctx);
+    const int d = decimals;
 
     int after = kit_number;
     opdet_row line{};
@@ -74,7 +73,7 @@ void invp_bundle_totals(invoice_run_context& ctx, int flags, int handle, invp_bu
         block.unit_weight += line.unit_weight;
         block.weight += line.unit_weight * line.despatched_qty;
         line_tax_amounts out;
-        line_tax_calc(out, ctx.order_header, line, ctx.order_lines_total, d, tax_flags, nullptr, nullptr, &line_x);
+        line_tax_calc(out, header, line, goods_total, d, tax_flags, nullptr, nullptr, &line_x);
         block.net += out.goods;
         block.vat += out.vat + out.second_vat;
 
@@ -87,7 +86,7 @@ void invp_bundle_totals(invoice_run_context& ctx, int flags, int handle, invp_bu
         double net = 0, gross = 0;
         const double st_prices[2] = {line.list_price, line.net_price};
         for (int i = 0; i < 2; ++i) {
-            line_net_gross(st_prices[i], &line, &ctx.order_header, d, &net, &gross, &line_x);
+            line_net_gross(st_prices[i], &line, &header, d, &net, &gross, &line_x);
             block.price_st[2 * i] += net * st / kit_st;
             block.price_st[2 * i + 1] += gross * st / kit_st;
         }
@@ -95,7 +94,7 @@ void invp_bundle_totals(invoice_run_context& ctx, int flags, int handle, invp_bu
         const double tr_prices[2] = {converted ? line.sell_list_price : line.list_price,
                                      converted ? line.sell_net_price : line.net_price};
         for (int i = 0; i < 2; ++i) {
-            line_net_gross(tr_prices[i], &line, &ctx.order_header, d, &net, &gross, &line_x);
+            line_net_gross(tr_prices[i], &line, &header, d, &net, &gross, &line_x);
             block.price_tr[2 * i] += net * tr / kit_tr;
             block.price_tr[2 * i + 1] += gross * tr / kit_tr;
         }
@@ -104,13 +103,21 @@ void invp_bundle_totals(invoice_run_context& ctx, int flags, int handle, invp_bu
     field_set(block.vat_percent, fmsg("multiple_vat").substr(0, 9));
     for (double* v : {&block.discount, &block.net, &block.vat, &block.gross})
         if (!std::isfinite(*v)) *v = 0;
+    for (double* v : {block.price_st, block.price_tr})
+        for (int i = 0; i < 4; ++i)
+            if (!std::isfinite(v[i])) v[i] = 0;
     // The header prints its components' VAT, none of its own.
-    ctx.order_line.vat_code[0] = '\0';
+    kit.vat_code[0] = '\0';
     if (handle >= 0) {
         opdet_row again{};
         opdet_x again_x{};
         opdet_read(handle, order, kit_number, 0, again, again_x);
     }
+}
+
+void invp_bundle_totals(invoice_run_context& ctx, int flags, int handle, invp_bundle_block& block) {
+    order_bundle_values(ctx.order_header, ctx.order_line, flags, handle, ctx.doc_decimals, invoice_flags(ctx),
+                        ctx.order_lines_total, block);
 }
 
 int invp_letter_total(invoice_run_context& ctx) {

@@ -646,7 +646,7 @@ TEST_F(LineCompletion, TwoClerksShareTheFreeStock) {
     const std::string answers = (env->root() / "answers").string();
     {
         std::ofstream out(answers);
-        for (int i = 0; i < 2000; ++i) out << "ENTER\n";
+        for (int i = 0; i < 200000; ++i) out << "ENTER\n";
     }
     at_once(2, [&](int p) {
         screen_configure(answers, (env->root() / ("clerk-" + std::to_string(p))).string());

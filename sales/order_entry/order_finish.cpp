@@ -236,9 +236,12 @@ void create_back_order(opord_run& r, finish_state& st, int mode) {
     const std::string number = opord_text(o.header.order_number, 10);
     const char* current = number.c_str();
     const bool oo = o.original_orders;
+    // Free lines made again with the discounts are made as line entry
+    // makes them, on this order.
+    opord_context_fill(r);
     opback_create(&o.header, r.h.header, r.h.line, r.decimals.currency_dp, OPBACK_ORDER_ENTRY, &back_value,
                   (r.s.kind.mode & OPMODE_PICK_CONFIRM) ? 1 : 0, &o.legal, 0, -1, st.back_number, mode, &current,
-                  &o.x, oo ? 1 : 0, oo ? r.h.original_order : -1, oo ? r.h.section : -1, nullptr);
+                  &o.x, oo ? 1 : 0, oo ? r.h.original_order : -1, oo ? r.h.section : -1, nullptr, &r.context);
     // What left the order went with its value: the original's totals are
     // those of the lines it keeps. A back order made of them holds their
     // value on the customer's balance in the original's place; cancelled

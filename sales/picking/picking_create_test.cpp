@@ -681,7 +681,7 @@ TEST_F(PickingCreate, TwoProcessesAtOnce) {
     {
         // A clerk answers every pop-up of a paced wait at once.
         std::ofstream out(script);
-        for (int i = 0; i < 50000; ++i) out << "ENTER\n";
+        for (int i = 0; i < 200000; ++i) out << "ENTER\n";
     }
     common_test::at_once(2, [&](int p) {
         screen_configure(script, (env->root() / ("two-at-once-" + std::to_string(p) + ".transcript")).string());

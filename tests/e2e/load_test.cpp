@@ -169,7 +169,12 @@ TEST_P(ManyClerks, WorkTogetherAndLoseNothing) {
             for (size_t popup = transcript.find("\nPOPUP "); popup != std::string::npos && shown.empty();
                  popup = transcript.find("\nPOPUP ", popup + 1)) {
                 const std::string line = transcript.substr(popup + 1, transcript.find('\n', popup + 1) - popup - 1);
-                if (line.find("_locked") != std::string::npos || line.find("record_in_use") != std::string::npos)
+                // A save answered LOCKED (-8) gave its rows way to another
+                // writer that waited for them: a lock turned him away too.
+                const bool save_gave_way =
+                    line.find("write_failed") != std::string::npos && line.find("\"-8\"") != std::string::npos;
+                if (line.find("_locked") != std::string::npos || line.find("record_in_use") != std::string::npos ||
+                    save_gave_way)
                     shown = line;
             }
             if (status > 0 && !shown.empty() && transcript.find("\nSCRIPT ") != std::string::npos) {

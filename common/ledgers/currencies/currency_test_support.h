@@ -111,7 +111,18 @@ inline void write_row(const char* company, const char* table, const void* row, i
     const dbi_handle opened(dbi_open(path.c_str(), 1, 0, 1));
     const int h = opened.get();
     ASSERT_GE(h, 0) << path << ": " << dbi_errmsg();
-    ASSERT_EQ(dbi_write(h, row, length, 0), 0) << table;
+    // A row that an earlier case of the same process wrote (a program run
+    // whole on one company) is put as this case gives it.
+    const int written = dbi_write(h, row, length, 0);
+    if (written == DUPLICATE) {
+        std::vector<char> stored(static_cast<size_t>(length));
+        char key[64] = {};
+        std::snprintf(key, sizeof key, "%s", static_cast<const char*>(row));
+        ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 1, stored.data(), length), 0) << table;
+        ASSERT_EQ(dbi_rewrt(h, row, length, 0), 0) << table;
+        return;
+    }
+    ASSERT_EQ(written, 0) << table;
 }
 
 inline void set_key(const char* company, const char* name, const char* value) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/env.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"
 #include "platform/base/messages.h"
@@ -80,10 +81,29 @@ int series_store(int sysdir, const std::string& name, sysdir_rec& row, int n) {
     std::snprintf(value, sizeof value, "%06d", n);
     field_set(row.value, value);
     if (ARewrite(sysdir, &row, sizeof row, 0) < 0) {
+        if (errcode == LOCKED) {
+            dbi_unlock(sysdir, 0);
+            errcode = LOCKED;
+            return SERIES_GIVEN_WAY;
+        }
         fpopmsg("system_key_not_written", name.c_str(), std::to_string(errcode).c_str());
         return -1;
     }
     return 0;
+}
+
+int series_take_giving_way(const std::string& name, const std::function<int()>& take) {
+    int status = take();
+    // The pause lets the writer that was given way take the row before
+    // this process asks for it again.
+    for (int ways = 1; status == SERIES_GIVEN_WAY && ways < ROW_LOCK_TRIES; ++ways) {
+        lock_retry_pause();
+        status = take();
+    }
+    if (status != SERIES_GIVEN_WAY) return status;
+    fpopmsg("system_key_not_written", name.c_str(), std::to_string(LOCKED).c_str());
+    errcode = LOCKED;
+    return -1;
 }
 
 void tran_series_cycle_set(int numbers) {
@@ -119,53 +139,58 @@ int GetTranNo(int handle, int type, char* buffer) {
     if (prefixes && !trim(wanted).empty() && (type != TRAN_CREDIT_NOTE || syskey_yes("OPPSTPREFX", "00")))
         prefix = wanted.substr(0, wanted.size() < 2 ? wanted.size() : 2);
 
-    int last_order = -1;
     std::string name;
-    sysdir_rec row{};
-    switch (type) {
-    case TRAN_DIRECT_INVOICE:
-    case TRAN_CREDIT_NOTE: {
-        if (type == TRAN_DIRECT_INVOICE) {
-            char key[sizeof row.key + 1] = "OPLASTORD";
-            sysdir_rec order{};
-            if (ARead(sysdir.get(), DBI_EQUAL, key, 1, 0, &order, sizeof order) >= 0)
-                last_order = std::atoi(series_value(order).c_str());
-        }
-        name = series_key(prefix, "OPLASTINO", "IN");
-        if (series_read(sysdir.get(), name, row) < 0) return -1;
-        if (series_value(row).empty()) {
-            // A blank invoice series goes on with the order series; the
-            // invoice row stays locked until sysdir.m is closed.
-            name = series_key(prefix, "OPLASTORD", "OR");
+    int n = 0;
+    // A store that gives way to another writer reads the series again.
+    const auto take = [&]() -> int {
+        int last_order = -1;
+        sysdir_rec row{};
+        switch (type) {
+        case TRAN_DIRECT_INVOICE:
+        case TRAN_CREDIT_NOTE: {
+            if (type == TRAN_DIRECT_INVOICE) {
+                char key[sizeof row.key + 1] = "OPLASTORD";
+                sysdir_rec order{};
+                if (ARead(sysdir.get(), DBI_EQUAL, key, 1, 0, &order, sizeof order) >= 0)
+                    last_order = std::atoi(series_value(order).c_str());
+            }
+            name = series_key(prefix, "OPLASTINO", "IN");
             if (series_read(sysdir.get(), name, row) < 0) return -1;
+            if (series_value(row).empty()) {
+                // A blank invoice series goes on with the order series; the
+                // invoice row stays locked until sysdir.m is closed.
+                name = series_key(prefix, "OPLASTORD", "OR");
+                if (series_read(sysdir.get(), name, row) < 0) return -1;
+            }
+            break;
         }
-        break;
-    }
-    case TRAN_ORDER: name = series_key(prefix, "OPLASTORD", "OR"); break;
-    case TRAN_STANDARD_ORDER: name = series_key(prefix, "OPLASTSORD", "SO"); break;
-    case TRAN_QUOTATION: name = series_key(prefix, "OPLASTQUOT", "QU"); break;
-    default: name = series_key(prefix, "OPLASTCR", "CR"); break;
-    }
-    if (type != TRAN_DIRECT_INVOICE && type != TRAN_CREDIT_NOTE && series_read(sysdir.get(), name, row) < 0)
-        return -1;
+        case TRAN_ORDER: name = series_key(prefix, "OPLASTORD", "OR"); break;
+        case TRAN_STANDARD_ORDER: name = series_key(prefix, "OPLASTSORD", "SO"); break;
+        case TRAN_QUOTATION: name = series_key(prefix, "OPLASTQUOT", "QU"); break;
+        default: name = series_key(prefix, "OPLASTCR", "CR"); break;
+        }
+        if (type != TRAN_DIRECT_INVOICE && type != TRAN_CREDIT_NOTE && series_read(sysdir.get(), name, row) < 0)
+            return -1;
 
-    // One full cycle of the series at most: a series with every number
-    // taken gives up rather than looping.
-    int n = std::atoi(series_value(row).c_str());
-    bool found = false;
-    for (int tries = 0; tries < series_cycle() && !found; ++tries) {
-        n = n >= SERIES_LAST || n < 0 ? 1 : n + 1;
-        if (type == TRAN_DIRECT_INVOICE && (n == last_order || series_taken(handle, series_number_text(n, "", false))))
-            continue;
-        found = !series_taken(handle, series_number_text(n, prefix, type == TRAN_CREDIT_NOTE));
-    }
-    if (!found) {
-        fpopmsg("numbers_exhausted", name.c_str());
-        errcode = DBI_ERROR;
-        return -1;
-    }
+        // One full cycle of the series at most: a series with every number
+        // taken gives up rather than looping.
+        n = std::atoi(series_value(row).c_str());
+        bool found = false;
+        for (int tries = 0; tries < series_cycle() && !found; ++tries) {
+            n = n >= SERIES_LAST || n < 0 ? 1 : n + 1;
+            if (type == TRAN_DIRECT_INVOICE && (n == last_order || series_taken(handle, series_number_text(n, "", false))))
+                continue;
+            found = !series_taken(handle, series_number_text(n, prefix, type == TRAN_CREDIT_NOTE));
+        }
+        if (!found) {
+            fpopmsg("numbers_exhausted", name.c_str());
+            errcode = DBI_ERROR;
+            return -1;
+        }
 
-    if (series_store(sysdir.get(), name, row, n) < 0) return -1;
+        return series_store(sysdir.get(), name, row, n);
+    };
+    if (series_take_giving_way(name, take) < 0) return -1;
     std::snprintf(buffer, TRAN_NUMBER_SIZE, "%s", series_number_text(n, prefix, false).c_str());
     if (number_given != nullptr) number_given(type, buffer);
     return 0;

@@ -3,6 +3,7 @@
 // number is taken, and the bound of one cycle of a series. Used by the
 // numbering units of this folder only.
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -31,5 +32,15 @@ bool series_taken(int handle, const std::string& text);
 // a test set with tran_series_cycle_set.
 int series_cycle();
 // Stores n ("%06d") as the value of the series row read with lock and
-// rewrites it. 0; -1 after "system_key_not_written" with the status.
+// rewrites it. 0; -1 after "system_key_not_written" with the status;
+// SERIES_GIVEN_WAY, with no message, when the rewrite was answered LOCKED:
+// the store's writer waits for a row this process holds, so every row of
+// sysdir is given back for that writer to go first, and the caller reads
+// the series again.
+constexpr int SERIES_GIVEN_WAY = -2;
 int series_store(int sysdir, const std::string& name, sysdir_rec& row, int n);
+// Runs take (a read, search and store of a series) again for as long as
+// its store gives way, a pause apart and a bounded number of times (about
+// a minute); what take answered
+// last, a store still giving way told as "system_key_not_written".
+int series_take_giving_way(const std::string& name, const std::function<int()>& take);

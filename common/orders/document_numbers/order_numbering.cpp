@@ -60,24 +60,29 @@ int op_next_number(int header_handle, const char* kind, char* number) {
                                          : series_key(prefix, "OPLASTORD", "OR");
     const int last_invoice = sales_order ? last_invoice_number(sysdir.get()) : -1;
 
-    sysdir_rec row{};
-    if (series_read(sysdir.get(), name, row) < 0) return -1;
+    int n = 0;
+    // A store that gives way to another writer reads the series again.
+    const auto take = [&]() -> int {
+        sysdir_rec row{};
+        if (series_read(sysdir.get(), name, row) < 0) return -1;
 
-    // One full cycle at most: a series whose every number is taken gives
-    // up rather than looping.
-    int n = std::atoi(series_value(row).c_str());
-    bool found = false;
-    for (int tries = 0; tries < series_cycle() && !found; ++tries) {
-        n = n >= SERIES_LAST || n < 0 ? 1 : n + 1;
-        if (n == last_invoice) continue;
-        found = !series_taken(header_handle, series_number_text(n, prefix, false));
-    }
-    if (!found) {
-        fpopmsg("numbers_exhausted", name.c_str());
-        errcode = DBI_ERROR;
-        return -1;
-    }
-    if (series_store(sysdir.get(), name, row, n) < 0) return -1;
+        // One full cycle at most: a series whose every number is taken gives
+        // up rather than looping.
+        n = std::atoi(series_value(row).c_str());
+        bool found = false;
+        for (int tries = 0; tries < series_cycle() && !found; ++tries) {
+            n = n >= SERIES_LAST || n < 0 ? 1 : n + 1;
+            if (n == last_invoice) continue;
+            found = !series_taken(header_handle, series_number_text(n, prefix, false));
+        }
+        if (!found) {
+            fpopmsg("numbers_exhausted", name.c_str());
+            errcode = DBI_ERROR;
+            return -1;
+        }
+        return series_store(sysdir.get(), name, row, n);
+    };
+    if (series_take_giving_way(name, take) < 0) return -1;
     std::snprintf(number, OP_NUMBER_SIZE, "%s", series_number_text(n, prefix, false).c_str());
     return 0;
 }

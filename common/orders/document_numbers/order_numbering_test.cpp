@@ -1,12 +1,16 @@
 #include "common/orders/document_numbers/order_numbering.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -14,6 +18,7 @@
 #include "common/screens/testing/common_test_support.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "tables/sales_orders.h"
 
@@ -184,6 +189,73 @@ TEST_F(OrderNumbering, TwoProcessesGetDistinctNumbers) {
     EXPECT_EQ(numbers.size(), 12u);
     EXPECT_EQ(*numbers.rbegin(), "000212    ");
     EXPECT_EQ(key_value("OPLASTORD"), "000212");
+}
+
+// A clerk's store of the series answered LOCKED because another writer,
+// holding the store's write lock, waits for the series row this clerk
+// holds: the row is given way, read again after the other's commit, and
+// the number follows the other's. Before, the clerk was
+// told "system_key_not_written" and got no number. Both ways of taking an
+// order number share the store.
+TEST_F(OrderNumbering, AStoreAnotherWriterWaitsForGivesWayAndNumbersAfterIt) {
+    const std::pair<const char*, std::function<int(int, char*)>> takers[] = {
+        {"order entry", [](int h, char* b) { return op_next_number(h, "", b); }},
+        {"document numbers", [](int h, char* b) { return GetTranNo(h, TRAN_ORDER, b); }},
+    };
+    for (const auto& [name, take] : takers) {
+        SCOPED_TRACE(name);
+        set_key("OPLASTORD", "000200");
+        set_key("OPLASTQUOT", "000001");
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        dbi_shutdown();
+        std::fflush(nullptr);
+        const pid_t other = fork();
+        if (other == 0) {
+            close(ready[0]);
+            db_company_open("t1");
+            const int h = dbi_open("sysdir.m", 1, 0, 1);
+            sysdir_rec row{};
+            char key[13] = "OPLASTQUOT";
+            if (h < 0 || dbi_beginx() < 0 || dbi_read(h, DBI_EQUAL, key, 1, 1, &row, sizeof row) < 0) _exit(2);
+            field_set(row.value, "000002");
+            if (dbi_rewrt(h, &row, sizeof row, 0) < 0) _exit(3);
+            if (write(ready[1], "y", 1) != 1) _exit(4);
+            // The clerk has read the series by now and waits for its store.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // Waits in line for the clerk's row, as the programs do.
+            std::snprintf(key, sizeof key, "OPLASTORD");
+            if (dbi_read_wait(h, DBI_EQUAL, key, 1, &row, sizeof row, 10000) < 0) _exit(5);
+            field_set(row.value, "000500");
+            if (dbi_rewrt(h, &row, sizeof row, 0) < 0 || dbi_commitx() < 0) _exit(6);
+            dbi_unlock(h, 0);
+            _exit(0);
+        }
+        close(ready[1]);
+        char c = 0;
+        ASSERT_EQ(read(ready[0], &c, 1), 1);
+        close(ready[0]);
+        db_company_open("t1");
+        // While the other writer holds the series the clerk is asked to wait.
+        std::string answers;
+        for (int i = 0; i < 200000; ++i) answers += "ENTER\n";
+        const outcome o = run(take, "", answers);
+        int status = 0;
+        waitpid(other, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(o.result, 0) << o.shown;
+        EXPECT_EQ(o.shown.find("system_key_not_written"), std::string::npos) << o.shown;
+        // On the server the two writes never wait for each other: the other
+        // writer waits for the clerk's row instead and writes after it.
+        db_backend backend = db_backend::native;
+        if (db_backend_default(backend) && backend == db_backend::postgres) {
+            EXPECT_EQ(o.number, "000201    ");
+            EXPECT_EQ(key_value("OPLASTORD"), "000500");
+        } else {
+            EXPECT_EQ(o.number, "000501    ");
+            EXPECT_EQ(key_value("OPLASTORD"), "000501");
+        }
+    }
 }
 
 TEST_F(OrderNumbering, PrefixOfAnExistingNumber) {

@@ -261,7 +261,9 @@ TEST_F(LastPrices, TwoDespatchesOfOnePairAtOnceLoseNoCount) {
     at_once(2, [](int p) {
         const std::string base = (env->root() / ("lp-" + std::to_string(getpid()))).string();
         std::string keys;
-        for (int i = 0; i < 5000; ++i) keys += "ENTER\n";
+        // The scripted clerk answers the lock pop-up at once, far faster than
+        // a clerk; enough answers for the other process to finish under load.
+        for (int i = 0; i < 200000; ++i) keys += "ENTER\n";
         std::ofstream(base + ".script") << keys;
         screen_configure(base + ".script", base + ".transcript");
         const std::string order = "60" + std::to_string(p);

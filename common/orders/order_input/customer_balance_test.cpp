@@ -235,7 +235,9 @@ TEST_F(CustomerBalance, TwoProcessesAddingAtOnceLoseNoAddition) {
     const std::string script_path = (temp_company()->root() / "balance-script").string();
     {
         std::string keys;
-        for (int i = 0; i < 4000; ++i) keys += "ENTER\n";
+        // The scripted clerk answers the lock pop-up at once, far faster than
+        // a clerk; enough answers for the other process to finish under load.
+        for (int i = 0; i < 200000; ++i) keys += "ENTER\n";
         std::ofstream(script_path) << keys;
     }
     dbi_shutdown();

@@ -658,7 +658,7 @@ TEST_F(OrderStock, ProcessesAllocatingAtOnceShareTheFreeStock) {
     const std::string script = (env->root() / "answers").string();
     {
         std::ofstream out(script);
-        for (int i = 0; i < 2000; ++i) out << "ENTER\n";
+        for (int i = 0; i < 200000; ++i) out << "ENTER\n";
     }
     at_once(2, [&](int p) {
         screen_configure(script, (env->root() / ("clerk-" + std::to_string(p))).string());

@@ -50,33 +50,17 @@ TempCompanyEnvironment* const printing_company = temp_company();
 
 // The company's own language, enough for the hundreds of these letters.
 void local_words() {
-    std::string path = _mdpath;
-    if (path.back() != '/') path += '/';
-    path += "LOClang.m";
-    const int h = dbi_genopen(path.c_str(), "lang_words", 1, 0, 1);
-    ASSERT_GE(h, 0) << dbi_errmsg();
-    lang_word_row old;
-    char key[16] = {};
-    for (int mode = DBI_FIRST; dbi_read(h, mode, key, 1, 0, &old, sizeof old) >= 0; mode = DBI_NEXT) dbi_erase(h, 0);
-    struct w {
-        const char *number, *type, *op, *val, *word;
-    };
-    const w words[] = {{"0", "", "", "", "zero."},         {"1", "", "", "", "one."},
-                       {"2", "", "", "", "two."},          {"3", "", "", "", "three."},
-                       {"4", "", "", "", "four."},         {"100", "Y", "=", "1", ".hundred."},
-                       {"D1", "", "", "", ".cents"},       {"D2", "", "", "", ".cent"},
-                       {"S", "", "", "", "."},             {"W1", "", "", "", ".euros."},
-                       {"W2", "", "", "", ".euro."}};
-    for (const w& x : words) {
-        lang_word_row row{};
-        std::snprintf(row.number, sizeof row.number, "%s", x.number);
-        std::snprintf(row.type, sizeof row.type, "%s", x.type);
-        std::snprintf(row.first_op1, sizeof row.first_op1, "%s", x.op);
-        std::snprintf(row.first_operand1, sizeof row.first_operand1, "%s", x.val);
-        std::snprintf(row.word, sizeof row.word, "%s", x.word);
-        ASSERT_GE(dbi_write(h, &row, sizeof row, 0), 0) << dbi_errmsg();
-    }
-    dbi_close(h, 0);
+    common_test::put_local_words({{"0", "", "", "", "zero."},
+                                  {"1", "", "", "", "one."},
+                                  {"2", "", "", "", "two."},
+                                  {"3", "", "", "", "three."},
+                                  {"4", "", "", "", "four."},
+                                  {"100", "Y", "=", "1", ".hundred."},
+                                  {"D1", "", "", "", ".cents"},
+                                  {"D2", "", "", "", ".cent"},
+                                  {"S", "", "", "", "."},
+                                  {"W1", "", "", "", ".euros."},
+                                  {"W2", "", "", "", ".euro."}});
 }
 
 class LetterPrinting : public BackendCompanyTest {

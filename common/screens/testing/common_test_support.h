@@ -29,6 +29,7 @@
 #include "platform/db/dbi.h"
 #include "platform/screen/screen_state.h"
 #include "platform/screen/test_programs.h"
+#include "records/lists/amounts_in_words.h"
 #include "records/testing/fresh_program.h"
 #include "records/testing/temp_company.h"
 
@@ -129,6 +130,34 @@ inline void set_projects(std::initializer_list<const char*> codes, const char* c
 // In a child process: waits until the runtime looks at the project list
 // again (it does so at most once a second).
 inline void see_projects() { usleep(1100 * 1000); }
+
+// One word of the company's own language for amounts in words: its
+// number (or fixed letter), type, first operation and operand, and text.
+struct local_word {
+    const char *number, *type, *op, *operand, *word;
+};
+// The words of the company's own language (LOClang.m of the master
+// folder), the table emptied first.
+inline void put_local_words(std::initializer_list<local_word> words) {
+    std::string path = _mdpath;
+    if (path.back() != '/') path += '/';
+    path += "LOClang.m";
+    const int h = dbi_genopen(path.c_str(), "lang_words", 1, 0, 1);
+    ASSERT_GE(h, 0) << dbi_errmsg();
+    lang_word_row old;
+    char key[16] = {};
+    for (int mode = DBI_FIRST; dbi_read(h, mode, key, 1, 0, &old, sizeof old) >= 0; mode = DBI_NEXT) dbi_erase(h, 0);
+    for (const local_word& x : words) {
+        lang_word_row row{};
+        std::snprintf(row.number, sizeof row.number, "%s", x.number);
+        std::snprintf(row.type, sizeof row.type, "%s", x.type);
+        std::snprintf(row.first_op1, sizeof row.first_op1, "%s", x.op);
+        std::snprintf(row.first_operand1, sizeof row.first_operand1, "%s", x.operand);
+        std::snprintf(row.word, sizeof row.word, "%s", x.word);
+        ASSERT_GE(dbi_write(h, &row, sizeof row, 0), 0) << dbi_errmsg();
+    }
+    dbi_close(h, 0);
+}
 
 // The installed projects of the company, seen at once by this process and
 // by a child it starts afterwards: the list's time is set ahead of any it

@@ -7,6 +7,12 @@ form test_sel title="Select orders"
   field  ASname        S16   3 10  label="Name"
 end
 
+form test_sel_two title="Select orders by code and name"
+  field  AS_TITLE      -S30  1 2
+  field  AScode        S16   3 10  label="Code"
+  field  ASname        S16   4 10  label="Name"
+end
+
 form test_list title="Orders"
   field  AD_TITLE      -S30  1 2
   field  ADcode        -S6   3 2   array=5
