@@ -14,6 +14,7 @@
 #include "bench/order_bench_support.h"
 #include "common/stock/stock_issue/stock_issue.h"
 #include "common/stock/stock_record/stock_record.h"
+#include "common/stock/stock_settings/stock_movement.h"
 #include "platform/base/dates.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -92,8 +93,9 @@ bench_timing order(int lines) {
         char batch[9] = "";
         int failure = 0;
         const std::string ref = line_text(lines, n);
+        stock_movement move;
         const double issued = fifo_issue('S', mode, handle.get(), s, 1, date.c_str(), "CUST01", ref.c_str(), "sale",
-                                         "Sale", "", batch, "", &failure, "");
+                                         "Sale", "", batch, "", &failure, "", move);
         if (issued != 1) {
             std::fprintf(stderr, "line %d: %g instead of 1\n", n, issued);
             std::exit(1);

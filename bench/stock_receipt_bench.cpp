@@ -13,6 +13,7 @@
 #include "bench/order_bench_support.h"
 #include "common/stock/stock_receipt/stock_receipt.h"
 #include "common/stock/stock_record/stock_record.h"
+#include "common/stock/stock_settings/stock_movement.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/catalogue/catalogue.h"
@@ -51,9 +52,8 @@ bench_timing order(int lines, int stock_handle) {
         char key[32];
         product_key(key, sizeof key, n);
         if (dbi_read_wait(stock_handle, DBI_EQUAL, key, 1, &stock, sizeof stock, 60000) < 0) std::abort();
-        stock_settings& s = st_settings();
-        s.move_value = 70;
-        s.move_labour = s.move_overhead = s.move_outwork = 0;
+        stock_movement s;
+        s.value = 70;
         std::snprintf(s.po_number, sizeof s.po_number, "%010d", lines);
         std::snprintf(s.po_line, sizeof s.po_line, "%04u", static_cast<unsigned>(n + 1) % 10000u);
         fifo_receipt_args args;
@@ -63,7 +63,7 @@ bench_timing order(int lines, int stock_handle) {
         args.description = "Purchase receipt";
         std::snprintf(args.batch, sizeof args.batch, "PO%08d", lines);
         char module[3] = "po";
-        const double got = fifo_in('G', module, stock_handle, stock, 10, args);
+        const double got = fifo_in('G', module, stock_handle, stock, 10, args, s);
         if (got != 10 || tx.commit() != 0) {
             std::fprintf(stderr, "line %d: %g instead of 10\n", n + 1, got);
             std::exit(1);

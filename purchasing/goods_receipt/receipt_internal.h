@@ -247,9 +247,10 @@ bool porecp_stock_roll_offered();
 // The stock record of the line read with lock (without under deferred
 // updates) into e.stock; waits on "stock_locked". False when missing.
 bool porecp_stock_read(porecp_run& r, porecp_entry& e, bool lock);
-// Receives e.delta into stock; e.delta comes back as received. 0 done,
-// 1 failed (nothing of the line is to be kept).
-int porecp_receive_stock(porecp_run& r, porecp_entry& e);
+// Receives e.delta into stock, fiscal_value of its value being the fiscal
+// share (porecp_legal_fiscal_share); e.delta comes back as received. 0
+// done, 1 failed (nothing of the line is to be kept).
+int porecp_receive_stock(porecp_run& r, porecp_entry& e, double fiscal_value);
 // Issues -e.delta back to the supplier; e.delta comes back as minus the
 // quantity issued. 0 done, 1 failed.
 int porecp_negative_receipt(porecp_run& r, porecp_entry& e);
@@ -287,10 +288,10 @@ void porecp_legal_header(porecp_run& r);
 // its legal-paper row rewritten. False keeps the clerk on the cost (the
 // tax rules' pop-up told why).
 bool porecp_legal_cost(porecp_run& r, porecp_entry& e, int cost_dp);
-// The fiscal share of a receipt into stock (the stock settings' work
-// field): the part received of the line's ICMS less its reduction; 0
-// without legal papers or where the valuation is standard or average.
-void porecp_legal_fiscal_share(const porecp_run& r, const porecp_entry& e);
+// The fiscal share of a receipt into stock: the part received of the
+// line's ICMS less its reduction; 0 without legal papers or where the
+// valuation is standard or average.
+double porecp_legal_fiscal_share(const porecp_run& r, const porecp_entry& e);
 // Collects the IPI and ICMS of the part of a goods line received.
 void porecp_legal_collect(porecp_run& r, const porecp_entry& e);
 // Writes the receipt records of the tax lines of the order the values

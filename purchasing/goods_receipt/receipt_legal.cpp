@@ -11,7 +11,6 @@
 
 #include "common/ledgers/currencies/currencies.h"
 #include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
-#include "common/stock/stock_settings/stock_settings.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/tax/brazil_taxes/po_tax_lines.h"
 #include "common/tax/brazil_taxes/po_taxes.h"
@@ -99,17 +98,15 @@ bool porecp_legal_cost(porecp_run& r, porecp_entry& e, int cost_dp) {
     return true;
 }
 
-void porecp_legal_fiscal_share(const porecp_run& r, const porecp_entry& e) {
-    stock_settings& set = st_settings();
-    set.fiscal_value = 0;
-    if (!porecp_legal()) return;
+double porecp_legal_fiscal_share(const porecp_run& r, const porecp_entry& e) {
+    if (!porecp_legal()) return 0;
     char letter = r.s.valuation == 'Z' ? r.s.st_cost_type : r.s.valuation;
-    if (letter == 'S' || letter == 'A') return;
+    if (letter == 'S' || letter == 'A') return 0;
     podetl_row lp{};
-    if (!porecp_legal_row(e.line, lp)) return;
+    if (!porecp_legal_row(e.line, lp)) return 0;
     // The ICMS the line's value holds, less its reduction, is recovered:
     // the goods are not worth it.
-    set.fiscal_value = share_of(e) * (lp.icms_value - lp.icms_reduction);
+    return share_of(e) * (lp.icms_value - lp.icms_reduction);
 }
 
 void porecp_legal_collect(porecp_run& r, const porecp_entry& e) {

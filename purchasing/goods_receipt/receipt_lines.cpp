@@ -15,7 +15,6 @@
 #include "common/purchasing/receipt_helpers/receipt_helpers.h"
 #include "common/purchasing/tolerances/tolerances.h"
 #include "common/stock/stock_allocations/stock_allocations.h"
-#include "common/stock/stock_settings/stock_settings.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -777,9 +776,7 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
     if (is_stock_line(r, l) && e.has_stock && (e.entered != 0 || e.more != 'n')) {
         const double asked = e.delta;
         if (e.delta > 0) {
-            porecp_legal_fiscal_share(r, e);
-            const int failed = porecp_receive_stock(r, e);
-            st_settings().fiscal_value = 0;
+            const int failed = porecp_receive_stock(r, e, porecp_legal_fiscal_share(r, e));
             if (failed != 0) return stock_failed(r);
         }
         if (e.delta < 0 && porecp_negative_receipt(r, e) != 0) return stock_failed(r);
@@ -930,9 +927,7 @@ void porecp_receive_all(porecp_run& r) {
             if (r.s.da0361) location_split(r, e, true);
             const double asked = e.delta;
             const double asked_entered = e.entered;
-            porecp_legal_fiscal_share(r, e);
-            const int failed = porecp_receive_stock(r, e);
-            st_settings().fiscal_value = 0;
+            const int failed = porecp_receive_stock(r, e, porecp_legal_fiscal_share(r, e));
             if (failed == 0 && e.delta != asked)
                 location_split_follow(r, e, asked_entered,
                                       pellround(tran_units(l, l.qty_received + e.delta), e.tran_dp) - l.tran_recd_qty);

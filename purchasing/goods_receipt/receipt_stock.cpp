@@ -17,6 +17,7 @@
 #include "common/stock/stock_posting/landed_costs.h"
 #include "common/stock/stock_receipt/stock_receipt.h"
 #include "common/stock/stock_record/stock_record.h"
+#include "common/stock/stock_settings/stock_movement.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -187,7 +188,7 @@ bool porecp_stock_read(porecp_run& r, porecp_entry& e, bool lock) {
     return e.has_stock;
 }
 
-int porecp_receive_stock(porecp_run& r, porecp_entry& e) {
+int porecp_receive_stock(porecp_run& r, porecp_entry& e, double fiscal_value) {
     if (!porecp_stock_read(r, e, true)) {
         fpopmsg("system_error_stock", key_of(e.line));
         return 1;
@@ -208,9 +209,9 @@ int porecp_receive_stock(porecp_run& r, porecp_entry& e) {
     }
     if (r.s.update_supplier_cost && asked != 0)
         po_supplier_price_update(r.rc.supplier, e.line, e.stock, r.s.multi_unit);
-    stock_settings& set = st_settings();
-    set.run_mode = r.s.despatch_n ? 1 : 0;
-    set.move_labour = set.move_overhead = set.move_outwork = 0;
+    st_settings().run_mode = r.s.despatch_n ? 1 : 0;
+    stock_movement move;
+    move.fiscal_value = fiscal_value;
     double value = receipt_value(r, e, asked);
     // The landed costs of the line join its value; the posting gives them
     // lines of their own.
@@ -225,9 +226,9 @@ int porecp_receive_stock(porecp_run& r, porecp_entry& e) {
             for (double cost : landed.cost) value += cost;
     }
     if (value < 0) value = 0;
-    set.move_value = value;
-    std::snprintf(set.po_number, sizeof set.po_number, "%.10s", e.line.order_no);
-    std::snprintf(set.po_line, sizeof set.po_line, "%.4s", e.line.order_line_no);
+    move.value = value;
+    std::snprintf(move.po_number, sizeof move.po_number, "%.10s", e.line.order_no);
+    std::snprintf(move.po_line, sizeof move.po_line, "%.4s", e.line.order_line_no);
 
     // Narrative and reference of the movement.
     const std::string order = text_of(e.line.order_no, 10);
@@ -266,8 +267,7 @@ int porecp_receive_stock(porecp_run& r, porecp_entry& e) {
         args.supplier_inspection = &inspection;
     }
     char module[4] = "po";
-    const double received = fifo_in('G', module, r.t.stock, e.stock, pellround(asked, dp), args);
-    set.move_value = 0;
+    const double received = fifo_in('G', module, r.t.stock, e.stock, pellround(asked, dp), args, move);
     if (args.error_flag) {
         if (info_held) FileUnlock(POSINF_FILE, POSINF_SLOT);
         return 1;
@@ -336,9 +336,9 @@ int porecp_negative_receipt(porecp_run& r, porecp_entry& e) {
     if (!porecp_stock_read(r, e, true)) porecp_error_end(r, "stock_missing", key_of(e.line));
     const int dp = movement_dp(r, e);
     const std::string move_text = fmsg("supplier_return").substr(0, 4);
-    stock_settings& set = st_settings();
-    std::snprintf(set.po_number, sizeof set.po_number, "%.10s", e.line.order_no);
-    std::snprintf(set.po_line, sizeof set.po_line, "%.4s", e.line.order_line_no);
+    stock_movement move;
+    std::snprintf(move.po_number, sizeof move.po_number, "%.10s", e.line.order_no);
+    std::snprintf(move.po_line, sizeof move.po_line, "%.4s", e.line.order_line_no);
     // The original receipt is the batch the goods go back from.
     char batch[FIFO_TEXT_BATCH + 1];
     std::snprintf(batch, sizeof batch, "%-10.10s", e.original_grn);
@@ -347,7 +347,7 @@ int porecp_negative_receipt(porecp_run& r, porecp_entry& e) {
     const double asked = -e.delta;
     const double issued = fifo_issue('B', module, r.t.stock, e.stock, pellround(asked, dp), r.rc.date, r.rc.supplier,
                                      r.rc.transaction, move_text.c_str(), e.return_code, e.movement_ref, batch,
-                                     r.rc.time, &failure, "");
+                                     r.rc.time, &failure, "", move);
     if (failure) return 1;
     e.delta = -issued;
     // Goods sent back on an open line are due again.

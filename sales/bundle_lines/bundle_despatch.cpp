@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/stock/stock_settings/stock_movement.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "common/orders/bundle_lines/bundle_allocation.h"
 #include "common/orders/order_records/order_records.h"
@@ -73,9 +74,10 @@ bool component_stock(const opdent_line_run& run, const opdet_row& line, stock_ro
     return dbi_read(run.stock_handle, DBI_EQUAL, k, 1, 0, &stock, sizeof stock) >= 0;
 }
 
-// Finds the cost source of the component's warehouse and lets the stock
-// history know the cost of sales the issue is to record.
-component_cost_source component_source(const opdent_line_run& run, const opdet_row& line) {
+// Finds the cost source of the component's warehouse and fills cos, the
+// cost of sales the stock history of the component's issue is to record.
+component_cost_source component_source(const opdent_line_run& run, const opdet_row& line,
+                                       movement_cost_of_sale& cos) {
     component_cost_source s;
     s.rate.rate = 1;
     s.rate.op[0] = '*';
@@ -93,16 +95,16 @@ component_cost_source component_source(const opdent_line_run& run, const opdet_r
     stock_row stock{};
     if (component_stock(run, line, stock))
         OPStockHistoryCOS(run.header, warehouse, s.currency, &s.lookup, &stock, opc_cost_date(run.header),
-                          run.currency, 0, 0);
+                          run.currency, 0, 0, cos);
     return s;
 }
 
 // The cost per stock unit of what one issue of the component took, in
 // the stock's own currency: the weighted cost (OPWTCOST) or the cost of
-// the parts OPCOSBRK names.
-double issue_base_cost(const opdent_line_run& run, const opdet_row& line, double issued) {
+// the parts OPCOSBRK names of the issue's movement.
+double issue_base_cost(const opdent_line_run& run, const opdet_row& line, double issued, const stock_movement& move) {
     if (issued == 0) return 0;
-    if (!run.weighted_cost) return opdord_cost_components(run.cost_break) / issued;
+    if (!run.weighted_cost) return opdord_cost_components(run.cost_break, move) / issued;
     stock_row stock{};
     return component_stock(run, line, stock) ? static_cast<double>(stock.standard_cost) : 0;
 }
@@ -112,13 +114,13 @@ double issue_base_cost(const opdent_line_run& run, const opdet_row& line, double
 // stock history's look-up, or, when that gives none, u with the
 // cost-of-sales discount; then into the customer's currency by the cost
 // source's rate, at the value decimals.
-double component_cost(const opdent_line_run& run, const component_cost_source& source, double u) {
+double component_cost(const opdent_line_run& run, const component_cost_source& source, double u,
+                      const movement_cost_of_sale& cos) {
     const bool conversion = using_da0659() != 0;
     double cost = u;
     if (syskey_yes("OPTRCOST", "00")) {
-        const stock_settings& cos = st_settings();
-        cost = cos.cos_value;
-        if (cost == 0) cost = opc_apply_discount(&source.rate, u, cos.cos_discount, -1, conversion ? 1 : 0, 1, run.value_dp);
+        cost = cos.value;
+        if (cost == 0) cost = opc_apply_discount(&source.rate, u, cos.discount, -1, conversion ? 1 : 0, 1, run.value_dp);
     }
     const double converted =
         opc_convert_currency(&source.rate, cost, -1, -1, -1, run.value_dp, conversion ? &source.conversion : nullptr);
@@ -194,9 +196,11 @@ int bundle_despatch(opdent_line_run& run, opdet_row& bundle, opdet_x& bundle_x, 
             double cost = 0;
             double base_cost = 0;
             const bool by_source = using_da0398() != 0;
-            const component_cost_source source = by_source ? component_source(run, line) : component_cost_source{};
+            stock_movement move;
+            const component_cost_source source =
+                by_source ? component_source(run, line, move.cos) : component_cost_source{};
             while (bundle_qty_nonzero(left)) {
-                const double issued = opdent_issue_line(run, line, left, on_screen);
+                const double issued = opdent_issue_line(run, line, left, on_screen, move);
                 if (issued < 0) {
                     // Its stock stayed held or the issue was refused: the
                     // bundle stays for a later despatch.
@@ -204,7 +208,7 @@ int bundle_despatch(opdent_line_run& run, opdet_row& bundle, opdet_x& bundle_x, 
                     return 0;
                 }
                 cost += line.unit_cost * issued;
-                if (source.found) base_cost += issue_base_cost(run, line, issued) * issued;
+                if (source.found) base_cost += issue_base_cost(run, line, issued, move) * issued;
                 left = pellround(left - issued, run.qty_dp);
                 if (!bundle_qty_nonzero(left)) break;
                 if (!popups || fpopmsg("must_fully_despatch", std::string(rtrim(field_text(line.product)))) == 1) {
@@ -215,7 +219,7 @@ int bundle_despatch(opdent_line_run& run, opdet_row& bundle, opdet_x& bundle_x, 
             line.unit_cost = line.despatched_qty != 0 ? pellround(cost / line.despatched_qty, run.value_dp) : 0;
             if (source.found && !run.amend_cost)
                 line.unit_cost = line.despatched_qty != 0
-                                     ? component_cost(run, source, base_cost / line.despatched_qty)
+                                     ? component_cost(run, source, base_cost / line.despatched_qty, move.cos)
                                      : 0;
         }
         set_state(line);

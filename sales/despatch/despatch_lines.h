@@ -13,6 +13,7 @@
 struct ophead_row;
 struct ophead_x;
 struct opheadl_row;
+struct stock_movement;
 struct opdet_row;
 struct opdet_x;
 struct opdetl_row;
@@ -116,8 +117,10 @@ int opdent_despatch_line(opdent_line_run& run, opdet_row& line, opdet_x& line_x,
 // from the line screen (one question per line, the over-allocation kept on
 // the stock record). The quantity issued, -1 when the stock record stayed
 // held (unattended) or the issue failed (the line is then not to be
-// rewritten). errcode: the status of the last table call.
-double opdent_issue_line(opdent_line_run& run, opdet_row& line, double qty, bool on_screen);
+// rewritten). move is the line's movement: its cost-of-sale block as the
+// caller filled it (none for a plain line), its values those of the issue
+// on return. errcode: the status of the last table call.
+double opdent_issue_line(opdent_line_run& run, opdet_row& line, double qty, bool on_screen, stock_movement& move);
 
 // Despatches every line of the order still to despatch, each in full of
 // its allocation (F6 on the header; modes "N" and "P"): comment lines,

@@ -1014,10 +1014,13 @@ TEST_F(DespatchLines, AmendedCostIssuesAtTheLinesCost) {
     line_setup s{1, 'P', "BOLT", 2, 2};
     s.unit_cost = 7.25;
     put_line("D210", s);
+    set_key("STPERIOD", "1");
     with_order_run("D210", OPDENT_MODE_UNATTENDED, [&](opdent_line_run& run) {
         EXPECT_EQ(opdent_despatch_all(run), 1);
-        EXPECT_DOUBLE_EQ(st_settings().move_value, 14.5);  // what the issue valued the stock at
     });
+    set_key("STPERIOD", nullptr);
+    // What the issue valued the stock at, in the period's issue value.
+    EXPECT_DOUBLE_EQ(stock_series_get(stock_of("BOLT"), stock_series::issues_value, 1), 14.5);
     const opdet_row l = line_of("D210", 1);
     EXPECT_DOUBLE_EQ(l.unit_cost, 7.25);
     EXPECT_DOUBLE_EQ(l.despatched_qty, 2);

@@ -24,6 +24,7 @@
 #include "common/purchasing/receipt_helpers/receipt_helpers.h"
 #include "common/stock/stock_issue/stock_issue.h"
 #include "common/stock/stock_record/stock_record.h"
+#include "common/stock/stock_settings/stock_movement.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "common/stock/stock_traces/stock_traces.h"
 #include "common/stock/units/units.h"
@@ -278,7 +279,7 @@ void opdent_line_settings_load(opdent_line_run& run) {
     errcode = kept;
 }
 
-double opdent_issue_line(opdent_line_run& run, opdet_row& line, double qty, bool on_screen) {
+double opdent_issue_line(opdent_line_run& run, opdet_row& line, double qty, bool on_screen, stock_movement& move) {
     const std::string key = line_stock_key(line);
     stock_row stock{};
     const int status = read_stock_locked(run, key, stock);
@@ -341,7 +342,7 @@ double opdent_issue_line(opdent_line_run& run, opdet_row& line, double qty, bool
         int failure = 0;
         issued = fifo_issue('S', mode, run.stock_handle, stock, qty, despatch_date.c_str(), customer.c_str(),
                             lkey.c_str(), sale.c_str(), narrative.c_str(), memo, entry_date, run.move_time, &failure,
-                            project.c_str());
+                            project.c_str(), move);
         fifo_alloc_adjust = 0;
         if (issued <= 0 && errcode < 0 && errcode != MISSING && errcode != ENDFILE) {
             // A write of the issue failed: the line is not despatched.
@@ -406,7 +407,7 @@ double opdent_issue_line(opdent_line_run& run, opdet_row& line, double qty, bool
     }
 
     // The unit cost of the line in stock units.
-    double base = run.weighted_cost ? stock.standard_cost : opdord_cost_components(run.cost_break) / issued;
+    double base = run.weighted_cost ? stock.standard_cost : opdord_cost_components(run.cost_break, move) / issued;
     if (!std::isfinite(base)) base = 0;
     const bool foreign = run.currency[0] && run.currency[0] != ' ';
     if (!run.amend_cost) {
@@ -480,7 +481,8 @@ int despatch_line_once(opdent_line_run& run, opdet_row& line, opdet_x& x, double
 
     const char type = line.line_type[0];
     if (run.stock_installed && type == 'P' && qty > 0) {
-        const double issued = opdent_issue_line(run, line, qty, how.on_screen);
+        stock_movement move;
+        const double issued = opdent_issue_line(run, line, qty, how.on_screen, move);
         if (issued < 0) {
             const bool held = errcode == LOCKED;
             transaction.abort();

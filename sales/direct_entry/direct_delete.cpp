@@ -31,6 +31,7 @@
 #include "common/stock/stock_issue/stock_issue.h"
 #include "common/stock/stock_receipt/stock_receipt.h"
 #include "common/stock/stock_record/stock_record.h"
+#include "common/stock/stock_settings/stock_movement.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "common/tax/australian_tax/australian_tax.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
@@ -228,11 +229,12 @@ reversal receive_back(deletion& d, const line_plan& p, stock_row& stock, double 
     const ophead_row& h = d.header;
     const bool cost_types = using_project("DA0398", 0) && !using_project("DA0432", 0);
     const std::string letters = key_value("OPCOSBRK");
-    stock_settings& s = st_settings();
-    s.move_value = cost_types ? cost_by_cost_type(&stock, letters.c_str(), ' ') : to_local(d.r, line.unit_cost);
-    op_scale_line(&stock, qty, &s);
+    stock_movement move;
+    move.value = cost_types ? cost_by_cost_type(&stock, letters.c_str(), ' ') : to_local(d.r, line.unit_cost);
+    op_scale_line(&stock, qty, &st_settings(), &move);
     if (using_project("DA0398", 0))
-        OPStockHistoryCOS(&h, line.warehouse, "", nullptr, &stock, opc_cost_date(&h), "", 1, line.unit_cost);
+        OPStockHistoryCOS(&h, line.warehouse, "", nullptr, &stock, opc_cost_date(&h), "", 1, line.unit_cost,
+                          move.cos);
 
     const bool batch_returns = syskey_yes("STBATCHRET", "00") != 0;
     const std::string date = text_of(h.date_despatched);
@@ -248,7 +250,7 @@ reversal receive_back(deletion& d, const line_plan& p, stock_row& stock, double 
     std::snprintf(args.bin, sizeof args.bin, "%.10s", stock.standard_bin);
     args.project = p.reservation;
     char mode[4] = "op";
-    const double received = pellround(fifo_in(how.kind, mode, d.stock, stock, qty, args), dp, 0);
+    const double received = pellround(fifo_in(how.kind, mode, d.stock, stock, qty, args, move), dp, 0);
     if (args.error_flag || !dbi_intrans()) return reversal::failed;
     if (received == 0) return reversal::nothing_received;
     log_demand(d, p, stock, -received, dp);
@@ -262,8 +264,10 @@ reversal receive_back(deletion& d, const line_plan& p, stock_row& stock, double 
 reversal issue_again(deletion& d, const line_plan& p, stock_row& stock, double qty, int dp, undo_movement how) {
     const opdet_row& line = p.line;
     const ophead_row& h = d.header;
+    stock_movement move;
     if (using_project("DA0398", 0))
-        OPStockHistoryCOS(&h, line.warehouse, "", nullptr, &stock, opc_cost_date(&h), "", 1, line.unit_cost);
+        OPStockHistoryCOS(&h, line.warehouse, "", nullptr, &stock, opc_cost_date(&h), "", 1, line.unit_cost,
+                          move.cos);
     const std::string date = text_of(h.date_despatched);
     const std::string account = text_of(h.customer);
     const std::string description = text_of(h.address1);
@@ -276,7 +280,7 @@ reversal issue_again(deletion& d, const line_plan& p, stock_row& stock, double q
     int failure = 0;
     const double issued = pellround(fifo_issue(how.kind, mode, d.stock, stock, qty, date.c_str(), account.c_str(),
                                                key.c_str(), narrative.c_str(), description.c_str(), "", memo_text,
-                                               "", &failure, project.c_str()),
+                                               "", &failure, project.c_str(), move),
                                     dp, 0);
     if (failure || !dbi_intrans()) return reversal::failed;
     // The queue's issue tells the clerk of a shortfall itself; under the

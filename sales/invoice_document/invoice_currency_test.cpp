@@ -40,7 +40,7 @@ void customer(const char* code, const char* currency) {
     put_row("sl/slcust.m", c);
 }
 
-int no_post(invoice_run_context&) { return 0; }
+int no_post(invoice_run_context&, invp_posting&) { return 0; }
 int no_check(invoice_run_context&) { return 0; }
 
 // The rates against the base currency GBP for the spot type of 2024: USD

@@ -7,8 +7,8 @@ struct invoice_run_context;
 // unrounded (any negative rule it does not name).
 constexpr int CURR_UNROUNDED = -9;
 
-// Hands one amount to the distribution (ctx.units.post_amount) through the
-// post_* fields: kind, account, VAT code and amount, EC flags " " and "N".
+// Hands one posting line to the distribution (ctx.units.post_amount): kind,
+// account, VAT code and amount, with the EC flags " " and "N".
 // Not in use without the entry.
 void invp_post(invoice_run_context& ctx, const char* type, const char* nominal, const char* vat_code, double amount);
 // The VAT code (5 bytes), VAT account (33) and contra account (18) that a

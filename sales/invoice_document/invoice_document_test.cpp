@@ -61,14 +61,14 @@ int account_check_answer = 0;
 std::vector<std::string> printed_texts;
 std::vector<double> printed_gross;
 
-int record_post(invoice_run_context& ctx) {
-    posted.push_back({std::string(trim(field_text(ctx.post_type))), std::string(trim(field_text(ctx.post_nominal))),
-                      std::string(trim(field_text(ctx.post_vat_code))), ctx.post_amount});
+int record_post(invoice_run_context&, invp_posting& line) {
+    posted.push_back({std::string(trim(field_text(line.type))), std::string(trim(field_text(line.nominal))),
+                      std::string(trim(field_text(line.vat_code))), line.amount});
     return 0;
 }
-int record_split(invoice_run_context& ctx) {
-    split.push_back({std::string(trim(field_text(ctx.post_type))), std::string(trim(field_text(ctx.post_nominal))),
-                     std::string(trim(field_text(ctx.post_vat_code))), ctx.post_amount});
+int record_split(invoice_run_context&, invp_posting& line) {
+    split.push_back({std::string(trim(field_text(line.type))), std::string(trim(field_text(line.nominal))),
+                     std::string(trim(field_text(line.vat_code))), line.amount});
     return 0;
 }
 int record_print(invoice_run_context& ctx) {

@@ -135,13 +135,14 @@ void advance_texts(invoice_run_context& ctx) {
 }  // namespace
 
 void invp_post(invoice_run_context& ctx, const char* type, const char* nominal, const char* vat_code, double amount) {
-    field_set(ctx.post_type, type);
-    field_set(ctx.post_nominal, nominal ? nominal : "");
-    field_set(ctx.post_vat_code, vat_code ? vat_code : "");
+    invp_posting line;
+    field_set(line.type, type);
+    field_set(line.nominal, nominal ? nominal : "");
+    field_set(line.vat_code, vat_code ? vat_code : "");
     field_set(ctx.post_ec_flag, " ");
     field_set(ctx.post_ec_nature, "N");
-    ctx.post_amount = std::isfinite(amount) ? amount : 0;
-    if (ctx.units.post_amount) ctx.units.post_amount(ctx);
+    line.amount = std::isfinite(amount) ? amount : 0;
+    if (ctx.units.post_amount) ctx.units.post_amount(ctx, line);
 }
 
 void invp_order_discount(invoice_run_context& ctx) {
@@ -164,16 +165,17 @@ void invp_order_discount(invoice_run_context& ctx) {
         ctx.doc_goods_total += d;
         ctx.doc_gross_total += d;
         if (d == 0) return;
-        field_set(ctx.post_type, "G");
-        field_set(ctx.post_nominal, ctx.nl_disc_acc);
-        field_set(ctx.post_vat_code, code);
+        invp_posting line;
+        field_set(line.type, "G");
+        field_set(line.nominal, ctx.nl_disc_acc);
+        field_set(line.vat_code, code);
         field_set(ctx.post_ec_flag, " ");
         field_set(ctx.post_ec_nature, "N");
-        ctx.post_amount = d;
+        line.amount = d;
         if (!charge_lines && ctx.units.vat_split)
-            ctx.units.vat_split(ctx);
+            ctx.units.vat_split(ctx, line);
         else if (ctx.units.post_amount)
-            ctx.units.post_amount(ctx);
+            ctx.units.post_amount(ctx, line);
         return;
     }
 

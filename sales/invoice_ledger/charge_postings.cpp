@@ -60,7 +60,7 @@ bool free_line(const char* key, bool has_line, int n, const char* order, opdet_r
 
 }  // namespace
 
-int invp_disc_charge_postings(invoice_run_context& ctx, const char* key) {
+int invp_disc_charge_postings(invoice_run_context& ctx, const char* key, invp_posting& posting) {
     const bool has_line = std::strlen(key) > 10 && !rtrim(std::string_view(key + 10)).empty();
     const bool split = syskey_yes("OPSPLITVAT", "00") != 0;
     double running = 0;
@@ -71,11 +71,11 @@ int invp_disc_charge_postings(invoice_run_context& ctx, const char* key) {
     int first = 1;
     cgrepos_row entry{};
     while (CGRepNext(WALK_SLOT, 'Y', "DISC", "OPORD", key, &entry, &first)) {
-        field_set(ctx.post_nominal, field_text(entry.gl_code));
+        field_set(posting.nominal, field_text(entry.gl_code));
         last_line_level = entry.lineord[0] == 'L';
         if (std::strncmp(entry.chg_type, "FOC", 3) != 0) {
-            ctx.post_amount = -pellround(entry.chg_value, ctx.doc_decimals);
-            running += ctx.post_amount;
+            posting.amount = -pellround(entry.chg_value, ctx.doc_decimals);
+            running += posting.amount;
         } else {
             opdet_row line{};
             if (!free_line(key, has_line, ++free_count, ctx.order_no, &line)) {
@@ -83,16 +83,16 @@ int invp_disc_charge_postings(invoice_run_context& ctx, const char* key) {
                 ++ctx.error_count;
                 continue;
             }
-            ctx.post_amount = -(line.list_price * line.despatched_qty);
+            posting.amount = -(line.list_price * line.despatched_qty);
         }
-        if (rtrim(ctx.post_vat_code).empty()) field_set(ctx.post_vat_code, ctx.default_vat_code);
-        const int status = split && !last_line_level && ctx.doc_goods_total != 0 ? invp_vat_split(ctx)
-                                                                                 : invp_dist_add(ctx);
+        if (rtrim(posting.vat_code).empty()) field_set(posting.vat_code, ctx.default_vat_code);
+        const int status = split && !last_line_level && ctx.doc_goods_total != 0 ? invp_vat_split(ctx, posting)
+                                                                                 : invp_dist_add(ctx, posting);
         if (status < 0) return status;
-        if (last_line_level && ctx.post_amount < most_negative) {
-            most_negative = ctx.post_amount;
-            residue_nominal = ctx.post_nominal;
-            residue_vat = ctx.post_vat_code;
+        if (last_line_level && posting.amount < most_negative) {
+            most_negative = posting.amount;
+            residue_nominal = posting.nominal;
+            residue_vat = posting.vat_code;
         }
     }
     if (!last_line_level) return 0;
@@ -100,10 +100,10 @@ int invp_disc_charge_postings(invoice_run_context& ctx, const char* key) {
     const double residue =
         pellround(line.list_price * line.despatched_qty, ctx.doc_decimals) - line.net_value + running;
     if (pellround(residue, ctx.doc_decimals) == 0 || residue_nominal.empty()) return 0;
-    field_set(ctx.post_nominal, residue_nominal);
-    field_set(ctx.post_vat_code, residue_vat);
-    ctx.post_amount = -pellround(residue, ctx.doc_decimals);
-    return invp_dist_add(ctx);
+    field_set(posting.nominal, residue_nominal);
+    field_set(posting.vat_code, residue_vat);
+    posting.amount = -pellround(residue, ctx.doc_decimals);
+    return invp_dist_add(ctx, posting);
 }
 
 int invp_saut_charge_postings(invoice_run_context& ctx) {
@@ -115,11 +115,12 @@ int invp_saut_charge_postings(invoice_run_context& ctx) {
         char nominal[17] = {};
         field_set(nominal, field_text(entry.gl_code));
         if (rtrim(nominal).empty()) vat_nl_code(ctx.default_vat_code, nominal, VAT_CHECK_SILENT);
-        field_set(ctx.post_nominal, nominal);
-        ctx.post_amount = entry.chg_value;
-        field_set(ctx.post_vat_code, std::string(field_text(entry.chcodedet)).substr(0, 3));
-        field_set(ctx.post_type, "V");
-        if (invp_dist_add(ctx) < 0) return -1;
+        invp_posting line;
+        field_set(line.nominal, nominal);
+        line.amount = entry.chg_value;
+        field_set(line.vat_code, std::string(field_text(entry.chcodedet)).substr(0, 3));
+        field_set(line.type, "V");
+        if (invp_dist_add(ctx, line) < 0) return -1;
     }
     return 0;
 }
@@ -127,7 +128,7 @@ int invp_saut_charge_postings(invoice_run_context& ctx) {
 int invp_order_charge_postings(invoice_run_context& ctx) {
     char key[16];
     std::snprintf(key, sizeof key, "%-10.10s", ctx.order_no);
-    field_set(ctx.post_type, "G");
-    ctx.post_vat_code[0] = '\0';
-    return invp_disc_charge_postings(ctx, key) < 0 ? -1 : 0;
+    invp_posting line;
+    field_set(line.type, "G");
+    return invp_disc_charge_postings(ctx, key, line) < 0 ? -1 : 0;
 }

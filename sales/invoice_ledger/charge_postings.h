@@ -4,6 +4,7 @@
 #pragma once
 
 struct invoice_run_context;
+struct invp_posting;
 
 // Posts every "DISC" entry of key (an order number, or order number and
 // line number "%-10.10s%4d"). A free-of-charge entry posts minus the free
@@ -11,9 +12,11 @@ struct invoice_run_context;
 // logged ("FOC_line_missing"), counted and passed by. Order-level entries
 // are split over the VAT codes under OPSPLITVAT when the goods total is not
 // 0. After line-level entries, the line's list value less its value not
-// covered by them goes to the account of its largest discount. 0, or the
-// first failure of the distribution.
-int invp_disc_charge_postings(invoice_run_context& ctx, const char* key);
+// covered by them goes to the account of its largest discount. line holds
+// the kind and VAT code the entries post under (a blank code becomes the
+// default code); it comes back with the account, amount and VAT code of
+// the last posting. 0, or the first failure of the distribution.
+int invp_disc_charge_postings(invoice_run_context& ctx, const char* key, invp_posting& line);
 
 // Posts every "SAUT" entry of the current line as VAT ('V') to its
 // nominal code, or the sales account of the default VAT code. 0, or the

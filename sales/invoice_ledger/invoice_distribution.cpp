@@ -69,7 +69,7 @@ std::string posting_reference(const invoice_run_context& ctx) {
 }
 
 // Whether the occupied slot may take the posting.
-bool slot_takes(const invoice_run_context& ctx, int slot, const std::string& key) {
+bool slot_takes(const invoice_run_context& ctx, int slot, const std::string& key, const invp_posting& line) {
     if (ctx.nl_analysis) return false;  // each posting keeps its own analysis codes
     if (slot_key(ctx, slot) != key) return false;
     const char* row = bytes(ctx.invoice_row);
@@ -83,22 +83,22 @@ bool slot_takes(const invoice_run_context& ctx, int slot, const std::string& key
         return false;
     }
     // A contra-VAT document keeps VAT of the two signs apart.
-    if (ctx.vat_register_on && ctx.vat_register_kind == 'C' && ctx.post_type[0] == 'V') {
+    if (ctx.vat_register_on && ctx.vat_register_kind == 'C' && line.type[0] == 'V') {
         const double held = pellround(row_double_at(row, AMOUNT_AT + slot * 8), ctx.doc_decimals);
-        if ((ctx.post_amount < 0 && held >= 0) || (ctx.post_amount > 0 && held <= 0)) return false;
+        if ((line.amount < 0 && held >= 0) || (line.amount > 0 && held <= 0)) return false;
     }
     return true;
 }
 
-void fill_slot(invoice_run_context& ctx, int slot) {
+void fill_slot(invoice_run_context& ctx, int slot, const invp_posting& line) {
     char* row = bytes(ctx.invoice_row);
     if (ctx.nl_analysis)
         for (int k = 0; k < 3; ++k)
             row_text_put(ctx.analysis_row, ANALYSIS_AT + slot * 33 + k * 11, 11, ctx.post_analysis[k]);
     char nominal[20];
-    std::snprintf(nominal, sizeof nominal, "%-16.16s", ctx.post_nominal);
+    std::snprintf(nominal, sizeof nominal, "%-16.16s", line.nominal);
     row_text_put(row, NOMINAL_AT + slot * 18, 18, nominal);
-    row_double_put(row, AMOUNT_AT + slot * 8, row_double_at(row, AMOUNT_AT + slot * 8) + ctx.post_amount);
+    row_double_put(row, AMOUNT_AT + slot * 8, row_double_at(row, AMOUNT_AT + slot * 8) + line.amount);
     row_text_put(row, REF_AT + slot * 32, 32, std::string(30, ' '));
     if (!ctx.project_installed) {
         row_text_put(row, JOB_AT + slot * 12, 12, ctx.post_job_no);
@@ -111,12 +111,12 @@ void fill_slot(invoice_run_context& ctx, int slot) {
         ctx.post_project_pending = 0;
     }
     char vat[4];
-    std::snprintf(vat, sizeof vat, "%-3.3s", ctx.post_vat_code);
+    std::snprintf(vat, sizeof vat, "%-3.3s", line.vat_code);
     row_text_put(row, VAT_AT + slot * 4, 4, vat);
-    row_text_put(row, TYPE_AT + slot * 2, 2, std::string_view(ctx.post_type, 1));
-    if (ctx.vat_register_on && ctx.post_type[0] == 'V' && std::strcmp(ctx.vat_round_mode, "BASE") == 0) {
+    row_text_put(row, TYPE_AT + slot * 2, 2, std::string_view(line.type, 1));
+    if (ctx.vat_register_on && line.type[0] == 'V' && std::strcmp(ctx.vat_round_mode, "BASE") == 0) {
         cerrule_row rule{};
-        if (round_rule_apply(ctx.post_vat_code, &rule, 0) == 1)
+        if (round_rule_apply(line.vat_code, &rule, 0) == 1)
             row_double_put(row, BASE_AT + slot * 8, row_double_at(row, BASE_AT + slot * 8) + ctx.post_vat_base);
     }
     field_set(ctx.ec_slots[slot].flag, ctx.post_ec_flag);
@@ -278,19 +278,20 @@ int invp_dist_flush(invoice_run_context& ctx) {
     return 0;
 }
 
-int invp_dist_add(invoice_run_context& ctx) {
+int invp_dist_add(invoice_run_context& ctx, const invp_posting& posting) {
     if (invp_doc_key(ctx) != std::string_view(ctx.dist_doc_key)) invp_dist_start(ctx);
     if (ctx.dist_refused) return -1;
     // A credit note of legal papers not posted in full posts nothing.
     if (ctx.is_credit_note && using_legal_paper_doc() && ctx.legal_header.full_posting[0] == 'n') return 0;
-    if (ctx.company_letter[0] && ctx.company_letter[0] != ' ') ctx.post_nominal[0] = ctx.company_letter[0];
-    const std::string key = merge_key(ctx.post_vat_code, ctx.post_type, ctx.post_nominal, ctx.post_ec_flag,
-                                      ctx.post_ec_nature, ctx.post_asset_template);
+    invp_posting line = posting;
+    if (ctx.company_letter[0] && ctx.company_letter[0] != ' ') line.nominal[0] = ctx.company_letter[0];
+    const std::string key = merge_key(line.vat_code, line.type, line.nominal, ctx.post_ec_flag, ctx.post_ec_nature,
+                                      ctx.post_asset_template);
     for (;;) {
         for (int slot = 0; slot < SLOTS; ++slot) {
             const bool free = text_at(&ctx.invoice_row, NOMINAL_AT + slot * 18, 18).empty();
-            if (free || slot_takes(ctx, slot, key)) {
-                fill_slot(ctx, slot);
+            if (free || slot_takes(ctx, slot, key, line)) {
+                fill_slot(ctx, slot, line);
                 return 0;
             }
         }
@@ -298,8 +299,8 @@ int invp_dist_add(invoice_run_context& ctx) {
     }
 }
 
-int invp_vat_split(invoice_run_context& ctx) {
-    const double amount = ctx.post_amount;
+int invp_vat_split(invoice_run_context& ctx, invp_posting& line) {
+    const double amount = line.amount;
     double total = 0;
     for (const invp_vat_slot& s : ctx.vat_slots)
         if (s.vat_code[0] != '}' && s.goods != 0) total += s.goods;
@@ -318,18 +319,18 @@ int invp_vat_split(invoice_run_context& ctx) {
     for (int i = 0; i < SLOTS; ++i) {
         const invp_vat_slot& s = ctx.vat_slots[i];
         if (s.vat_code[0] == '}' || s.goods == 0 || s.share == 0) continue;
-        ctx.post_amount = s.share + (i == largest ? difference : 0);
+        line.amount = s.share + (i == largest ? difference : 0);
         if (rtrim(field_text(s.vat_code, sizeof s.vat_code)).empty())
-            field_set(ctx.post_vat_code, ctx.default_vat_code);
+            field_set(line.vat_code, ctx.default_vat_code);
         else
-            field_set(ctx.post_vat_code, field_text(s.vat_code, sizeof s.vat_code));
-        const int status = invp_dist_add(ctx);
+            field_set(line.vat_code, field_text(s.vat_code, sizeof s.vat_code));
+        const int status = invp_dist_add(ctx, line);
         if (status < 0) {
-            ctx.post_amount = amount;
+            line.amount = amount;
             return status;
         }
     }
-    ctx.post_amount = amount;
+    line.amount = amount;
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 struct invoice_run_context;
+struct invp_posting;
 struct slinv_row;
 
 // Where the slot fields lie in a 1376-byte row of slinv.m layout.
@@ -34,13 +35,13 @@ constexpr int MOST_ROWS = 999;
 // account (8), document number (10, right-aligned).
 std::string invp_doc_key(const invoice_run_context& ctx);
 
-// Adds the posting described by the context's post_* fields to the
-// distribution. The first posting of a new document starts its
+// Adds the posting line (account, VAT code, kind, amount) with the
+// context's other post_* attributes to the distribution. The first posting of a new document starts its
 // distribution afresh. 0 when added; -1 when the document needs more rows
 // than its key allows (the document is then refused: dist_refused is set,
 // a run-log line written and an error counted once) or a work-row write
 // failed.
-int invp_dist_add(invoice_run_context& ctx);
+int invp_dist_add(invoice_run_context& ctx, const invp_posting& line);
 
 // Writes the current row (ten slots) to the invoice work table under the
 // next part suffix, with the project, analysis and asset rows beside it,
@@ -73,11 +74,13 @@ int invp_ec_line_read(invoice_run_context& ctx, const char* line_key, char* flag
 // the document written so far (for the start of a document).
 void invp_dist_start(invoice_run_context& ctx);
 
-// Splits post_amount over the VAT codes of the document's VAT slots in
-// proportion to their goods, and posts each share (the rounding difference
-// on the largest share, the first on a tie) with invp_dist_add. Nothing is
-// posted when no slot has goods. 0, or the first failure of invp_dist_add.
-int invp_vat_split(invoice_run_context& ctx);
+// Splits the amount of line over the VAT codes of the document's VAT slots
+// in proportion to their goods, and posts each share (the rounding
+// difference on the largest share, the first on a tie) with invp_dist_add
+// under line's account and kind; line keeps its amount and takes the VAT
+// code of the last share posted. Nothing is posted when no slot has goods.
+// 0, or the first failure of invp_dist_add.
+int invp_vat_split(invoice_run_context& ctx, invp_posting& line);
 
 // The slot fields of a 1376-byte row of slinv.m layout.
 std::string invp_slot_nominal(const slinv_row& row, int slot);

@@ -20,7 +20,7 @@ int cost_analysis(invoice_run_context& ctx) {
 
 int ledger_write(invoice_run_context& ctx) { return invp_slinv_write(ctx) < 0 ? -1 : 0; }
 
-int post_amount(invoice_run_context& ctx) { return invp_dist_add(ctx) < 0 ? -1 : 0; }
+int post_amount(invoice_run_context& ctx, invp_posting& line) { return invp_dist_add(ctx, line) < 0 ? -1 : 0; }
 
 int line_postings(invoice_run_context& ctx) { return invp_line_postings(ctx, 0) < 0 ? -1 : 0; }
 

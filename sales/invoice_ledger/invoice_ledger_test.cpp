@@ -97,11 +97,12 @@ struct document {
     }
 
     int post(const char* type, const char* nominal, double amount, const char* vat = "1") {
-        field_set(ctx.post_type, type);
-        field_set(ctx.post_nominal, nominal);
-        field_set(ctx.post_vat_code, vat);
-        ctx.post_amount = amount;
-        return ctx.units.post_amount(ctx);
+        invp_posting line;
+        field_set(line.type, type);
+        field_set(line.nominal, nominal);
+        field_set(line.vat_code, vat);
+        line.amount = amount;
+        return ctx.units.post_amount(ctx, line);
     }
 
     void totals(double goods, double vat, double cost) {
@@ -820,10 +821,11 @@ TEST_F(InvoiceLedger, VatSplitPutsTheRoundingDifferenceOnTheFirstLargestShare) {
         field_set(d.ctx.vat_slots[i].vat_code, codes[i]);
         d.ctx.vat_slots[i].goods = 50;
     }
-    field_set(d.ctx.post_type, "G");
-    field_set(d.ctx.post_nominal, "4900");
-    d.ctx.post_amount = 10;
-    ASSERT_EQ(invp_vat_split(d.ctx), 0);
+    invp_posting line;
+    field_set(line.type, "G");
+    field_set(line.nominal, "4900");
+    line.amount = 10;
+    ASSERT_EQ(invp_vat_split(d.ctx, line), 0);
     ASSERT_EQ(d.ctx.units.cost_analysis(d.ctx), 0);
     slinv_row w{};
     char key[40];
@@ -834,7 +836,7 @@ TEST_F(InvoiceLedger, VatSplitPutsTheRoundingDifferenceOnTheFirstLargestShare) {
         EXPECT_NEAR(invp_slot_amount(w, i), expected[i], 1e-9) << i;
         EXPECT_EQ(invp_slot_vat(w, i), codes[i]) << i;
     }
-    EXPECT_DOUBLE_EQ(d.ctx.post_amount, 10);  // the caller's amount is kept
+    EXPECT_DOUBLE_EQ(line.amount, 10);  // the caller's amount is kept
 }
 
 // Order discount and its VAT as the totals hand them over: -10.00 to the
@@ -921,8 +923,9 @@ TEST_F(InvoiceLedger, LineDiscountChargesPostTheirResidueToTheLargestDiscount) {
     d.ctx.order_line.list_price = 10;
     d.ctx.order_line.despatched_qty = 10;
     d.ctx.order_line.net_value = 80;
-    field_set(d.ctx.post_type, "G");
-    ASSERT_EQ(invp_disc_charge_postings(d.ctx, line_key), 0);
+    invp_posting line;
+    field_set(line.type, "G");
+    ASSERT_EQ(invp_disc_charge_postings(d.ctx, line_key, line), 0);
     EXPECT_EQ(d.ctx.error_count, 0);
     ASSERT_EQ(d.ctx.units.cost_analysis(d.ctx), 0);
     slinv_row w{};

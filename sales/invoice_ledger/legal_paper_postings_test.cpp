@@ -159,7 +159,9 @@ TEST_F(LegalPaperPostings, ACreditNoteNotPostedInFullPostsNothing) {
 TEST_F(LegalPaperPostings, SlotVatGoesAgainstTheIpiContra) {
     set_key("OPVATROUND", "0");
     legal_document d('Y', false);
-    d.ctx.units.post_amount = [](invoice_run_context& c) { return invp_dist_add(c) < 0 ? -1 : 0; };
+    d.ctx.units.post_amount = [](invoice_run_context& c, invp_posting& line) {
+        return invp_dist_add(c, line) < 0 ? -1 : 0;
+    };
     for (invp_vat_slot& s : d.ctx.vat_slots) s.vat_code[0] = '}';
     d.ctx.doc_goods_total = 100;
     invp_slot_add(d.ctx, "1", 10, 100, 9.6, 100);

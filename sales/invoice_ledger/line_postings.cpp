@@ -128,26 +128,27 @@ int post_vat(invoice_run_context& ctx, double amount, const char* code_in) {
         std::snprintf(code, sizeof code, "%.3s", ctx.default_vat_code);
         field_set(account, ctx.nl_vat_acc);
     }
-    field_set(ctx.post_nominal, account);
-    field_set(ctx.post_vat_code, code);
-    field_set(ctx.post_type, "V");
-    ctx.post_amount = amount;
-    if (invp_dist_add(ctx) < 0) return -1;
+    invp_posting vat;
+    field_set(vat.nominal, account);
+    field_set(vat.vat_code, code);
+    field_set(vat.type, "V");
+    vat.amount = amount;
+    if (invp_dist_add(ctx, vat) < 0) return -1;
     if (registers && ctx.vat_register_kind == 'C') {
         char contra[ACCOUNT] = {};
         if (own && !rtrim(field_text(x.contra_account)).empty())
             field_set(contra, field_text(x.contra_account));
         else
             field_set(contra, ctx.contra_vat_acc);
-        field_set(ctx.post_nominal, contra);
-        ctx.post_amount = -amount;
+        field_set(vat.nominal, contra);
+        vat.amount = -amount;
         ctx.doc_contra_vat_total += -amount;
-        if (invp_dist_add(ctx) < 0) return -1;
+        if (invp_dist_add(ctx, vat) < 0) return -1;
     }
     if (using_legal_paper_doc()) {
-        field_set(ctx.post_nominal, ctx.doc_ipi_contra);
-        ctx.post_amount = -amount;
-        if (invp_dist_add(ctx) < 0) return -1;
+        field_set(vat.nominal, ctx.doc_ipi_contra);
+        vat.amount = -amount;
+        if (invp_dist_add(ctx, vat) < 0) return -1;
     }
     return 0;
 }
@@ -255,12 +256,12 @@ void line_ec_fields(invoice_run_context& ctx) {
 
 }  // namespace
 
-int invp_asset_postings(invoice_run_context& ctx) {
+int invp_asset_postings(invoice_run_context& ctx, invp_posting& posting) {
     const opdet_row& line = ctx.order_line;
-    field_set(ctx.post_type, "G");
+    field_set(posting.type, "G");
     std::string vat = text_at(line_bytes(ctx), L_VAT, 4);
     if (vat.empty()) vat = ctx.default_vat_code;
-    field_set(ctx.post_vat_code, vat);
+    field_set(posting.vat_code, vat);
     const double each = goods_template(ctx) ? line.list_price : -line.sell_unit_cost;
 
     double sum = 0;
@@ -275,16 +276,16 @@ int invp_asset_postings(invoice_run_context& ctx) {
         while (dbi_read(h.get(), DBI_NEXT, key, 1, 0, &row, sizeof row) >= 0 &&
                std::memcmp(row.line_key, line.line_key, sizeof row.line_key) == 0) {
             field_set(ctx.post_asset_template, rtrim(field_text(row.template_no, sizeof row.template_no)));
-            ctx.post_amount = each;
-            if (invp_dist_add(ctx) < 0) return -1;
+            posting.amount = each;
+            if (invp_dist_add(ctx, posting) < 0) return -1;
             sum += each;
         }
     }
     ctx.post_asset_template[0] = '\0';
     const double whole = pellround(ctx.asset_post_amount, ctx.doc_decimals);
     if (whole == pellround(sum, ctx.doc_decimals)) return 0;
-    ctx.post_amount = pellround(ctx.asset_post_amount - sum, ctx.doc_decimals);
-    return invp_dist_add(ctx) < 0 ? -1 : 0;
+    posting.amount = pellround(ctx.asset_post_amount - sum, ctx.doc_decimals);
+    return invp_dist_add(ctx, posting) < 0 ? -1 : 0;
 }
 
 void invp_acc_error_log(const opdet_row* line, const char* message) {
@@ -380,24 +381,23 @@ int invp_line_postings(invoice_run_context& ctx, int show_missing) {
 
     // Type and VAT code of the goods posting.
     const bool zero_goods = syskey_yes("OPZEROGDS", "00") != 0 && ctx.line_net == 0 && ctx.line_cost != 0;
-    field_set(ctx.post_type, zero_goods ? "Z" : "G");
     std::string vat = text_at(line, L_VAT2, 4);
     if (vat.empty()) vat = text_at(line, L_VAT, 4);
     if (vat.empty()) vat = ctx.default_vat_code;
-    field_set(ctx.post_vat_code, vat);
+    invp_posting posting;
+    field_set(posting.type, zero_goods ? "Z" : "G");
+    field_set(posting.vat_code, vat);
 
     if (using_da0514()) {
         char key[24];
         std::snprintf(key, sizeof key, "%.14s", ctx.order_line.line_key);
-        if (!opdeth_exists(key) && invp_disc_charge_postings(ctx, key) < 0) return -1;
-        field_set(ctx.post_vat_code, vat);
-        field_set(ctx.post_type, zero_goods ? "Z" : "G");
+        invp_posting charges = posting;
+        if (!opdeth_exists(key) && invp_disc_charge_postings(ctx, key, charges) < 0) return -1;
     }
     const char status = ctx.order_header.status[0];
     if (using_da0263() && status != '8' && status != 'C') {
         if (invp_saut_charge_postings(ctx) < 0) return -1;
-        field_set(ctx.post_vat_code, vat);
-        field_set(ctx.post_type, "G");
+        field_set(posting.type, "G");
     }
 
     // Goods.
@@ -405,7 +405,7 @@ int invp_line_postings(invoice_run_context& ctx, int show_missing) {
         project_fields(ctx);
     else
         set_job_fields(ctx, L_JOB, L_JOB_COST);
-    field_set(ctx.post_nominal, text_at(line, L_SALES_ACC, 18));
+    field_set(posting.nominal, text_at(line, L_SALES_ACC, 18));
     for (int k = 0; k < 3; ++k)
         field_set(ctx.post_analysis[k], ctx.nl_analysis ? text_at(line, L_TRAN + k * 11, 11) : "");
     if (using_da0514()) ctx.line_net = ctx.order_line.list_price * ctx.order_line.despatched_qty;
@@ -424,10 +424,10 @@ int invp_line_postings(invoice_run_context& ctx, int show_missing) {
     if (ctx.project_installed && goods_posted) ctx.post_project_pending = -1;
     if (goods_posted && assets_posted(ctx) && goods_template(ctx)) {
         ctx.asset_post_amount = ctx.order_line.net_value;
-        if (invp_asset_postings(ctx) < 0) return -1;
+        if (invp_asset_postings(ctx, posting) < 0) return -1;
     } else if (goods_posted) {
-        ctx.post_amount = ctx.line_net + (legal ? ctx.line_vat + ctx.line_supp_vat : 0);
-        if (invp_dist_add(ctx) < 0) return -1;
+        posting.amount = ctx.line_net + (legal ? ctx.line_vat + ctx.line_supp_vat : 0);
+        if (invp_dist_add(ctx, posting) < 0) return -1;
     }
 
     // The line's ICMS against the document's ICMS contra account, its ICMS
@@ -436,9 +436,9 @@ int invp_line_postings(invoice_run_context& ctx, int show_missing) {
         const opdetl_row& legal_line = ctx.legal_line;
         const double icms = legal_line.icms_value, icms_discount = legal_line.icms_discount;
         const auto post = [&](const char* account, double amount) {
-            field_set(ctx.post_nominal, rtrim(field_text(account, ACCOUNT)));
-            ctx.post_amount = amount;
-            return invp_dist_add(ctx);
+            field_set(posting.nominal, rtrim(field_text(account, ACCOUNT)));
+            posting.amount = amount;
+            return invp_dist_add(ctx, posting);
         };
         if (pellround(icms, 6) != 0 &&
             (post(ctx.legal_header.icms_account, icms) < 0 || post(ctx.doc_icms_contra, -icms) < 0))
@@ -462,29 +462,29 @@ int invp_line_postings(invoice_run_context& ctx, int show_missing) {
         const bool second_jobs = syskey_yes("OPJCACCESS", "00") != 0;
         std::string stock = text_at(line, L_STOCK_ACC, 18);
         if (line_type == 'S' && stock.empty()) stock = ctx.nl_stock_acc;
-        field_set(ctx.post_nominal, stock);
-        field_set(ctx.post_type, "G");
+        field_set(posting.nominal, stock);
+        field_set(posting.type, "G");
         if (using_da0483()) {
             const std::string own = text_at(line, L_VAT, 4);
-            field_set(ctx.post_vat_code, own.empty() ? std::string(ctx.default_vat_code) : own);
+            field_set(posting.vat_code, own.empty() ? std::string(ctx.default_vat_code) : own);
         }
         field_set(ctx.post_ec_flag, "N");
         field_set(ctx.post_ec_nature, " ");
         if (ctx.project_installed && second_jobs) empty_project_or_job(ctx);
         if (!ctx.project_installed) set_job_fields(ctx, second_jobs ? L_JOB2 : L_JOB, second_jobs ? L_JOB_COST2 : L_JOB_COST);
-        ctx.post_amount = ctx.line_cost;
-        if (invp_dist_add(ctx) < 0) return -1;
+        posting.amount = ctx.line_cost;
+        if (invp_dist_add(ctx, posting) < 0) return -1;
 
         std::string cost = text_at(line, L_COST_ACC, 18);
         if (line_type == 'S' && cost.empty()) cost = ctx.nl_cost_acc;
-        field_set(ctx.post_nominal, cost);
+        field_set(posting.nominal, cost);
         if (!ctx.project_installed) set_job_fields(ctx, second_jobs ? L_JOB3 : L_JOB, second_jobs ? L_JOB_COST3 : L_JOB_COST);
         if (assets_posted(ctx) && !goods_template(ctx)) {
             ctx.asset_post_amount = -ctx.line_cost;
-            if (invp_asset_postings(ctx) < 0) return -1;
+            if (invp_asset_postings(ctx, posting) < 0) return -1;
         } else {
-            ctx.post_amount = -ctx.line_cost;
-            if (invp_dist_add(ctx) < 0) return -1;
+            posting.amount = -ctx.line_cost;
+            if (invp_dist_add(ctx, posting) < 0) return -1;
         }
 
         // Customs duty on what the line issued moves from its cost account
@@ -492,12 +492,12 @@ int invp_line_postings(invoice_run_context& ctx, int show_missing) {
         if (using_da0515()) {
             const double duty = customs_duty(ctx);
             if (duty != 0) {
-                ctx.post_amount = -duty;
-                if (invp_dist_add(ctx) < 0) return -1;
-                field_set(ctx.post_nominal, rtrim(field_text(ctx.order_line_x.gl_customs_acc,
-                                                             sizeof ctx.order_line_x.gl_customs_acc)));
-                ctx.post_amount = duty;
-                if (invp_dist_add(ctx) < 0) return -1;
+                posting.amount = -duty;
+                if (invp_dist_add(ctx, posting) < 0) return -1;
+                field_set(posting.nominal, rtrim(field_text(ctx.order_line_x.gl_customs_acc,
+                                                            sizeof ctx.order_line_x.gl_customs_acc)));
+                posting.amount = duty;
+                if (invp_dist_add(ctx, posting) < 0) return -1;
             }
         }
     }
@@ -517,12 +517,12 @@ int invp_line_postings(invoice_run_context& ctx, int show_missing) {
     if (using_legal_paper_india() && !excise_code.empty() && ctx.line_excise != 0) {
         ceexcod_row code{};
         if (excise_code_read(excise_code.c_str(), &code, show_missing)) {
-            field_set(ctx.post_type, "G");
+            field_set(posting.type, "G");
             field_set(ctx.post_ec_flag, "N");
             field_set(ctx.post_ec_nature, " ");
-            field_set(ctx.post_nominal, rtrim(field_text(code.account, sizeof code.account)));
-            ctx.post_amount = ctx.line_excise;
-            if (invp_dist_add(ctx) < 0) return -1;
+            field_set(posting.nominal, rtrim(field_text(code.account, sizeof code.account)));
+            posting.amount = ctx.line_excise;
+            if (invp_dist_add(ctx, posting) < 0) return -1;
         }
     }
 
@@ -536,10 +536,10 @@ int invp_line_postings(invoice_run_context& ctx, int show_missing) {
         if (account.empty()) account = text_at(line, L_SALES_ACC, 18);
         ctx.doc_gross_total += amount;
         ctx.doc_surcharge_total += amount;
-        field_set(ctx.post_type, "G");
-        field_set(ctx.post_nominal, account);
-        ctx.post_amount = amount;
-        if (invp_dist_add(ctx) < 0) return -1;
+        field_set(posting.type, "G");
+        field_set(posting.nominal, account);
+        posting.amount = amount;
+        if (invp_dist_add(ctx, posting) < 0) return -1;
     }
 
     // VAT.

@@ -5,6 +5,7 @@
 #pragma once
 
 struct invoice_run_context;
+struct invp_posting;
 struct nl_valid_context;
 struct opdet_row;
 
@@ -27,10 +28,11 @@ int invp_line_postings(invoice_run_context& ctx, int show_missing);
 // templates (opdettp.m): each template gets its own posting, of the
 // negative template cost (offset 555) or, where the line's template type is
 // "D", of the unit price; what the templates leave of the amount is posted
-// without template. Type 'G', the line's VAT code or the default; the
-// nominal and the other post_* fields are the caller's. 0, or the first
-// failure of the distribution.
-int invp_asset_postings(invoice_run_context& ctx);
+// without template. posting gives the account and comes back with type
+// 'G', the line's VAT code or the default, and the last amount posted; the
+// other post_* fields are the context's. 0, or the first failure of the
+// distribution.
+int invp_asset_postings(invoice_run_context& ctx, invp_posting& posting);
 
 // Checks the line's sales (or goods), stock and cost accounts against the
 // nominal ledger through context, putting the defaults in place of blank

@@ -742,13 +742,12 @@ void sales_taxes(invoice_run_context& ctx, bool reprint) {
         const double amount = foreign ? currency : local;
         if (amount == 0) continue;
         // A sales-tax posting carries its tax code in the job column.
-        field_set(ctx.post_type, "T");
-        ctx.post_nominal[0] = '\0';
-        field_set(ctx.post_vat_code, "");
+        invp_posting line;
+        field_set(line.type, "T");
         field_set(ctx.post_job_no, code);
         ctx.post_job_cost[0] = '\0';
-        ctx.post_amount = amount;
-        unit(ctx, ctx.units.post_amount);
+        line.amount = amount;
+        if (ctx.units.post_amount) ctx.units.post_amount(ctx, line);
         ctx.post_job_no[0] = '\0';
     }
     ctx.doc_withholding_local = local_total;

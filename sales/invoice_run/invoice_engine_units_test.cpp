@@ -560,9 +560,9 @@ void taxed_customer() {
     ASSERT_TRUE(FileWritex(18, 2, -1, &row, &x, 0, sizeof row, sizeof x)) << errcode;
 }
 
-int log_tax_posting(invoice_run_context& ctx) {
+int log_tax_posting(invoice_run_context& ctx, invp_posting& line) {
     char text[96];
-    std::snprintf(text, sizeof text, "POSTED %s %s %.2f", ctx.post_type, ctx.post_job_no, ctx.post_amount);
+    std::snprintf(text, sizeof text, "POSTED %s %s %.2f", line.type, ctx.post_job_no, line.amount);
     printlog(text);
     return 0;
 }

@@ -67,6 +67,20 @@ enum invp_stream : int {
 // invoice_units_install fills the table with the real units; tests put
 // doubles in their place.
 using invp_unit_fn = int (*)(invoice_run_context& ctx);
+
+// One posting of a document's nominal distribution: the account, VAT code
+// and kind ('G' goods, 'Z' zero-rated goods, 'V' VAT, 'T' sales tax) of an
+// amount. The line's other posting attributes (job or project, analysis
+// codes, EC flags, asset template) stay in the context's post_* fields.
+struct invp_posting {
+    char nominal[33] = {};
+    char vat_code[5] = {};
+    char type[3] = {};
+    double amount = 0;
+};
+// A unit that posts line; it may leave the VAT code of the last share it
+// posted in line (the VAT split does).
+using invp_post_fn = int (*)(invoice_run_context& ctx, invp_posting& line);
 struct invoice_units {
     // Order loop.
     invp_unit_fn choose_spool = nullptr;      // 1: no further spool may be opened
@@ -90,8 +104,8 @@ struct invoice_units {
     // End of run.
     invp_unit_fn close_spools = nullptr;      // print tails and close every open spool
     // -- invoice_document
-    invp_unit_fn post_amount = nullptr;       // adds the current post_* amount to the distribution
-    invp_unit_fn vat_split = nullptr;         // spreads the current post_* amount over the VAT slots and posts it
+    invp_post_fn post_amount = nullptr;       // adds a posting line to the distribution
+    invp_post_fn vat_split = nullptr;         // spreads a posting line over the VAT slots and posts it
     invp_unit_fn line_postings = nullptr;     // costing and nominal postings of the current line
     invp_unit_fn line_accounts_check = nullptr;  // 1 when an account of the current line was replaced
     // -- invoice_details
@@ -283,10 +297,6 @@ struct invoice_run_context {
     char batch_print_mode = 'N';
 
     // ------------------------------------------------------------ distribution of the current amount
-    char post_nominal[33] = {};
-    double post_amount = 0;
-    char post_type[3] = {};
-    char post_vat_code[5] = {};
     char post_job_no[13] = {}, post_job_cost[13] = {};
     char post_project_code[22] = {}, post_project_cost[22] = {};
     char post_asset_template[10] = {};

@@ -16,6 +16,7 @@
 #include <vector>
 
 struct fifo_receipt_args;
+struct stock_movement;
 struct vestra_code_config;
 
 // The settings and state of one run of the program.
@@ -99,7 +100,7 @@ void grn_settings_read(grn_run& r, char type);
 
 // The receipt of a line: fifo_in, or a double in tests.
 using grn_receipt_fn = double (*)(char kind, char* module, int stock_handle, stock_row& stock, double qty,
-                                  fifo_receipt_args& args);
+                                  fifo_receipt_args& args, stock_movement& move);
 void st_grn_set_receipt(grn_receipt_fn fn);
 
 // direction 0: posted_quantity = the page quantity, the page quantity 0,

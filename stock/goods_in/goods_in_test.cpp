@@ -22,6 +22,7 @@
 #include "common/screens/startup/programs.h"
 #include "common/stock/stock_audit/stock_audit.h"
 #include "common/stock/stock_receipt/stock_receipt.h"
+#include "common/stock/stock_settings/stock_movement.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
@@ -307,13 +308,14 @@ TEST(GoodsIn, ValueLinesMoveTheWeightedAverage) {
 // The receipt double of the per-line tests: the second receipt of a run
 // cannot complete, as a receipt that aborts its line's transaction.
 int receipts = 0;
-double second_rolled_back(char kind, char* module, int handle, stock_row& stock, double qty, fifo_receipt_args& args) {
+double second_rolled_back(char kind, char* module, int handle, stock_row& stock, double qty, fifo_receipt_args& args,
+                          stock_movement& move) {
     if (++receipts == 2) {
         dbi_abortx();
         args.error_flag = 1;
         return 0;
     }
-    return fifo_in(kind, module, handle, stock, qty, args);
+    return fifo_in(kind, module, handle, stock, qty, args, move);
 }
 
 std::vector<double> layer_quantities(const char* product) {
@@ -548,9 +550,10 @@ TEST(GoodsIn, TwoAtOnceGetTheirOwnNumbersAndLayers) {
 
 // The receipt double of the kill tests: the process dies at the second
 // receipt, as a power cut would take it.
-double killed_at_second(char kind, char* module, int handle, stock_row& stock, double qty, fifo_receipt_args& args) {
+double killed_at_second(char kind, char* module, int handle, stock_row& stock, double qty, fifo_receipt_args& args,
+                        stock_movement& move) {
     if (++receipts == 2) raise(SIGKILL);
-    return fifo_in(kind, module, handle, stock, qty, args);
+    return fifo_in(kind, module, handle, stock, qty, args, move);
 }
 
 const std::string THREE_LINES = "F6\n" + std::string("TAB\n=01\nTAB\n=S001\nF9\n") + "=P1\nTAB\n=1\nTAB\n=1\n" +

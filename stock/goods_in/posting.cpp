@@ -11,6 +11,7 @@
 #include "common/stock/stock_audit/stock_audit.h"
 #include "common/stock/stock_posting/stock_posting.h"
 #include "common/stock/stock_receipt/stock_receipt.h"
+#include "common/stock/stock_settings/stock_movement.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "common/stock/units/units.h"
 #include "common/works_orders/wo_receipt/works_order_receipt.h"
@@ -160,7 +161,7 @@ void post_value_line(grn_run& r, int i, stock_row& stock, stock_x& sx, const cha
         p.posted_value[i] = pellround(on_hand * stock.standard_cost, dp, 0) - r.value_before[i];
     }
     if (std::string(rtrim(syskey_get("STWTAVUPNL", "00") ? syskey_get("STWTAVUPNL", "00") : "")) != "NO") {
-        movement_block block = movement_block_of(st_settings());
+        movement_block block = movement_block_of(st_settings(), stock_movement{});
         block.value_dp = dp;
         block.value = p.posted_value[i];
         block.labour = block.overhead = block.outwork = 0;
@@ -351,11 +352,12 @@ bool st_grn_post(grn_run& r) {
             const std::string comment = text(r.page.comment, 60).empty() ? text(r.page.source_name, 32)
                                                                           : text(r.page.comment, 60);
             if (to_post != 0) {
-                stock_settings& s = st_settings();
-                s.move_value = r.page.unit_cost[i] * to_post;
-                s.move_labour = r.page.unit_labour[i] * to_post;
-                s.move_overhead = r.page.unit_overhead[i] * to_post;
-                s.move_outwork = r.page.unit_sub[i] * to_post;
+                const stock_settings& s = st_settings();
+                stock_movement move;
+                move.value = r.page.unit_cost[i] * to_post;
+                move.labour = r.page.unit_labour[i] * to_post;
+                move.overhead = r.page.unit_overhead[i] * to_post;
+                move.outwork = r.page.unit_sub[i] * to_post;
                 fifo_receipt_args args;
                 args.receipt_date = r.page.date;
                 char source[11];
@@ -370,7 +372,7 @@ bool st_grn_post(grn_run& r) {
                 args.stock_ext = &sx;
                 args.receipt_time = r.x.txntime;
                 char module[4] = "st";
-                const double received = receipt(r.type, module, r.stock, stock, stock_qty, args);
+                const double received = receipt(r.type, module, r.stock, stock, stock_qty, args, move);
                 if (r.per_line && args.error_flag) {
                     // The receipt has aborted the line's transaction.
                     rolled_back(i);
@@ -381,19 +383,19 @@ bool st_grn_post(grn_run& r) {
                 if (r.type == 'G') {
                     r.page.posted_value[i] = 0;
                     if (s.cost_update_mode == 2 && to_post != 0) {
-                        r.page.unit_cost[i] = s.move_value / to_post;
-                        r.page.unit_labour[i] = s.move_labour / to_post;
-                        r.page.unit_overhead[i] = s.move_overhead / to_post;
-                        r.page.unit_sub[i] = s.move_outwork / to_post;
+                        r.page.unit_cost[i] = move.value / to_post;
+                        r.page.unit_labour[i] = move.labour / to_post;
+                        r.page.unit_overhead[i] = move.overhead / to_post;
+                        r.page.unit_sub[i] = move.outwork / to_post;
                     }
                     const std::string supplier =
                         text(r.page.source, 10).empty() ? fmsg("blank_supplier") : text(r.page.source, 10);
                     std::snprintf(stock.last_supplier, sizeof stock.last_supplier, "%-8.8s", supplier.c_str());
                 } else {
-                    r.page.posted_value[i] = s.move_value;
-                    r.page.posted_labour[i] = s.move_labour;
-                    r.page.posted_overhead[i] = s.move_overhead;
-                    r.page.posted_sub[i] = s.move_outwork;
+                    r.page.posted_value[i] = move.value;
+                    r.page.posted_labour[i] = move.labour;
+                    r.page.posted_overhead[i] = move.overhead;
+                    r.page.posted_sub[i] = move.outwork;
                 }
                 FXMarkColumns(STOCK_FILE, STKVAX_FILE);
                 FileRewritex(STOCK_FILE, -1, r.stock, &stock, &sx, nullptr, sizeof stock, sizeof sx);

@@ -13,7 +13,7 @@
 #include "common/stock/stock_audit/stock_audit.h"
 #include "common/stock/stock_issue/stock_issue.h"
 #include "common/stock/stock_receipt/stock_receipt.h"
-#include "common/stock/stock_settings/stock_settings.h"
+#include "common/stock/stock_settings/stock_movement.h"
 #include "common/stock/stock_allocations/stock_allocations.h"
 #include "common/stock/units/units.h"
 #include "common/tax/ec_trade/ec_intrastat.h"
@@ -296,15 +296,14 @@ bool trf_post(trf_run& r) {
                 std::snprintf(narrative, sizeof narrative, "%.61s", comment.c_str());
             }
             // Each posting takes the uplift of its own transaction.
-            fifo_transfer().uplift_pct = r.mode == 'T' ? pct : 0;
+            stock_movement move;
+            move.uplift_pct = r.mode == 'T' ? pct : 0;
             char time[11] = {};
             if (r.times) std::snprintf(time, sizeof time, "%.10s", r.x.txntime);
             char mode[4] = "st";
             int failure = 0;
-            st_settings().move_value = st_settings().move_labour = 0;
-            st_settings().move_overhead = st_settings().move_outwork = 0;
             const double issued = issue(movement, mode, r.stock, src, wanted, date, account, reference,
-                                             move_code.c_str(), dest_key, "", narrative, time, &failure, "");
+                                        move_code.c_str(), dest_key, "", narrative, time, &failure, "", move);
             if (r.per_line && (failure || issued <= 0)) {
                 // The issue aborted or refused the line: it stays 'U'.
                 if (dbi_intrans()) dbi_abortx();
@@ -328,10 +327,10 @@ bool trf_post(trf_run& r) {
                          fmsg("press_label")});
             }
             r.page.quantity[i] = unit_qty_unapply(issued, udp, r.page.factor[i], r.page.op[i]);
-            r.page.posted_value[i] = st_settings().move_value;
-            r.page.posted_labour[i] = st_settings().move_labour;
-            r.page.posted_overhead[i] = st_settings().move_overhead;
-            r.page.posted_sub[i] = st_settings().move_outwork;
+            r.page.posted_value[i] = move.value;
+            r.page.posted_labour[i] = move.labour;
+            r.page.posted_overhead[i] = move.overhead;
+            r.page.posted_sub[i] = move.outwork;
             char shown[32];
             std::snprintf(shown, sizeof shown, "%.*f", udp, r.page.quantity[i]);
             putarray(r.form, "quantity", i + 1, shown);

@@ -543,7 +543,6 @@ bool header_entry(trf_run& r) {
             start = 1;
             continue;
         }
-        fifo_transfer().uplift_pct = r.uplift ? r.uplift_pct : 0;
         fifo_transfer().carry_date_time = r.mode == 'B' && r.retain == 'Y' ? 1 : 0;
         std::snprintf(r.page.date, sizeof r.page.date, "%s", date);
         std::snprintf(r.page.warehouse, sizeof r.page.warehouse, "%-2.2s", to);
@@ -1053,12 +1052,8 @@ void view(trf_run& r) {
     for (;;) {
         if (page_read(r, r.page_no, 0) < 0) aborterr(fmsg("missing_page", r.trans_key, r.page_no));
         if (r.page_no == 1) {
-            // F4 posts with the transaction's own uplift and retain choice.
-            const std::string c = text(r.page.comment, 60);
-            const std::string mark = fmsg("cost_uplift_mark");
-            double pct = 0;
-            if (c.rfind(mark, 0) == 0) percent_of(c.substr(mark.size()).c_str(), pct);
-            fifo_transfer().uplift_pct = pct;
+            // F4 posts with the transaction's own retain choice; the posting
+            // takes the uplift from the page's comment itself.
             // The keep-dates choice is not kept on the page: a later post
             // keeps the dates only where the queue always does.
             fifo_transfer().carry_date_time = r.mode == 'B' && fifo_seqdate_mode() ? 1 : 0;
@@ -1145,7 +1140,6 @@ bool branch_allowed(trf_run& r) {
 
 void leave(trf_run& r) {
     lock_release(r);
-    fifo_transfer().uplift_pct = 0;
     close_all_tables();
     finish(0);
 }
@@ -1218,7 +1212,6 @@ int st_transfers(program_params params) {
     st_settings_load(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                      nullptr, nullptr, nullptr, nullptr, nullptr);
     setapp("st", APP, 10);
-    fifo_transfer().uplift_pct = 0;
     trf_settings_read(r, mode, params[1][0] == 'U');
     if (!r.multi_unit && r.prod_conv) aborterr(fmsg("STPRODCONV_incomp"));
     char period[8] = {}, first[12] = {}, last[12] = {};

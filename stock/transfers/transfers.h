@@ -13,6 +13,7 @@
 #include "stock/goods_in/goods_in_page.h"
 
 struct stock_row;
+struct stock_movement;
 
 // The shipping part of a transfer page: the 557 bytes from offset 1902
 // that goods in leaves unused.
@@ -119,7 +120,7 @@ void trf_lock_release(trf_run& r);
 using trf_issue_fn = double (*)(char movement, char* mode, int stock_handle, stock_row& stock, double qty,
                                 const char* date, const char* account, const char* reference, const char* move_code,
                                 const char* description, const char* second_ref, char* batch_text,
-                                const char* move_time, int* failure, const char* project);
+                                const char* move_time, int* failure, const char* project, stock_movement& move);
 void trf_set_issue(trf_issue_fn fn);
 
 // deltran: every page of the transaction erased (with the lines' EC

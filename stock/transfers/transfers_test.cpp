@@ -23,6 +23,7 @@
 
 #include "common/screens/startup/programs.h"
 #include "common/stock/stock_issue/stock_issue.h"
+#include "common/stock/stock_settings/stock_movement.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -340,24 +341,24 @@ int issues = 0;
 double second_rolled_back(char movement, char* mode, int handle, stock_row& stock, double qty, const char* date,
                           const char* account, const char* reference, const char* move_code, const char* description,
                           const char* second_ref, char* batch_text, const char* move_time, int* failure,
-                          const char* project) {
+                          const char* project, stock_movement& move) {
     if (++issues == 2) {
         dbi_abortx();
         *failure = 1;
         return 0;
     }
     return fifo_issue(movement, mode, handle, stock, qty, date, account, reference, move_code, description,
-                      second_ref, batch_text, move_time, failure, project);
+                      second_ref, batch_text, move_time, failure, project, move);
 }
 
 // The double of the kill tests: the process dies at the second issue.
 double killed_at_second(char movement, char* mode, int handle, stock_row& stock, double qty, const char* date,
                         const char* account, const char* reference, const char* move_code, const char* description,
                         const char* second_ref, char* batch_text, const char* move_time, int* failure,
-                        const char* project) {
+                        const char* project, stock_movement& move) {
     if (++issues == 2) raise(SIGKILL);
     return fifo_issue(movement, mode, handle, stock, qty, date, account, reference, move_code, description,
-                      second_ref, batch_text, move_time, failure, project);
+                      second_ref, batch_text, move_time, failure, project, move);
 }
 
 // Three lines of P1: 1, 2 and 3 (the note is not printed).

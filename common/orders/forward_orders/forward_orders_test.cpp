@@ -21,6 +21,7 @@
 #include "common/stock/stock_allocations/stock_allocations.h"
 #include "common/stock/stock_receipt/stock_receipt.h"
 #include "common/stock/stock_record/stock_record.h"
+#include "common/stock/stock_settings/stock_movement.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen_state.h"
@@ -343,7 +344,8 @@ TEST_F(ForwardOrders, ConversionReturnsQueueAllocationsReleaseMakesNone) {
                   fifo_receipt_args args;
                   args.receipt_date = "01/02/26";
                   char module[4] = "st";
-                  ASSERT_DOUBLE_EQ(fifo_in('G', module, h, s, 10, args), 10);
+                  stock_movement move;
+                  ASSERT_DOUBLE_EQ(fifo_in('G', module, h, s, 10, args, move), 10);
                   char ref[ALLOC_REF_LENGTH + 1];
                   fifo_order_ref(ref, 'S', key_of("Q1", 1).c_str());
                   char project[ALLOC_PROJECT_SIZE] = {};

@@ -20,6 +20,7 @@
 #include "common/stock/stock_issue/stock_issue.h"
 #include "common/stock/stock_receipt/stock_receipt.h"
 #include "common/stock/stock_record/stock_record.h"
+#include "common/stock/stock_settings/stock_movement.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -225,12 +226,13 @@ int reread_for_lists(reversal& r) {
     return OI_REVERSE_DONE;
 }
 
-// Records the cost of sales of the line in the stock history (DA0398).
-void history_cost(reversal& r) {
+// Records the cost of sales of the line in the stock history (DA0398):
+// the cost-of-sale block of its movement.
+void history_cost(reversal& r, stock_movement& move) {
     if (!using_project("DA0398", 0) || !r.context.header) return;
     const char* currency = r.context.currency ? r.context.currency->code : "";
     OPStockHistoryCOS(r.context.header, r.line.warehouse, "", nullptr, &r.stock, opc_cost_date(r.context.header),
-                      currency, 1, r.line.unit_cost);
+                      currency, 1, r.line.unit_cost, move.cos);
 }
 
 int reissue_credit_line(reversal& r) {
@@ -243,7 +245,8 @@ int reissue_credit_line(reversal& r) {
                                         r.stock);
     const std::string narrative = narrative_of("credit_note_reverse");
     if (r.context.stock_update == -1) {
-        history_cost(r);
+        stock_movement move;
+        history_cost(r, move);
         const ophead_row* h = r.context.header;
         const std::string date = h ? header_text(h->date_despatched, sizeof h->date_despatched) : "";
         const std::string account = h ? header_text(h->customer, sizeof h->customer) : "";
@@ -257,7 +260,7 @@ int reissue_credit_line(reversal& r) {
             int failure = 0;
             issued += fifo_issue('R', mode, r.handle, r.stock, wanted, date.c_str(), account.c_str(), key.c_str(),
                                  narrative.c_str(), description.c_str(), "", memo_text, "", &failure,
-                                 r.work.project);
+                                 r.work.project, move);
             // The issue could not write the stock record and gave up the
             // transaction: the line's transaction is begun again.
             if (failure) return refuse_and_restart(r, "stock_locked", stock_text);
@@ -306,15 +309,15 @@ int receive_invoice_line(reversal& r) {
     if (r.lists)
         preset = oi_stock_return_choice(q, r.work.update_switch, demand_setting(r.context), r.work.ask_switch, 0,
                                         r.stock);
-    stock_settings& settings = r.context.settings ? *r.context.settings : st_settings();
-    settings.move_value = receipt_unit_cost(r);
-    op_scale_line(&r.stock, q, &settings);
-    const double saved[4] = {settings.move_value, settings.move_labour, settings.move_overhead,
-                             settings.move_outwork};
+    const stock_settings& settings = r.context.settings ? *r.context.settings : st_settings();
+    stock_movement move;
+    move.value = receipt_unit_cost(r);
+    op_scale_line(&r.stock, q, &settings, &move);
+    const double saved[4] = {move.value, move.labour, move.overhead, move.outwork};
     const std::string narrative = narrative_of("sale_reverse");
 
     if (r.context.stock_update == -1) {
-        history_cost(r);
+        history_cost(r, move);
         const ophead_row* h = r.context.header;
         const std::string number = h ? header_text(h->order_number, 11) : "";
         const std::string reference = syskey_yes("STBATCHRET", "00") ? key : number;
@@ -337,7 +340,7 @@ int receive_invoice_line(reversal& r) {
             std::snprintf(args.bin, sizeof args.bin, "%.10s", r.stock.standard_bin);
             args.project = reservation;
             char mode[4] = "op";
-            const double received = pellround(fifo_in('V', mode, r.handle, r.stock, q, args), r.dp);
+            const double received = pellround(fifo_in('V', mode, r.handle, r.stock, q, args, move), r.dp);
             // The receipt could not write the stock record and gave up the
             // transaction: the line's transaction is begun again.
             if (args.error_flag) return refuse_and_restart(r, "stock_locked", stock_text);
@@ -346,10 +349,10 @@ int receive_invoice_line(reversal& r) {
                 break;
             }
             if (refused_again(r, "must_ent_bin", stock_text)) return OI_REVERSE_RESTART;
-            settings.move_value = saved[0];
-            settings.move_labour = saved[1];
-            settings.move_overhead = saved[2];
-            settings.move_outwork = saved[3];
+            move.value = saved[0];
+            move.labour = saved[1];
+            move.overhead = saved[2];
+            move.outwork = saved[3];
         }
     } else if (r.lists) {
         const int status = reread_for_lists(r);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/orders/shipping/ship_totals.h"
+#include "common/stock/stock_settings/stock_movement.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "common/tax/ec_trade/ec_party.h"
 #include "platform/base/globals.h"
@@ -301,33 +302,32 @@ int op_line_in_opmem(const char* order, int line) {
     return 0;
 }
 
-double opdord_cost_components(const char* cost_break) {
-    const stock_settings& s = st_settings();
-    if (!cost_break || _scomp(cost_break, "") == 0) return s.move_value;
+double opdord_cost_components(const char* cost_break, const stock_movement& s) {
+    if (!cost_break || _scomp(cost_break, "") == 0) return s.value;
     double cost = 0;
     for (const char* c = cost_break; *c; ++c) {
         switch (*c) {
-            case 'L': cost += s.move_labour; break;
-            case 'O': cost += s.move_overhead; break;
-            case 'S': cost += s.move_outwork; break;
-            case 'M': cost += s.move_value - s.move_labour - s.move_overhead - s.move_outwork; break;
+            case 'L': cost += s.labour; break;
+            case 'O': cost += s.overhead; break;
+            case 'S': cost += s.outwork; break;
+            case 'M': cost += s.value - s.labour - s.overhead - s.outwork; break;
             default: break;
         }
     }
     return cost;
 }
 
-void op_scale_line(const stock_row* stock, double quantity, stock_settings* settings) {
-    settings->move_value *= quantity;
+void op_scale_line(const stock_row* stock, double quantity, const stock_settings* settings, stock_movement* move) {
+    move->value *= quantity;
     const int dp = settings->value_dp;
     if (settings->cost_type == 'S') {
-        settings->move_labour = pellround(quantity * stock->standard_labour, dp, 0);
-        settings->move_overhead = pellround(quantity * stock->standard_ohead, dp, 0);
-        settings->move_outwork = pellround(quantity * stock->standard_subcon, dp, 0);
+        move->labour = pellround(quantity * stock->standard_labour, dp, 0);
+        move->overhead = pellround(quantity * stock->standard_ohead, dp, 0);
+        move->outwork = pellround(quantity * stock->standard_subcon, dp, 0);
     } else if (settings->cost_type == 'C') {
-        settings->move_labour = pellround(quantity * stock->current_labour, dp, 0);
-        settings->move_overhead = pellround(quantity * stock->current_overhead, dp, 0);
-        settings->move_outwork = pellround(quantity * stock->current_subcontrac, dp, 0);
+        move->labour = pellround(quantity * stock->current_labour, dp, 0);
+        move->overhead = pellround(quantity * stock->current_overhead, dp, 0);
+        move->outwork = pellround(quantity * stock->current_subcontrac, dp, 0);
     }
 }
 

@@ -9,6 +9,7 @@
 struct opdet_row;
 struct ophead_row;
 struct stock_row;
+struct stock_movement;
 struct stock_settings;
 struct decimals_block;
 
@@ -105,20 +106,21 @@ int op_is_blank_wh(const char* warehouse);
 // else 0. errcode is kept.
 int op_line_in_opmem(const char* order, int line);
 
-// The cost of quantity units of stock: the movement value of settings is
-// multiplied by quantity; with cost type 'S' the labour, overhead and
+// The cost of quantity units of stock: the value of move is multiplied by
+// quantity; with cost type 'S' the labour, overhead and
 // outwork parts become quantity times the standard elements of the stock
 // row, with 'C' times its current elements, rounded to the value
-// decimals; other cost types keep their parts.
-void op_scale_line(const stock_row* stock, double quantity, stock_settings* settings);
+// decimals (of settings, whose cost type it is); other cost types keep
+// their parts.
+void op_scale_line(const stock_row* stock, double quantity, const stock_settings* settings, stock_movement* move);
 
-// The cost of the last stock issue (the movement values the issue left in
-// the stock settings): its whole value when cost_break (OPCOSBRK) is
+// The cost of a stock issue (the values the issue left in move): its whole
+// value when cost_break (OPCOSBRK) is
 // empty, else the sum of the parts its letters name: 'L' labour, 'O'
 // overhead, 'S' outwork, 'M' material (the value less the other three);
 // other letters add nothing, a letter named twice counts twice. errcode
 // is kept.
-double opdord_cost_components(const char* cost_break);
+double opdord_cost_components(const char* cost_break, const stock_movement& move);
 
 // Writes the special-event audit "OPCREDOVER" for the order header.
 void op_audit_credit_override(const ophead_row* header);

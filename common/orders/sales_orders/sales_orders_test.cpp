@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/stock/stock_settings/stock_movement.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -326,15 +327,16 @@ TEST(SalesOrderCosts, ScaleLineByCostType) {
         stock_settings s{};
         s.value_dp = 2;
         s.cost_type = c.cost_type;
-        s.move_value = 4.25;
-        s.move_labour = 0.5;
-        s.move_overhead = 0.25;
-        s.move_outwork = 0.125;
-        op_scale_line(&stock, 3, &s);
-        EXPECT_DOUBLE_EQ(s.move_value, 12.75) << c.cost_type;
-        EXPECT_DOUBLE_EQ(s.move_labour, c.labour) << c.cost_type;
-        EXPECT_DOUBLE_EQ(s.move_overhead, c.overhead) << c.cost_type;
-        EXPECT_DOUBLE_EQ(s.move_outwork, c.outwork) << c.cost_type;
+        stock_movement m;
+        m.value = 4.25;
+        m.labour = 0.5;
+        m.overhead = 0.25;
+        m.outwork = 0.125;
+        op_scale_line(&stock, 3, &s, &m);
+        EXPECT_DOUBLE_EQ(m.value, 12.75) << c.cost_type;
+        EXPECT_DOUBLE_EQ(m.labour, c.labour) << c.cost_type;
+        EXPECT_DOUBLE_EQ(m.overhead, c.overhead) << c.cost_type;
+        EXPECT_DOUBLE_EQ(m.outwork, c.outwork) << c.cost_type;
     }
 }
 
@@ -390,12 +392,11 @@ TEST(SalesOrderLines, EcStatisticsMissingInARunWithoutAClerkGoToTheRunLog) {
 }  // namespace
 
 TEST(SalesOrderCosts, CostComponentsOfTheLastIssueByTheBreakdownLetters) {
-    stock_settings& s = st_settings();
-    const stock_settings kept = s;
-    s.move_value = 10;
-    s.move_labour = 2;
-    s.move_overhead = 1.5;
-    s.move_outwork = 0.25;
+    stock_movement s;
+    s.value = 10;
+    s.labour = 2;
+    s.overhead = 1.5;
+    s.outwork = 0.25;
     const struct {
         const char* letters;
         double cost;
@@ -406,7 +407,6 @@ TEST(SalesOrderCosts, CostComponentsOfTheLastIssueByTheBreakdownLetters) {
         {"LMOS", 10},    // every part: the whole value again
         {"LO", 3.5},     {"X", 0},   // an unknown letter adds nothing
     };
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(opdord_cost_components(c.letters), c.cost) << c.letters;
-    EXPECT_DOUBLE_EQ(opdord_cost_components(nullptr), 10);
-    s = kept;
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(opdord_cost_components(c.letters, s), c.cost) << c.letters;
+    EXPECT_DOUBLE_EQ(opdord_cost_components(nullptr, s), 10);
 }

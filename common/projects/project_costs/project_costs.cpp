@@ -10,6 +10,7 @@
 
 #include "common/stock/stock_posting/stock_posting.h"
 #include "common/stock/stock_record/stock_record.h"
+#include "common/stock/stock_settings/stock_movement.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "extensions/projects_works.h"
 #include "extensions/stock.h"
@@ -117,9 +118,9 @@ struct parts {
     double material, overhead, labour, outwork;
 };
 
-parts split_of(const stock_settings& block) {
-    return {block.move_value - block.move_overhead - block.move_labour - block.move_outwork, block.move_overhead,
-            block.move_labour, block.move_outwork};
+parts split_of(const stock_movement& block) {
+    return {block.value - block.overhead - block.labour - block.outwork, block.overhead, block.labour,
+            block.outwork};
 }
 
 void add_parts(ll_list* list, const std::string& project, const char* const codes[4], const char* const refs[4],
@@ -195,7 +196,7 @@ void prcost_lists_free() {
 ll_list* prcost_list_layer() { return &layer_list; }
 ll_list* prcost_list_move() { return &move_list; }
 
-void prcost_add_movement(const stquepr_row& layer, stock_settings& block) {
+void prcost_add_movement(const stquepr_row& layer, stock_movement& block) {
     const std::string layer_project = text_of(layer.project, sizeof layer.project);
     const std::string move_project = text_of(block.project, sizeof block.project);
     const bool total = total_only();
@@ -212,30 +213,30 @@ void prcost_add_movement(const stquepr_row& layer, stock_settings& block) {
         field_set(codes[3], PRCOST_CODE_SIZE, field_text(layer.reference_5));
         prcost_expense_codes(codes[0], codes[1], codes[2], codes[3]);
         if (total) {
-            prcost_list_add(&layer_list, layer_project.c_str(), codes[0], "", block.move_value);
+            prcost_list_add(&layer_list, layer_project.c_str(), codes[0], "", block.value);
         } else {
             const char* const code_list[4] = {codes[0], codes[1], codes[2], codes[3]};
             add_parts(&layer_list, layer_project, code_list, no_refs, split);
         }
     } else {
-        prcost_list_add(&layer_list, "", "", "", block.move_value);
+        prcost_list_add(&layer_list, "", "", "", block.value);
     }
 
     const char* const refs[4] = {block.ref_material, block.ref_overhead, block.ref_labour, block.ref_outwork};
     if (move_project.empty()) {
-        prcost_list_add(&move_list, "", "", "", block.move_value);
+        prcost_list_add(&move_list, "", "", "", block.value);
     } else if (move_project != layer_project) {
         prcost_expense_codes(block.exp_material, block.exp_overhead, block.exp_labour, block.exp_outwork);
         if (total) {
             prcost_list_add(&move_list, move_project.c_str(), block.exp_material, block.ref_material,
-                            block.move_value);
+                            block.value);
         } else {
             const char* const codes[4] = {block.exp_material, block.exp_overhead, block.exp_labour,
                                           block.exp_outwork};
             add_parts(&move_list, move_project, codes, refs, split);
         }
     } else if (total) {
-        prcost_list_add(&move_list, "", "", block.ref_material, block.move_value);
+        prcost_list_add(&move_list, "", "", block.ref_material, block.value);
     } else {
         const char* const no_codes[4] = {"", "", "", ""};
         add_parts(&move_list, "", no_codes, refs, split);

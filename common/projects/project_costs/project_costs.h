@@ -9,16 +9,15 @@
 // with the next sequence of its code and reference.
 //
 // The lists live from prcost_lists_init to prcost_lists_free within one
-// movement; they are process state, like the stock settings block whose
-// work fields (move_value and its parts, project, expense codes,
-// references) feed them.
+// movement; they are process state, fed by the stock movement (its value
+// and parts, project, expense codes, references).
 #pragma once
 #include <cstdint>
 
 #include "tables/project_costs.h"
 
 struct ll_list;
-struct stock_settings;
+struct stock_movement;
 struct stquepr_row;
 
 // One entry of a project cost list (66 bytes): the key "%-20.20s%-20.20s
@@ -72,7 +71,7 @@ void prcost_lists_free();
 ll_list* prcost_list_layer();
 ll_list* prcost_list_move();
 
-// Adds the movement of block (move_value, its overhead, labour and outwork
+// Adds the movement block (its value, overhead, labour and outwork
 // parts, project, expense codes and references) to both lists, with the
 // layer's project and expense codes taken from layer. The layer's value
 // goes under its project when that project differs from the movement's,
@@ -84,7 +83,7 @@ ll_list* prcost_list_move();
 // (prcost_expense_codes); the layer record is not changed. Without
 // "TOTAL" in BMPRMATBRK the value is split: material is the value less
 // the three parts. errcode: that of the project read.
-void prcost_add_movement(const stquepr_row& layer, stock_settings& block);
+void prcost_add_movement(const stquepr_row& layer, stock_movement& block);
 
 // Rounds amount as every posted value is rounded (movement_value_round:
 // the decimals of the base currency); when the result is not 0,

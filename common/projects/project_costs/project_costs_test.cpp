@@ -17,6 +17,7 @@
 #include "common/screens/startup/startup.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/stock/stock_record/stock_record.h"
+#include "common/stock/stock_settings/stock_movement.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -78,12 +79,12 @@ stquepr_row layer_of(const char* project, const char* material_code) {
 }
 
 // A movement of 100 with overhead 10, labour 20 and outwork 5 to project.
-void movement(stock_settings& b, const char* project) {
+void movement(stock_movement& b, const char* project) {
     prcost_work_clear(b);
-    b.move_value = 100;
-    b.move_overhead = 10;
-    b.move_labour = 20;
-    b.move_outwork = 5;
+    b.value = 100;
+    b.overhead = 10;
+    b.labour = 20;
+    b.outwork = 5;
     field_set(b.project, project);
     field_set(b.exp_material, "MAT-MV");
     field_set(b.ref_material, "RM");
@@ -212,7 +213,7 @@ TEST(ProjectCostLists, AMovementIsSplitOverTheLayersAndTheMovementsProject) {
     for (const row& c : cases) {
         const child_result r = in_child([&] {
             set_defaults(c.breakdown);
-            stock_settings& b = st_settings();
+            stock_movement b;
             movement(b, c.move_project);
             prcost_lists_init();
             prcost_add_movement(layer_of(c.layer_project, "L-MAT"), b);

@@ -8,6 +8,7 @@
 #include "common/ledgers/currencies/currencies.h"
 #include "common/ledgers/currencies/currency_conversion.h"
 #include "common/ledgers/currencies/currency_rate.h"
+#include "common/stock/stock_settings/stock_movement.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "extensions/stock.h"
 #include "platform/base/dates.h"
@@ -68,6 +69,7 @@ struct rate_cache {
     bool valid = false;
     std::string warehouse, order, date;
     rate_record rate{};
+    std::string cost_currency;  // the currency costs are held in, found with the rate
 };
 rate_cache& cached_rate() {
     static rate_cache c;
@@ -415,17 +417,16 @@ int opc_get_cost_source(const char* warehouse, const char* default_currency, con
 
 void OPStockHistoryCOS(const void* order_header, const char* warehouse, const char* cost_currency,
                        const opwhlup_row* lookup, const void* stock_record, const char* date, const char* currency,
-                       int value_passed, double value) {
-    stock_settings& c = st_settings();
-    c.cos_set = -1;
-    c.cos_value = 0;
-    c.cos_fallback_cost = 0;
-    c.cos_discount = 0;
-    c.cos_given = value_passed ? -1 : 0;
-    c.cos_given_value = value_passed ? value : 0;
-    field_set(c.cos_data_set, text(_wdname));
-    std::snprintf(c.cos_base_currency, sizeof c.cos_base_currency, "%-3.3s", syskey_get("BASECURR", "00"));
-    std::snprintf(c.cos_order_currency, sizeof c.cos_order_currency, "%.3s", currency ? currency : "");
+                       int value_passed, double value, movement_cost_of_sale& c) {
+    c.set = -1;
+    c.value = 0;
+    c.fallback_cost = 0;
+    c.discount = 0;
+    c.given = value_passed ? -1 : 0;
+    c.given_value = value_passed ? value : 0;
+    field_set(c.data_set, text(_wdname));
+    std::snprintf(c.base_currency, sizeof c.base_currency, "%-3.3s", syskey_get("BASECURR", "00"));
+    std::snprintf(c.order_currency, sizeof c.order_currency, "%.3s", currency ? currency : "");
     const std::string order = field(static_cast<const ophead_row*>(order_header)->order_number);
     const std::string wh = text(warehouse);
     const std::string day = text(date);
@@ -437,7 +438,7 @@ void OPStockHistoryCOS(const void* order_header, const char* warehouse, const ch
             stkwh_x x{};
             if (opc_warehouse_check(warehouse, &x, 0, nullptr)) cost = field(x.currency);
         }
-        if (cost.empty()) cost = text(c.cos_base_currency);
+        if (cost.empty()) cost = text(c.base_currency);
         const bool purchase = std::strcmp(syskey_value("OPCOSTSRC"), "PL") == 0;
         char y[4], t[4], p[4];
         std::snprintf(y, sizeof y, "%-2.2s", syskey_get(purchase ? "PLYEAR" : "SLYEAR", "00"));
@@ -446,8 +447,8 @@ void OPStockHistoryCOS(const void* order_header, const char* warehouse, const ch
         rate_record r{};
         const int found =
             using_da0659()
-                ? opc_rate_find_pair(cost.c_str(), currency, c.cos_base_currency, &r, y, t, p, date, 0, nullptr)
-                : opc_rate_find(cost.c_str(), currency, c.cos_base_currency, &r, y, t, p, date, 0, nullptr);
+                ? opc_rate_find_pair(cost.c_str(), currency, c.base_currency, &r, y, t, p, date, 0, nullptr)
+                : opc_rate_find(cost.c_str(), currency, c.base_currency, &r, y, t, p, date, 0, nullptr);
         if (found) {
             cache.valid = true;
             cache.warehouse = wh;
@@ -459,21 +460,22 @@ void OPStockHistoryCOS(const void* order_header, const char* warehouse, const ch
             cache.valid = false;
         }
         cache.rate = r;
-        field_set(c.cos_currency, cost);
+        cache.cost_currency = cost;
     }
-    c.cos_rate_record = cache.rate;
-    c.cos_rate = cache.rate.rate;
-    field_set(c.cos_rate_operator, field_text(cache.rate.op));
-    c.cos_decimals = using_da0659() ? curr_decimals(c.cos_currency) : cache.rate.target_decimals;
+    field_set(c.currency, cache.cost_currency);
+    c.conversion = cache.rate;
+    c.rate = cache.rate.rate;
+    field_set(c.rate_operator, field_text(cache.rate.op));
+    c.decimals = using_da0659() ? curr_decimals(c.currency) : cache.rate.target_decimals;
 
     if (value_passed || !syskey_yes("OPTRCOST", "00")) return;
     if (!lookup) {
         poplist({fmsg("cos_warning"), fmsg("cos_no_lookup")});
         return;
     }
-    c.cos_fallback_cost = lookup->fixed_cost;
-    c.cos_value = opc_price_list_price(lookup, stock_record, date, 0);
-    if (c.cos_value == 0) c.cos_value = lookup->fixed_cost;
+    c.fallback_cost = lookup->fixed_cost;
+    c.value = opc_price_list_price(lookup, stock_record, date, 0);
+    if (c.value == 0) c.value = lookup->fixed_cost;
 }
 
 int opdeth_exists(const char* key) {

@@ -16,6 +16,7 @@
 
 struct stkwh_x;
 struct opwhlup_row;
+struct movement_cost_of_sale;
 
 constexpr int OPC_MESSAGE_SIZE = 100;
 
@@ -97,8 +98,8 @@ int opc_get_cost_source(const char* warehouse, const char* default_currency, con
                         opwhlup_row* lookup, stkwh_x* ext, char* currency_out, int mode, char* message_out,
                         rate_record* rate_da0659);
 
-// Fills the cost-of-sale block of the stock settings for an order line,
-// which the stock history row of its next movement takes: the company,
+// Fills the cost-of-sale block c of an order line's movement, which the
+// stock history row of the movement takes: the company,
 // the base and order currencies, the rate of the cost currency (the one
 // given, else the warehouse's, else the base currency) into the order's,
 // found silently for the sales-ledger (or, with OPCOSTSRC "PL", purchase-
@@ -108,7 +109,7 @@ int opc_get_cost_source(const char* warehouse, const char* default_currency, con
 // own cost when the lists give none). A missing look-up only warns.
 void OPStockHistoryCOS(const void* order_header, const char* warehouse, const char* cost_currency,
                        const opwhlup_row* lookup, const void* stock_record, const char* date, const char* currency,
-                       int value_passed, double value);
+                       int value_passed, double value, movement_cost_of_sale& c);
 
 // 1 when the order line link of key (opdeth.m) exists and stands for
 // another line (its own key differs from the line key it holds), else 0.

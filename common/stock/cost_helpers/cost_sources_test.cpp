@@ -1,4 +1,3 @@
-#include "common/stock/stock_settings/stock_settings.h"
 #include "common/stock/cost_helpers/cost_sources.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +9,8 @@
 
 #include "common/ledgers/currencies/currency_test_support.h"
 #include "common/ledgers/nominal_codes/code_split.h"
+#include "common/stock/stock_settings/stock_movement.h"
+#include "common/stock/stock_settings/stock_settings.h"
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/stock.h"
 #include "platform/base/dates.h"
@@ -324,16 +325,21 @@ TEST_F(CostSources, PricesOfTheLookUpLists) {
 
             ophead_row h{};
             field_set(h.order_number, "ORD1");
-            OPStockHistoryCOS(&h, "W2", "", &l, &stock, "15/03/24", "", 0, 0);
-            EXPECT_EQ(st_settings().cos_set, -1);
-            EXPECT_DOUBLE_EQ(st_settings().cos_value, 7.5);  // no price: the fixed cost
+            movement_cost_of_sale cos;
+            OPStockHistoryCOS(&h, "W2", "", &l, &stock, "15/03/24", "", 0, 0, cos);
+            EXPECT_EQ(cos.set, -1);
+            EXPECT_DOUBLE_EQ(cos.value, 7.5);  // no price: the fixed cost
             std::memcpy(reinterpret_cast<char*>(&stock), "W2WIDGET ", 9);
-            OPStockHistoryCOS(&h, "W2", "", &l, &stock, "15/03/24", "", 0, 0);
-            EXPECT_DOUBLE_EQ(st_settings().cos_value, 12.5);
-            OPStockHistoryCOS(&h, "W2", "", &l, &stock, "15/03/24", "", 1, 99);
-            EXPECT_DOUBLE_EQ(st_settings().cos_given_value, 99);
-            EXPECT_EQ(st_settings().cos_given, -1);
-            OPStockHistoryCOS(&h, "W2", "", nullptr, &stock, "15/03/24", "", 0, 0);  // only a warning
+            movement_cost_of_sale again;
+            OPStockHistoryCOS(&h, "W2", "", &l, &stock, "15/03/24", "", 0, 0, again);
+            EXPECT_DOUBLE_EQ(again.value, 12.5);
+            EXPECT_STREQ(again.currency, cos.currency) << "the rate found for the order and day is kept";
+            movement_cost_of_sale given;
+            OPStockHistoryCOS(&h, "W2", "", &l, &stock, "15/03/24", "", 1, 99, given);
+            EXPECT_DOUBLE_EQ(given.given_value, 99);
+            EXPECT_EQ(given.given, -1);
+            movement_cost_of_sale none;
+            OPStockHistoryCOS(&h, "W2", "", nullptr, &stock, "15/03/24", "", 0, 0, none);  // only a warning
         },
         "ENTER\nENTER\n");
     set_key("OPTRCOST", nullptr);

@@ -20,6 +20,7 @@
 #include "common/stock/stock_issue/stock_issue.h"
 #include "common/stock/stock_receipt/stock_receipt.h"
 #include "common/stock/stock_record/stock_record.h"
+#include "common/stock/stock_settings/stock_movement.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "common/stock/supersession/supersession.h"
 #include "common/stock/units/units.h"
@@ -222,11 +223,12 @@ cost_source line_cost_source(const order_entry_context& context, const opdet_row
 // gives the cost it was sold at (value), an invoice lets the cost source
 // find it.
 void history_cost(order_entry_context& context, const opdet_row& line, const stock_row& stock,
-                  const cost_source& source, bool value_passed, double value) {
+                  const cost_source& source, bool value_passed, double value, stock_movement& move) {
     if (!using_project("DA0398", 0) || !context.header) return;
     OPStockHistoryCOS(context.header, line.warehouse, value_passed ? "" : source.currency,
                       value_passed ? nullptr : &source.lookup, &stock, opc_cost_date(context.header),
-                      foreign(context) ? context.currency->code : "", value_passed ? 1 : 0, value_passed ? value : 0);
+                      foreign(context) ? context.currency->code : "", value_passed ? 1 : 0, value_passed ? value : 0,
+                      move.cos);
 }
 
 // The unit cost of an issue under DA0398, u being the issued cost per unit
@@ -235,13 +237,13 @@ void history_cost(order_entry_context& context, const opdet_row& line, const sto
 // without it u. Then into the order currency by the cost source's rate
 // (the order's rate when the warehouse has no cost source), at the value
 // decimals.
-double cost_of_sales(const order_entry_context& context, const cost_source& source, double u, bool history_ran) {
+double cost_of_sales(const order_entry_context& context, const cost_source& source, double u, bool history_ran,
+                     const movement_cost_of_sale& cos) {
     const int dp = value_dp(context);
     const bool conversion = using_da0659() != 0;
     double cost = u;
     if (syskey_yes("OPTRCOST", "00")) {
-        const stock_settings& cos = st_settings();
-        cost = history_ran ? cos.cos_value : 0;
+        cost = history_ran ? cos.value : 0;
         if (cost == 0) {
             rate_record r = source.rate;
             if (conversion && foreign(context)) {
@@ -249,7 +251,7 @@ double cost_of_sales(const order_entry_context& context, const cost_source& sour
                     context.formats ? context.formats->currency_dp : curr_decimals(context.currency->code);
             }
             // The percentage is the cost-of-sales context's discount.
-            cost = opc_apply_discount(&r, u, cos.cos_discount, -1, conversion ? 1 : 0, 1, dp);
+            cost = opc_apply_discount(&r, u, cos.discount, -1, conversion ? 1 : 0, 1, dp);
         }
     }
     // Without a cost source the order's own rate converts it.
@@ -301,16 +303,15 @@ void oi_set_free_of_charge_step(oi_free_of_charge_fn fn) {
     free_of_charge = fn;
 }
 
-double oi_cost_elements_sum(const char* letters) {
-    const stock_settings& s = st_settings();
-    if (!letters || !*letters) return s.move_value;
+double oi_cost_elements_sum(const char* letters, const stock_movement& s) {
+    if (!letters || !*letters) return s.value;
     double sum = 0;
     for (const char* c = letters; *c; ++c) {
         switch (*c) {
-            case 'L': sum += s.move_labour; break;
-            case 'O': sum += s.move_overhead; break;
-            case 'S': sum += s.move_outwork; break;
-            case 'M': sum += s.move_value - s.move_labour - s.move_overhead - s.move_outwork; break;
+            case 'L': sum += s.labour; break;
+            case 'O': sum += s.overhead; break;
+            case 'S': sum += s.outwork; break;
+            case 'M': sum += s.value - s.labour - s.overhead - s.outwork; break;
             default: break;
         }
     }
@@ -341,17 +342,18 @@ int oi_line_stock_issue(order_entry_context& context, line_entry_work& work, pro
     cost_source source;
     if (cost_sources) source = line_cost_source(context, line);
     bool history_ran = false;
+    stock_movement move;
 
     if (credit && context.stock_update != -1) {
         // The credit note moves no stock now: only the cost of qty is set.
         if (lists && relock_for_lists(context, product) == REFUSED) return REFUSED;
-        s.move_value = using_project("DA0398", 0) ? cost_by_cost_type(&stock, context.cost_letters, ' ')
-                                                   : to_base(context, line.unit_cost);
+        move.value = using_project("DA0398", 0) ? cost_by_cost_type(&stock, context.cost_letters, ' ')
+                                                 : to_base(context, line.unit_cost);
         if (queue) {
-            s.move_value *= qty;
-            s.move_labour = s.move_overhead = s.move_outwork = 0;
+            move.value *= qty;
+            move.labour = move.overhead = move.outwork = 0;
         } else {
-            op_scale_line(&stock, qty, &s);
+            op_scale_line(&stock, qty, &s, &move);
         }
     } else {
         double kept_cost[5] = {};
@@ -364,7 +366,7 @@ int oi_line_stock_issue(order_entry_context& context, line_entry_work& work, pro
             stock.standard_cost = line.unit_cost;
             stock.standard_labour = stock.standard_ohead = stock.std_mat_cost = stock.standard_subcon = 0;
         }
-        history_cost(context, line, stock, source, credit, work.image.unit_cost);
+        history_cost(context, line, stock, source, credit, work.image.unit_cost, move);
         history_ran = true;
         const ophead_row* h = context.header;
         const std::string date = h ? text_of(h->date_despatched, sizeof h->date_despatched) : "";
@@ -378,7 +380,8 @@ int oi_line_stock_issue(order_entry_context& context, line_entry_work& work, pro
             if (h) std::snprintf(memo_text, sizeof memo_text, "%s", text_of(h->date_entered, 9).c_str());
             int failure = 0;
             issued += fifo_issue(kind, mode, handle, stock, wanted, date.c_str(), account.c_str(), key.c_str(),
-                                 narrative.c_str(), description.c_str(), "", memo_text, "", &failure, work.project);
+                                 narrative.c_str(), description.c_str(), "", memo_text, "", &failure, work.project,
+                                 move);
             issued = pellround(issued, dp, 0);
             if (issued == 0 && IsProjectInstalled(514) && free_of_charge) free_of_charge(context, work, product);
             if (failure && lists) return refuse(context, work, "stock_locked", product.stock_key);
@@ -400,9 +403,10 @@ int oi_line_stock_issue(order_entry_context& context, line_entry_work& work, pro
     const int result = log_demand(context, work, product, key, work.ask_switch, qty, dp, preset);
     if (qty != 0 || amend_cost) {
         const double u = context.stock_cost ? stock.standard_cost
-                                            : (qty != 0 ? oi_cost_elements_sum(context.cost_letters) / qty : 0);
+                                            : (qty != 0 ? oi_cost_elements_sum(context.cost_letters, move) / qty : 0);
         if (!amend_cost)
-            cost = cost_sources ? cost_of_sales(context, source, u, history_ran) : to_order_currency(context, u);
+            cost = cost_sources ? cost_of_sales(context, source, u, history_ran, move.cos)
+                                : to_order_currency(context, u);
     }
     if (qty == 0 && !amend_cost) cost = 0;
     dbi_unlock(handle, 0);
@@ -427,21 +431,23 @@ int oi_line_stock_receive(order_entry_context& context, line_entry_work& work, p
     const bool queue = s.lifo_fifo == 'L' || s.lifo_fifo == 'F';
     const double unit = using_project("DA0398", 0) ? cost_by_cost_type(&stock, context.cost_letters, ' ')
                                                     : to_base(context, cost);
-    s.move_value = unit;
+    stock_movement move;
+    move.value = unit;
     if (credit && queue) {
-        s.move_value = qty * unit;
-        s.move_labour = s.move_overhead = s.move_outwork = 0;
+        move.value = qty * unit;
+        move.labour = move.overhead = move.outwork = 0;
     } else {
-        op_scale_line(&stock, qty, &s);
+        op_scale_line(&stock, qty, &s, &move);
     }
     const std::string narrative = narrative_of(credit ? "customer_return" : "sale_reverse");
     const char kind = credit ? 'R' : 'V';
-    const double saved[4] = {s.move_value, s.move_labour, s.move_overhead, s.move_outwork};
+    const double saved[4] = {move.value, move.labour, move.overhead, move.outwork};
     opdet_row& line = work.line;
     const std::string key = line_key_or_next(context, work);
 
     if (context.stock_update == -1) {
-        history_cost(context, line, stock, cost_source{}, true, credit ? line.unit_cost : work.image.unit_cost);
+        history_cost(context, line, stock, cost_source{}, true, credit ? line.unit_cost : work.image.unit_cost,
+                     move);
         const ophead_row* h = context.header;
         const bool batch_returns = syskey_yes("STBATCHRET", "00") != 0;
         const std::string reference = batch_returns ? key : order_number(context);
@@ -488,17 +494,17 @@ int oi_line_stock_receive(order_entry_context& context, line_entry_work& work, p
             }
             args.project = reservation;
             char mode[4] = "op";
-            const double received = pellround(fifo_in(kind, mode, handle, stock, qty, args), dp, 0);
+            const double received = pellround(fifo_in(kind, mode, handle, stock, qty, args, move), dp, 0);
             if (args.error_flag && lists) return refuse(context, work, "stock_locked", product.stock_key);
             if (received != 0) {
                 qty = received;
                 break;
             }
             if (short_refused(context, work, "must_ent_bin", product.stock_key)) return REFUSED;
-            s.move_value = saved[0];
-            s.move_labour = saved[1];
-            s.move_overhead = saved[2];
-            s.move_outwork = saved[3];
+            move.value = saved[0];
+            move.labour = saved[1];
+            move.overhead = saved[2];
+            move.outwork = saved[3];
         }
     } else if (lists && relock_for_lists(context, product) == REFUSED) {
         return REFUSED;

@@ -9,6 +9,7 @@
 struct order_entry_context;
 struct line_entry_work;
 struct product_work;
+struct stock_movement;
 
 // Works out what the line of the work area has to move and moves it. -1
 // done, 0 refused (a movement answered -2 under DA0651).
@@ -36,7 +37,7 @@ int oi_line_stock_receive(order_entry_context& context, line_entry_work& work, p
 using oi_free_of_charge_fn = int (*)(order_entry_context& context, line_entry_work& work, product_work& product);
 void oi_set_free_of_charge_step(oi_free_of_charge_fn fn);
 
-// The movement cost of the stock settings: the total when letters is
-// empty, else the sum over the letters of 'L', 'O', 'S' (the elements) and
-// 'M' (the total less the three elements); other letters add nothing.
-double oi_cost_elements_sum(const char* letters);
+// The cost of the movement move: the total when letters is empty, else
+// the sum over the letters of 'L', 'O', 'S' (the elements) and 'M' (the
+// total less the three elements); other letters add nothing.
+double oi_cost_elements_sum(const char* letters, const stock_movement& move);

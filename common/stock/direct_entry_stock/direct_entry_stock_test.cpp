@@ -20,6 +20,7 @@
 #include "common/stock/demand_log/demand_log.h"
 #include "common/stock/stock_receipt/stock_receipt.h"
 #include "common/stock/stock_record/stock_record.h"
+#include "common/stock/stock_settings/stock_movement.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -202,8 +203,9 @@ TEST_F(DirectEntryStock, ShortIssueLowersTheInvoicedQuantity) {
                   fifo_receipt_args args;
                   args.receipt_date = "01/02/26";
                   char module[4] = "st";
-                  st_settings().move_value = 4;
-                  ASSERT_DOUBLE_EQ(fifo_in('G', module, h, s, 2, args), 2);
+                  stock_movement move;
+                  move.value = 4;
+                  ASSERT_DOUBLE_EQ(fifo_in('G', module, h, s, 2, args, move), 2);
                   ASSERT_EQ(dbi_commitx(), 0);
 
                   direct_pass pass(INVOICE);
@@ -234,7 +236,8 @@ TEST_F(DirectEntryStock, ComponentIssuedShortIsRetriedUntilTheClerkRefuses) {
             fifo_receipt_args args;
             args.receipt_date = "01/02/26";
             char module[4] = "st";
-            ASSERT_DOUBLE_EQ(fifo_in('G', module, handle, s, 2, args), 2);
+            stock_movement move;
+            ASSERT_DOUBLE_EQ(fifo_in('G', module, handle, s, 2, args, move), 2);
             ASSERT_EQ(dbi_commitx(), 0);
 
             direct_pass pass(INVOICE);
@@ -263,6 +266,8 @@ TEST_F(DirectEntryStock, AmendCostIssuesAtTheLinesCost) {
         double line_cost;  // after the issue
         double value;      // of the movement
     };
+    // The movement's value shows in the period's issue value.
+    set_key("STPERIOD", "1");
     for (const row& c : std::vector<row>{{"YES", 9, 18}, {"NO", 4, 8}}) {
         set_key("OPAMENDCST", c.amend_cost);
         put_item("ITEM", 10, 4);
@@ -272,26 +277,28 @@ TEST_F(DirectEntryStock, AmendCostIssuesAtTheLinesCost) {
                       pass.entered(invoice_line("ITEM", 2, "EA", 9));
                       EXPECT_EQ(pass.move(), -1);
                       EXPECT_DOUBLE_EQ(pass.work.line.unit_cost, c.line_cost) << c.amend_cost;
-                      EXPECT_DOUBLE_EQ(st_settings().move_value, c.value) << c.amend_cost;
                   }).status,
                   0)
             << c.amend_cost;
+        EXPECT_DOUBLE_EQ(stock_series_get(stored("ITEM"), stock_series::issues_value, 1), c.value) << c.amend_cost;
         EXPECT_DOUBLE_EQ(stored("ITEM").standard_cost, 4) << c.amend_cost;  // the record keeps its cost
         EXPECT_DOUBLE_EQ(stored("ITEM").units, 8) << c.amend_cost;
     }
+    set_key("STPERIOD", nullptr);
 }
 
 TEST_F(DirectEntryStock, CostElementsByLetters) {
-    st_settings().move_value = 100;
-    st_settings().move_labour = 10;
-    st_settings().move_overhead = 20;
-    st_settings().move_outwork = 5;
+    stock_movement move;
+    move.value = 100;
+    move.labour = 10;
+    move.overhead = 20;
+    move.outwork = 5;
     struct row {
         const char* letters;
         double sum;
     };
     for (const row& c : std::vector<row>{{"", 100}, {"L", 10}, {"LO", 30}, {"SM", 70}, {"MLOS", 100}, {"XZ", 0}})
-        EXPECT_DOUBLE_EQ(oi_cost_elements_sum(c.letters), c.sum) << c.letters;
+        EXPECT_DOUBLE_EQ(oi_cost_elements_sum(c.letters, move), c.sum) << c.letters;
 }
 
 // With the cost of sales taken from the cost source (DA0398), an issue is

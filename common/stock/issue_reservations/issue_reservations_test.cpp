@@ -27,6 +27,7 @@
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_reservations/reservation_screens.h"
 #include "common/stock/stock_reservations/reservation_test_support.h"
+#include "common/stock/stock_settings/stock_movement.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -431,8 +432,9 @@ std::pair<double, std::string> issue_for_project(int run_mode, const std::string
             ASSERT_GE(ARead(stock_table.handle, DBI_EQUAL, key, 1, 1, &stock, sizeof stock), 0);
             fifo_resv_issue_texts("st", "ISS001");
             int failure = 0;
+            stock_movement move;
             const double issued = fifo_issue_queue('I', "st", stock_table.handle, stock, 5, "01/06/26", "ACC",
-                                                   "ISS001", "MOVE", "Issue", "", "", "", "", &failure, "PRJ1");
+                                                   "ISS001", "MOVE", "Issue", "", "", "", "", &failure, "PRJ1", move);
             if (FILE* f = std::fopen(result.c_str(), "w")) {
                 std::fprintf(f, "%g\n", issued);
                 std::fclose(f);
@@ -543,8 +545,9 @@ TEST_F(ReservedIssue, TwoProcessesNeverIssueOneReservationTwice) {
                 if (alloc_read_locked(stock_table.handle, 1, key, &stock, sizeof stock, "stock_locked", key) < 0)
                     _exit(2);
                 int failure = 0;
+                stock_movement move;
                 fifo_issue_queue('I', "st", stock_table.handle, stock, 4, "01/06/26", "ACC", "ISS", "MOVE", "Issue",
-                                 "", "", "", "", &failure, "PRJ1");
+                                 "", "", "", "", &failure, "PRJ1", move);
                 if (tx.commit() < 0) _exit(3);
             }
             dbi_shutdown();

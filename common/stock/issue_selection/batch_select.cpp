@@ -784,7 +784,7 @@ double fifo_batch_select(char letter, char* mode, int stock_handle, stock_row& s
                          const char* movement_date, const char* account, const char* document,
                          const char* movement_code, const char* description, const char* second_ref,
                          char* batch, const char* full_reference, const char* movement_time, int* failure,
-                         const char* project) {
+                         const char* project, stock_movement& move) {
     batch_call c;
     c.letter = letter;
     c.stock = &stock;
@@ -805,6 +805,7 @@ double fifo_batch_select(char letter, char* mode, int stock_handle, stock_row& s
     c.args.move_time = movement_time;
     c.args.failure = failure;
     c.args.project = project;
+    c.args.move = &move;
     const std::string own_dp(rtrim(field_text(stock.number_of_dp)));
     c.dp = own_dp.empty() ? st_settings().qty_dp : std::atoi(own_dp.c_str());
     c.vdp = st_settings().value_dp;
@@ -885,9 +886,9 @@ double fifo_batch_select(char letter, char* mode, int stock_handle, stock_row& s
     }
 
     if (c.issued > 0) {
-        fifo_issue_totals_out();
+        fifo_issue_totals_out(move);
         if (fifo_issue_stock_update(letter, stock_handle, stock, movement_date, -c.issued, c.args.mode, failure,
-                                    c.uninspected_issued, project, c.reserved_issued) < 0) {
+                                    c.uninspected_issued, project, c.reserved_issued, move) < 0) {
             transaction.abort();
             return 0;
         }
@@ -904,6 +905,6 @@ double fifo_batch_select(char letter, char* mode, int stock_handle, stock_row& s
     if (automatic && pellround(c.asked - issued, c.dp) > 0)
         issued += fifo_issue_queue(letter, c.args.mode, stock_handle, stock, c.asked - issued, movement_date, account,
                                    document, movement_code, description, second_ref, batch ? batch : "",
-                                   full_reference, movement_time, failure, project);
+                                   full_reference, movement_time, failure, project, move);
     return issued;
 }

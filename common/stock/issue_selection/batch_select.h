@@ -11,6 +11,7 @@
 
 struct stock_row;
 struct stque_row;
+struct stock_movement;
 
 constexpr int FIFO_BATCH_ROWS = 20;  // at most this many rows per cycle
 
@@ -29,7 +30,8 @@ struct fifo_batch_row {
 // the quantity asked, movement date, account, document number, movement
 // code, description (the destination stock key for T and N), second
 // reference, batch or narrative, full reference, movement time, failure
-// flag and project. The quantity issued, plus what the automatic issue
+// flag, project and the movement under way (its values come back as those
+// of everything issued). The quantity issued, plus what the automatic issue
 // issued of the rest when the clerk handed it over; 0 when
 // stresrv.m cannot be opened for a project under DA0558. For R abandoned
 // after "abandon_reverse", fnkey and gotkey are 1.
@@ -37,7 +39,7 @@ double fifo_batch_select(char letter, char* mode, int stock_handle, stock_row& s
                          const char* movement_date, const char* account, const char* document,
                          const char* movement_code, const char* description, const char* second_ref,
                          char* batch, const char* full_reference, const char* movement_time, int* failure,
-                         const char* project);
+                         const char* project, stock_movement& move);
 
 // Browse row filters of the selection (the row is a stque.m row); 1 to
 // list the row. A listed row's key becomes the saved selection key. They

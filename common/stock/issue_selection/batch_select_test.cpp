@@ -17,6 +17,7 @@
 #include "common/screens/testing/stock_test_support.h"
 #include "common/stock/stock_issue/stock_issue.h"
 #include "common/stock/stock_record/stock_record.h"
+#include "common/stock/stock_settings/stock_movement.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -117,9 +118,10 @@ std::string choose(char letter, double qty, const std::string& script, outcome* 
             std::snprintf(batch, sizeof batch, "%s", batch_named);
             int failure = 0;
             fnkey = 0;
+            stock_movement move;
             const double issued = fifo_batch_select(letter, mode, stock_table.handle, stock, qty, DATE, "ACC001",
                                                     "DOC001", "MOVE", "Issue", "REF2", batch, "", "", &failure,
-                                                    project);
+                                                    project, move);
             if (FILE* f = std::fopen(result_path.c_str(), "w")) {
                 std::fprintf(f, "%g %d\n", issued, fnkey);
                 std::fclose(f);
@@ -454,9 +456,10 @@ TEST_F(BatchSelect, TheIssueHandsTheChoiceToTheClerk) {
                 char mode[4] = "st";
                 char batch[16] = "";
                 int failure = 0;
+                stock_movement move;
                 const double issued = fifo_issue(c.letter, mode, h, stock, 3, DATE, "ACC001", "DOC001", "MOVE",
-                                                 "Issue", "REF2", batch, "", &failure, "");
-                const double value = st_settings().move_value;
+                                                 "Issue", "REF2", batch, "", &failure, "", move);
+                const double value = move.value;
                 if (dbi_intrans()) dbi_commitx();
                 dbi_close(h, 0);
                 if (FILE* f = std::fopen(result_path.c_str(), "w")) {

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "common/stock/pallets_lots/queue_attr.h"
-#include "common/stock/stock_settings/stock_settings.h"
 #include "common/stock/stock_status/stock_status.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -313,7 +312,8 @@ double pallet_auto(const stock_row& stock, const char* lot, const char* order, c
 }
 
 double pallet_quantity_entry(pallet_row& row, double to_receive, const char* lot, char* last_number,
-                             const stock_row& stock, int dp, double received, int is_new) {
+                             const stock_row& stock, int dp, double received, int is_new, const char* order_number,
+                             const char* order_line) {
     app_context_scope app("st", "st_pallets", 10);
     state().dp = dp;
     const double former = is_new ? 0 : row.quantity;
@@ -321,9 +321,8 @@ double pallet_quantity_entry(pallet_row& row, double to_receive, const char* lot
         std::memset(&row, 0, sizeof row);
         row.quantity = pellround(to_receive - received, dp);
     }
-    const stock_settings& s = st_settings();
-    const std::string order(rtrim(field_text(s.po_number)));
-    const std::string line(rtrim(field_text(s.po_line)));
+    const std::string order(rtrim(order_number ? order_number : ""));
+    const std::string line(rtrim(order_line ? order_line : ""));
     openform("pallet_quantity");
     putfield("pallet_quantity", "lot_number", trimmed(lot), "warehouse", std::string(field_text(stock.warehouse, 2)),
              "product", trimmed(stock.product), "to_receive", qty_text(to_receive, dp), "received",
@@ -372,7 +371,8 @@ double pallet_quantity_entry(pallet_row& row, double to_receive, const char* lot
     return added;
 }
 
-double pallet_entry(double quantity, const char* lot, const stock_row& stock, int dp, int duplicates_allowed) {
+double pallet_entry(double quantity, const char* lot, const stock_row& stock, int dp, int duplicates_allowed,
+                    const char* order, const char* line) {
     app_context_scope app("st", "st_pallets", 10);
     state().duplicates_allowed = duplicates_allowed != 0;
     state().dp = dp;
@@ -422,11 +422,13 @@ double pallet_entry(double quantity, const char* lot, const stock_row& stock, in
             total = pellround(total - pallet_row_delete(row), dp);
             if (total <= 0) add_at_once = true;
         } else if (k == 9) {
-            total = pellround(total + pallet_quantity_entry(row, quantity, lot, last_number, stock, dp, total, 0), dp);
+            total = pellround(total + pallet_quantity_entry(row, quantity, lot, last_number, stock, dp, total, 0, order, line),
+                              dp);
         }
         if (add) {
             pallet_row fresh{};
-            total = pellround(total + pallet_quantity_entry(fresh, quantity, lot, last_number, stock, dp, total, 1), dp);
+            total = pellround(
+                total + pallet_quantity_entry(fresh, quantity, lot, last_number, stock, dp, total, 1, order, line), dp);
         }
     }
     return total;

@@ -29,17 +29,22 @@ static_assert(sizeof(pallet_row) == 29);
 // record under lot: F4 adds a pallet, F9 amends the one under the cursor,
 // F5 deletes it, F1 leaves (asking "reduced_pallet_qty" when only part of
 // the quantity is on pallets). With duplicates_allowed 0 a lot and pallet
-// number already on a queue layer are refused. The quantity on pallets.
-double pallet_entry(double quantity, const char* lot, const stock_row& stock, int dp, int duplicates_allowed);
+// number already on a queue layer are refused. order and line (null:
+// none) are the purchase order line received, for the numbers generated.
+// The quantity on pallets.
+double pallet_entry(double quantity, const char* lot, const stock_row& stock, int dp, int duplicates_allowed,
+                    const char* order, const char* line);
 
 // The screen of one pallet (form "pallet_quantity"): a new one (is_new set)
 // with its number, typed or taken with F6 (or F8 spreading the rest over
 // automatic pallets), or an amendment of row. received is the quantity
 // already on pallets; last_number (PALLET_NUMBER_SIZE bytes) the number
-// generated last in this browse. The quantity added (the new pallet's, or
-// the change of an amended one); 0 when left.
+// generated last in this browse; order_number and order_line the purchase
+// order line received (null: none) for the numbers generated. The quantity
+// added (the new pallet's, or the change of an amended one); 0 when left.
 double pallet_quantity_entry(pallet_row& row, double to_receive, const char* lot, char* last_number,
-                             const stock_row& stock, int dp, double received, int is_new);
+                             const stock_row& stock, int dp, double received, int is_new, const char* order_number,
+                             const char* order_line);
 
 // Validates a pallet and writes it (new) or rewrites it: a blank number of
 // a new pallet ("enter_pallet_number"), a quantity not above 0

@@ -161,7 +161,7 @@ TEST_F(Pallets, TwoRunsOfAPlaceholderGiveNoNumber) {
 TEST_F(Pallets, TheBrowseGuardsTheQuantityToReceive) {
     const child_result r = in_child(
         [] {
-            EXPECT_DOUBLE_EQ(pallet_entry(10, "LOT1", product(), 0, 0), 6);
+            EXPECT_DOUBLE_EQ(pallet_entry(10, "LOT1", product(), 0, 0, "", ""), 6);
             const std::vector<pallet_row> rows = pallets_listed();
             ASSERT_EQ(rows.size(), 1u);
             EXPECT_EQ(std::string(rtrim(rows[0].number)), "P1");
@@ -181,7 +181,7 @@ TEST_F(Pallets, QuantitiesAreCheckedAtTheDecimalsOfTheReceipt) {
     set_key("STQTYDEC", "0");
     const child_result r = in_child(
         [] {
-            EXPECT_DOUBLE_EQ(pallet_entry(10.4, "LOT1", product(), 2, 0), 10.4);
+            EXPECT_DOUBLE_EQ(pallet_entry(10.4, "LOT1", product(), 2, 0, "", ""), 10.4);
             const std::vector<pallet_row> rows = pallets_listed();
             ASSERT_EQ(rows.size(), 1u);
             EXPECT_DOUBLE_EQ(pellround(rows[0].quantity, 2), 10.4);
@@ -202,7 +202,7 @@ TEST_F(Pallets, ALotAndPalletInStockAreRefusedUnlessDuplicatesAreAllowed) {
     for (const int allowed : {0, 1}) {
         const child_result r = in_child(
             [allowed] {
-                EXPECT_DOUBLE_EQ(pallet_entry(4, "LOT1", product(), 0, allowed), allowed ? 4 : 0);
+                EXPECT_DOUBLE_EQ(pallet_entry(4, "LOT1", product(), 0, allowed, "", ""), allowed ? 4 : 0);
                 pallet_table(3, 0);
             },
             allowed ? "=P1\nF9\nF1\n" : "=P1\nF9\nENTER\nF1\nF1\n");

@@ -15,6 +15,7 @@
 #include "common/stock/stock_history/stock_history.h"
 #include "common/stock/stock_receipt/stock_receipt.h"
 #include "common/stock/stock_record/stock_record.h"
+#include "common/stock/stock_settings/stock_movement.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "extensions/stock.h"
 #include "platform/base/globals.h"
@@ -188,6 +189,7 @@ struct serial_job {
     const char* project;
     int handle;
     bool pallets;
+    const stock_movement* movement;
 };
 
 bool receive_unit(const serial_job& job, const char* serial, bool always_show) {
@@ -202,7 +204,7 @@ bool receive_unit(const serial_job& job, const char* serial, bool always_show) {
     layer.quantity = 1;
     layer.free_quantity = 1;
     if (!fifo_queue_write(job.module, job.kind, job.handle, *job.stock, layer, x, job.receipt_date, job.receipt_time,
-                          job.decimals, job.project))
+                          job.decimals, job.project, *job.movement))
         return false;
     const std::string shown = trimmed(std::string(field_text(layer.serial_number, SERIAL_LENGTH)).c_str());
     if (always_show || fifo_receipt_interactive()) notice("serial_posting", shown);
@@ -224,6 +226,7 @@ bool receive_unit(const serial_job& job, const char* serial, bool always_show) {
     move.letter = job.kind;
     move.time = job.receipt_time;
     move.pallet = job.pallets ? x.pallet_number : "";
+    move.movement = job.movement;
     st_history_write(*job.stock, layer, move);
     if (standard) {
         layer.unit_cost = costs[0];
@@ -481,12 +484,12 @@ int fifo_serial_entry(char kind, int queue_handle_given, const stock_row& stock,
 int fifo_serial_receipt(const char* module, char kind, stock_row& stock, stque_row& layer, stque_x& layer_x,
                         const char* receipt_date, const char* batch, const char* history_type,
                         const char* description, int automatic, const char* receipt_time, int decimals,
-                        const char* project) {
+                        const char* project, const stock_movement& move) {
     const int units = static_cast<int>(std::floor(layer.quantity + 1e-9));
     const int handle = queue_handle(-1);
     if (handle < 0) return 0;
     serial_job job{module, kind, &stock, &layer, &layer_x, receipt_date, batch, history_type, description,
-                   receipt_time, decimals, project, handle, pallet_receipt(module, kind, stock)};
+                   receipt_time, decimals, project, handle, pallet_receipt(module, kind, stock), &move};
     if (job.pallets) {
         if (pallet_table(0, 0) < 0) return 0;
         fifo_pallet_next(nullptr, 1);

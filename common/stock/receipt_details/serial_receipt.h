@@ -9,6 +9,7 @@
 struct stock_row;
 struct stque_row;
 struct stque_x;
+struct stock_movement;
 
 constexpr int SERIAL_ENTRY_SIZE = 22;  // 20 characters, NUL and a spare byte
 constexpr int SERIAL_ENTRY_ROWS = 40;  // rows of the entry form at most
@@ -18,11 +19,13 @@ constexpr int SERIAL_ENTRY_ROWS = 40;  // rows of the entry form at most
 // automatic non-zero takes every number from the series without asking;
 // otherwise the clerk chooses between the series (key 4) and entered
 // numbers (key 8) until all are received or key 1. The number of units
-// received. errcode: the status of the last table call.
+// received. move is the receipt's (project references of the layers,
+// fiscal value of the history rows). errcode: the status of the last table
+// call.
 int fifo_serial_receipt(const char* module, char kind, stock_row& stock, stque_row& layer, stque_x& layer_x,
                         const char* receipt_date, const char* batch, const char* history_type,
                         const char* description, int automatic, const char* receipt_time, int decimals,
-                        const char* project);
+                        const char* project, const stock_movement& move);
 
 // The next pallet number of the receipt's pallet work table into pallet
 // (21 bytes): with reset the list starts again (-1 when it holds a row);

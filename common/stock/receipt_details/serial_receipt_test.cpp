@@ -17,6 +17,7 @@
 #include "common/stock/receipt_details/receipt_details.h"
 #include "common/stock/stock_receipt/stock_receipt.h"
 #include "common/stock/stock_record/stock_record.h"
+#include "common/stock/stock_settings/stock_movement.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "extensions/stock.h"
 #include "platform/base/strings.h"
@@ -228,7 +229,7 @@ TEST_F(SerialReceipts, UnitsTypedAndLeftAreTheUnitsReceived) {
             layer.quantity = 3;
             stque_x x{};
             const int got = fifo_serial_receipt("po", 'G', stock, layer, x, "01/01/24", "GRN1", "recp", "Receipt", 0,
-                                                "", 0, "");
+                                                "", 0, "", stock_movement{});
             EXPECT_EQ(got, 2);
         },
         "F8\n=E001\nENTER\n=E002\nF9\nENTER\nENTER\nF1\n");
@@ -257,10 +258,11 @@ TEST_F(SerialReceipts, AReceiptOfThreeWithTwoNumbersTypedReceivesTwoAndSaysSo) {
             field_set(args.batch, "GRN1");
             args.history_type = "recp";
             args.description = "Receipt";
-            st_settings().move_value = 30;
+            stock_movement move;
+            move.value = 30;
             char module[4] = "st";
             dbi_transaction tx;
-            EXPECT_DOUBLE_EQ(fifo_in('G', module, handle, stock, 3, args), 2);
+            EXPECT_DOUBLE_EQ(fifo_in('G', module, handle, stock, 3, args, move), 2);
             tx.commit();
         },
         "F8\n=E001\nENTER\n=E002\nF9\nENTER\nENTER\nF1\nENTER\n");
@@ -289,7 +291,8 @@ int receive_from_series(int units) {
     layer.quantity = units;
     stque_x x{};
     dbi_transaction tx;
-    const int got = fifo_serial_receipt("st", 'G', stock, layer, x, "01/01/24", "B1", "recp", "Receipt", 1, "", 0, "");
+    const int got =
+        fifo_serial_receipt("st", 'G', stock, layer, x, "01/01/24", "B1", "recp", "Receipt", 1, "", 0, "", stock_movement{});
     tx.commit();
     return got;
 }
@@ -363,7 +366,7 @@ TEST_F(SerialReceipts, WithoutAUserTheSeriesProblemsGoToTheRunLog) {
             stque_x x{};
             // Not automatic, yet nobody is asked how to number the units.
             EXPECT_EQ(fifo_serial_receipt("st", 'G', stock, layer, x, "01/01/24", "B1", "recp", "Receipt", 0, "", 0,
-                                          ""),
+                                          "", stock_movement{}),
                       0);
         },
         "");

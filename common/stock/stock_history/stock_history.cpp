@@ -11,6 +11,7 @@
 #include "common/stock/cost_helpers/cost_sources.h"
 #include "common/stock/stock_history/history_reports.h"
 #include "common/stock/stock_record/stock_record.h"
+#include "common/stock/stock_settings/stock_movement.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "extensions/stock.h"
 #include "platform/base/dates.h"
@@ -66,9 +67,10 @@ int history_handle(bool subcontract) {
 }
 
 // The cost of sale is kept for sales movements once the sales line has
-// filled the stock settings' cost-of-sale block.
+// filled the movement's cost-of-sale block.
 bool cost_of_sale_kept(const st_history_move& move) {
-    return using_da0398() && move.letter && std::strchr("RSV", move.letter) && st_settings().cos_set;
+    return using_da0398() && move.letter && std::strchr("RSV", move.letter) && move.movement &&
+           move.movement->cos.set;
 }
 
 double at(const std::vector<char>& row, int offset) { return field_double(row.data() + offset); }
@@ -101,11 +103,11 @@ void sales_values(const st_history_move& move, stkhst_x& x) {
 
 // The unit cost of the layer, less the legal-paper share per whole unit
 // of a receipt that carries one.
-double unit_cost(const stque_row& layer, double quantity) {
+double unit_cost(const stque_row& layer, double quantity, double fiscal_value) {
     double cost = layer.unit_cost;
     if (using_legal_paper_doc() && pellround(cost, 6) != 0) {
         const double whole = pellround(quantity, 6) == 0 ? 1 : std::trunc(quantity);
-        if (whole != 0) cost -= st_settings().fiscal_value / whole;
+        if (whole != 0) cost -= fiscal_value / whole;
     }
     return cost;
 }
@@ -134,7 +136,7 @@ void fill(stkhst_row& row, stkhst_x& x, const stock_row& stock, const stque_row&
     field_set(row.user_name, ch_getuser());
     row.quantity = move.quantity;
     if (move.quantity != 0) {
-        row.unit_cost = unit_cost(layer, move.quantity);
+        row.unit_cost = unit_cost(layer, move.quantity, move.movement ? move.movement->fiscal_value : 0);
         row.labour_cost = layer.unit_cost_2;
         row.overhead_cost = layer.unit_cost_3;
         row.subcontract_cost = layer.unit_cost_4;
@@ -143,14 +145,14 @@ void fill(stkhst_row& row, stkhst_x& x, const stock_row& stock, const stque_row&
     std::snprintf(row.reserved_280, sizeof row.reserved_280, " ");
     std::snprintf(row.reserved_282, sizeof row.reserved_282, "%-46.46s", "");
 
-    const stock_settings& s = st_settings();
     if (cost_of_sale_kept(move)) {
-        field_set(x.company, field_text(s.cos_data_set));
+        const movement_cost_of_sale& cos = move.movement->cos;
+        field_set(x.company, field_text(cos.data_set));
         double first = 0, second = 0;
-        fifo_hist_cost_of_sale(stock, row.unit_cost, move.quantity, &first, &second);
+        fifo_hist_cost_of_sale(stock, cos, row.unit_cost, move.quantity, &first, &second);
         x.transfer_price = first;
         x.transfer_price_loc = second;
-        field_set(x.currency, field_text(s.cos_currency));
+        field_set(x.currency, field_text(cos.currency));
         field_set(x.invoice_status, "N");
     }
     if (using_da0526()) field_set(x.txntime, text(move.time));
@@ -183,27 +185,26 @@ int next_number(int handle, const char* day_key) {
 
 }  // namespace
 
-void fifo_hist_cost_of_sale(const stock_row& stock, double unit_cost, double quantity, double* first,
-                            double* second) {
+void fifo_hist_cost_of_sale(const stock_row& stock, const movement_cost_of_sale& cos, double unit_cost,
+                            double quantity, double* first, double* second) {
     *first = *second = 0;
     if (pellround(quantity, 6) == 0) return;
-    const stock_settings& s = st_settings();
-    const int dp = s.value_dp;
-    const rate_record* rate = &s.cos_rate_record;
+    const int dp = st_settings().value_dp;
+    const rate_record* rate = &cos.conversion;
     const rate_record* pair = using_da0659() ? rate : nullptr;
-    if (!s.cos_given) {
-        if (s.cos_value != 0) {
-            *second = pellround(s.cos_value, dp);
+    if (!cos.given) {
+        if (cos.value != 0) {
+            *second = pellround(cos.value, dp);
         } else {
             const double cost = syskey_yes("OPWTCOST", "00") ? static_cast<double>(stock.standard_cost) : unit_cost;
-            *second = opc_apply_discount(rate, cost, s.cos_discount, -1, 0, 1, dp);
+            *second = opc_apply_discount(rate, cost, cos.discount, -1, 0, 1, dp);
         }
         *first = opc_convert_currency(rate, *second, -1, -1, -1, dp, pair);
     } else {
-        const std::string currency(rtrim(field_text(s.cos_currency)));
-        const bool own = currency.empty() || currency == rtrim(field_text(s.cos_base_currency));
-        *first = own ? pellround(s.cos_given_value, dp)
-                     : opc_convert_currency(rate, s.cos_given_value, -1, -1, -1, dp, pair);
+        const std::string currency(rtrim(field_text(cos.currency)));
+        const bool own = currency.empty() || currency == rtrim(field_text(cos.base_currency));
+        *first = own ? pellround(cos.given_value, dp)
+                     : opc_convert_currency(rate, cos.given_value, -1, -1, -1, dp, pair);
         *second = opc_convert_currency(rate, *first, 0, -1, -1, dp, pair);
     }
     // A rate that divides by nothing leaves nothing to write.

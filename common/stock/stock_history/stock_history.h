@@ -8,6 +8,8 @@
 
 struct stock_row;
 struct stque_row;
+struct stock_movement;
+struct movement_cost_of_sale;
 
 // One movement of a layer for its history row. Texts may be null (blank).
 struct st_history_move {
@@ -21,16 +23,17 @@ struct st_history_move {
     const char* pallet = nullptr;       // pallet number of the layer (DA0405)
     const char* project = nullptr;      // project of the movement (DA0558)
     int subcontract = 0;                // schst.m in SCFILESDD instead of stkhst.m
+    const stock_movement* movement = nullptr;  // its fiscal value and cost of sale; null: none
 };
 
 // Writes the history row of a movement of layer (a stque.m row) of the
 // product of stock: the layer's batch, lot, expiry, serial and bin (issued
 // from for a negative quantity, received into for a positive one), its
 // four unit costs (all 0 for a quantity of 0; less the legal-paper share
-// of the stock settings' fiscal value per whole unit where legal papers
+// of the movement's fiscal value per whole unit where legal papers
 // are in use), the user, and the extension columns of the installed
-// projects (cost of sale DA0398 for letters R, S and V once the stock
-// settings' cost-of-sale block is filled, fifo_hist_cost_of_sale; movement
+// projects (cost of sale DA0398 for letters R, S and V once the
+// movement's cost-of-sale block is filled, fifo_hist_cost_of_sale; movement
 // time DA0526, pallet DA0405, the order line's sales values DA0702,
 // project DA0558). The
 // running number is that of the product's last row of the day plus one;
@@ -44,8 +47,8 @@ struct st_history_move {
 // the run log. errcode: the status of the last table call.
 int st_history_write(const stock_row& stock, const stque_row& layer, const st_history_move& move);
 
-// The cost of sale of a history row (project DA0398) from the stock
-// settings' cost-of-sale block that OPStockHistoryCOS filled for the sales
+// The cost of sale of a history row (project DA0398) from the
+// cost-of-sale block cos that OPStockHistoryCOS filled for the sales
 // line: amounts in the order's currency (first) and in the currency costs
 // are held in (second), both 0 for a quantity of 0. Without a cost given:
 // the second is the block's cost at the value decimals, else the stock
@@ -53,8 +56,8 @@ int st_history_write(const stock_row& stock, const stque_row& layer, const st_hi
 // block's discount, and the first that converted by the block's rate.
 // With a cost given: the first is that cost, converted unless its currency
 // is blank or the base currency, and the second that converted back.
-void fifo_hist_cost_of_sale(const stock_row& stock, double unit_cost, double quantity, double* first,
-                            double* second);
+void fifo_hist_cost_of_sale(const stock_row& stock, const movement_cost_of_sale& cos, double unit_cost,
+                            double quantity, double* first, double* second);
 
 // The texts of an issue memo. Texts may be null (blank).
 struct fifo_memo_texts {

@@ -17,6 +17,7 @@
 
 #include "common/screens/testing/common_test_support.h"
 #include "common/stock/stock_record/stock_record.h"
+#include "common/stock/stock_settings/stock_movement.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "extensions/stock.h"
 #include "platform/base/dates.h"
@@ -245,23 +246,25 @@ TEST_F(StockHistory, ASalesMovementCarriesItsCostOfSale) {
         clear_table("st/stkhst.m");
         clear_table("st/stkhstc.m");
         const child_result r = in_child([&c] {
-            stock_settings& s = st_settings();
-            s.value_dp = 2;
-            s.cos_set = -1;
-            field_set(s.cos_data_set, "t1");
-            field_set(s.cos_base_currency, "GBP");
-            field_set(s.cos_currency, c.currency);
-            s.cos_value = c.price_list;
-            s.cos_discount = 0;
-            s.cos_given = c.given;
-            s.cos_given_value = c.given_value;
-            s.cos_rate_record.rate = 2;
-            field_set(s.cos_rate_record.op, "*");
-            s.cos_rate = 2;
+            st_settings().value_dp = 2;
+            stock_movement move;
+            movement_cost_of_sale& s = move.cos;
+            s.set = -1;
+            field_set(s.data_set, "t1");
+            field_set(s.base_currency, "GBP");
+            field_set(s.currency, c.currency);
+            s.value = c.price_list;
+            s.discount = 0;
+            s.given = c.given;
+            s.given_value = c.given_value;
+            s.conversion.rate = 2;
+            field_set(s.conversion.op, "*");
+            s.rate = 2;
             st_history_move m;
             m.date = "05/03/24";
             m.quantity = c.quantity;
             m.letter = c.letter;
+            m.movement = &move;
             EXPECT_EQ(st_history_write(product(), layer("000001"), m), 0);
         });
         ASSERT_EQ(r.status, 0) << c.what << r.transcript;

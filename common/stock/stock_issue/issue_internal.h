@@ -7,6 +7,7 @@
 
 struct stock_row;
 struct stque_row;
+struct stock_movement;
 
 // The values the issue keeps for the program run, set again at each entry.
 struct issue_state {
@@ -70,6 +71,7 @@ struct issue_transfer {
     const char* time;
     int* failure;
     const char* project;
+    stock_movement* move;        // the issue's movement, received as the transfer's
 };
 double issue_receive(char letter, const issue_transfer& t);
 

@@ -23,6 +23,7 @@
 #include "common/stock/stock_issue/stock_issue.h"
 #include "common/stock/stock_queue/stock_queue.h"
 #include "common/stock/stock_record/stock_record.h"
+#include "common/stock/stock_settings/stock_movement.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "common/stock/stock_status/stock_status.h"
 #include "platform/base/dates.h"
@@ -193,6 +194,7 @@ struct queue_call {
     const char* time;
     int* failure;
     const char* project;
+    stock_movement* move = nullptr;  // the movement under way
     std::string history_text;     // the to-description for T and N
     std::string from_text;        // the receipt's description for T and N
     std::string dest_key;         // T, N: the destination stock key
@@ -283,7 +285,8 @@ void ou_layer_feed(const stque_row& layer, double take) {
 // come back smaller (0 when the destination is gone).
 void issue_from_layer(queue_call& c, stque_row& layer, const stque_ext& ext, double& take) {
     auto body = [&] {
-        stock_settings& ss = st_settings();
+        const stock_settings& ss = st_settings();
+        stock_movement& mv = *c.move;
         double costs[4] = {layer.unit_cost, layer.unit_cost_2, layer.unit_cost_3, layer.unit_cost_4};
         if (ss.cost_update_mode == 1 || ss.cost_update_mode == 2) {
             costs[0] = c.stock.standard_cost;
@@ -292,10 +295,10 @@ void issue_from_layer(queue_call& c, stque_row& layer, const stque_ext& ext, dou
             costs[3] = c.stock.standard_subcon;
         }
         auto value = [&](int i) { return pellround(take * costs[i], c.vdp); };
-        ss.move_value = value(0);
-        ss.move_labour = value(1);
-        ss.move_overhead = value(2);
-        ss.move_outwork = value(3);
+        mv.value = value(0);
+        mv.labour = value(1);
+        mv.overhead = value(2);
+        mv.outwork = value(3);
 
         if (c.letter == 'T' || c.letter == 'N') {
             stock_row destination{};
@@ -312,7 +315,7 @@ void issue_from_layer(queue_call& c, stque_row& layer, const stque_ext& ext, dou
             }
             issue_transfer t{c.mode, c.stock_handle, &destination, take, c.date, layer.source_reference,
                              c.document, c.move_code, c.from_text.c_str(), &layer, ext.receipt_time, c.time,
-                             c.failure, c.project};
+                             c.failure, c.project, &mv};
             take = issue_receive(c.letter, t);
             if (using_da0651() && c.failure && *c.failure) return gosub_return(c.stack);
             if (issue_stock_read(c.stock_handle, c.stock_key, c.stock, true) < 0) {
@@ -323,15 +326,15 @@ void issue_from_layer(queue_call& c, stque_row& layer, const stque_ext& ext, dou
                 take = 0;
                 return gosub_return(c.stack);
             }
-            ss.move_value = value(0);
-            ss.move_labour = value(1);
-            ss.move_overhead = value(2);
-            ss.move_outwork = value(3);
+            mv.value = value(0);
+            mv.labour = value(1);
+            mv.overhead = value(2);
+            mv.outwork = value(3);
         }
-        c.s.totals[0] += ss.move_value;
-        c.s.totals[1] += ss.move_labour;
-        c.s.totals[2] += ss.move_overhead;
-        c.s.totals[3] += ss.move_outwork;
+        c.s.totals[0] += mv.value;
+        c.s.totals[1] += mv.labour;
+        c.s.totals[2] += mv.overhead;
+        c.s.totals[3] += mv.outwork;
 
         const std::string key = layer_key_of(layer);
         fifo_memo_texts memo;
@@ -362,6 +365,7 @@ void issue_from_layer(queue_call& c, stque_row& layer, const stque_ext& ext, dou
         move.pallet = ext.pallet;
         move.project = c.project;
         move.subcontract = c.s.subcontract ? 1 : 0;
+        move.movement = &mv;
         if (st_history_write(c.stock, layer, move) < 0) {
             c.failed = true;
             return gosub_return(c.stack);
@@ -403,7 +407,7 @@ void project_cost_add(queue_call& c, const stque_row& layer) {
         if (ARead(s.project_costs, DBI_EQUAL, k, 1, 0, &row, sizeof row) < 0) row = stquepr_row{};
         errcode = kept;
     }
-    prcost_add_movement(row, st_settings());
+    prcost_add_movement(row, *c.move);
 }
 
 // The layers allocated to the document line, taken first.
@@ -588,6 +592,7 @@ void call_setup(queue_call& c, const fifo_issue_args& a) {
     c.time = a.move_time;
     c.failure = a.failure;
     c.project = a.project;
+    c.move = a.move;
     c.own_project = issue_pad(a.project, 20);
     c.project_costs = using_bm_prpost() && a.mode &&
                       (std::strncmp(a.mode, "bm", 2) == 0 || (std::strncmp(a.mode, "st", 2) == 0 && a.letter == 'J'));
@@ -708,7 +713,8 @@ void steal_dialogue(queue_call& c) {
 double fifo_issue_queue(char movement, const char* mode, int stock_handle, stock_row& stock, double qty,
                         const char* date, const char* account, const char* document, const char* move_code,
                         const char* description, const char* second_ref, const char* batch_text,
-                        const char* full_reference, const char* move_time, int* failure, const char* project) {
+                        const char* full_reference, const char* move_time, int* failure, const char* project,
+                        stock_movement& move) {
     issue_state& s = stock_issue_state();
     if (!issue_tables_open(s)) {
         s.failed = true;
@@ -731,11 +737,11 @@ double fifo_issue_queue(char movement, const char* mode, int stock_handle, stock
     a.move_time = move_time;
     a.failure = failure;
     a.project = project;
+    a.move = &move;
     queue_call c(s, movement, stock);
     call_setup(c, a);
     c.asked = pellround(qty, c.dp);
-    stock_settings& ss = st_settings();
-    ss.move_value = ss.move_labour = ss.move_overhead = ss.move_outwork = 0;
+    move.value = move.labour = move.overhead = move.outwork = 0;
     auto fail = [&] {
         s.failed = true;
         return 0.0;
@@ -772,10 +778,10 @@ double fifo_issue_queue(char movement, const char* mode, int stock_handle, stock
     if (!c.failed && using_pr_da0558() && !rtrim(c.own_project).empty()) steal_dialogue(c);
     if (c.failed) return fail();
 
-    fifo_issue_totals_out();
+    fifo_issue_totals_out(move);
     if (c.issued > 0) {
         if (fifo_issue_stock_update(movement, stock_handle, stock, date, -c.issued, c.mode, failure,
-                                    c.uninspected_issued, project, c.reserved_issued) < 0)
+                                    c.uninspected_issued, project, c.reserved_issued, move) < 0)
             return fail();
     } else {
         issue_stock_reread(stock_handle, c.stock_key, stock, c.mode, failure);
@@ -789,7 +795,7 @@ double fifo_issue_queue(char movement, const char* mode, int stock_handle, stock
 
 double fifo_issue_layer_take(const fifo_issue_args& a, stque_row& layer, double take) {
     issue_state& s = stock_issue_state();
-    if (!a.stock || !issue_tables_open(s)) return -1;
+    if (!a.stock || !a.move || !issue_tables_open(s)) return -1;
     queue_call c(s, a.letter, *a.stock);
     call_setup(c, a);
     stque_ext ext{};
@@ -804,12 +810,11 @@ double fifo_issue_layer_take(const fifo_issue_args& a, stque_row& layer, double 
     return take > 0 ? take : 0;
 }
 
-void fifo_issue_totals_out() {
+void fifo_issue_totals_out(stock_movement& move) {
     const issue_state& s = stock_issue_state();
-    stock_settings& ss = st_settings();
-    const int vdp = ss.value_dp;
-    ss.move_value = pellround(s.totals[0], vdp);
-    ss.move_labour = pellround(s.totals[1], vdp);
-    ss.move_overhead = pellround(s.totals[2], vdp);
-    ss.move_outwork = pellround(s.totals[3], vdp);
+    const int vdp = st_settings().value_dp;
+    move.value = pellround(s.totals[0], vdp);
+    move.labour = pellround(s.totals[1], vdp);
+    move.overhead = pellround(s.totals[2], vdp);
+    move.outwork = pellround(s.totals[3], vdp);
 }

@@ -56,7 +56,7 @@ double issue_receive(char letter, const issue_transfer& t) {
     }
     char module[8] = {};
     std::snprintf(module, sizeof module, "%s", t.mode ? t.mode : "st");
-    const double received = fifo_in(letter, module, t.stock_handle, *t.destination, t.qty, args);
+    const double received = fifo_in(letter, module, t.stock_handle, *t.destination, t.qty, args, *t.move);
     if (args.error_flag && t.failure) *t.failure = 1;
     return received > 0 ? received : 0;
 }

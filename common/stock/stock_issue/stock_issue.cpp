@@ -17,6 +17,7 @@
 #include "common/stock/stock_posting/stock_posting.h"
 #include "common/stock/stock_receipt/stock_receipt.h"
 #include "common/stock/stock_record/stock_record.h"
+#include "common/stock/stock_settings/stock_movement.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "common/stock/stock_trace/stock_trace.h"
 #include "platform/base/globals.h"
@@ -119,7 +120,7 @@ namespace {
 double issue_body(char movement, char* mode, int stock_handle, stock_row& stock, double qty, const char* date,
                   const char* account, const char* reference, const char* move_code, const char* description,
                   const char* second_ref, char* batch_text, const char* move_time, int* failure,
-                  const char* project, char& validate_letter) {
+                  const char* project, stock_movement& move, char& validate_letter) {
     app_context_scope app("st", "lifo_fifo", 10);
     issue_state& s = stock_issue_state();
     s.failed = false;
@@ -149,8 +150,8 @@ double issue_body(char movement, char* mode, int stock_handle, stock_row& stock,
     }
     s.bin_letter = syskey_yes("PR_INSTAL", "00") ? movement : ' ';
     s.expiry = syskey_yes("STEXPIRY", "00") != 0;
-    stock_settings& ss = st_settings();
-    ss.move_value = ss.move_labour = ss.move_overhead = ss.move_outwork = 0;
+    const stock_settings& ss = st_settings();
+    move.value = move.labour = move.overhead = move.outwork = 0;
 
     // The document number and the full reference.
     const std::string whole = std::string(reference ? field_text(reference, 14) : std::string_view());
@@ -218,7 +219,7 @@ double issue_body(char movement, char* mode, int stock_handle, stock_row& stock,
     dbi_transaction transaction;
     if (ss.lifo_fifo != 'L' && ss.lifo_fifo != 'F') {
         issued = fifo_issue_unqueued(movement, mode_text, stock_handle, stock, qty, date, doc, move_code,
-                                     description, move_time, failure, prj);
+                                     description, move_time, failure, prj, move);
     } else {
         const int suppress = s.ou_mode ? 1 : (movement == 'S' && std::strncmp(mode_text, "op", 2) == 0) ? ss.run_mode : 0;
         const bool manual = movement == 'B' && blank(batch_text, 10) &&
@@ -239,10 +240,10 @@ double issue_body(char movement, char* mode, int stock_handle, stock_row& stock,
         if (choice == 8) {
             issued = fifo_batch_select(movement, mode_text, stock_handle, stock, qty, date, account, doc, move_code,
                                        description, second_ref, batch_text ? batch_text : nullptr, full, move_time,
-                                       failure, prj);
+                                       failure, prj, move);
         } else if (choice == 4) {
             issued = fifo_issue_queue(movement, mode_text, stock_handle, stock, qty, date, account, doc, move_code,
-                                      description, second_ref, batch_arg, full, move_time, failure, prj);
+                                      description, second_ref, batch_arg, full, move_time, failure, prj, move);
         }
     }
 
@@ -250,10 +251,10 @@ double issue_body(char movement, char* mode, int stock_handle, stock_row& stock,
         return 0;
     }
     if (pellround(issued, dp) < pellround(qty, dp) && std::strncmp(mode_text, "po", 2) == 0 &&
-        using_any_da0403_da0533_da0534() && po_variance_receipt_add(ss.po_number, ss.po_line, issued, qty) < 0)
+        using_any_da0403_da0533_da0534() && po_variance_receipt_add(move.po_number, move.po_line, issued, qty) < 0)
         return 0;
     if (issued > 0) {
-        movement_block block = movement_block_of(ss);
+        movement_block block = movement_block_of(ss, move);
         const std::string account_text = posting_account(movement, account);
         errcode = 0;
         stock_movement_post(movement, mode_text, stock, doc, description, date, 1, block, account_text.c_str(), 0);
@@ -272,11 +273,12 @@ double issue_body(char movement, char* mode, int stock_handle, stock_row& stock,
 double fifo_issue(char movement, char* mode, int stock_handle, stock_row& stock, double qty, const char* date,
                   const char* account, const char* reference, const char* move_code, const char* description,
                   const char* second_ref, char* batch_text, const char* move_time, int* failure,
-                  const char* project) {
+                  const char* project, stock_movement& move) {
     if (failure) *failure = 0;
     char validate = 0;
     const double issued = issue_body(movement, mode, stock_handle, stock, qty, date, account, reference, move_code,
-                                     description, second_ref, batch_text, move_time, failure, project, validate);
+                                     description, second_ref, batch_text, move_time, failure, project, move,
+                                     validate);
     if (validate) st_queue_validate(issue_stock_key(stock).c_str(), validate);
     return issued;
 }

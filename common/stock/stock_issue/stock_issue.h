@@ -22,6 +22,7 @@
 
 struct stock_row;
 struct stque_row;
+struct stock_movement;
 
 constexpr int STOCK_ISSUE_NARRATIVE = 61;  // transfer narrative of both sides
 
@@ -75,13 +76,15 @@ extern double fifo_alloc_adjust;
 // purchasing or works issue from a warehouse kept in another currency
 // under DA0398), when nothing can be issued or the clerk abandons (an R
 // abandoned sets fnkey and gotkey to 1), and when a write failed (the
-// transaction is then aborted). The stock settings' four movement values
-// hold the value of what was issued. errcode: the status of the last table
-// call.
+// transaction is then aborted). The four values of move hold the value of
+// what was issued; its cost-of-sale block (filled by the caller for a sales
+// line) goes to the history rows, its purchase order and line to the
+// variances and the posting, its project references to the project cost
+// lists. errcode: the status of the last table call.
 double fifo_issue(char movement, char* mode, int stock_handle, stock_row& stock, double qty, const char* date,
                   const char* account, const char* reference, const char* move_code, const char* description,
                   const char* second_ref, char* batch_text, const char* move_time, int* failure,
-                  const char* project);
+                  const char* project, stock_movement& move);
 
 // The automatic issue by queue order, for fifo_issue and for the rest of
 // a quantity after the clerk's batch choice: the arguments of fifo_issue
@@ -92,13 +95,15 @@ double fifo_issue(char movement, char* mode, int stock_handle, stock_row& stock,
 // the layer rules (held layers only for T, X and N; uninspected layers
 // only for K, T, X, N and B, or after "take_uninspected"; expired free
 // layers never, expired allocated layers after "expired_msg"), then
-// updates the stock record once. The quantity issued; 0 when a table
-// cannot be opened or a write failed (the caller's transaction is then
-// aborted). errcode: the status of the last table call.
+// updates the stock record once. The values of what it issued in move.
+// The quantity issued; 0 when a table cannot be opened or a write failed
+// (the caller's transaction is then aborted). errcode: the status of the
+// last table call.
 double fifo_issue_queue(char movement, const char* mode, int stock_handle, stock_row& stock, double qty,
                         const char* date, const char* account, const char* document, const char* move_code,
                         const char* description, const char* second_ref, const char* batch_text,
-                        const char* full_reference, const char* move_time, int* failure, const char* project);
+                        const char* full_reference, const char* move_time, int* failure, const char* project,
+                        stock_movement& move);
 
 // The arguments of one issue as the automatic issue and the clerk's
 // choice of layers pass them on (see fifo_issue_queue). Texts may be null.
@@ -118,12 +123,13 @@ struct fifo_issue_args {
     const char* move_time = nullptr;
     int* failure = nullptr;
     const char* project = nullptr;
+    stock_movement* move = nullptr;  // the movement under way (required)
 };
 
 // Issues take from layer (read with lock by the caller) as the automatic
 // issue issues a layer: values it at the layer's costs (the stock record's
-// standard costs under cost-update modes 1 and 2) into the stock settings'
-// movement values, receives it into the destination for T and N, writes
+// standard costs under cost-update modes 1 and 2) into the values of the
+// args' movement, receives it into the destination for T and N, writes
 // the issue memo and the history row, and lowers the layer's quantity in
 // the buffer (the caller rewrites it, with its free quantity, allocation
 // and reservation as its rules say). The quantity taken: take, or 0 when
@@ -132,8 +138,8 @@ struct fifo_issue_args {
 // issue). The take's values are added to the issue's totals.
 double fifo_issue_layer_take(const fifo_issue_args& a, stque_row& layer, double take);
 // Puts the issue's value totals, rounded to the value decimals, into the
-// stock settings' four movement values.
-void fifo_issue_totals_out();
+// four values of move.
+void fifo_issue_totals_out(stock_movement& move);
 
 // Read a layer of stque.m through handle on its key (keyno 1, equal),
 // the next or the previous row, with lock when lock is 1, and fill ext
@@ -153,7 +159,8 @@ void stque_attr_fill(const stque_row& layer, stque_ext& ext);
 // special allocation for W, the period issues and their value for S, V,
 // D, I, J and W, the period demand outside mode "op", the last issue date
 // for D, I, J, S, V and W, the uninspected quantity by uninspected, the
-// physical stock, and the project's reserved total by reserved (DA0558).
+// physical stock, and the project's reserved total by reserved (DA0558);
+// the period issue value is the value of move.
 // Under the deferred update list of the sales programs the changes go to
 // the list instead and nothing is rewritten. 0 when done; -1 when the
 // record could not be read again under DA0651 (failure set to 1) or the
@@ -161,16 +168,17 @@ void stque_attr_fill(const stque_row& layer, stque_ext& ext);
 // with lock. errcode: the status of the last table call.
 int fifo_issue_stock_update(char letter, int stock_handle, stock_row& stock, const char* date, double qty,
                             const char* mode, int* failure, double uninspected, const char* project,
-                            double reserved);
+                            double reserved, const stock_movement& move);
 
 // The whole issue where no stock queue is kept: at most the physical
 // stock for B, D, I, J and X (after the "issue_reduced" list), valued at
 // the stock record's costs by STCOSTTYPE, T and N received into the
 // destination stock key of description, one history row, and the stock
-// record update. The quantity issued; 0 when nothing could be issued.
+// record update. The values of what it issued in move. The quantity
+// issued; 0 when nothing could be issued.
 double fifo_issue_unqueued(char letter, const char* mode, int stock_handle, stock_row& stock, double qty,
                            const char* date, const char* document, const char* move_code, const char* description,
-                           const char* move_time, int* failure, const char* project);
+                           const char* move_time, int* failure, const char* project, stock_movement& move);
 
 // The shortfall pop-up after an issue: when the run shows pop-ups and the
 // requested quantity is above the issued one at the product's decimals,

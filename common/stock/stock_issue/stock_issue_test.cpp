@@ -19,6 +19,7 @@
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "common/stock/stock_record/stock_record.h"
+#include "common/stock/stock_settings/stock_movement.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -151,10 +152,11 @@ outcome issue(const request& r, const std::function<void()>& before_commit = nul
     char batch[80];
     std::snprintf(batch, sizeof batch, "%s", r.batch.c_str());
     const std::string date = datconv(r.day ? r.day : today());
+    stock_movement move;
     o.issued = fifo_issue(r.letter, mode, h, s, r.qty, date.c_str(), "CUST01", r.reference.c_str(), "sale",
-                          r.description.c_str(), "SECOND", batch, "", &o.failure, r.project.c_str());
+                          r.description.c_str(), "SECOND", batch, "", &o.failure, r.project.c_str(), move);
     o.mode = mode;
-    o.value = st_settings().move_value;
+    o.value = move.value;
     if (before_commit) before_commit();
     if (dbi_intrans()) dbi_commitx();
     dbi_close(h, 0);

@@ -15,6 +15,7 @@
 #include "common/stock/stock_issue/stock_issue.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_reservations/reservation_issue.h"
+#include "common/stock/stock_settings/stock_movement.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "common/stock/stock_traces/stock_traces.h"
 #include "platform/base/dates.h"
@@ -94,7 +95,7 @@ bool letter_in(char letter, const char* set) { return letter && std::strchr(set,
 
 int fifo_issue_stock_update(char letter, int stock_handle, stock_row& stock, const char* date, double qty,
                             const char* mode, int* failure, double uninspected, const char* project,
-                            double reserved) {
+                            double reserved, const stock_movement& move) {
     const int dp = issue_qty_dp(stock);
     const int vdp = st_settings().value_dp;
     const std::string key = issue_stock_key(stock);
@@ -182,7 +183,7 @@ int fifo_issue_stock_update(char letter, int stock_handle, stock_row& stock, con
 
     if (!letter_in(letter, "BKNRTX")) {
         const int p = st_settings().stock_period;
-        const double value = pellround(st_settings().move_value, vdp);
+        const double value = pellround(move.value, vdp);
         if (p >= 1 && p <= stock_series_size(stock_series::issues)) {
             stock_series_set(stock, stock_series::issues, p,
                              pellround(stock_series_get(stock, stock_series::issues, p) - c, dp));
@@ -213,7 +214,7 @@ int fifo_issue_stock_update(char letter, int stock_handle, stock_row& stock, con
 
 double fifo_issue_unqueued(char letter, const char* mode, int stock_handle, stock_row& stock, double qty,
                            const char* date, const char* document, const char* move_code, const char* description,
-                           const char* move_time, int* failure, const char* project) {
+                           const char* move_time, int* failure, const char* project, stock_movement& movement) {
     const int dp = issue_qty_dp(stock);
     const int vdp = st_settings().value_dp;
     const std::string key = issue_stock_key(stock);
@@ -243,10 +244,10 @@ double fifo_issue_unqueued(char letter, const char* mode, int stock_handle, stoc
         costs[3] = stock.current_subcontrac;
         break;
     }
-    ss.move_value = pellround(qty * costs[0], vdp);
-    ss.move_labour = pellround(qty * costs[1], vdp);
-    ss.move_overhead = pellround(qty * costs[2], vdp);
-    ss.move_outwork = pellround(qty * costs[3], vdp);
+    movement.value = pellround(qty * costs[0], vdp);
+    movement.labour = pellround(qty * costs[1], vdp);
+    movement.overhead = pellround(qty * costs[2], vdp);
+    movement.outwork = pellround(qty * costs[3], vdp);
 
     std::string history_text = description ? std::string(field_text(description, 60)) : std::string();
     if (letter == 'T' || letter == 'N') {
@@ -262,7 +263,7 @@ double fifo_issue_unqueued(char letter, const char* mode, int stock_handle, stoc
             return 0;
         }
         issue_transfer t{mode, stock_handle, &destination, qty, date, nullptr, document, move_code,
-                         from_text.c_str(), nullptr, nullptr, move_time, failure, project};
+                         from_text.c_str(), nullptr, nullptr, move_time, failure, project, &movement};
         qty = issue_receive(letter, t);
         if (using_da0651() && failure && *failure) return 0;
         if (issue_stock_read(stock_handle, key, stock, true) < 0) {
@@ -283,16 +284,17 @@ double fifo_issue_unqueued(char letter, const char* mode, int stock_handle, stoc
     move.time = move_time;
     move.project = project;
     move.subcontract = stock_issue_state().subcontract ? 1 : 0;
+    move.movement = &movement;
     st_history_write(stock, blank, move);
 
-    if (fifo_issue_stock_update(letter, stock_handle, stock, date, -qty, mode, failure, 0, project, 0) < 0) {
+    if (fifo_issue_stock_update(letter, stock_handle, stock, date, -qty, mode, failure, 0, project, 0, movement) < 0) {
         stock_issue_state().failed = true;
         return 0;
     }
     if (using_da0651() && failure && *failure) return 0;
     if (using_bm_prpost() && mode &&
         (std::strncmp(mode, "bm", 2) == 0 || (std::strncmp(mode, "st", 2) == 0 && letter == 'J')))
-        prcost_add_movement(stquepr_row{}, st_settings());
+        prcost_add_movement(stquepr_row{}, movement);
     return qty;
 }
 

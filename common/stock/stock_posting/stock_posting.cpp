@@ -11,6 +11,7 @@
 #include "common/stock/stock_posting/landed_costs.h"
 #include "common/stock/stock_posting/movement_projects.h"
 #include "common/stock/stock_posting/posting_internal.h"
+#include "common/stock/stock_settings/stock_movement.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "extensions/purchasing_stock.h"
 #include "platform/base/globals.h"
@@ -142,17 +143,17 @@ struct contra_result {
 
 }  // namespace
 
-movement_block movement_block_of(const stock_settings& s) {
+movement_block movement_block_of(const stock_settings& s, const stock_movement& move) {
     movement_block b;
     b.value_dp = s.value_dp;
-    b.value = s.move_value;
-    b.labour = s.move_labour;
-    b.overhead = s.move_overhead;
-    b.outwork = s.move_outwork;
+    b.value = move.value;
+    b.labour = move.labour;
+    b.overhead = move.overhead;
+    b.outwork = move.outwork;
     b.cost_update_mode = s.cost_update_mode;
-    b.legal_deduction = s.fiscal_value;
-    field_set(b.order_number, s.po_number);
-    field_set(b.order_line, s.po_line);
+    b.legal_deduction = move.fiscal_value;
+    field_set(b.order_number, move.po_number);
+    field_set(b.order_line, move.po_line);
     return b;
 }
 

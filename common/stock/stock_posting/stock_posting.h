@@ -10,13 +10,14 @@
 
 struct stock_row;
 struct stock_settings;
+struct stock_movement;
 struct stnlmov_row;
 struct stgltr_row;
 struct stnlref_x;
 struct povhst_row;
 
-// The values of the movement under way: the movement fields of the stock
-// settings block, or a copy of them that the caller builds.
+// The values of the movement under way: those of a stock movement with the
+// settings' decimals and cost-update mode, or a copy that the caller builds.
 struct movement_block {
     int value_dp = 0;             // decimals of stock values
     double value = 0;             // the movement's value
@@ -29,8 +30,8 @@ struct movement_block {
     char order_line[5] = {};      // and its line
 };
 
-// The movement fields of the stock settings block as a movement block.
-movement_block movement_block_of(const stock_settings& settings);
+// The movement move under the settings as a movement block.
+movement_block movement_block_of(const stock_settings& settings, const stock_movement& move);
 
 // Values one movement and writes all its lines. type is the external
 // movement type letter, module the calling module ("po", "op", "st", ...),

@@ -14,6 +14,7 @@
 #include "common/stock/stock_receipt/stock_receipt.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_reservations/reservations.h"
+#include "common/stock/stock_settings/stock_movement.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "extensions/stock.h"
 #include "platform/base/globals.h"
@@ -123,15 +124,14 @@ bool write_attributes(const stque_row& layer, const stque_x& x, bool pallets, bo
     return FileWrite(STQUEA_FILE, kAttrSlot, &row, 0) != 0;
 }
 
-bool write_project_row(const stque_row& layer) {
-    const stock_settings& set = st_settings();
+bool write_project_row(const stque_row& layer, const stock_movement& move) {
     stquepr_row row{};
     field_set(row.queue_key, std::string_view(layer.stock_key, QUEUE_KEY_LENGTH));
-    field_set(row.project, field_text(set.project));
-    field_set(row.expense_code, field_text(set.exp_material));
-    field_set(row.reference_3, field_text(set.exp_overhead));
-    field_set(row.reference_4, field_text(set.exp_labour));
-    field_set(row.reference_5, field_text(set.exp_outwork));
+    field_set(row.project, field_text(move.project));
+    field_set(row.expense_code, field_text(move.exp_material));
+    field_set(row.reference_3, field_text(move.exp_overhead));
+    field_set(row.reference_4, field_text(move.exp_labour));
+    field_set(row.reference_5, field_text(move.exp_outwork));
     return FileWrite(kQueueProjectFile, kAttrSlot, &row, 0) != 0;
 }
 
@@ -161,7 +161,7 @@ void fifo_set_project_rights(fifo_project_rights_fn fn) {
 
 int fifo_queue_write(const char* module, char kind, int queue_handle, const stock_row& stock, stque_row& layer,
                      stque_x& layer_x, const char* receipt_date, const char* receipt_time, int decimals,
-                     const char* project) {
+                     const char* project, const stock_movement& move) {
     const std::string stock_key(stock.warehouse, STOCK_KEY_LENGTH);
     const bool serial = stock.serial_numbered[0] == 'S';
 
@@ -230,7 +230,7 @@ int fifo_queue_write(const char* module, char kind, int queue_handle, const stoc
                                                                   nullptr, 0);
         if (attributes && !write_attributes(layer, layer_x, pallets || is_transfer(kind), held))
             aborterr(fmsg("queue_write_fail", stock_key));
-        if (project_row && !write_project_row(layer)) aborterr(fmsg("queue_write_fail", stock_key));
+        if (project_row && !write_project_row(layer, move)) aborterr(fmsg("queue_write_fail", stock_key));
         reserve_for_project(handle, layer, project);
         errcode = status;
         return -1;
@@ -241,7 +241,8 @@ int fifo_queue_write(const char* module, char kind, int queue_handle, const stoc
 
 double fifo_pallet_layers(const char* module, char kind, int queue_handle, const stock_row& stock, stque_row& layer,
                           stque_x& layer_x, const char* receipt_date, const char* receipt_time, const char* batch,
-                          const char* history_type, const char* description, int decimals, const char* project) {
+                          const char* history_type, const char* description, int decimals, const char* project,
+                          const stock_movement& move) {
     const int pallets = pallet_table(0, 0);
     if (pallets < 0) return 0;
     double total = 0;
@@ -251,9 +252,10 @@ double fifo_pallet_layers(const char* module, char kind, int queue_handle, const
         if (layer.quantity <= 0) continue;
         field_set(layer_x.pallet_number, field_text(row.number));
         if (!fifo_queue_write(module, kind, queue_handle, stock, layer, layer_x, receipt_date, receipt_time, decimals,
-                              project))
+                              project, move))
             continue;
-        receipt_history(stock, layer, layer_x, receipt_date, batch, history_type, description, layer.quantity, kind);
+        receipt_history(stock, layer, layer_x, receipt_date, batch, history_type, description, layer.quantity, kind,
+                        move);
         total = pellround(total + layer.quantity, decimals);
     }
     return total;

@@ -19,6 +19,7 @@
 #include "common/stock/stock_receipt/stock_receipt.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_returns/stock_returns.h"
+#include "common/stock/stock_settings/stock_movement.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "common/stock/stock_status/stock_status.h"
 #include "common/stock/stock_trace/stock_trace.h"
@@ -62,26 +63,26 @@ fifo_transfer_context g_transfer;
 stque_x g_layer_x;
 char g_held_before = 'n';
 
-// The four receipt values of the stock settings block.
+// The four receipt values of the movement.
 struct receipt_values {
     double v[4] = {};
-    static receipt_values of(const stock_settings& s) {
+    static receipt_values of(const stock_movement& m) {
         receipt_values r;
-        r.v[0] = s.move_value;
-        r.v[1] = s.move_labour;
-        r.v[2] = s.move_overhead;
-        r.v[3] = s.move_outwork;
+        r.v[0] = m.value;
+        r.v[1] = m.labour;
+        r.v[2] = m.overhead;
+        r.v[3] = m.outwork;
         return r;
     }
-    void put(stock_settings& s) const {
-        s.move_value = v[0];
-        s.move_labour = v[1];
-        s.move_overhead = v[2];
-        s.move_outwork = v[3];
+    void put(stock_movement& m) const {
+        m.value = v[0];
+        m.labour = v[1];
+        m.overhead = v[2];
+        m.outwork = v[3];
     }
 };
 
-void zero_values(stock_settings& s) { receipt_values{}.put(s); }
+void zero_values(stock_movement& m) { receipt_values{}.put(m); }
 
 // The text of a caller's argument, cut to width and blank-padded.
 std::string padded(const char* text, int width) {
@@ -162,7 +163,7 @@ bool receipt_project_refs(char kind, const char* module) {
 
 bool receipt_history(const stock_row& stock, const stque_row& layer, const stque_x& layer_x, const char* date,
                      const char* batch, const char* history_type, const char* description, double quantity,
-                     char kind) {
+                     char kind, const stock_movement& movement) {
     const std::string time(field_text(layer_x.txntime));
     const std::string pallet(field_text(layer_x.pallet_number));
     st_history_move move;
@@ -174,6 +175,7 @@ bool receipt_history(const stock_row& stock, const stque_row& layer, const stque
     move.letter = kind;
     move.time = time.c_str();
     move.pallet = pallet.c_str();
+    move.movement = &movement;
     return st_history_write(stock, layer, move) == 0;
 }
 
@@ -235,7 +237,7 @@ namespace {
 
 // The receipt itself; completed is set when it reached its normal end.
 double receive(char kind, char* module, int stock_handle, stock_row& stock, double qty, fifo_receipt_args& args,
-               bool& completed) {
+               stock_movement& move, bool& completed) {
     app_context_scope app("st", "lifo_fifo", 10);
     stock_settings& set = st_settings();
     const std::string stock_key(stock.warehouse, STOCK_KEY_LENGTH);
@@ -264,19 +266,19 @@ double receive(char kind, char* module, int stock_handle, stock_row& stock, doub
             break;
         case 'T':
         case 'N':
-            if (kind == 'T' && g_transfer.uplift_pct != 0) {
-                uplift = pellround(g_transfer.uplift_pct / 100 * set.move_value, set.value_dp);
-                set.move_value += uplift;
+            if (kind == 'T' && move.uplift_pct != 0) {
+                uplift = pellround(move.uplift_pct / 100 * move.value, set.value_dp);
+                move.value += uplift;
             }
             if (serial_product && blank(args.serial)) {
                 receipt_tell("bad_serial_number", stock_key);
-                zero_values(set);
+                zero_values(move);
                 return 0;
             }
             break;
         default:
             receipt_tell("bad_movement_type", std::string(1, kind));
-            zero_values(set);
+            zero_values(move);
             return 0;
     }
 
@@ -298,7 +300,7 @@ double receive(char kind, char* module, int stock_handle, stock_row& stock, doub
 
     if (qty < 0) receipt_tell("bad_queue_qty", stock_key);
     if (qty <= 0) {
-        zero_values(set);
+        zero_values(move);
         return 0;
     }
 
@@ -333,7 +335,7 @@ double receive(char kind, char* module, int stock_handle, stock_row& stock, doub
     const int vdp = set.value_dp;
     double asked = pellround(qty, dp);
     qty = asked;
-    const receipt_values passed_values = receipt_values::of(set);
+    const receipt_values passed_values = receipt_values::of(move);
     layer.quantity = qty;
     layer.unit_cost = pellround(passed_values.v[0] / qty, vdp);
     layer.unit_cost_2 = pellround(passed_values.v[1] / qty, vdp);
@@ -353,16 +355,16 @@ double receive(char kind, char* module, int stock_handle, stock_row& stock, doub
         if (kind == 'R') {
             returned = fifo_return_to_layers('V', mod, args.description, args.receipt_time, args.receipt_date,
                                              args.history_type, layer, stock, stock_handle, return_key, args.source_ref,
-                                             qty, dp, &args.error_flag, args.stock_ext);
+                                             qty, dp, &args.error_flag, args.stock_ext, move);
             if (d_compare(returned, qty, dp) != 0)
                 returned += fifo_return_to_layers(kind, mod, args.description, args.receipt_time, args.receipt_date,
                                                   args.history_type, layer, stock, stock_handle, return_key,
                                                   args.source_ref, pellround(qty - returned, dp), dp, &args.error_flag,
-                                                  args.stock_ext);
+                                                  args.stock_ext, move);
         } else {
             returned = fifo_return_to_layers(kind, mod, args.description, args.receipt_time, args.receipt_date,
                                              args.history_type, layer, stock, stock_handle, return_key, args.source_ref,
-                                             qty, dp, &args.error_flag, args.stock_ext);
+                                             qty, dp, &args.error_flag, args.stock_ext, move);
         }
         returned = pellround(returned, dp);
         if (using_da0651() && args.error_flag == 1) {
@@ -386,9 +388,9 @@ double receive(char kind, char* module, int stock_handle, stock_row& stock, doub
             if (syskey_yes("STLOTINFO", "00") && lot_receipt) {
                 char lot[LOT_NUMBER_SIZE] = {};
                 if (!lot_choose(stock_key.c_str(), std::string(field_text(layer.lot_number)).c_str(), lot)) {
-                    zero_values(set);
+                    zero_values(move);
                     if (receipt_module_is(mod, "po") && using_any_da0403_da0533_da0534())
-                        po_variance_receipt_add(set.po_number, set.po_line, 0, asked);
+                        po_variance_receipt_add(move.po_number, move.po_line, 0, asked);
                     return 0;
                 }
                 field_set(layer.lot_number, padded(lot, 10));
@@ -397,7 +399,8 @@ double receive(char kind, char* module, int stock_handle, stock_row& stock, doub
             }
             if (pallet_rules) {
                 pallet_qty = pellround(pallet_entry(qty, std::string(field_text(layer.lot_number)).c_str(), stock, dp,
-                                                    kind == 'K' && receipt_module_is(mod, "bm")),
+                                                    kind == 'K' && receipt_module_is(mod, "bm"), move.po_number,
+                                                    move.po_line),
                                        dp);
                 per_pallet = pallet_qty != 0;
                 if (!per_pallet) pallet_qty = qty;
@@ -424,7 +427,7 @@ double receive(char kind, char* module, int stock_handle, stock_row& stock, doub
                                                                                      : 0;
                 if (automatic == -1) field_set(layer.serial_number, padded(args.serial, 20));
                 received = fifo_serial_receipt(mod, kind, stock, layer, layer_x, date, args.batch, args.history_type,
-                                               args.description, automatic, time, dp, args.project);
+                                               args.description, automatic, time, dp, args.project, move);
             }
         } else {
             if (serial_product) field_set(layer.serial_number, padded(args.serial, 20));
@@ -433,16 +436,18 @@ double receive(char kind, char* module, int stock_handle, stock_row& stock, doub
                 if (fifo_receipt_details(kind, mod, stock, layer, layer_x, args.supplier_inspection_key,
                                          args.supplier_inspection, args.stock_ext)) {
                     if (!pallet_rules) {
-                        received = fifo_queue_write(mod, kind, -1, stock, layer, layer_x, date, time, dp, args.project)
+                        received = fifo_queue_write(mod, kind, -1, stock, layer, layer_x, date, time, dp, args.project,
+                                                    move)
                                        ? qty
                                        : 0;
                     } else if (per_pallet) {
                         received = fifo_pallet_layers(mod, kind, -1, stock, layer, layer_x, date, time, args.batch,
-                                                      args.history_type, args.description, dp, args.project);
+                                                      args.history_type, args.description, dp, args.project, move);
                         history_done = true;
                     } else {
                         layer.quantity = pallet_qty;
-                        received = fifo_queue_write(mod, kind, -1, stock, layer, layer_x, date, time, dp, args.project)
+                        received = fifo_queue_write(mod, kind, -1, stock, layer, layer_x, date, time, dp, args.project,
+                                                    move)
                                        ? pallet_qty
                                        : 0;
                     }
@@ -459,23 +464,23 @@ double receive(char kind, char* module, int stock_handle, stock_row& stock, doub
                 layer.unit_cost_2 = stock.standard_labour;
                 layer.unit_cost_3 = stock.standard_ohead;
                 layer.unit_cost_4 = stock.standard_subcon;
-                kept_for_transfer = receipt_values::of(set);
+                kept_for_transfer = receipt_values::of(move);
             }
             if (received > 0 && !history_done)
                 receipt_history(stock, layer, layer_x, date, args.batch, args.history_type, args.description, received,
-                                kind);
+                                kind, move);
             if (set.cost_update_mode == 2) {
                 layer.unit_cost = costs_of_receipt.unit_cost;
                 layer.unit_cost_2 = costs_of_receipt.unit_cost_2;
                 layer.unit_cost_3 = costs_of_receipt.unit_cost_3;
                 layer.unit_cost_4 = costs_of_receipt.unit_cost_4;
-                const receipt_values now = receipt_values::of(set);
+                const receipt_values now = receipt_values::of(move);
                 const double unit[4] = {layer.unit_cost, layer.unit_cost_2, layer.unit_cost_3, layer.unit_cost_4};
                 for (int i = 0; i < 4; ++i) cost_diff[i] = now.v[i] - unit[i] * layer.quantity;
             }
         }
         if (pallet_rules) pallet_table(3, 0);
-        passed_values.put(set);
+        passed_values.put(move);
 
         if (received <= 0) {
             if (using_da0651()) {
@@ -485,12 +490,12 @@ double receive(char kind, char* module, int stock_handle, stock_row& stock, doub
         } else {
             if (lists) {
                 stquepr_row line{};
-                if (kind == 'F') field_set(line.project, field_text(set.project));
-                prcost_add_movement(line, set);
+                if (kind == 'F') field_set(line.project, field_text(move.project));
+                prcost_add_movement(line, move);
             }
             if (fifo_stock_update(kind, stock_handle, stock, received, layer.passed[0] == 'Y', mod,
                                   layer_x.stock_held_flag[0] == 'y', layer, layer.lot_number, &args.error_flag,
-                                  args.stock_ext, args.receipt_date) < 0) {
+                                  args.stock_ext, args.receipt_date, move) < 0) {
                 // Layers without the stock record that counts them would
                 // leave the two apart: the whole receipt is undone.
                 args.error_flag = 1;
@@ -500,10 +505,10 @@ double receive(char kind, char* module, int stock_handle, stock_row& stock, doub
             }
         }
         if (set.cost_update_mode == 2 && !serial_path) {
-            set.move_value += cost_diff[0];
-            set.move_labour += cost_diff[1];
-            set.move_overhead += cost_diff[2];
-            set.move_outwork += cost_diff[3];
+            move.value += cost_diff[0];
+            move.labour += cost_diff[1];
+            move.overhead += cost_diff[2];
+            move.outwork += cost_diff[3];
         }
     }
 
@@ -516,7 +521,7 @@ double receive(char kind, char* module, int stock_handle, stock_row& stock, doub
     if (returns) {
         received = pellround(received + returned, dp);
         qty = asked;
-        receipt_values v = receipt_values::of(set);
+        receipt_values v = receipt_values::of(move);
         for (double& value : v.v) {
             if (received == 0)
                 value = 0;
@@ -525,7 +530,7 @@ double receive(char kind, char* module, int stock_handle, stock_row& stock, doub
             else
                 value = pellround(value / received, vdp);
         }
-        v.put(set);
+        v.put(move);
     }
     copy_back(args.bin, sizeof args.bin, layer.bin, 10);
     copy_back(args.lot, sizeof args.lot, layer.lot_number, 10);
@@ -539,18 +544,18 @@ double receive(char kind, char* module, int stock_handle, stock_row& stock, doub
     if (received < asked) {
         if (!using_da0651()) fifo_receipt_reduced_msg(stock, asked, received);
         if (receipt_module_is(mod, "po") && using_any_da0403_da0533_da0534())
-            po_variance_receipt_add(set.po_number, set.po_line, received, asked);
+            po_variance_receipt_add(move.po_number, move.po_line, received, asked);
     }
     if (pellround(received, 9) != 0) {
         char department[FIFO_DEPARTMENT_SIZE];
         fifo_receipt_department(customer.c_str(), department);
-        movement_block block = movement_block_of(set);
+        movement_block block = movement_block_of(set, move);
         stock_movement_post(kind, mod, stock, args.batch, args.description, args.receipt_date, 0, block, department,
                             uplift);
     }
     if (kind == 'T') {
-        if (set.cost_update_mode == 2) kept_for_transfer.put(set);
-        set.move_value -= uplift;
+        if (set.cost_update_mode == 2) kept_for_transfer.put(move);
+        move.value -= uplift;
     }
     if (lists) prcost_lists_free();
     completed = true;
@@ -559,9 +564,10 @@ double receive(char kind, char* module, int stock_handle, stock_row& stock, doub
 
 }  // namespace
 
-double fifo_in(char kind, char* module, int stock_handle, stock_row& stock, double qty, fifo_receipt_args& args) {
+double fifo_in(char kind, char* module, int stock_handle, stock_row& stock, double qty, fifo_receipt_args& args,
+               stock_movement& move) {
     bool completed = false;
-    const double received = receive(kind, module, stock_handle, stock, qty, args, completed);
+    const double received = receive(kind, module, stock_handle, stock, qty, args, move, completed);
     if (completed) {
         const std::string stock_key(stock.warehouse, STOCK_KEY_LENGTH);
         st_queue_validate(stock_key.c_str(), kind);

@@ -24,6 +24,7 @@ bool receipt_stock_reread(int handle, stock_row& stock, stock_x* ext, bool lock)
 
 struct stque_row;
 struct stque_x;
+struct stock_movement;
 
 // True when queue stock is in use (STLIFOFIFO "LIFO" or "FIFO").
 bool receipt_queue_stock();
@@ -45,4 +46,4 @@ bool receipt_module_is(const char* module, const char* m);
 // Writes the history row of a received layer. True when written.
 bool receipt_history(const stock_row& stock, const stque_row& layer, const stque_x& layer_x, const char* date,
                      const char* batch, const char* history_type, const char* description, double quantity,
-                     char kind);
+                     char kind, const stock_movement& movement);

@@ -38,7 +38,7 @@ TempCompanyEnvironment* const company = temp_company();
 
 // One receipt as a caller runs it: its transaction, the stock record held
 // with lock, fifo_in, the commit.
-double receive(char kind, const char* module, double qty, fifo_receipt_args& args) {
+double receive(char kind, const char* module, double qty, fifo_receipt_args& args, stock_movement& move) {
     if (!args.receipt_date) args.receipt_date = "05/03/24";
     if (!args.history_type) args.history_type = "recp";
     if (!args.description) args.description = "Goods in";
@@ -48,15 +48,15 @@ double receive(char kind, const char* module, double qty, fifo_receipt_args& arg
     const int h = held_stock(row);
     char mod[3];
     std::snprintf(mod, sizeof mod, "%s", module);
-    const double received = fifo_in(kind, mod, h, row, qty, args);
+    const double received = fifo_in(kind, mod, h, row, qty, args, move);
     EXPECT_EQ(tx.commit(), 0);
     dbi_close(h, 0);
     return received;
 }
 
-double receive(char kind, const char* module, double qty) {
+double receive(char kind, const char* module, double qty, stock_movement& move) {
     fifo_receipt_args args;
-    return receive(kind, module, qty, args);
+    return receive(kind, module, qty, args, move);
 }
 
 std::map<std::string, double> postings() {
@@ -105,13 +105,12 @@ void expect_nothing_received() {
 TEST_F(Receipt, GoodsInBecomeALayerWithItsHistoryAndPostings) {
     const child_result r = in_child([] {
         start(2);
-        values(70);
-        EXPECT_DOUBLE_EQ(receive('G', "st", 10), 10);
-        const stock_settings& s = st_settings();
-        EXPECT_DOUBLE_EQ(s.move_value, 70) << "the values come back as passed";
-        EXPECT_DOUBLE_EQ(s.move_labour, 0);
-        EXPECT_DOUBLE_EQ(s.move_overhead, 0);
-        EXPECT_DOUBLE_EQ(s.move_outwork, 0);
+        stock_movement move = values(70);
+        EXPECT_DOUBLE_EQ(receive('G', "st", 10, move), 10);
+        EXPECT_DOUBLE_EQ(move.value, 70) << "the values come back as passed";
+        EXPECT_DOUBLE_EQ(move.labour, 0);
+        EXPECT_DOUBLE_EQ(move.overhead, 0);
+        EXPECT_DOUBLE_EQ(move.outwork, 0);
     });
     ASSERT_EQ(r.status, 0) << r.transcript << run_log();
 
@@ -144,8 +143,8 @@ TEST_F(Receipt, FurtherLayersTakeTheNextSequenceOfTheirOrder) {
     const child_result fifo = in_child([] {
         start(2);
         for (int i = 0; i < 3; ++i) {
-            values(10);
-            EXPECT_DOUBLE_EQ(receive('G', "st", 2), 2);
+            stock_movement move = values(10);
+            EXPECT_DOUBLE_EQ(receive('G', "st", 2, move), 2);
         }
     });
     ASSERT_EQ(fifo.status, 0) << fifo.transcript << run_log();
@@ -158,8 +157,8 @@ TEST_F(Receipt, FurtherLayersTakeTheNextSequenceOfTheirOrder) {
     const child_result lifo = in_child([] {
         start(2);
         for (int i = 0; i < 2; ++i) {
-            values(10);
-            EXPECT_DOUBLE_EQ(receive('G', "st", 2), 2);
+            stock_movement move = values(10);
+            EXPECT_DOUBLE_EQ(receive('G', "st", 2, move), 2);
         }
     });
     ASSERT_EQ(lifo.status, 0) << lifo.transcript << run_log();
@@ -184,10 +183,9 @@ TEST_F(Receipt, RefusedReceiptsWriteNothingAndZeroTheValues) {
         const child_result r = in_child(
             [&] {
                 start(0);
-                values(70, 1, 1, 1);
-                EXPECT_DOUBLE_EQ(receive(c.kind, "st", c.qty), 0);
-                const stock_settings& s = st_settings();
-                EXPECT_DOUBLE_EQ(s.move_value + s.move_labour + s.move_overhead + s.move_outwork, 0);
+                stock_movement move = values(70, 1, 1, 1);
+                EXPECT_DOUBLE_EQ(receive(c.kind, "st", c.qty, move), 0);
+                EXPECT_DOUBLE_EQ(move.value + move.labour + move.overhead + move.outwork, 0);
             },
             c.message ? "ENTER\n" : "");
         EXPECT_EQ(r.status, 0) << r.transcript;
@@ -202,11 +200,11 @@ TEST_F(Receipt, RefusedReceiptsWriteNothingAndZeroTheValues) {
 TEST_F(Receipt, ATransferCarriesItsUpliftIntoTheLayerAndTheDutyLine) {
     const child_result r = in_child([] {
         start(2);
-        fifo_transfer().uplift_pct = 10;
         field_set(fifo_transfer().issued_sequence, "000000");
-        values(200);
-        EXPECT_DOUBLE_EQ(receive('T', "st", 10), 10);
-        EXPECT_DOUBLE_EQ(st_settings().move_value, 200) << "the caller's value again";
+        stock_movement move = values(200);
+        move.uplift_pct = 10;
+        EXPECT_DOUBLE_EQ(receive('T', "st", 10, move), 10);
+        EXPECT_DOUBLE_EQ(move.value, 200) << "the caller's value again";
     });
     ASSERT_EQ(r.status, 0) << r.transcript << run_log();
     const auto layers = rows_of<stque_row>("st/stque.m");
@@ -229,10 +227,10 @@ TEST_F(Receipt, WithoutAQueueTheStockRecordAloneTakesTheReceipt) {
     set_key("STLIFOFIFO", "");
     const child_result r = in_child([] {
         start(2);
-        values(30);
+        stock_movement move = values(30);
         fifo_receipt_args args;
         field_set(args.passed, "N");
-        EXPECT_DOUBLE_EQ(receive('P', "st", 3, args), 3);
+        EXPECT_DOUBLE_EQ(receive('P', "st", 3, args, move), 3);
         EXPECT_STREQ(args.passed, "Y") << "stock outside a queue is never awaiting inspection";
     });
     ASSERT_EQ(r.status, 0) << r.transcript << run_log();
@@ -249,8 +247,8 @@ TEST_F(Receipt, ATransferOfASerialProductWithoutItsSerialIsRefused) {
     const child_result r = in_child(
         [] {
             start(0);
-            values(10);
-            EXPECT_DOUBLE_EQ(receive('T', "st", 1), 0);
+            stock_movement move = values(10);
+            EXPECT_DOUBLE_EQ(receive('T', "st", 1, move), 0);
         },
         "ENTER\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
@@ -267,8 +265,8 @@ TEST_F(Receipt, AFullQueueReceivesNothingAndSaysTheReceiptWasReduced) {
     const child_result r = in_child(
         [] {
             start(0);
-            values(10);
-            EXPECT_DOUBLE_EQ(receive('G', "st", 2), 0);
+            stock_movement move = values(10);
+            EXPECT_DOUBLE_EQ(receive('G', "st", 2, move), 0);
         },
         "ENTER\nF9\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
@@ -290,8 +288,8 @@ TEST_F(Receipt, TwoProcessesReceivingAtOnceGetDistinctLayers) {
             db_company_open("t1");
             start(2);
             for (int i = 0; i < kEach; ++i) {
-                values(10);
-                if (receive('G', "st", 1) != 1) _exit(2);
+                stock_movement move = values(10);
+                if (receive('G', "st", 1, move) != 1) _exit(2);
             }
             run_finish_handlers();
             _exit(::testing::Test::HasFailure() ? 1 : 0);
@@ -323,7 +321,7 @@ TEST_F(Receipt, AProcessKilledBeforeItsCallerCommitsLeavesNothing) {
         close(ready[0]);
         db_company_open("t1");
         start(2);
-        values(70);
+        stock_movement move = values(70);
         fifo_receipt_args args;
         args.receipt_date = "05/03/24";
         args.history_type = "recp";
@@ -332,7 +330,7 @@ TEST_F(Receipt, AProcessKilledBeforeItsCallerCommitsLeavesNothing) {
         stock_row row{};
         const int h = held_stock(row);
         char mod[3] = "st";
-        const double received = fifo_in('G', mod, h, row, 10, args);
+        const double received = fifo_in('G', mod, h, row, 10, args, move);
         const char byte = received == 10 ? 'y' : 'n';
         if (write(ready[1], &byte, 1) != 1) _exit(3);
         for (;;) pause();
@@ -354,8 +352,8 @@ TEST_F(Receipt, AProcessKilledBeforeItsCallerCommitsLeavesNothing) {
 
     const child_result again = in_child([] {
         start(2);
-        values(70);
-        EXPECT_DOUBLE_EQ(receive('G', "st", 10), 10);
+        stock_movement move = values(70);
+        EXPECT_DOUBLE_EQ(receive('G', "st", 10, move), 10);
     });
     ASSERT_EQ(again.status, 0) << again.transcript << run_log();
     EXPECT_EQ(rows_of<stque_row>("st/stque.m").size(), 1u);
@@ -373,7 +371,7 @@ TEST_F(Receipt, AStockRecordHeldElsewhereIsWaitedForThenGivenUp) {
     with_row_locked("st/stock.m", ITEM, [] {
         const child_result r = in_child([] {
             start(2);
-            values(70);
+            stock_movement move = values(70);
             int h = -1;
             AOpen("st/stock.m", nullptr, 0, &h, 1, 0);
             stock_row row{};
@@ -385,7 +383,7 @@ TEST_F(Receipt, AStockRecordHeldElsewhereIsWaitedForThenGivenUp) {
             field_set(args.batch, "GRN1");
             dbi_transaction tx;
             char mod[3] = "st";
-            EXPECT_DOUBLE_EQ(fifo_in('G', mod, h, row, 10, args), 0);
+            EXPECT_DOUBLE_EQ(fifo_in('G', mod, h, row, 10, args, move), 0);
             EXPECT_EQ(args.error_flag, 1);
             tx.commit();
         });
@@ -409,8 +407,8 @@ child_result pallet_receipt(const char* script) {
     return in_child(
         [] {
             start(0);
-            values(70);
-            EXPECT_DOUBLE_EQ(receive('G', "po", 10), 10);
+            stock_movement move = values(70);
+            EXPECT_DOUBLE_EQ(receive('G', "po", 10, move), 10);
         },
         script);
 }
@@ -447,7 +445,7 @@ TEST_F(Receipt, EachPalletListedBecomesALayer) {
 TEST_F(Receipt, AStockRecordThatCannotBeRewrittenUndoesTheReceipt) {
     const child_result r = in_child([] {
         start(2);
-        values(70);
+        stock_movement move = values(70);
         int h = -1;
         AOpen("st/stock.m", nullptr, 0, &h, 1, 0);
         stock_row row = stored_product();
@@ -456,7 +454,7 @@ TEST_F(Receipt, AStockRecordThatCannotBeRewrittenUndoesTheReceipt) {
         field_set(args.batch, "GRN1");
         dbi_transaction tx;
         char mod[3] = "st";
-        EXPECT_DOUBLE_EQ(fifo_in('G', mod, h, row, 10, args), 0);
+        EXPECT_DOUBLE_EQ(fifo_in('G', mod, h, row, 10, args, move), 0);
         EXPECT_EQ(args.error_flag, 1);
         EXPECT_NE(tx.commit(), 0) << "the transaction was aborted";
     });
@@ -471,9 +469,9 @@ TEST_F(Receipt, AtStockCostTheHistoryCarriesTheStockCost) {
     const child_result r = in_child([] {
         start(2);
         st_settings().cost_update_mode = 2;
-        values(70);
-        EXPECT_DOUBLE_EQ(receive('G', "st", 10), 10);
-        EXPECT_DOUBLE_EQ(st_settings().move_value, 70);
+        stock_movement move = values(70);
+        EXPECT_DOUBLE_EQ(receive('G', "st", 10, move), 10);
+        EXPECT_DOUBLE_EQ(move.value, 70);
     });
     ASSERT_EQ(r.status, 0) << r.transcript << run_log();
     const auto layers = rows_of<stque_row>("st/stque.m");
@@ -503,8 +501,8 @@ TEST_F(Receipt, AWarehouseInAnotherCurrencyRefusesPurchaseReceipts) {
         const child_result r = in_child(
             [&] {
                 start(0);
-                values(10);
-                EXPECT_DOUBLE_EQ(receive('G', module, 1), refused ? 0 : 1);
+                stock_movement move = values(10);
+                EXPECT_DOUBLE_EQ(receive('G', module, 1, move), refused ? 0 : 1);
             },
             refused ? "ENTER\n" : "");
         EXPECT_EQ(r.status, 0) << r.transcript;
@@ -526,15 +524,15 @@ TEST_F(Receipt, TheReceiptSideOfATransferKeepsTheIssuedLayersDetails) {
             t.carry_date_time = 1;
             field_set(t.issued_date, "01/02/24");
             field_set(t.issued_sequence, "000000");
-            values(20);
+            stock_movement move = values(20);
             fifo_receipt_args args;
             args.transfer_batch = "ISSUED1";
-            EXPECT_DOUBLE_EQ(receive('N', "st", 4, args), 4);
+            EXPECT_DOUBLE_EQ(receive('N', "st", 4, args, move), 4);
             // Without the carried date the receipt's own date counts.
             t.carry_date_time = 0;
-            values(20);
+            move = values(20);
             fifo_receipt_args plain;
-            EXPECT_DOUBLE_EQ(receive('N', "st", 4, plain), 4);
+            EXPECT_DOUBLE_EQ(receive('N', "st", 4, plain, move), 4);
         },
         "F9\nF9\n");
     ASSERT_EQ(r.status, 0) << r.transcript << run_log();
@@ -557,7 +555,7 @@ TEST_F(Receipt, TheUnitsInterfaceReceivesAsTheStockModule) {
     set_key("OU_INSTAL", "YES");
     const child_result r = in_child([] {
         start(2);
-        values(10);
+        stock_movement move = values(10);
         fifo_receipt_args args;
         args.receipt_date = "05/03/24";
         field_set(args.batch, "OU1");
@@ -565,7 +563,7 @@ TEST_F(Receipt, TheUnitsInterfaceReceivesAsTheStockModule) {
         stock_row row{};
         const int h = held_stock(row);
         char module[3] = "ou";
-        EXPECT_DOUBLE_EQ(fifo_in('G', module, h, row, 2, args), 2);
+        EXPECT_DOUBLE_EQ(fifo_in('G', module, h, row, 2, args, move), 2);
         EXPECT_STREQ(module, "st");
         EXPECT_EQ(tx.commit(), 0);
     });
@@ -648,10 +646,10 @@ TEST_F(Receipt, ALayerReceivedForAProjectIsReservedForIt) {
             [&] {
                 start(0);
                 fifo_set_project_rights(c.rights);
-                values(8);
+                stock_movement move = values(8);
                 fifo_receipt_args args;
                 args.project = c.project;
-                EXPECT_DOUBLE_EQ(receive('G', "st", 4, args), 4);
+                EXPECT_DOUBLE_EQ(receive('G', "st", 4, args, move), 4);
                 int status = 0;
                 const std::string layer = std::string(ITEM) + "000000";
                 EXPECT_DOUBLE_EQ(st_resv_qty("PRJ1", layer.c_str(), &status), c.reserved);
@@ -692,10 +690,10 @@ TEST_F(Receipt, ALayerIsReservedWhenTheClerksProjectAuthorityAllowsIt) {
                 setenv("VESTRA_USER", "RECV", 1);
                 start(0);
                 fifo_set_project_rights(pr_auth_may_reserve);
-                values(8);
+                stock_movement move = values(8);
                 fifo_receipt_args args;
                 args.project = "PRJ1";
-                EXPECT_DOUBLE_EQ(receive('G', "st", 4, args), 4);
+                EXPECT_DOUBLE_EQ(receive('G', "st", 4, args, move), 4);
                 int status = 0;
                 const std::string layer = std::string(ITEM) + "000000";
                 EXPECT_DOUBLE_EQ(st_resv_qty("PRJ1", layer.c_str(), &status), c.reserved);
@@ -718,9 +716,9 @@ TEST_F(Receipt, ALotChoiceLeftReceivesNothing) {
     const child_result r = in_child(
         [] {
             start(0);
-            values(70);
-            EXPECT_DOUBLE_EQ(receive('G', "po", 10), 0);
-            EXPECT_DOUBLE_EQ(st_settings().move_value, 0);
+            stock_movement move = values(70);
+            EXPECT_DOUBLE_EQ(receive('G', "po", 10, move), 0);
+            EXPECT_DOUBLE_EQ(move.value, 0);
         },
         "F1\n");
     set_key("STLOTINFO", nullptr);
@@ -749,7 +747,7 @@ TEST_F(Receipt, ACommittedReceiptLeavesTheStockRecordFree) {
         char key[64];
         bool ok = true;
         for (int i = 0; i < 2; ++i) {
-            values(10);
+            stock_movement move = values(10);
             fifo_receipt_args args;
             args.receipt_date = "05/03/24";
             field_set(args.batch, "GRN1");
@@ -758,7 +756,7 @@ TEST_F(Receipt, ACommittedReceiptLeavesTheStockRecordFree) {
             std::snprintf(key, sizeof key, "%s", ITEM);
             ok = ok && dbi_read(h, DBI_EQUAL, key, 1, 1, &row, sizeof row) >= 0;
             char mod[3] = "st";
-            ok = ok && fifo_in('G', mod, h, row, 1, args) == 1;
+            ok = ok && fifo_in('G', mod, h, row, 1, args, move) == 1;
             ok = ok && dbi_commitx() == 0;
         }
         const char byte = ok ? 'y' : 'n';
@@ -839,13 +837,13 @@ TEST_F(Receipt, ASalesReversalGoesBackIntoTheLayersItCameFrom) {
         const child_result r = in_child(
             [&] {
                 start(0);
-                values(10);
+                stock_movement move = values(10);
                 fifo_receipt_args args;
                 field_set(args.batch, line);
                 args.source_ref = "SO00000042";
-                EXPECT_DOUBLE_EQ(receive('V', "op", 5, args), 5);
+                EXPECT_DOUBLE_EQ(receive('V', "op", 5, args, move), 5);
                 EXPECT_STREQ(args.batch, "SO00000042") << "the batch of a returned line is its order";
-                EXPECT_DOUBLE_EQ(st_settings().move_value, 2) << "per unit after a return";
+                EXPECT_DOUBLE_EQ(move.value, 2) << "per unit after a return";
             },
             c.script);
         EXPECT_EQ(r.status, 0) << r.transcript;

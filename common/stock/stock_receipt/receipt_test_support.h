@@ -8,6 +8,7 @@
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "common/stock/stock_record/stock_record.h"
+#include "common/stock/stock_settings/stock_movement.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -49,12 +50,13 @@ inline int held_stock(stock_row& row) {
     return h;
 }
 
-inline void values(double value, double labour = 0, double overhead = 0, double outwork = 0) {
-    stock_settings& s = st_settings();
-    s.move_value = value;
-    s.move_labour = labour;
-    s.move_overhead = overhead;
-    s.move_outwork = outwork;
+inline stock_movement values(double value, double labour = 0, double overhead = 0, double outwork = 0) {
+    stock_movement m;
+    m.value = value;
+    m.labour = labour;
+    m.overhead = overhead;
+    m.outwork = outwork;
+    return m;
 }
 
 inline std::string run_log() { return slurp(runlog_path()); }

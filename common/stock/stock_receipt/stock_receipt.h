@@ -18,6 +18,7 @@ struct stock_x;
 struct stque_row;
 struct stque_x;
 struct posinf_x;
+struct stock_movement;
 
 constexpr int FIFO_TEXT_BATCH = 15;    // batch: 10, or 14 for sales reversals and returns
 constexpr int FIFO_DEPARTMENT_SIZE = 11;
@@ -50,11 +51,10 @@ struct fifo_receipt_args {
     const char* transfer_batch = nullptr;     // batch of 'T' and 'N' receipts under STBATCHTRN
 };
 
-// The transfer context, set before a 'T' or 'N' receipt: the uplift by the
-// stock transfer program, the rest by the issue that feeds the transfer.
-// fifo_in reads it and leaves it as it is.
+// The transfer context, set before a 'T' or 'N' receipt by the issue that
+// feeds the transfer (the uplift travels with the movement). fifo_in reads
+// it and leaves it as it is.
 struct fifo_transfer_context {
-    double uplift_pct = 0;         // cost uplift percentage of a 'T' receipt
     int carry_date_time = 0;       // non-zero: an 'N' layer keeps the issued layer's date and time
     double lot_transfer = 0;       // the issue's lot-transfer value (the lot service here
                                    // takes issued_stock_key instead)
@@ -84,10 +84,11 @@ void fifo_set_held_before(char flag);
 // organisation units are installed; module holds 3 bytes or more). Under
 // queue stock writes the layers, asks the details, takes serials or
 // returns to the layers issued from; in every case updates the stock
-// record, writes the history and values and posts the movement. The stock
-// settings block's value, labour, overhead and out-work are the receipt's
-// values on entry and come back as the caller passed them (per unit, or
-// totals for 'K' and 'R', when returns to layers applied). The quantity
+// record, writes the history and values and posts the movement. The value,
+// labour, overhead and out-work of move are the receipt's values on entry
+// and come back as the caller passed them (per unit, or totals for 'K' and
+// 'R', when returns to layers applied); its purchase order and line, project
+// with expense codes and references, and fiscal value are the receipt's. The quantity
 // received (may be less than qty; 0 when nothing was received). A bad kind
 // ("bad_movement_type"), a negative quantity ("bad_queue_qty"), a missing
 // serial for a 'T' or 'N' of a serial-numbered product
@@ -95,13 +96,15 @@ void fifo_set_held_before(char flag);
 // cannot be rewritten (or, under the master database, read again) aborts
 // the caller's transaction, sets args.error_flag to 1 and answers 0.
 // errcode: the status of the last table call.
-double fifo_in(char kind, char* module, int stock_handle, stock_row& stock, double qty, fifo_receipt_args& args);
+double fifo_in(char kind, char* module, int stock_handle, stock_row& stock, double qty, fifo_receipt_args& args,
+               stock_movement& move);
 
 // Writes one layer (stque.m, with its receipt time) and its attribute,
 // project and reservation rows; layer holds the stock key, batch, dates and
 // inspection details, layer_x its extension. queue_handle is an open
 // stque.m handle or -1 for the table opened here and kept. The layer gets
 // the next free sequence (stepped from the issued one for 'T' and 'N');
+// its project row carries the project and expense codes of move;
 // another user taking the sequence first makes it try the next one. -1
 // when written; 0 for a quantity not above 0 ("bad_queue_qty"), no free
 // sequence ("no_more_queue"), a serial refused ("serial_number_used") or a
@@ -109,7 +112,7 @@ double fifo_in(char kind, char* module, int stock_handle, stock_row& stock, doub
 // through the fatal end ("queue_write_fail"). errcode: the layer write's.
 int fifo_queue_write(const char* module, char kind, int queue_handle, const stock_row& stock, stque_row& layer,
                      stque_x& layer_x, const char* receipt_date, const char* receipt_time, int decimals,
-                     const char* project);
+                     const char* project, const stock_movement& move);
 
 // The project rights of the user (DA0555): non-zero when the user may
 // reserve stock for project. Registered by the projects side; with none
@@ -122,7 +125,8 @@ void fifo_set_project_rights(fifo_project_rights_fn fn);
 // pallet number and its history row. The total quantity written.
 double fifo_pallet_layers(const char* module, char kind, int queue_handle, const stock_row& stock, stque_row& layer,
                           stque_x& layer_x, const char* receipt_date, const char* receipt_time, const char* batch,
-                          const char* history_type, const char* description, int decimals, const char* project);
+                          const char* history_type, const char* description, int decimals, const char* project,
+                          const stock_movement& move);
 
 // The department of the customer's delivery location (out holds
 // FIFO_DEPARTMENT_SIZE bytes); empty when cost types (DA0432) are not in
@@ -140,18 +144,19 @@ void fifo_receipt_reduced_msg(const stock_row& stock, double asked, double recei
 // stock, quantity awaiting inspection (when not passed), rewritten through
 // stock_handle (or handed to the deferred update list for "op"), and the
 // status totals of the receipt under held stock. held is non-zero when the
-// layer is held now. 0 when done; -1 with *error_flag 1 when the record
+// layer is held now; move holds the receipt's values. 0 when done; -1 with *error_flag 1 when the record
 // cannot be read again or rewritten. errcode: the last table call's.
 int fifo_stock_update(char kind, int stock_handle, stock_row& stock, double qty, int passed, const char* module,
                       int held, const stque_row& layer, const char* lot, int* error_flag, stock_x* stock_ext,
-                      const char* receipt_date);
+                      const char* receipt_date, const stock_movement& move);
 
 // The cost update of a receipt of qty by kind: last cost and its parts
-// from the stock settings' receipt values (unless a purchase receipt at
+// from the receipt values of move (unless a purchase receipt at
 // standard), stock cost and its parts averaged under STWTAVCOST; material
 // is the rest, a negative material absorbed by labour, overhead or
 // out-work. Uses the quantity in stock before the receipt.
-void fifo_stock_cost_update(stock_row& stock, double qty, char kind, const char* module);
+void fifo_stock_cost_update(stock_row& stock, double qty, char kind, const char* module,
+                            const stock_movement& move);
 
 // 0 for a purchase receipt ('G' from "po") when POGRNVAL is "STANDARD"
 // and POUPDCUR is YES (read once per run), else 1.

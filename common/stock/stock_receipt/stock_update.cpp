@@ -12,6 +12,7 @@
 #include "common/stock/stock_receipt/receipt_internal.h"
 #include "common/stock/stock_receipt/stock_receipt.h"
 #include "common/stock/stock_record/stock_record.h"
+#include "common/stock/stock_settings/stock_movement.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "common/stock/stock_traces/stock_traces.h"
 #include "extensions/stock.h"
@@ -117,18 +118,19 @@ int fifo_cost_update_wanted(char kind, const char* module) {
 
 void fifo_cost_update_reset() { g_cost_wanted = -1; }
 
-void fifo_stock_cost_update(stock_row& stock, double qty, char kind, const char* module) {
+void fifo_stock_cost_update(stock_row& stock, double qty, char kind, const char* module,
+                            const stock_movement& move) {
     const stock_settings& set = st_settings();
     const int vdp = set.value_dp;
     if (qty == 0) return;
     // The legal-paper share comes off the value of the unit cost only.
-    const bool legal = using_legal_paper_doc() != 0 && pellround(set.move_value, 6) != 0;
-    const double value = legal ? set.move_value - set.fiscal_value : set.move_value;
+    const bool legal = using_legal_paper_doc() != 0 && pellround(move.value, 6) != 0;
+    const double value = legal ? move.value - move.fiscal_value : move.value;
 
     if (fifo_cost_update_wanted(kind, module)) {
-        double labour = pellround(set.move_labour / qty, vdp);
-        double overhead = pellround(set.move_overhead / qty, vdp);
-        double outwork = pellround(set.move_outwork / qty, vdp);
+        double labour = pellround(move.labour / qty, vdp);
+        double overhead = pellround(move.overhead / qty, vdp);
+        double outwork = pellround(move.outwork / qty, vdp);
         const double cost = pellround(value / qty, vdp);
         double material = 0;
         absorb_material(cost, labour, overhead, outwork, material);
@@ -145,9 +147,9 @@ void fifo_stock_cost_update(stock_row& stock, double qty, char kind, const char*
             return q > 0 ? pellround((old_cost * q + part_value) / (q + qty), vdp) : pellround(part_value / qty, vdp);
         };
         const double cost = average(stock.standard_cost, value);
-        double labour = average(stock.standard_labour, set.move_labour);
-        double overhead = average(stock.standard_ohead, set.move_overhead);
-        double outwork = average(stock.standard_subcon, set.move_outwork);
+        double labour = average(stock.standard_labour, move.labour);
+        double overhead = average(stock.standard_ohead, move.overhead);
+        double outwork = average(stock.standard_subcon, move.outwork);
         double material = 0;
         absorb_material(cost, labour, overhead, outwork, material);
         stock.standard_cost = cost;
@@ -164,7 +166,7 @@ void fifo_stock_cost_update(stock_row& stock, double qty, char kind, const char*
 
 int fifo_stock_update(char kind, int stock_handle, stock_row& stock, double qty, int passed, const char* module,
                       int held, const stque_row& layer, const char* lot, int* error_flag, stock_x* stock_ext,
-                      const char* receipt_date) {
+                      const char* receipt_date, const stock_movement& move) {
     const stock_settings& set = st_settings();
     const bool listed = receipt_updlist_for(module);
     const std::string stock_key(stock.warehouse, STOCK_KEY_LENGTH);
@@ -239,7 +241,7 @@ int fifo_stock_update(char kind, int stock_handle, stock_row& stock, double qty,
         default:
             break;
     }
-    if (cost) fifo_stock_cost_update(stock, q, kind, module);
+    if (cost) fifo_stock_cost_update(stock, q, kind, module, move);
 
     stock.units = bump(stock.units, q);
     double uninspected = 0;

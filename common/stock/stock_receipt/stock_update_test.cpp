@@ -11,6 +11,7 @@
 #include "common/stock/stock_allocations/stock_allocations.h"
 #include "common/stock/stock_receipt/receipt_test_support.h"
 #include "common/stock/stock_receipt/stock_receipt.h"
+#include "common/stock/stock_settings/stock_movement.h"
 #include "extensions/stock.h"
 #include "platform/base/globals.h"
 
@@ -22,7 +23,8 @@ TempCompanyEnvironment* const company = temp_company();
 
 // Receives qty of kind into the product row as stored, inside a
 // transaction as a caller runs it; the row as stored afterwards.
-stock_row update(char kind, const char* module, const stock_row& before, double qty, int passed = 1,
+stock_row update(char kind, const char* module, const stock_row& before, double qty, const stock_movement& move,
+                 int passed = 1,
                  const char* date = "05/03/24") {
     put_row("st/stock.m", before);
     dbi_transaction tx;
@@ -30,7 +32,7 @@ stock_row update(char kind, const char* module, const stock_row& before, double 
     const int h = held_stock(row);
     int error = 0;
     stque_row layer{};
-    EXPECT_EQ(fifo_stock_update(kind, h, row, qty, passed, module, 0, layer, "", &error, nullptr, date), 0);
+    EXPECT_EQ(fifo_stock_update(kind, h, row, qty, passed, module, 0, layer, "", &error, nullptr, date, move), 0);
     EXPECT_EQ(error, 0);
     EXPECT_EQ(tx.commit(), 0);
     dbi_close(h, 0);
@@ -78,8 +80,8 @@ TEST_F(StockUpdate, EachKindMovesItsTotalsAndOnlySomeUpdateTheCost) {
             SCOPED_TRACE(std::string(1, c.kind));
             stock_row before = product(10, 5);
             before.on_order_qty = 30;
-            values(70);
-            const stock_row after = update(c.kind, "st", before, 10);
+            const stock_movement move = values(70);
+            const stock_row after = update(c.kind, "st", before, 10, move);
             EXPECT_DOUBLE_EQ(after.units, 20);
             EXPECT_DOUBLE_EQ(after.standard_cost, c.costs ? 6.0 : 5.0);
             EXPECT_DOUBLE_EQ(after.current_cost, c.costs ? 7.0 : 0.0);
@@ -106,17 +108,18 @@ TEST_F(StockUpdate, CustomerReturnsAndReversedIssuesTakeTheCostWhenTheKeySaysSo)
         start(2);
         for (char kind : {'J', 'R', 'V', 'K'}) {
             SCOPED_TRACE(std::string(1, kind));
-            values(70);
-            const stock_row after = update(kind, "op", product(10, 5), 10, 1, "05/03/24");
+            const stock_movement move = values(70);
+            const stock_row after = update(kind, "op", product(10, 5), 10, move, 1, "05/03/24");
             EXPECT_DOUBLE_EQ(after.standard_cost, kind == 'J' || kind == 'R' ? 6.0 : 5.0);
         }
         // A reversed issue dated later than the last return moves that date;
         // an earlier one leaves it.
+        const stock_movement move = values(70);
         stock_row dated = product();
         field_set(dated.last_issue_date, "01/03/24");
-        EXPECT_STREQ(update('J', "st", dated, 1, 1, "07/03/24").last_issue_date, "07/03/24");
+        EXPECT_STREQ(update('J', "st", dated, 1, move, 1, "07/03/24").last_issue_date, "07/03/24");
         field_set(dated.last_issue_date, "09/03/24");
-        EXPECT_STREQ(update('J', "st", dated, 1, 1, "07/03/24").last_issue_date, "09/03/24");
+        EXPECT_STREQ(update('J', "st", dated, 1, move, 1, "07/03/24").last_issue_date, "09/03/24");
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
 }
@@ -142,8 +145,8 @@ TEST_F(StockUpdate, CostsAndTheirPartsAfterAReceipt) {
         start(2);
         for (const cost_case& c : cases) {
             SCOPED_TRACE(c.what);
-            values(c.value, c.labour, c.overhead, c.outwork);
-            const stock_row after = update('P', "st", product(c.units_before, c.cost_before), c.qty);
+            const stock_movement move = values(c.value, c.labour, c.overhead, c.outwork);
+            const stock_row after = update('P', "st", product(c.units_before, c.cost_before), c.qty, move);
             EXPECT_DOUBLE_EQ(after.current_cost, c.last);
             EXPECT_DOUBLE_EQ(after.current_labour, c.last_labour);
             EXPECT_DOUBLE_EQ(after.current_overhead, c.last_overhead);
@@ -162,12 +165,12 @@ TEST_F(StockUpdate, APurchaseReceiptAtStandardKeepsTheLastCostButStillAverages) 
         start(2);
         stock_row before = product(10, 5);
         before.current_cost = 4;
-        values(70);
-        const stock_row po = update('G', "po", before, 10);
+        const stock_movement move = values(70);
+        const stock_row po = update('G', "po", before, 10, move);
         EXPECT_DOUBLE_EQ(po.current_cost, 4);
         EXPECT_DOUBLE_EQ(po.standard_cost, 6);
         // Goods in of the stock module is no purchase receipt.
-        const stock_row st = update('G', "st", before, 10);
+        const stock_row st = update('G', "st", before, 10, move);
         EXPECT_DOUBLE_EQ(st.current_cost, 7);
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
@@ -176,8 +179,8 @@ TEST_F(StockUpdate, APurchaseReceiptAtStandardKeepsTheLastCostButStillAverages) 
 TEST_F(StockUpdate, AReceiptNotPassedWaitsForInspection) {
     const child_result r = in_child([] {
         start(2);
-        values(10);
-        const stock_row after = update('G', "st", product(10, 5), 4, 0);
+        const stock_movement move = values(10);
+        const stock_row after = update('G', "st", product(10, 5), 4, move, 0);
         EXPECT_DOUBLE_EQ(after.units, 14);
         EXPECT_DOUBLE_EQ(after.uninspected, 4);
     });
@@ -207,14 +210,15 @@ TEST_F(StockUpdate, HeldReceiptsAndTheQuantityAwaitingInspection) {
             stock_row before = product(10, 5, 'B');
             before.uninspected = 10;
             fifo_set_held_before(c.before);
-            values(4);
+            const stock_movement move = values(4);
             put_row("st/stock.m", before);
             dbi_transaction tx;
             stock_row row{};
             const int h = held_stock(row);
             int error = 0;
             stque_row layer{};
-            EXPECT_EQ(fifo_stock_update('G', h, row, 4, 0, "st", c.held, layer, "", &error, nullptr, "05/03/24"), 0);
+            EXPECT_EQ(fifo_stock_update('G', h, row, 4, 0, "st", c.held, layer, "", &error, nullptr, "05/03/24", move),
+                      0);
             EXPECT_EQ(tx.commit(), 0);
             dbi_close(h, 0);
             EXPECT_DOUBLE_EQ(stored_product().uninspected, c.uninspected);
@@ -231,8 +235,8 @@ TEST_F(StockUpdate, WorksOrderOnOrderNeverFallsBelowZero) {
             start(0);
             stock_row before = product();
             before.on_order_qty = 4;
-            values(10);
-            EXPECT_DOUBLE_EQ(update('F', "bm", before, 10).on_order_qty, 0);
+            const stock_movement move = values(10);
+            EXPECT_DOUBLE_EQ(update('F', "bm", before, 10, move).on_order_qty, 0);
         },
         "ENTER\n");
     EXPECT_EQ(screen.status, 0) << screen.transcript;
@@ -242,8 +246,8 @@ TEST_F(StockUpdate, WorksOrderOnOrderNeverFallsBelowZero) {
         start(2);
         stock_row before = product();
         before.on_order_qty = 4;
-        values(10);
-        EXPECT_DOUBLE_EQ(update('F', "bm", before, 10).on_order_qty, 0);
+        const stock_movement move = values(10);
+        EXPECT_DOUBLE_EQ(update('F', "bm", before, 10, move).on_order_qty, 0);
     });
     EXPECT_EQ(run.status, 0) << run.transcript;
     EXPECT_NE(run_log().find(std::string(ITEM)), std::string::npos) << run_log();

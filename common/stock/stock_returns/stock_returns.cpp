@@ -10,6 +10,7 @@
 #include "common/stock/stock_history/stock_history.h"
 #include "common/stock/stock_receipt/stock_receipt.h"
 #include "common/stock/stock_record/stock_record.h"
+#include "common/stock/stock_settings/stock_movement.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "extensions/stock.h"
 #include "platform/base/env.h"
@@ -144,7 +145,7 @@ bool read_layer(const char* layer_key, bool lock, stque_row& layer, stque_x& x) 
 bool return_into_layer(const stque_row& work_row, double take, char kind, const stock_row& stock,
                        const char* description, const char* receipt_time, const char* receipt_date,
                        const char* history_type, const char* reference, int decimals, bool& failed,
-                       stque_row& last, stque_x& last_x) {
+                       stque_row& last, stque_x& last_x, const stock_movement& movement) {
     const bool lock = using_da0651() != 0;
     stque_row layer{};
     stque_x x{};
@@ -186,6 +187,7 @@ bool return_into_layer(const stque_row& work_row, double take, char kind, const 
     const std::string pallet(field_text(x.pallet_number));
     move.pallet = pallet.c_str();
     move.project = "";
+    move.movement = &movement;
     if (st_history_write(stock, costed, move) < 0) failed = true;
     if (lock) FileUnlock(QUEUE_FILE, QUEUE_SLOT);
     last = layer;
@@ -282,7 +284,8 @@ int fifo_return_memo_update(int memo_handle, char kind, const char* queue_key, c
 double fifo_return_apply(int work_handle, int memo_handle, char kind, const char* module, stock_row& stock,
                          int stock_handle, const char* description, const char* receipt_time,
                          const char* receipt_date, const char* history_type, const char* reference, int decimals,
-                         int use_returnable, double quantity, int* error_flag, stock_x* stock_ext) {
+                         int use_returnable, double quantity, int* error_flag, stock_x* stock_ext,
+                         const stock_movement& movement) {
     double returned = 0;
     bool failed = false;
     bool any = false;
@@ -294,7 +297,7 @@ double fifo_return_apply(int work_handle, int memo_handle, char kind, const char
         if (take > quantity - returned) take = quantity - returned;
         if (pellround(take, decimals) > 0) {
             if (return_into_layer(row, take, kind, stock, description, receipt_time, receipt_date, history_type,
-                                  reference, decimals, failed, last, last_x)) {
+                                  reference, decimals, failed, last, last_x, movement)) {
                 returned += pellround(take, decimals);
                 any = true;
                 if (fifo_return_memo_update(memo_handle, kind, std::string(row.stock_key, LAYER_KEY).c_str(),
@@ -309,7 +312,7 @@ double fifo_return_apply(int work_handle, int memo_handle, char kind, const char
         const int held = last_x.stock_held_flag[0] == 'y';
         const std::string lot(field_text(last_x.lotno));
         if (fifo_stock_update(kind, stock_handle, stock, returned, passed, module, held, last, lot.c_str(),
-                              error_flag, stock_ext, receipt_date) < 0)
+                              error_flag, stock_ext, receipt_date, movement) < 0)
             failed = true;
     }
     if (failed && error_flag) *error_flag = 1;
@@ -320,7 +323,7 @@ double fifo_return_to_layers(char kind, const char* module, const char* descript
                              const char* receipt_date, const char* history_type, const stque_row& /*layer*/,
                              stock_row& stock,
                              int stock_handle, const char* return_key, const char* order_number, double quantity,
-                             int decimals, int* error_flag, stock_x* stock_ext) {
+                             int decimals, int* error_flag, stock_x* stock_ext, const stock_movement& movement) {
     return_work_table work;
     if (work.handle() < 0) {
         alloc_tell("return_table_failed", work.path());
@@ -362,5 +365,5 @@ double fifo_return_to_layers(char kind, const char* module, const char* descript
     }
     return fifo_return_apply(work.handle(), memo, kind, module, stock, stock_handle, description, receipt_time,
                              receipt_date, history_type, reference.c_str(), decimals, use_returnable, quantity,
-                             error_flag, stock_ext);
+                             error_flag, stock_ext, movement);
 }

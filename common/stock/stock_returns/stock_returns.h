@@ -13,6 +13,7 @@
 struct stock_row;
 struct stque_row;
 struct stock_x;
+struct stock_movement;
 
 constexpr int RETURN_KEY_LENGTH = 14;     // order number (10) and line (4)
 constexpr int RETURN_ORDER_LENGTH = 10;   // order number
@@ -32,14 +33,15 @@ constexpr int RETURN_ORDER_LENGTH = 10;   // order number
 // which stays as it is for the rest the receipt takes as a new layer.
 // stock is brought up to date and rewritten through
 // stock_handle. decimals are the product's quantity decimals. The quantity
-// put back, 0 when none. error_flag (may be null) becomes 1 when the stock
-// record cannot be read again under the master-database switch. errcode:
-// the status of the last table call.
+// put back, 0 when none; movement is the receipt's, for the history rows
+// and the stock record's costs. error_flag (may be null) becomes 1 when
+// the stock record cannot be read again under the master-database switch.
+// errcode: the status of the last table call.
 double fifo_return_to_layers(char kind, const char* module, const char* description, const char* receipt_time,
                              const char* receipt_date, const char* history_type, const stque_row& layer,
                              stock_row& stock,
                              int stock_handle, const char* return_key, const char* order_number, double quantity,
-                             int decimals, int* error_flag, stock_x* stock_ext);
+                             int decimals, int* error_flag, stock_x* stock_ext, const stock_movement& movement);
 
 // Puts back the rows of the work table (queue-format rows of returnable
 // layers, read in key order, which is issue order) until quantity is
@@ -57,7 +59,8 @@ double fifo_return_to_layers(char kind, const char* module, const char* descript
 double fifo_return_apply(int work_handle, int memo_handle, char kind, const char* module, stock_row& stock,
                          int stock_handle, const char* description, const char* receipt_time,
                          const char* receipt_date, const char* history_type, const char* reference, int decimals,
-                         int use_returnable, double quantity, int* error_flag, stock_x* stock_ext);
+                         int use_returnable, double quantity, int* error_flag, stock_x* stock_ext,
+                         const stock_movement& movement);
 
 // Lowers the returnable quantities of the memo rows of queue_key (28
 // characters) among those of reference (for 'R' the whole order, its first

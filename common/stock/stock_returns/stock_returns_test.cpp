@@ -21,6 +21,7 @@
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "common/stock/stock_record/stock_record.h"
+#include "common/stock/stock_settings/stock_movement.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "extensions/stock.h"
 #include "platform/base/strings.h"
@@ -159,7 +160,8 @@ outcome run_return(char kind, double quantity, const std::string& script = "", i
             field_set(own.batch_number, "NEW");
             int flag = 0;
             const double got = fifo_return_to_layers(kind, module, "Returned", "10:00", "20261217", "RET",
-                                                     own, stock, handle, LINE1, ORDER, quantity, 0, &flag, &x);
+                                                     own, stock, handle, LINE1, ORDER, quantity, 0, &flag, &x,
+                                                     stock_movement{});
             if (flag) {
                 tx.abort();
             } else {

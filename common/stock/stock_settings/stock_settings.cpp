@@ -1,4 +1,5 @@
 #include "common/stock/stock_settings/stock_settings.h"
+#include "common/stock/stock_settings/stock_movement.h"
 
 #include <cstdio>
 #include <cstring>
@@ -197,7 +198,7 @@ void st_nl_accounts_check() {
     if (valuation_type) st_nl_account_check(st_nl_account_key('Q'), lengths);
 }
 
-void prcost_work_clear(stock_settings& block) {
+void prcost_work_clear(stock_movement& block) {
     std::memset(block.project, 0, sizeof block.project);
     std::memset(block.exp_material, 0, sizeof block.exp_material);
     std::memset(block.exp_overhead, 0, sizeof block.exp_overhead);
@@ -322,7 +323,6 @@ void st_settings_load(int, char* qty_decimals, char* value_decimals, char* st_di
     copy_chars(s.serial_chars, sizeof s.serial_chars, serial);
     s.cost_update_mode = cost_mode;
     s.po_batch_select_off = batch_select_off;
-    prcost_work_clear(s);
 
     if (st_instal == "YES" || called_from_stock) {
         if (!table_opens(s.st_dir, "stmem.m")) aborterr(fmsg("no_memo_file", "stmem.m"));

@@ -1,11 +1,10 @@
 // The stock control settings: one block per process, loaded from the stock
-// system keys before the first stock movement of a run, with the work
-// fields of the movement under way; the check of the nominal accounts of
-// the stock movement types; the stock lock test of STLOCK.
+// system keys before the first stock movement of a run (the movement
+// itself travels as a stock_movement, see stock_movement.h); the check of
+// the nominal accounts of the stock movement types; the stock lock test of
+// STLOCK.
 #pragma once
 #include <string>
-
-#include "common/ledgers/currencies/currency_records.h"
 
 struct stock_settings {
     int qty_dp;               // STQTYDEC
@@ -25,45 +24,13 @@ struct stock_settings {
     char bin_format[12];      // STBINFMT, 10 characters
     char bin_chars[4];        // STBINCHAR, not terminated
     char serial_chars[2];     // STSNCHAR: letter, then digit position; not terminated
-    double move_value;        // the movement under way: its value and
-    double move_labour;       // the labour, overhead and outwork parts
-    double move_overhead;     // of it (material is the rest)
-    double move_outwork;
     int cost_update_mode;     // 0 none, 1 weighted average, 2 standard cost
     double alloc_value;       // the value of the last automatic allocation
     double alloc_value_2;     // from free stock at the layers' unit cost,
     double alloc_value_3;     // and at each of their three cost
     double alloc_value_4;     // components
     int run_mode;             // below 2 issues talk to the user, 2 or more log and give up
-    double fiscal_value;      // fiscal share of a goods receipt line
-    // The cost-of-sale block of a sales line (project DA0398), filled by
-    // OPStockHistoryCOS for the stock history row of its movement.
-    int cos_set;              // -1 once filled
-    char cos_data_set[9];     // the company: the source code of the cost
-    double cos_value;         // the price-list cost, else the look-up's own
-    double cos_fallback_cost; // the look-up's own cost
-    double cos_discount;      // the percentage applied to a stock cost
-    char cos_base_currency[4];
-    char cos_currency[4];     // the currency costs are held in
-    char cos_order_currency[4];
-    double cos_rate;          // cost currency into the order's
-    char cos_rate_operator[2];
-    int cos_decimals;
-    int cos_given;            // -1 when the caller gave the cost of sale itself
-    double cos_given_value;
-    char po_number[11];
-    char po_line[5];
     int po_batch_select_off;  // 0 when POBATCHSEL is YES, else -1
-    char project[22];
-    char exp_material[22];
-    char exp_overhead[22];
-    char exp_labour[22];
-    char exp_outwork[22];
-    char ref_material[18];
-    char ref_overhead[18];
-    char ref_labour[18];
-    char ref_outwork[18];
-    rate_record cos_rate_record;  // the rate of cos_rate, for conversions
 };
 
 // The process's block.
@@ -103,5 +70,3 @@ void st_nl_accounts_check();
 // exactly; otherwise the program ends with "bad_system_key" (key, value).
 void st_nl_account_check(const char* name, const int* lengths);
 
-// Blanks the project, expense-code and reference work fields of block.
-void prcost_work_clear(stock_settings& block);

@@ -1,4 +1,5 @@
 #include "common/stock/stock_settings/stock_settings.h"
+#include "common/stock/stock_settings/stock_movement.h"
 
 #include <gtest/gtest.h>
 
@@ -195,30 +196,31 @@ TEST_F(StockSettings, SecondLoadResetsTheWorkFields) {
         st_settings_load(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
         stock_settings& s = st_settings();
-        s.move_value = 12.5;
         s.run_mode = 2;
-        s.fiscal_value = 3;
-        s.cos_set = -1;
-        s.cos_rate = 1.25;
-        std::strcpy(s.po_number, "PO1");
-        std::strcpy(s.project, "PRJ");
-        std::strcpy(s.ref_outwork, "REF");
+        s.alloc_value = 4;
         st_settings_load(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-        EXPECT_EQ(s.move_value, 0);
         EXPECT_EQ(s.run_mode, 0);
-        EXPECT_EQ(s.fiscal_value, 0);
-        EXPECT_EQ(s.cos_set, 0);
-        EXPECT_EQ(s.cos_rate, 0);
-        EXPECT_STREQ(s.po_number, "");
-        EXPECT_STREQ(s.project, "");
-        EXPECT_STREQ(s.ref_outwork, "");
-        std::strcpy(s.exp_labour, "EXP");
-        prcost_work_clear(s);
-        EXPECT_STREQ(s.exp_labour, "");
+        EXPECT_EQ(s.alloc_value, 0);
         EXPECT_EQ(s.qty_dp, 2);  // the settings stay
     });
     EXPECT_EQ(c.status, 0);
+}
+
+// The movement's project fields are blanked together; its values stay.
+TEST(StockMovement, ProjectClearBlanksTheProjectFieldsOnly) {
+    stock_movement m;
+    m.value = 12.5;
+    std::strcpy(m.po_number, "PO1");
+    std::strcpy(m.project, "PRJ");
+    std::strcpy(m.exp_labour, "EXP");
+    std::strcpy(m.ref_outwork, "REF");
+    prcost_work_clear(m);
+    EXPECT_STREQ(m.project, "");
+    EXPECT_STREQ(m.exp_labour, "");
+    EXPECT_STREQ(m.ref_outwork, "");
+    EXPECT_EQ(m.value, 12.5);
+    EXPECT_STREQ(m.po_number, "PO1");
 }
 
 // ---------------------------------------------------------------- refusals

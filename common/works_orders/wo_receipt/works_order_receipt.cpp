@@ -7,6 +7,7 @@
 
 #include "common/stock/stock_allocations/stock_allocations.h"
 #include "common/stock/stock_issue/stock_issue.h"
+#include "common/stock/stock_settings/stock_movement.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "common/stock/stock_traces/stock_traces.h"
 #include "platform/base/globals.h"
@@ -120,9 +121,10 @@ bool component_line(receipt_run& r, int lines, bmwod_row& line, double finished,
         std::snprintf(reference, sizeof reference, "%-10.10s%-4.4s", line.line_key, line.line_key + 10);
         char batch[STOCK_ISSUE_NARRATIVE + 1] = {};
         int failure = 0;
+        stock_movement issue;
         issued = fifo_issue('W', mode, r.stock, stock, wanted, r.move->date, r.move->order, reference,
                             r.move->move_code, r.move->description, r.move->order, batch, r.move->move_time,
-                            &failure, "");
+                            &failure, "", issue);
         if (failure) return write_failed(r, key.c_str(), errcode);
         if (issued > 0) {
             // The issue took its quantity off the works orders' allocation;
