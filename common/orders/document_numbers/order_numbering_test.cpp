@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/orders/document_numbers/document_numbers.h"
+#include "common/orders/order_extras/order_extras.h"
 #include "common/screens/testing/common_test_support.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -195,12 +196,13 @@ TEST_F(OrderNumbering, TwoProcessesGetDistinctNumbers) {
 // holding the store's write lock, waits for the series row this clerk
 // holds: the row is given way, read again after the other's commit, and
 // the number follows the other's. Before, the clerk was
-// told "system_key_not_written" and got no number. Both ways of taking an
-// order number share the store.
+// told "system_key_not_written" and got no number. Every way of taking an
+// order number gives way alike.
 TEST_F(OrderNumbering, AStoreAnotherWriterWaitsForGivesWayAndNumbersAfterIt) {
     const std::pair<const char*, std::function<int(int, char*)>> takers[] = {
         {"order entry", [](int h, char* b) { return op_next_number(h, "", b); }},
         {"document numbers", [](int h, char* b) { return GetTranNo(h, TRAN_ORDER, b); }},
+        {"order extras", [](int h, char* b) { return opplus_next_order_number(h, "O", b); }},
     };
     for (const auto& [name, take] : takers) {
         SCOPED_TRACE(name);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/orders/document_numbers/document_series.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -26,7 +27,6 @@ namespace {
 
 constexpr int FILE_OPDET = 45;
 constexpr char AUDIT_OPHEAD = ',';  // ophead.m, file 44
-constexpr int SERIES_LAST = 999999;
 constexpr int BACK_ORDER_ATTEMPTS = 100;
 constexpr int COMMENT_ROW = 292;
 constexpr int COMMENT_LINES = 6;
@@ -52,7 +52,7 @@ constexpr int L_VALUE = 250;
 constexpr int L_SELL_ORDERED = 507;
 constexpr int L_SELL_ALLOCATED = 515;
 
-int series_cycle = SERIES_LAST;
+int extras_cycle = SERIES_LAST;
 
 double get_double(const char* row, int offset) { return field_double(row + offset); }
 void put_double(char* row, int offset, double d) { field_put_double(row + offset, d); }
@@ -135,7 +135,7 @@ void back_order_refused(opplus_back_order_result& result, const char* message, c
 }  // namespace
 
 void opplus_series_cycle_set(int numbers) {
-    series_cycle = numbers > 0 && numbers < SERIES_LAST ? numbers : SERIES_LAST;
+    extras_cycle = numbers > 0 && numbers < SERIES_LAST ? numbers : SERIES_LAST;
 }
 
 int opplus_label_qty(int mode, int header_handle, char* header_row) {
@@ -194,48 +194,56 @@ int opplus_next_order_number(int header_handle, const char* kind, char* number_o
         return -1;
     }
     // The number is committed as soon as it is taken, whatever becomes of
-    // the caller's transaction: no other user may be given it again.
-    dbi_discrete_beginx();
-    sysdir_row row{};
-    char key[sizeof row.key_name + 1] = {};
-    row_lock_policy policy;
-    policy.popup = names.locked;
-    policy.give_up = [&names] { runlog_write(fmsg(names.locked)); };
-    const int status = wait_for_row_lock(
-        [&] {
-            std::snprintf(key, sizeof key, "%s", names.key);
-            return ARead(sysdir.get(), DBI_EQUAL, key, 1, 1, &row, sizeof row);
-        },
-        policy);
-    if (status < 0) {
-        if (status != LOCKED) fpopmsg(names.missing);
-        dbi_discrete_commitx();
-        errcode = status;
-        return -1;
-    }
-    int counter = std::atoi(std::string(trim(field_text(row.key_value))).c_str());
+    // the caller's transaction: no other user may be given it again. A
+    // store answered LOCKED gives the row way to the writer that waits for
+    // it, and the series is read again after that writer.
     char candidate[16] = {};
-    bool found = false;
-    for (int tries = 0; tries < series_cycle && !found; ++tries) {
-        counter = counter >= SERIES_LAST || counter < 0 ? 1 : counter + 1;
-        std::snprintf(candidate, sizeof candidate, "%6.6d    ", counter);
-        found = !order_exists(header_handle, candidate);
-    }
-    if (!found) {
-        dbi_unlock(sysdir.get(), 0);
+    const auto take = [&]() -> int {
+        dbi_discrete_beginx();
+        sysdir_row row{};
+        char key[sizeof row.key_name + 1] = {};
+        row_lock_policy policy;
+        policy.popup = names.locked;
+        policy.give_up = [&names] { runlog_write(fmsg(names.locked)); };
+        const int status = wait_for_row_lock(
+            [&] {
+                std::snprintf(key, sizeof key, "%s", names.key);
+                return ARead(sysdir.get(), DBI_EQUAL, key, 1, 1, &row, sizeof row);
+            },
+            policy);
+        if (status < 0) {
+            if (status != LOCKED) fpopmsg(names.missing);
+            dbi_discrete_commitx();
+            errcode = status;
+            return -1;
+        }
+        int counter = std::atoi(std::string(trim(field_text(row.key_value))).c_str());
+        bool found = false;
+        for (int tries = 0; tries < extras_cycle && !found; ++tries) {
+            counter = counter >= SERIES_LAST || counter < 0 ? 1 : counter + 1;
+            std::snprintf(candidate, sizeof candidate, "%6.6d    ", counter);
+            found = !order_exists(header_handle, candidate);
+        }
+        if (!found) {
+            dbi_unlock(sysdir.get(), 0);
+            dbi_discrete_commitx();
+            fpopmsg("numbers_exhausted", names.key);
+            errcode = DBI_ERROR;
+            return -1;
+        }
+        field_set(row.key_value, candidate);
+        const int written = ARewrite(sysdir.get(), &row, sizeof row, 0);
+        if (written == LOCKED) dbi_unlock(sysdir.get(), 0);
         dbi_discrete_commitx();
-        fpopmsg("numbers_exhausted", names.key);
-        errcode = DBI_ERROR;
-        return -1;
-    }
-    field_set(row.key_value, candidate);
-    const int written = ARewrite(sysdir.get(), &row, sizeof row, 0);
-    dbi_discrete_commitx();
-    if (written < 0) {
-        fpopmsg("system_key_not_written", names.key, std::to_string(written));
-        errcode = written;
-        return -1;
-    }
+        if (written == LOCKED) return SERIES_GIVEN_WAY;
+        if (written < 0) {
+            fpopmsg("system_key_not_written", names.key, std::to_string(written));
+            errcode = written;
+            return -1;
+        }
+        return 0;
+    };
+    if (series_take_giving_way(names.key, take) < 0) return -1;
     std::snprintf(number_out, 11, "%s", candidate);
     return 0;
 }
