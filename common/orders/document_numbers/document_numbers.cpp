@@ -92,6 +92,13 @@ int series_store(int sysdir, const std::string& name, sysdir_rec& row, int n) {
     return 0;
 }
 
+int series_store_found(int sysdir, const std::string& name, sysdir_rec& row, int n, bool found) {
+    if (found) return series_store(sysdir, name, row, n);
+    fpopmsg("numbers_exhausted", name.c_str());
+    errcode = DBI_ERROR;
+    return -1;
+}
+
 int series_take_giving_way(const std::string& name, const std::function<int()>& take) {
     int status = take();
     // The pause lets the writer that was given way take the row before
@@ -182,13 +189,7 @@ int GetTranNo(int handle, int type, char* buffer) {
                 continue;
             found = !series_taken(handle, series_number_text(n, prefix, type == TRAN_CREDIT_NOTE));
         }
-        if (!found) {
-            fpopmsg("numbers_exhausted", name.c_str());
-            errcode = DBI_ERROR;
-            return -1;
-        }
-
-        return series_store(sysdir.get(), name, row, n);
+        return series_store_found(sysdir.get(), name, row, n, found);
     };
     if (series_take_giving_way(name, take) < 0) return -1;
     std::snprintf(buffer, TRAN_NUMBER_SIZE, "%s", series_number_text(n, prefix, false).c_str());

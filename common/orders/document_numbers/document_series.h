@@ -39,6 +39,9 @@ int series_cycle();
 // the series again.
 constexpr int SERIES_GIVEN_WAY = -2;
 int series_store(int sysdir, const std::string& name, sysdir_rec& row, int n);
+// series_store for the number a search found; when it found none (found
+// false), "numbers_exhausted" and -1, nothing written.
+int series_store_found(int sysdir, const std::string& name, sysdir_rec& row, int n, bool found);
 // Runs take (a read, search and store of a series) again for as long as
 // its store gives way, a pause apart and a bounded number of times (about
 // a minute); what take answered

@@ -75,12 +75,7 @@ int op_next_number(int header_handle, const char* kind, char* number) {
             if (n == last_invoice) continue;
             found = !series_taken(header_handle, series_number_text(n, prefix, false));
         }
-        if (!found) {
-            fpopmsg("numbers_exhausted", name.c_str());
-            errcode = DBI_ERROR;
-            return -1;
-        }
-        return series_store(sysdir.get(), name, row, n);
+        return series_store_found(sysdir.get(), name, row, n, found);
     };
     if (series_take_giving_way(name, take) < 0) return -1;
     std::snprintf(number, OP_NUMBER_SIZE, "%s", series_number_text(n, prefix, false).c_str());
