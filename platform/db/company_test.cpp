@@ -7,8 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
-
 #include <vector>
 
 #include "platform/base/globals.h"
@@ -390,6 +390,34 @@ TEST_P(CompanyTemplate, ATableFirstOpenedInAnAbortedTransactionStays) {
     EXPECT_NE(theirs, "0");
     EXPECT_EQ(std::to_string(count(tokens)), theirs);
     setenv("VESTRA_COMPANY", "co1", 1);
+}
+
+// Processes that open a new company's tables at the same moment each make
+// them or find them made: none is refused the table.
+TEST_P(CompanyTemplate, ProcessesFirstOpeningATableAtOnceAllGetIt) {
+    ASSERT_EQ(db_company_create("co2", "Second"), 0) << dbi_errmsg();
+    ASSERT_EQ(db_company_open("co2"), 0);
+    std::vector<std::string> paths;
+    for (const auto& d : table_defs_home().all().tables) {
+        if (d.directory == "@master") continue;
+        int missing = 0;
+        const std::string dir = d.directory.empty() ? "" : syskey(d.directory.c_str(), SYSKEY_TRIM, nullptr, &missing);
+        if (!missing) paths.push_back(dir.empty() ? d.file : dir + "/" + d.file);
+    }
+    EXPECT_GT(paths.size(), 100u);
+    setenv("VESTRA_COMPANY", "co2", 1);
+    std::vector<std::unique_ptr<helper_process>> others;
+    for (int i = 0; i < 6; ++i) others.push_back(std::make_unique<helper_process>());
+    for (const auto& path : paths) {
+        for (auto& o : others) o->send("count " + path);
+        for (auto& o : others) {
+            const std::string answer = o->answer();
+            EXPECT_FALSE(answer.empty() || answer[0] == '-') << path << ": " << answer;
+        }
+    }
+    others.clear();
+    setenv("VESTRA_COMPANY", "co1", 1);
+    ASSERT_EQ(db_company_open("co1"), 0);
 }
 
 DB_ON_POSTGRES(CompanyTemplate);

@@ -1,5 +1,6 @@
 #include "platform/db/db_test_fixture.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,7 +80,9 @@ int DbTest::count(const char* table) {
 
 helper_process::helper_process() {
     int down[2], up[2];
-    if (pipe(down) != 0 || pipe(up) != 0) return;
+    // Close-on-exec, so that a later helper holds no end of this one's
+    // pipes and this one sees the end of its input when it is ended.
+    if (pipe2(down, O_CLOEXEC) != 0 || pipe2(up, O_CLOEXEC) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
         dup2(down[0], 0);

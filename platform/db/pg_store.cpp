@@ -264,9 +264,11 @@ int pg_store::make_from_template(pg_table* t) {
                             table_ddl(t->qname, t->id, t->columns, t->layout) + rows_copy(from, t->qname);
     const pg_result r = side->exec(sql);
     if (r.ok()) return errcode = 0;
-    // Made by another process at the same moment.
-    if (r.sqlstate() == "42P07" || r.sqlstate() == "23505") return errcode = 0;
-    if (r.sqlstate() == "42P01")
+    // Made by another process at the same moment: its table, or the row
+    // type that comes with it, is already there.
+    const std::string state = r.sqlstate();
+    if (state == "42P07" || state == "42710" || state == "23505") return errcode = 0;
+    if (state == "42P01")
         return dbi_fail_logged(fmsg("db_store_damaged", file_, "its template " + template_ + " has no table " + t->name));
     return pg_fault(r, file_, "make table");
 }

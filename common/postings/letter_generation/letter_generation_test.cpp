@@ -6,6 +6,7 @@
 #include "common/postings/letter_generation/letter_generation.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -340,30 +341,31 @@ TEST_P(LetterGeneration, ARunStoppedMidwayLeavesNoLetterOfTheInvoice) {
     const std::string name = company();
     dbi_shutdown();
     std::fflush(nullptr);
+    // The holder says on a pipe when it holds the key; this process never
+    // probes the key itself, so the holder is never turned away by a probe.
+    int said[2];
+    ASSERT_EQ(pipe(said), 0);
     const pid_t holder = fork();
     if (holder == 0) {
+        close(said[0]);
         db_company_open(name.c_str());
         const int h = dbi_open("sysdir.m", 1, 0, 1);
         char key[64] = {};
         std::snprintf(key, sizeof key, "%s", "CMLETTPOST");
-        dbi_read(h, DBI_EQUAL, key, 1, 1, nullptr, 0);
+        int st = 0;
+        while ((st = dbi_read(h, DBI_EQUAL, key, 1, 1, nullptr, 0)) == LOCKED) usleep(20000);
+        if (st != 0 || write(said[1], "h", 1) != 1) _exit(1);
         for (;;) pause();
     }
-    db_company_open(name.c_str());
+    close(said[1]);
     // A loaded machine may take seconds to open the company in the holder;
     // without its lock the run would not stop and the test would prove
     // nothing.
-    bool held = false;
-    for (int i = 0; i < 600 && !held; ++i) {
-        const dbi_handle sysdir(dbi_open("sysdir.m", 0, 0, 0));
-        char key[64] = {};
-        std::snprintf(key, sizeof key, "%s", "CMLETTPOST");
-        held = dbi_read(sysdir.get(), DBI_EQUAL, key, 1, 1, nullptr, 0) == LOCKED;
-        if (!held) {
-            dbi_unlock(sysdir.get(), 0);
-            usleep(50000);
-        }
-    }
+    pollfd ready{said[0], POLLIN, 0};
+    char byte = 0;
+    const bool held = poll(&ready, 1, 30000) == 1 && read(said[0], &byte, 1) == 1;
+    close(said[0]);
+    db_company_open(name.c_str());
     EXPECT_TRUE(held) << "the holder never took CMLETTPOST";
     dbi_shutdown();
     std::fflush(nullptr);
