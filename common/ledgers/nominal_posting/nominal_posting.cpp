@@ -154,11 +154,16 @@ void distribution_print(nlp_run& run) {
 // record and its continuation records "/001", "/002", ...
 void journal_cleanup(const nlp_run& run) {
     if (run.journal.empty()) return;
+    // The vote ledger's journal is opened by path for this call; the
+    // catalogue keeps its own handle open.
+    dbi_handle own;
     int h = -1;
-    if (run.vote)
-        AOpen(nlp_table_path(run, "nljrn.m").c_str(), nullptr, 2, &h, 1, 0);
-    else
+    if (run.vote) {
+        AOpen(nlp_table_path(run, "nljrn.m").c_str(), nullptr, 2, own.out(), 1, 0);
+        h = own.get();
+    } else {
         h = FileOpen(NLJRN_FILE, 2);
+    }
     if (h < 0) return;
     row_lock_policy policy;
     policy.popup = "journal_locked";
@@ -181,7 +186,6 @@ void journal_cleanup(const nlp_run& run) {
         if (record.hold[0] == 'I') FileErasex(NLJRN_FILE, -1, h, key, 1);
     }
     dbi_unlock(h, 0);
-    if (run.vote) dbi_close(h, 0);
 }
 
 // Closes what the run holds and removes its files; the posting file and

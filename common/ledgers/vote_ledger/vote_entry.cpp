@@ -216,9 +216,8 @@ bool vl_entry_setup() {
     // The vote ledger's table of earlier-period postings is made here when
     // it is missing (its definition makes it on open).
     {
-        int prat = -1;
-        AOpen((state.vldir + "nlprAt").c_str(), nullptr, 2, &prat, 1, 0);
-        if (prat >= 0) dbi_close(prat, 0);
+        dbi_handle prat;
+        AOpen((state.vldir + "nlprAt").c_str(), nullptr, 2, prat.out(), 1, 0);
     }
     const dbi_handle keys(vl_sysdir_open(0));
     const std::string decimals = key_text(keys.get(), "STVALDEC", &found);
