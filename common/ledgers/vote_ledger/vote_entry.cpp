@@ -228,6 +228,8 @@ bool vl_entry_setup() {
     if (state.lastperiod < 1 || state.lastperiod > 18) state.lastperiod = 12;
     AOpen((state.vldir + "nlcode.m").c_str(), nullptr, 0, &state.codes, 0, 0);
     if (state.codes < 0) {
+        // The entry's tables are kept in its state across calls; without
+        // the codes there is no entry to keep the batch for.
         dbi_close(state.batch, 0);
         state.batch = -1;
         return false;
@@ -429,6 +431,7 @@ int vl_entry_lines() {
     return key;
 }
 
+// The entry's tables stay open in its state from vl_entry_setup to here.
 void vl_entry_close() {
     if (state.batch >= 0) dbi_close(state.batch, 0);
     if (state.codes >= 0) dbi_close(state.codes, 0);

@@ -106,6 +106,7 @@ bool user_limit(const char* user, double& limit) {
 
 }  // namespace
 
+// The kept handles of read_kept stay open across calls until here.
 void po_validation_reset() {
     if (stock_handle >= 0) dbi_close(stock_handle, 0);
     if (service_handle >= 0) dbi_close(service_handle, 0);
