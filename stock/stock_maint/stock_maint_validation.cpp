@@ -75,6 +75,11 @@ std::string join_key(const char* warehouse, const char* product) {
     return k;
 }
 
+// A form string as a quantity of the product (its decimals) and as a value
+// (the company's value decimals).
+double quantity(const stkcr_state& st, const char* text) { return pellround(num(text), stkcr_qty_decimals(st)); }
+double value(const stkcr_state& st, const char* text) { return pellround(num(text), st.value_decimals); }
+
 // Shows the message of a failed check (none when it is empty), names the
 // field at which input resumes and answers false.
 bool refuse(int* resume, int field, std::string_view message, const std::string& arg = std::string()) {
@@ -117,8 +122,6 @@ bool measures_valid(stkcr_state& st, int* resume) {
     stkcr_strings& s = st.s;
     const stkcr_fields& f = st.f;
     const int wdp = st.weight_decimals;
-    const int qdp = stkcr_qty_decimals(st);
-    auto qty = [&](const char* text) { return pellround(num(text), qdp); };
     // 5-7: weights and expiry days.
     r.weight = pellround(num(s.weight), wdp);
     if (r.weight < 0) return refuse(resume, f.weight, "bad_weight");
@@ -139,15 +142,15 @@ bool measures_valid(stkcr_state& st, int* resume) {
     // 10-15: lead time and levels.
     r.manufactured_lead = pellround(num(s.lead_time), 6);
     if (r.manufactured_lead < 0) return refuse(resume, f.lead_time, "bad_lead_time");
-    r.minimum_stock = qty(s.level);
+    r.minimum_stock = quantity(st, s.level);
     if (r.minimum_stock < 0) return refuse(resume, f.level, "bad_reo_level");
-    r.warning_stock = qty(s.warning_level);
+    r.warning_stock = quantity(st, s.warning_level);
     if (r.warning_stock < 0) return refuse(resume, f.warning_level, "bad_warn_level");
-    r.maximum_stock = qty(s.max_level);
+    r.maximum_stock = quantity(st, s.max_level);
     if (r.maximum_stock < 0) return refuse(resume, f.max_level, "bad_max_level");
-    r.economic_reorder = qty(s.econ_order_qty);
+    r.economic_reorder = quantity(st, s.econ_order_qty);
     if (r.economic_reorder < 0) return refuse(resume, f.econ_order_qty, "bad_eoq");
-    r.reorder_rounding = qty(s.reorder_rounding);
+    r.reorder_rounding = quantity(st, s.reorder_rounding);
     if (r.reorder_rounding < 0) return refuse(resume, f.reorder_rounding, "bad_mrp_ror");
     return true;
 }
@@ -242,18 +245,14 @@ bool costs_and_vat_type_valid(stkcr_state& st, int* resume) {
     stock_row& r = st.rec;
     stkcr_strings& s = st.s;
     const stkcr_fields& f = st.f;
-    const int vdp = st.value_decimals;
-    const int qdp = stkcr_qty_decimals(st);
-    auto qty = [&](const char* text) { return pellround(num(text), qdp); };
-    auto val = [&](const char* text) { return pellround(num(text), vdp); };
     // 28-31: on order, costs and prices.
-    if (!st.po) r.on_order_qty = qty(s.on_order);
-    if (!st.weighted_cost) r.standard_cost = val(s.standard_cost);
-    r.expected_cost = val(s.expected_cost);
-    r.current_cost = val(s.last_cost);
-    r.price = val(s.std_price);
+    if (!st.po) r.on_order_qty = quantity(st, s.on_order);
+    if (!st.weighted_cost) r.standard_cost = value(st, s.standard_cost);
+    r.expected_cost = value(st, s.expected_cost);
+    r.current_cost = value(st, s.last_cost);
+    r.price = value(st, s.std_price);
     if (using_da0418()) {
-        r.wholesale_price = val(s.wholesale_price);
+        r.wholesale_price = value(st, s.wholesale_price);
         if (r.wholesale_price < 0) return refuse(resume, f.wholesale_price, "bad_whprice");
     }
     // 32: VAT type.
@@ -479,8 +478,6 @@ bool cost_parts_valid(stkcr_state& st, int* resume) {
     stock_row& r = st.rec;
     stkcr_strings& s = st.s;
     const stkcr_fields& f = st.f;
-    const int vdp = st.value_decimals;
-    auto val = [&](const char* text) { return pellround(num(text), vdp); };
     // 50-52: the cost parts and oncosts.
     struct cost {
         const char* text;
@@ -498,7 +495,7 @@ bool cost_parts_valid(stkcr_state& st, int* resume) {
         {s.cur_sub_cost, &r.current_subcontrac, f.cur_sub_cost, "bad_cur_sub"},
     };
     for (const cost& c : costs) {
-        const double v = val(c.text);
+        const double v = value(st, c.text);
         if (v < 0) return refuse(resume, c.field, c.message);
         std::memcpy(c.target, &v, sizeof v);
     }
@@ -515,10 +512,6 @@ bool planning_valid(stkcr_state& st, int* resume) {
     stock_row& r = st.rec;
     stkcr_strings& s = st.s;
     const stkcr_fields& f = st.f;
-    const int vdp = st.value_decimals;
-    const int qdp = stkcr_qty_decimals(st);
-    auto qty = [&](const char* text) { return pellround(num(text), qdp); };
-    auto val = [&](const char* text) { return pellround(num(text), vdp); };
     // 53-57: planning letters, yield and set-up cost.
     if (!std::strchr("MBA", r.make_or_buy[0]) || !r.make_or_buy[0]) return refuse(resume, f.make_or_buy, "bad_make_or_buy");
     if (!std::strchr("RMQDA", r.mrp_batching[0]) || !r.mrp_batching[0])
@@ -526,20 +519,20 @@ bool planning_valid(stkcr_state& st, int* resume) {
     if (!std::strchr("SZR", r.mrp_safety[0]) || !r.mrp_safety[0]) return refuse(resume, f.mrp_safe, "bad_mrp_safety");
     r.expected_yield = pellround(num(s.expected_yield), 2);
     if (r.expected_yield <= 0 || r.expected_yield > 100) return refuse(resume, f.expected_yield, "bad_yield");
-    r.setup_cost = val(s.setup_cost);
+    r.setup_cost = value(st, s.setup_cost);
     if (r.setup_cost < 0) return refuse(resume, f.setup_cost, "bad_setup");
     // 58-63.
     for (int k = 0; k < 5; ++k) {
-        stock_series_set(r, stock_series::qty_spare, k + 1, qty(s.qty_spare[k]));
-        stock_series_set(r, stock_series::val_spare, k + 1, val(s.val_spare[k]));
+        stock_series_set(r, stock_series::qty_spare, k + 1, quantity(st, s.qty_spare[k]));
+        stock_series_set(r, stock_series::val_spare, k + 1, value(st, s.val_spare[k]));
     }
     if (r.freeze_standard[0] != 'Y' && r.freeze_standard[0] != 'N') return refuse(resume, f.std_freeze, "sfreeze_invalid");
     if (r.reorder_freeze[0] != 'Y' && r.reorder_freeze[0] != 'N') return refuse(resume, f.reorder_freeze, "rfreeze_invalid");
     r.safety_days = num(s.safety_days);
     r.purchase_lead = num(s.reorder_days);
     r.review_time = num(s.review_time);
-    r.holding_cost = val(s.holding_cost);
-    r.uninspected = val(s.inspection_qty);
+    r.holding_cost = value(st, s.holding_cost);
+    r.uninspected = value(st, s.inspection_qty);
     const double cycle = pellround(num(s.inspection_cycle), 0);
     if (cycle < 0) return refuse(resume, f.inspection_cycle, "bad_ins_cycle");
     r.inspection_cycle = static_cast<int32_t>(cycle);
@@ -552,15 +545,13 @@ bool inspection_valid(stkcr_state& st, int* resume) {
     stock_x& x = st.x;
     stkcr_strings& s = st.s;
     const stkcr_fields& f = st.f;
-    const int qdp = stkcr_qty_decimals(st);
-    auto qty = [&](const char* text) { return pellround(num(text), qdp); };
     // 64-67: supplier approval and inspection (DA0199).
     if (using_da0199()) {
         x.percent = pellround(num(s.sample_percent), 2);
         if (x.percent < 0 || x.percent > 100) return refuse(resume, f.sample_percent, "invalid_percent");
         x.batpass = pellround(num(s.batches_passed), 0);
         if (x.batpass < 0) return refuse(resume, f.batches_passed, "invalid_batpass");
-        x.qtypass = qty(s.quantity_passed);
+        x.qtypass = quantity(st, s.quantity_passed);
         if (x.qtypass < 0) return refuse(resume, f.quantity_passed, "invalid_qtypass");
         x.approved[0] = upper(x.approved[0]);
         if (x.approved[0] != 'Y' && x.approved[0] != 'N') return refuse(resume, f.approved_suppliers, "invalid_approved");
