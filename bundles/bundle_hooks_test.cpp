@@ -26,7 +26,7 @@
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/order_line_test_support.h"
 #include "common/screens/testing/stock_test_support.h"
-#include "common/stock/direct_entry_stock/direct_entry_stock.h"
+#include "common/orders/direct_entry_stock/direct_entry_stock.h"
 #include "platform/base/env.h"
 #include "platform/base/hooks.h"
 #include "platform/base/strings.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/projects/project_codes/project_code_levels.h"
-#include "common/projects/project_costs/project_costs.h"
+#include "common/stock/project_costs/project_costs.h"
 #include "common/projects/project_posting/nominal_masks.h"
 #include "common/projects/project_posting/project_posting.h"
 #include "common/stock/movement_accounts/movement_accounts.h"

@@ -27,7 +27,7 @@
 #include "common/orders/order_totals/order_figures.h"
 #include "common/orders/shipping/ship_totals.h"
 #include "common/projects/project_authority/project_authority.h"
-#include "common/projects/project_costs/project_costs.h"
+#include "common/stock/project_costs/project_costs.h"
 #include "common/projects/project_ledger/project_ledger.h"
 #include "common/projects/project_ledger/project_line_writers.h"
 #include "common/projects/project_posting/nominal_masks.h"

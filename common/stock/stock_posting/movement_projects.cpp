@@ -6,7 +6,7 @@
 
 #include "common/ledgers/batches/run_logs.h"
 #include "common/ledgers/posting_file/posting_file.h"
-#include "common/projects/project_costs/project_costs.h"
+#include "common/stock/project_costs/project_costs.h"
 #include "common/projects/project_posting/nominal_masks.h"
 #include "common/projects/project_posting/project_posting.h"
 #include "common/stock/movement_accounts/movement_accounts.h"

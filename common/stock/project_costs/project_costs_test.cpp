@@ -2,7 +2,7 @@
 // defaults, how a movement's value is split over the layer's and the
 // movement's project, and the transactions a list becomes, with their
 // sequences per code and reference.
-#include "common/projects/project_costs/project_costs.h"
+#include "common/stock/project_costs/project_costs.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

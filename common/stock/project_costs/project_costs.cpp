@@ -1,4 +1,4 @@
-#include "common/projects/project_costs/project_costs.h"
+#include "common/stock/project_costs/project_costs.h"
 
 #include <cctype>
 #include <cstddef>

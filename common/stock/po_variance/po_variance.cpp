@@ -1,7 +1,7 @@
 // The entries of the cost variance history: keys, the line iterator, the
 // "ORD" entry of an order line, the "REC" entries of receipts and their
 // reversal, the "INV" entries of matched invoice lines.
-#include "common/purchasing/po_variance/po_variance.h"
+#include "common/stock/po_variance/po_variance.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +15,7 @@
 #include "common/ledgers/currencies/currency_conversion.h"
 #include "common/ledgers/currencies/currency_rate.h"
 #include "common/ledgers/currencies/currency_records.h"
-#include "common/purchasing/po_variance/po_variance_internal.h"
+#include "common/stock/po_variance/po_variance_internal.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"

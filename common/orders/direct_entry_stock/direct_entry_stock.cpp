@@ -1,5 +1,5 @@
 // The stock movements of product lines in direct invoice entry.
-#include "common/stock/direct_entry_stock/direct_entry_stock.h"
+#include "common/orders/direct_entry_stock/direct_entry_stock.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "common/purchasing/po_variance/po_variance.h"
+#include "common/stock/po_variance/po_variance.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -1,7 +1,7 @@
 // Direct-entry stock movements of invoice and credit-note lines on a
 // temporary company: the quantity differences moved, a changed product,
 // value-only lines, a short issue and the cost an issue is valued at.
-#include "common/stock/direct_entry_stock/direct_entry_stock.h"
+#include "common/orders/direct_entry_stock/direct_entry_stock.h"
 
 #include <gtest/gtest.h>
 
