@@ -31,7 +31,7 @@
 #include "records/services/narrative_codes.h"
 #include "records/services/using.h"
 #include "common/tax/brazil_taxes/requisition_tax_lines.h"
-#include "common/tax/legal_paper_screens/legal_paper_details.h"
+#include "common/orders/legal_paper_screens/legal_paper_details.h"
 #include "records/catalogue/system_keys.h"
 #include "records/lists/project_bom_links.h"
 #include "records/screen_helpers/screen_helpers.h"

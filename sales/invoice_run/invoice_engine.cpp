@@ -25,7 +25,7 @@
 #include "common/tax/australian_tax/australian_tax.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/tax/excise/excise.h"
-#include "common/tax/sales_tax_window/sales_tax_window.h"
+#include "common/orders/sales_tax_window/sales_tax_window.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"

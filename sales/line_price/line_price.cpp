@@ -24,7 +24,7 @@
 #include "common/tax/australian_tax/australian_tax.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/tax/excise/excise.h"
-#include "common/tax/legal_paper_screens/legal_paper_details.h"
+#include "common/orders/legal_paper_screens/legal_paper_details.h"
 #include "extensions/common_currency.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"

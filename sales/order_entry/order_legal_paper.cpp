@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/tax/brazil_taxes/legal_paper.h"
-#include "common/tax/legal_paper_screens/legal_paper_details.h"
+#include "common/orders/legal_paper_screens/legal_paper_details.h"
 #include "platform/base/messages.h"
 #include "platform/screen/screen.h"
 #include "records/screen_helpers/screen_forms.h"

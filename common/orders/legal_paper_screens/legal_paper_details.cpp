@@ -1,4 +1,4 @@
-#include "common/tax/legal_paper_screens/legal_paper_details.h"
+#include "common/orders/legal_paper_screens/legal_paper_details.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -6,8 +6,8 @@
 
 #include "common/screens/testing/common_test_support.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
-#include "common/tax/legal_paper_screens/legal_paper_details.h"
-#include "common/tax/legal_paper_screens/legal_paper_texts.h"
+#include "common/orders/legal_paper_screens/legal_paper_details.h"
+#include "common/orders/legal_paper_screens/legal_paper_texts.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/screen/screen_scripted.h"

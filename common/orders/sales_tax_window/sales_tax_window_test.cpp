@@ -2,7 +2,7 @@
 // code with exempt products, the order discount spread over them, the
 // threshold and the minimum tax, a code missing from the tax codes, and
 // which window a customer gets.
-#include "common/tax/sales_tax_window/sales_tax_window.h"
+#include "common/orders/sales_tax_window/sales_tax_window.h"
 
 #include <gtest/gtest.h>
 

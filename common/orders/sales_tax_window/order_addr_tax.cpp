@@ -1,5 +1,5 @@
 // The order's tax geography on the screen "ship_to_address".
-#include "common/tax/sales_tax_window/order_addr_tax.h"
+#include "common/orders/sales_tax_window/order_addr_tax.h"
 
 #include <cstdio>
 #include <cstring>

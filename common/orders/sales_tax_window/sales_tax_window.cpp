@@ -1,5 +1,5 @@
 // The sales-tax details of an order: computing, storing and showing them.
-#include "common/tax/sales_tax_window/sales_tax_window.h"
+#include "common/orders/sales_tax_window/sales_tax_window.h"
 
 #include <cmath>
 #include <cstdio>

@@ -8,7 +8,7 @@
 #include "common/orders/shipping/ship_details.h"
 #include "common/orders/browses/common_browses.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
-#include "common/tax/legal_paper_screens/legal_paper_details.h"
+#include "common/orders/legal_paper_screens/legal_paper_details.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"

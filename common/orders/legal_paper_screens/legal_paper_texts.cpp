@@ -1,4 +1,4 @@
-#include "common/tax/legal_paper_screens/legal_paper_texts.h"
+#include "common/orders/legal_paper_screens/legal_paper_texts.h"
 
 #include <cmath>
 #include <cstdio>

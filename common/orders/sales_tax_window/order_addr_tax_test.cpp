@@ -2,7 +2,7 @@
 // company: which addresses are validated and when, the faults that keep
 // the user on the form, F1 that gives back the records as they came, the
 // customer browse, and the display mode.
-#include "common/tax/sales_tax_window/order_addr_tax.h"
+#include "common/orders/sales_tax_window/order_addr_tax.h"
 
 #include <gtest/gtest.h>
 
