@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/ledgers/ledger_services/vote_settings.h"
 #include "common/projects/project_codes/project_code_levels.h"
 #include "common/stock/project_costs/project_costs.h"
 #include "common/projects/project_posting/nominal_masks.h"
