@@ -278,7 +278,7 @@ std::string pg_catalogue_copy_sql(const std::string& from, const std::string& to
     return " INSERT INTO " + to + ".vx_tables OVERRIDING SYSTEM VALUE SELECT * FROM " + from + ".vx_tables;" +
            " SELECT setval(pg_get_serial_sequence(" + pg_quote_literal(to + ".vx_tables") + ", 'id'), max(id)) FROM " +
            to + ".vx_tables HAVING max(id) IS NOT NULL;" + " INSERT INTO " + to + ".vx_meta SELECT * FROM " + from +
-           ".vx_meta WHERE k <> 'filled';";
+           ".vx_meta WHERE k NOT IN ('filled', 'template');";
 }
 
 int pg_settings_create(const std::string& dir, const std::string& connect, const std::string& from_template,
