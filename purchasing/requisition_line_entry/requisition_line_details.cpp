@@ -30,7 +30,7 @@
 #include "purchasing/requisition_line_entry/requisition_line_entry.h"
 #include "records/services/narrative_codes.h"
 #include "records/services/using.h"
-#include "common/tax/brazil_taxes/requisition_tax_lines.h"
+#include "common/purchasing/po_tax_lines/requisition_tax_lines.h"
 #include "common/orders/legal_paper_screens/legal_paper_details.h"
 #include "records/catalogue/system_keys.h"
 #include "records/lists/project_bom_links.h"

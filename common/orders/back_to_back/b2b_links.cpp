@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/orders/back_to_back/b2b_common.h"
+#include "common/purchasing/back_to_back/b2b_common.h"
 #include "common/orders/order_records/order_records.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

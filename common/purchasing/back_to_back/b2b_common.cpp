@@ -1,4 +1,4 @@
-#include "common/orders/back_to_back/b2b_common.h"
+#include "common/purchasing/back_to_back/b2b_common.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "common/orders/back_to_back/b2b_orders.h"
+#include "common/purchasing/back_to_back/b2b_orders.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "common/orders/back_to_back/b2b_common.h"
+#include "common/purchasing/back_to_back/b2b_common.h"
 #include "common/orders/back_to_back/b2b_links.h"
-#include "common/orders/back_to_back/optopo_orders.h"
+#include "common/purchasing/back_to_back/optopo_orders.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/purchasing/po_lines/po_lines.h"
 #include "common/stock/stock_record/stock_record.h"

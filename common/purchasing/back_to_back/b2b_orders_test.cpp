@@ -1,16 +1,16 @@
 // Back-to-back purchase orders per supplier: the number series, the
 // header, the lines grouped by supplier and linked to their sales lines,
 // the quantities on order, the comments copied and the buyer rule.
-#include "common/orders/back_to_back/b2b_orders.h"
+#include "common/purchasing/back_to_back/b2b_orders.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "common/orders/back_to_back/b2b_common.h"
-#include "common/orders/back_to_back/b2b_test_support.h"
-#include "common/orders/back_to_back/optopo_orders.h"
+#include "common/purchasing/back_to_back/b2b_common.h"
+#include "common/purchasing/back_to_back/b2b_test_support.h"
+#include "common/purchasing/back_to_back/optopo_orders.h"
 #include "platform/base/globals.h"
 #include "platform/db/dbi.h"
 

@@ -2,7 +2,7 @@
 // order per qualifying line with its cross reference, the quantities on
 // order, the exchange rate of the supplier's currency, and the lines and
 // suppliers that get no order.
-#include "common/orders/back_to_back/optopo_orders.h"
+#include "common/purchasing/back_to_back/optopo_orders.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 
 #include "common/ledgers/currencies/currency_conversion.h"
 #include "common/ledgers/currencies/currency_records.h"
-#include "common/orders/back_to_back/b2b_common.h"
-#include "common/orders/back_to_back/b2b_test_support.h"
+#include "common/purchasing/back_to_back/b2b_common.h"
+#include "common/purchasing/back_to_back/b2b_test_support.h"
 #include "common/tax/ec_trade/ec_party.h"
 #include "extensions/purchasing_stock.h"
 #include "platform/base/globals.h"

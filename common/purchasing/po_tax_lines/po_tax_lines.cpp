@@ -1,4 +1,4 @@
-#include "common/tax/brazil_taxes/po_tax_lines.h"
+#include "common/purchasing/po_tax_lines/po_tax_lines.h"
 
 #include <cstdio>
 #include <cstdlib>

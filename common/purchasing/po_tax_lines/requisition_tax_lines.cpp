@@ -1,4 +1,4 @@
-#include "common/tax/brazil_taxes/requisition_tax_lines.h"
+#include "common/purchasing/po_tax_lines/requisition_tax_lines.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +13,7 @@
 #include "common/purchasing/requisitions/requisition_headers.h"
 #include "common/purchasing/requisitions/requisition_lines.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
-#include "common/tax/brazil_taxes/po_tax_lines.h"
+#include "common/purchasing/po_tax_lines/po_tax_lines.h"
 #include "extensions/purchasing.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

@@ -2,7 +2,7 @@
 // VAT code of the goods lines, the same after a rerun, none for an IPI of
 // 0 or a service that is not on file, the account under the header's
 // nominal company (kept as it is with NECONLY), and the ICMS line.
-#include "common/tax/brazil_taxes/requisition_tax_lines.h"
+#include "common/purchasing/po_tax_lines/requisition_tax_lines.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
