@@ -10,7 +10,7 @@
 #include <string>
 
 #include "common/stock/ean_codes/ean_codes.h"
-#include "common/tax/australian_tax/australian_tax.h"
+#include "common/orders/order_tax/aus_order_tax.h"
 #include "common/tax/excise/excise.h"
 #include "common/orders/sales_tax_window/sales_tax_window.h"
 #include "extensions/sales.h"

@@ -22,7 +22,7 @@
 #include "common/orders/order_discounts/order_discounts.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/edition/edition_config.h"
-#include "common/tax/australian_tax/australian_tax.h"
+#include "common/orders/order_tax/aus_order_tax.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/tax/excise/excise.h"
 #include "common/orders/sales_tax_window/sales_tax_window.h"

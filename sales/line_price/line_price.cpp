@@ -21,7 +21,7 @@
 #include "common/screens/extended_texts/extended_texts.h"
 #include "common/stock/stock_access/stock_access.h"
 #include "common/stock/units/units.h"
-#include "common/tax/australian_tax/australian_tax.h"
+#include "common/orders/order_tax/aus_order_tax.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/tax/excise/excise.h"
 #include "common/orders/legal_paper_screens/legal_paper_details.h"

@@ -18,7 +18,7 @@
 #include "common/orders/price_browses/price_browses.h"
 #include "common/orders/prices/prices.h"
 #include "common/screens/extended_texts/extended_texts.h"
-#include "common/tax/australian_tax/australian_tax.h"
+#include "common/orders/order_tax/aus_order_tax.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/orders/legal_paper_screens/legal_paper_details.h"
 #include "common/orders/sales_tax_window/order_addr_tax.h"

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/orders/legal_paper_screens/legal_paper_totals.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/orders/legal_paper_screens/legal_paper_details.h"
 #include "platform/base/messages.h"

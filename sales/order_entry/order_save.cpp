@@ -16,7 +16,7 @@
 #include "common/orders/shipping/ship_details.h"
 #include "common/stock/demand_log/demand_log.h"
 #include "common/stock/stock_settings/stock_settings.h"
-#include "common/tax/australian_tax/australian_tax.h"
+#include "common/orders/order_tax/aus_order_tax.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/orders/legal_paper_screens/legal_paper_details.h"
 #include "common/orders/sales_tax_window/sales_tax_window.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/orders/legal_paper_screens/legal_paper_totals.h"
 #include "common/orders/shipping/ship_details.h"
 #include "common/orders/browses/common_browses.h"
 #include "common/tax/brazil_taxes/legal_paper.h"

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/orders/legal_paper_screens/legal_paper_totals.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/globals.h"

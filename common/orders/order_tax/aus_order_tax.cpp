@@ -9,7 +9,7 @@
 #include "common/ledgers/sales_analysis/sales_analysis.h"
 #include "common/orders/line_values/line_values.h"
 #include "common/stock/units/units.h"
-#include "common/tax/australian_tax/australian_tax.h"
+#include "common/orders/order_tax/aus_order_tax.h"
 #include "common/tax/australian_tax/side_rows.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"

@@ -8,7 +8,7 @@
 
 #include "common/ledgers/sales_analysis/sales_analysis.h"
 #include "common/screens/testing/common_test_support.h"
-#include "common/tax/australian_tax/australian_tax.h"
+#include "common/orders/order_tax/aus_order_tax.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/orders/back_to_back/b2b_links.h"
 #include "common/purchasing/po_numbers/po_numbers.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "extensions/stock.h"
@@ -214,14 +215,6 @@ int b2b_stock_read_locked(const char* key, stock_row& stock, stock_x& ext) {
             return errcode;
         },
         policy);
-}
-
-void b2b_tell(const char* key, const std::string& a, const std::string& b) {
-    std::vector<std::string> args;
-    if (!a.empty() || !b.empty()) args.push_back(a);
-    if (!b.empty()) args.push_back(b);
-    if (user_present()) fpopmsg_list(key, args);
-    else printlog(fmsg_list(key, args));
 }
 
 void b2b_note(const char* key) { fkeys(key && *key ? fmsg(key) : std::string()); }

@@ -49,10 +49,6 @@ void b2b_header_fill(pohead_row& po, const char* number, const plsupp_row& suppl
 // (MISSING when there is no such product).
 int b2b_stock_read_locked(const char* key, stock_row& stock, stock_x& ext);
 
-// Tells the clerk the message (a pop-up with its arguments); a run
-// without a clerk writes it to the run log instead.
-void b2b_tell(const char* key, const std::string& a = "", const std::string& b = "");
-
 // Shows the text of the message key in the key line while the orders are
 // raised; an empty key takes it away again.
 void b2b_note(const char* key);

@@ -8,6 +8,7 @@
 #include "common/ledgers/currencies/currency_conversion.h"
 #include "common/ledgers/currencies/currency_rate.h"
 #include "common/ledgers/currencies/currency_records.h"
+#include "common/orders/back_to_back/b2b_links.h"
 #include "common/purchasing/back_to_back/b2b_common.h"
 #include "common/orders/order_line_erase/order_line_erase.h"
 #include "common/orders/order_records/order_records.h"
