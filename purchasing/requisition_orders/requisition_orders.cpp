@@ -10,7 +10,7 @@
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "common/purchasing/po_lines/po_lines.h"
 #include "common/purchasing/po_numbers/po_numbers.h"
-#include "common/purchasing/po_variance/po_variance.h"
+#include "common/stock/po_variance/po_variance.h"
 #include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
 #include "common/purchasing/purchase_settings/purchase_settings.h"
 #include "common/purchasing/requisition_checks/requisition_checks.h"
