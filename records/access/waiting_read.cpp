@@ -169,6 +169,25 @@ int wait_for_row_lock(int handle, int mode, char* key, int keyno, void* buffer, 
                      policy, true);
 }
 
+int give_way_when_locked(int handle, int written) {
+    if (written != LOCKED) return written;
+    dbi_unlock(handle, 0);
+    errcode = LOCKED;
+    return ROW_GIVEN_WAY;
+}
+
+int take_giving_way(const std::function<int()>& take) {
+    int status = take();
+    // The pause lets the writer that was given way take the row before
+    // this process asks for it again.
+    for (int ways = 1; status == ROW_GIVEN_WAY && ways < ROW_LOCK_TRIES; ++ways) {
+        lock_retry_pause();
+        status = take();
+    }
+    if (status == ROW_GIVEN_WAY) errcode = LOCKED;
+    return status;
+}
+
 int FileReadRetry(int file, int slot, char* key, void* record, void* x, int lock_reaction, int missing_reaction) {
     char work[RECORD_KEY_MAX + 1] = {};
     std::snprintf(work, sizeof work, "%s", key ? key : "");
