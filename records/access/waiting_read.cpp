@@ -137,7 +137,11 @@ int lock_wait(const std::function<int(int)>& read, const row_lock_policy& policy
         wait_ms = 0;
         if (status != LOCKED) return errcode = status;
         if (policy.waiting) policy.waiting();
-        const bool clerk = user_present();
+        const bool clerk = policy.clerk ? policy.clerk() : user_present();
+        if (policy.pace && clerk) {
+            if (!policy.pace()) return errcode = LOCKED;
+            continue;
+        }
         if (policy.popup && clerk) {
             fpopmsg(policy.popup, policy.popup_text);
             continue;

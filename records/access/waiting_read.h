@@ -21,13 +21,18 @@ constexpr int ROW_LOCK_TRIES = 60;
 // log line), or with clerk_waits set the wait simply goes on; otherwise
 // give_up writes its run-log line with the key and the wait gives up. With
 // popup set and a clerk present, that pop-up (with popup_text) paces every
-// try instead, with no pause and no bound.
+// try instead, with no pause and no bound; pace, when set, does so in its
+// place with a pop-up of the caller's own (true: try again, false: give up
+// without a log line). Whether a clerk is present is user_present() unless
+// clerk says otherwise (a run whose own settings say it has no clerk).
 struct row_lock_policy {
     int bound = ROW_LOCK_TRIES;
     bool clerk_waits = false;
     std::function<bool()> ask;
     const char* popup = nullptr;
     const char* popup_text = "";
+    std::function<bool()> pace;
+    std::function<bool()> clerk;
     std::function<void()> give_up;
     // Called at each try that found the row locked, before the pause: a
     // progress form says what the run waits for.
