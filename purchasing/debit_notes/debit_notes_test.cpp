@@ -215,7 +215,7 @@ TEST_F(DebitNotes, ABatchStoreAnotherWriterWaitsForGivesWayAndNumbersAfterIt) {
     set_key("PODEBBATCH", "0200");
     // While the other writer holds the counter the clerk is asked to wait.
     std::string answers;
-    for (int i = 0; i < 2000; ++i) answers += "ENTER\n";
+    for (int i = 0; i < 200000; ++i) answers += "ENTER\n";
     child_result r;
     with_writer_waiting_for_key("OPLASTQUOT", "PODEBBATCH", "0500", [&] {
         r = in_child(

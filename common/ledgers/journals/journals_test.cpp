@@ -95,7 +95,7 @@ TEST(JournalNumbers, AStoreAnotherWriterWaitsForGivesWayAndNumbersAfterIt) {
     fresh_journals("000000200 ");
     // While the other writer holds the series the clerk is asked to wait.
     std::string answers;
-    for (int i = 0; i < 2000; ++i) answers += "ENTER\n";
+    for (int i = 0; i < 200000; ++i) answers += "ENTER\n";
     child_result r;
     with_writer_waiting_for_key("OPLASTQUOT", "NLLASTJRN", "000000500 ", [&] {
         r = in_child([] { EXPECT_EQ(next_number(), stores_on_server() ? "000000201 " : "000000501 "); }, answers);

@@ -203,7 +203,7 @@ TEST_F(PoNumbers, AStoreAnotherWriterWaitsForGivesWayAndNumbersAfterIt) {
     taken t;
     // While the other writer holds the series the clerk is asked to wait.
     std::string answers;
-    for (int i = 0; i < 2000; ++i) answers += "ENTER\n";
+    for (int i = 0; i < 200000; ++i) answers += "ENTER\n";
     with_writer_waiting_for_key("OPLASTQUOT", "POLASTORD", "000500", [&] { t = take("", 0, answers); });
     EXPECT_EQ(t.result, 1) << t.shown;
     if (stores_on_server()) {
