@@ -18,7 +18,9 @@
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
+#include "platform/base/process.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/planning.h"
 
@@ -72,41 +74,43 @@ int read_note(int handle, const std::string& key, bool lock, mrpotext_row& note)
 // Reads the note of the key; in maintain mode with lock, making it when
 // it is missing. A note held by another clerk is offered again on F9.
 outcome read(int handle, const std::string& key, bool maintain, mrpotext_row& note) {
-    for (;;) {
-        const int status = read_note(handle, key, maintain, note);
-        if (status >= 0) return outcome::found;
-        if (status == MISSING) {
-            if (!maintain) {
-                fpopmsg("missing_record", std::string(rtrim(key)));
-                return outcome::missing;
-            }
-            mrpotext_row blank{};
-            field_set(blank.text_key, key);
-            for (char* line : {blank.comment_1, blank.comment_2, blank.comment_3, blank.comment_4, blank.comment_5})
-                field_set(line, sizeof blank.comment_1, std::string(60, ' '));
-            field_set(blank.author, std::string(6, ' '));
-            gettime();
-            blank.note_date = static_cast<int>(datchk(sysdate));
-            field_set(blank.spare, std::string(99, ' '));
-            if (AWrite(handle, &blank, sizeof blank, 0) < 0) {
-                fpopmsg("text_write_failed", std::string(rtrim(key)), errcode);
-                return outcome::abandoned;
-            }
-            if (read_note(handle, key, true, note) < 0) {
-                fpopmsg("misc_error", errcode);
-                return outcome::abandoned;
-            }
-            return outcome::created;
+    // A clerk answers F9 to try again or F1 to leave; a run without one
+    // gives up after about a minute.
+    row_lock_policy policy;
+    policy.pace = [&] {
+        fkeys(fmsg("confirm_question"));
+        allowkey({1, 9, 0});
+        return poplist({fmsg("record_locked", std::string(rtrim(key)))}) != 1;
+    };
+    policy.give_up = [&] { runlog_write(fmsg("record_locked", std::string(rtrim(key)))); };
+    const int status = wait_for_row_lock([&] { return read_note(handle, key, maintain, note); }, policy);
+    if (status >= 0) return outcome::found;
+    if (status == MISSING) {
+        if (!maintain) {
+            fpopmsg("missing_record", std::string(rtrim(key)));
+            return outcome::missing;
         }
-        if (status == LOCKED) {
-            fkeys(fmsg("confirm_question"));
-            allowkey({1, 9, 0});
-            if (poplist({fmsg("record_locked", std::string(rtrim(key)))}) == 1) return outcome::abandoned;
-            continue;
+        mrpotext_row blank{};
+        field_set(blank.text_key, key);
+        for (char* line : {blank.comment_1, blank.comment_2, blank.comment_3, blank.comment_4, blank.comment_5})
+            field_set(line, sizeof blank.comment_1, std::string(60, ' '));
+        field_set(blank.author, std::string(6, ' '));
+        gettime();
+        blank.note_date = static_cast<int>(datchk(sysdate));
+        field_set(blank.spare, std::string(99, ' '));
+        if (AWrite(handle, &blank, sizeof blank, 0) < 0) {
+            fpopmsg("text_write_failed", std::string(rtrim(key)), errcode);
+            return outcome::abandoned;
         }
-        fpopmsg("misc_error", status);
-        return outcome::abandoned;
+        if (read_note(handle, key, true, note) < 0) {
+            fpopmsg("misc_error", errcode);
+            return outcome::abandoned;
+        }
+        return outcome::created;
     }
+    if (status == LOCKED) return outcome::abandoned;
+    fpopmsg("misc_error", status);
+    return outcome::abandoned;
 }
 
 std::string text(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
@@ -249,8 +253,12 @@ int mr_text_delete(const char* directory, const char* key, const char* kind) {
     if (handle < 0) return errcode < 0 ? errcode : -1;
     const std::string k = key_text(key);
     mrpotext_row note{};
-    int status;
-    while ((status = read_note(handle, k, true, note)) == LOCKED) lock_retry_pause();
+    // A clerk waits for the note as long as it is held; a run without one
+    // gives up after about a minute.
+    row_lock_policy policy;
+    policy.clerk_waits = true;
+    policy.give_up = [&] { runlog_write(fmsg("record_locked", std::string(rtrim(k)))); };
+    const int status = wait_for_row_lock([&] { return read_note(handle, k, true, note); }, policy);
     int result = 0;
     if (status >= 0 && AErase(handle) < 0) result = errcode < 0 ? errcode : -1;
     if (status < 0 && status != MISSING) result = status;

@@ -20,6 +20,7 @@
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 
 namespace {
@@ -77,20 +78,22 @@ std::string key_of(const char* name) {
 }
 
 // Reads the lock row (with lock when asked); a row held by another
-// process's read is read again a second later. true when the row exists.
+// process's read is read again a second later, for as long as it is held
+// where a clerk waits, for about a minute in a run without one (then
+// "record_locked" goes to the run log). true when the row exists.
 bool read_row(int handle, const char* name, bool lock, lock_row& row) {
-    for (;;) {
-        std::string k = key_of(name);
-        char key[RECORD_KEY_MAX + 1] = {};
-        std::snprintf(key, sizeof key, "%s", k.c_str());
-        std::memset(&row, 0, sizeof row);
-        const int status = ARead(handle, DBI_EQUAL, key, 1, lock ? 1 : 0, &row, sizeof row);
-        if (status == LOCKED) {
-            lock_retry_pause();
-            continue;
-        }
-        return status >= 0;
-    }
+    const std::string k = key_of(name);
+    row_lock_policy policy;
+    policy.clerk_waits = true;
+    policy.give_up = [&] { runlog_write(fmsg("record_locked", k)); };
+    return wait_for_row_lock(
+               [&] {
+                   char key[RECORD_KEY_MAX + 1] = {};
+                   std::snprintf(key, sizeof key, "%s", k.c_str());
+                   std::memset(&row, 0, sizeof row);
+                   return ARead(handle, DBI_EQUAL, key, 1, lock ? 1 : 0, &row, sizeof row);
+               },
+               policy) >= 0;
 }
 
 int open_sysdir(bool update) {

@@ -30,6 +30,7 @@
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/close_all.h"
@@ -96,14 +97,15 @@ int raise_order(mr_roll_page::row& row, mr_roll_context& context) {
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%-35.35s", row.mrp_key);
     mrmrpr_row r{};
-    int status = 0;
-    for (;;) {
-        status = ARead(handle, DBI_EQUAL, key, 1, 1, &r, sizeof r);
-        if (status != LOCKED) break;
-        // The clerk paces the retries.
+    // The clerk paces the retries; a run without one gives up after about
+    // a minute.
+    row_lock_policy policy;
+    policy.pace = [&] {
         allowkey({});
-        if (poplist({fmsg("result_rec_locked", std::string(rtrim(key))), fmsg("list_19a")}) != 9) break;
-    }
+        return poplist({fmsg("result_rec_locked", std::string(rtrim(key))), fmsg("list_19a")}) == 9;
+    };
+    policy.give_up = [&] { runlog_write(fmsg("result_rec_locked", std::string(rtrim(key)))); };
+    const int status = wait_for_row_lock([&] { return ARead(handle, DBI_EQUAL, key, 1, 1, &r, sizeof r); }, policy);
     if (status < 0) {
         if (status != LOCKED) fpopmsg("result_rec_missing", std::string(rtrim(key)));
         return -1;

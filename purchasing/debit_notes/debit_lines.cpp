@@ -12,7 +12,9 @@
 #include "common/ledgers/vat/vat.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "platform/base/globals.h"
+#include "platform/base/messages.h"
 #include "platform/base/numbers.h"
+#include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
@@ -20,8 +22,10 @@
 #include "purchasing/order_locations/side_records.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "records/services/record_services.h"
 #include "records/services/using.h"
 #include "tables/purchase_orders.h"
 #include "tables/vat.h"
@@ -31,15 +35,23 @@ namespace {
 std::string key_text(const char* name) { return std::string(rtrim(syskey_get(name, "00"))); }
 
 // A counter key read with its row lock: another user's hold is waited for
-// a second, then the clerk is told and the read tried again. MISSING when
-// the key is not there.
+// a second, then the clerk is told and the read tried again; a run without
+// a clerk waits a second between tries and gives up after about a minute
+// with "sykey_locked" in the run log (LOCKED). MISSING when the key is not
+// there.
 int counter_read(int sysdir, const char* name, sysdir_rec& row) {
     char key[64];
     std::snprintf(key, sizeof key, "%s", name);
-    int status;
-    while ((status = dbi_read_wait(sysdir, DBI_EQUAL, key, 1, &row, sizeof row, 1000)) == LOCKED)
-        fpopmsg("sykey_locked", name);
-    return status;
+    row_lock_policy policy;
+    policy.popup = "sykey_locked";
+    policy.popup_text = name;
+    policy.give_up = [name] { runlog_write(fmsg("sykey_locked", name)); };
+    return wait_for_row_lock(
+        [&] {
+            return user_present() ? dbi_read_wait(sysdir, DBI_EQUAL, key, 1, &row, sizeof row, 1000)
+                                  : dbi_read(sysdir, DBI_EQUAL, key, 1, 1, &row, sizeof row);
+        },
+        policy);
 }
 
 }  // namespace
@@ -178,21 +190,23 @@ char podeb_receipt_letter() { return key_text("POLASTREC") == "STOCK" ? 'G' : 'Q
 
 bool podeb_next_batch(char* batch) {
     dbi_handle sysdir(dbi_open("sysdir.m", 1, 0, 1));
-    sysdir_rec row{};
-    if (!sysdir.ok() || counter_read(sysdir.get(), "PODEBBATCH", row) < 0) {
-        fpopmsg("syskey_not_found", "PODEBBATCH");
-        return false;
-    }
-    const long n = std::atol(std::string(field_text(row.value)).c_str());
-    char value[32];
-    std::snprintf(value, sizeof value, "%04ld", n + 1);
-    field_set(row.value, value);
-    // The number is taken for good even when its batch is later erased.
-    dbi_discrete_beginx();
-    const int written = dbi_rewrt(sysdir.get(), &row, sizeof row, 0);
-    dbi_discrete_commitx();
-    dbi_unlock(sysdir.get(), 0);
-    if (written < 0) {
+    long n = 0;
+    // A store that gives way to another writer reads the counter again.
+    const int taken = take_giving_way([&] {
+        sysdir_rec row{};
+        if (!sysdir.ok() || counter_read(sysdir.get(), "PODEBBATCH", row) < 0) return -1;
+        n = std::atol(std::string(field_text(row.value)).c_str());
+        char value[32];
+        std::snprintf(value, sizeof value, "%04ld", n + 1);
+        field_set(row.value, value);
+        // The number is taken for good even when its batch is later erased.
+        dbi_discrete_beginx();
+        const int written = give_way_when_locked(sysdir.get(), dbi_rewrt(sysdir.get(), &row, sizeof row, 0));
+        dbi_discrete_commitx();
+        dbi_unlock(sysdir.get(), 0);
+        return written;
+    });
+    if (taken < 0) {
         fpopmsg("syskey_not_found", "PODEBBATCH");
         return false;
     }

@@ -207,6 +207,30 @@ protected:
 
 // ---------------------------------------------------------------- a whole run
 
+// Another writer, holding the store, waits for the batch counter the
+// clerk holds: the clerk's store gives way, reads the counter again after
+// the other's commit and takes the batch after it. Before, the clerk was
+// told the counter was not found.
+TEST_F(DebitNotes, ABatchStoreAnotherWriterWaitsForGivesWayAndNumbersAfterIt) {
+    set_key("PODEBBATCH", "0200");
+    // While the other writer holds the counter the clerk is asked to wait.
+    std::string answers;
+    for (int i = 0; i < 200000; ++i) answers += "ENTER\n";
+    child_result r;
+    with_writer_waiting_for_key("OPLASTQUOT", "PODEBBATCH", "0500", [&] {
+        r = in_child(
+            [] {
+                char batch[8] = {};
+                EXPECT_TRUE(podeb_next_batch(batch));
+                EXPECT_STREQ(batch, stores_on_server() ? "0200" : "0500");
+            },
+            answers);
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(r.transcript.find("syskey_not_found"), std::string::npos) << r.transcript;
+    EXPECT_EQ(key_value("PODEBBATCH"), stores_on_server() ? "0500" : "0501");
+}
+
 TEST_F(DebitNotes, AReturnIsDebitedPostedToTheLedgerAndPrinted) {
     order("000125");
     order_line("000125", 1);

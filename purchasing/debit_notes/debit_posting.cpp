@@ -25,6 +25,7 @@
 #include "platform/screen/popups.h"
 #include "purchasing/debit_notes/debit_notes.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/periods/ledger_periods.h"
@@ -283,74 +284,83 @@ bool lines_of(const char* batch, int details, podbdet_row& first_generated, bool
 
 bool podeb_next_pl_batch(char* batch) {
     const int sysdir = sysdir_handle(0, 0) >= 0 ? sysdir_handle(0, 0) : sysdir_handle(1, 1);
-    sysdir_rec row{};
-    if (sysdir < 0 || podeb_counter_read(sysdir, "PLLASTINV", row) < 0) {
-        fpopmsg("syskey_not_found", "PLLASTINV");
-        return false;
-    }
-    const int plinv = FileOpen(PLINV_FILE, 1);
-    long n = std::atol(std::string(field_text(row.value)).c_str());
-    bool found = false;
-    for (int tries = 0; tries < SERIES_TOP && !found; ++tries) {
-        n = n >= 1 && n < SERIES_TOP ? n + 1 : 1;
-        char key[64];
-        std::snprintf(key, sizeof key, "PI%04ld", n);
-        plinv_row held{};
-        found = true;
-        if (plinv >= 0) {
-            ARead(plinv, DBI_EQUAL, key, 1, 0, nullptr, 0);
-            if (ARead(plinv, DBI_NEXT, key, 1, 0, &held, sizeof held) >= 0 && std::strncmp(held.document_key, key, 6) == 0)
-                found = false;
+    // A store that gives way to another writer reads the counter again.
+    return take_giving_way([&] {
+        sysdir_rec row{};
+        if (sysdir < 0 || podeb_counter_read(sysdir, "PLLASTINV", row) < 0) {
+            fpopmsg("syskey_not_found", "PLLASTINV");
+            return 0;
         }
-    }
-    if (!found) {
+        const int plinv = FileOpen(PLINV_FILE, 1);
+        long n = std::atol(std::string(field_text(row.value)).c_str());
+        bool found = false;
+        for (int tries = 0; tries < SERIES_TOP && !found; ++tries) {
+            n = n >= 1 && n < SERIES_TOP ? n + 1 : 1;
+            char key[64];
+            std::snprintf(key, sizeof key, "PI%04ld", n);
+            plinv_row held{};
+            found = true;
+            if (plinv >= 0) {
+                ARead(plinv, DBI_EQUAL, key, 1, 0, nullptr, 0);
+                if (ARead(plinv, DBI_NEXT, key, 1, 0, &held, sizeof held) >= 0 &&
+                    std::strncmp(held.document_key, key, 6) == 0)
+                    found = false;
+            }
+        }
+        if (!found) {
+            dbi_unlock(sysdir, 0);
+            fpopmsg("numbers_exhausted", "PLLASTINV");
+            return 0;
+        }
+        char value[16];
+        std::snprintf(value, sizeof value, "%04ld", n);
+        field_set(row.value, value);
+        const int written = give_way_when_locked(sysdir, dbi_rewrt(sysdir, &row, sizeof row, 0));
+        if (written == ROW_GIVEN_WAY) return ROW_GIVEN_WAY;
         dbi_unlock(sysdir, 0);
-        fpopmsg("numbers_exhausted", "PLLASTINV");
-        return false;
-    }
-    char value[16];
-    std::snprintf(value, sizeof value, "%04ld", n);
-    field_set(row.value, value);
-    const int written = dbi_rewrt(sysdir, &row, sizeof row, 0);
-    dbi_unlock(sysdir, 0);
-    if (written < 0) return false;
-    std::memcpy(batch, value, 4);
-    batch[4] = '\0';
-    return true;
+        if (written < 0) return 0;
+        std::memcpy(batch, value, 4);
+        batch[4] = '\0';
+        return 1;
+    }) == 1;
 }
 
 bool podeb_next_debit_no(char* number) {
     const int sysdir = sysdir_handle(0, 0) >= 0 ? sysdir_handle(0, 0) : sysdir_handle(1, 1);
-    sysdir_rec row{};
-    if (sysdir < 0 || podeb_counter_read(sysdir, "POLASTDBN", row) < 0) {
-        fpopmsg("syskey_not_found", "POLASTDBN");
-        return false;
-    }
-    const int plinv = FileOpen(PLINV_FILE, 1);
-    const std::set<std::string> used = plinv >= 0 ? debit_numbers_used(plinv) : std::set<std::string>{};
-    long n = std::atol(std::string(field_text(row.value)).c_str());
-    if (n < 1 || n > SERIES_TOP) n = 1;
-    bool found = false;
-    char candidate[8] = "";
-    for (int tries = 0; tries < SERIES_TOP && !found; ++tries) {
-        std::snprintf(candidate, sizeof candidate, "DB%04ld", n);
-        found = used.count(candidate) == 0;
-        if (!found) n = n < SERIES_TOP ? n + 1 : 1;
-    }
-    if (!found) {
+    // A store that gives way to another writer reads the counter again.
+    return take_giving_way([&] {
+        sysdir_rec row{};
+        if (sysdir < 0 || podeb_counter_read(sysdir, "POLASTDBN", row) < 0) {
+            fpopmsg("syskey_not_found", "POLASTDBN");
+            return 0;
+        }
+        const int plinv = FileOpen(PLINV_FILE, 1);
+        const std::set<std::string> used = plinv >= 0 ? debit_numbers_used(plinv) : std::set<std::string>{};
+        long n = std::atol(std::string(field_text(row.value)).c_str());
+        if (n < 1 || n > SERIES_TOP) n = 1;
+        bool found = false;
+        char candidate[8] = "";
+        for (int tries = 0; tries < SERIES_TOP && !found; ++tries) {
+            std::snprintf(candidate, sizeof candidate, "DB%04ld", n);
+            found = used.count(candidate) == 0;
+            if (!found) n = n < SERIES_TOP ? n + 1 : 1;
+        }
+        if (!found) {
+            dbi_unlock(sysdir, 0);
+            fpopmsg("numbers_exhausted", "POLASTDBN");
+            return 0;
+        }
+        char value[16];
+        std::snprintf(value, sizeof value, "%04ld", n < SERIES_TOP ? n + 1 : 1);
+        field_set(row.value, value);
+        const int written = give_way_when_locked(sysdir, dbi_rewrt(sysdir, &row, sizeof row, 0));
+        if (written == ROW_GIVEN_WAY) return ROW_GIVEN_WAY;
         dbi_unlock(sysdir, 0);
-        fpopmsg("numbers_exhausted", "POLASTDBN");
-        return false;
-    }
-    char value[16];
-    std::snprintf(value, sizeof value, "%04ld", n < SERIES_TOP ? n + 1 : 1);
-    field_set(row.value, value);
-    const int written = dbi_rewrt(sysdir, &row, sizeof row, 0);
-    dbi_unlock(sysdir, 0);
-    if (written < 0) return false;
-    std::memcpy(number, candidate, 6);
-    number[6] = '\0';
-    return true;
+        if (written < 0) return 0;
+        std::memcpy(number, candidate, 6);
+        number[6] = '\0';
+        return 1;
+    }) == 1;
 }
 
 int podeb_post_batch(podbhd_row& header, const char* due_date, const char* effective_date) {

@@ -36,6 +36,7 @@
 #include "purchasing/order_locations/side_records.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/audit/column_audit.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/company_paths.h"
@@ -179,14 +180,17 @@ void order_unlock(porecp_run& r) {
 int order_read_locked(porecp_run& r, const char* number, const char* keys_message, bool* retry_refused) {
     char key[16];
     std::snprintf(key, sizeof key, "%-10.10s", number);
-    for (;;) {
-        const int status = ARead(r.t.head, DBI_EQUAL, key, 1, 1, &r.o.header, sizeof r.o.header);
-        if (status != LOCKED) return status;
-        if (poplist_keys({fmsg("order_locked", rtrim(number)), fmsg(keys_message)}, {1, 9}) != 9) {
-            if (retry_refused) *retry_refused = true;
-            return status;
-        }
-    }
+    // The clerk answers F9 to try again; a run without one gives up after
+    // about a minute.
+    row_lock_policy policy;
+    policy.pace = [&] {
+        if (poplist_keys({fmsg("order_locked", rtrim(number)), fmsg(keys_message)}, {1, 9}) == 9) return true;
+        if (retry_refused) *retry_refused = true;
+        return false;
+    };
+    policy.give_up = [&] { runlog_write(fmsg("order_locked", rtrim(number))); };
+    return wait_for_row_lock([&] { return ARead(r.t.head, DBI_EQUAL, key, 1, 1, &r.o.header, sizeof r.o.header); },
+                             policy);
 }
 
 // ---------------------------------------------------------------- the header
@@ -764,11 +768,16 @@ void sales_order_release(porecp_run& r, const std::string& order) {
     char key[16];
     std::snprintf(key, sizeof key, "%-10.10s", order.c_str());
     ophead_row head{};
-    int status;
-    while ((status = dbi_read(heads.get(), DBI_EQUAL, key, 1, 1, &head, sizeof head)) == LOCKED)
-        fpopmsg("order_locked", order);
+    // The clerk is told before each new try; a run without one gives up
+    // after about a minute.
+    row_lock_policy policy;
+    policy.popup = "order_locked";
+    policy.popup_text = order.c_str();
+    policy.give_up = [&] { runlog_write(fmsg("order_locked", order)); };
+    const int status =
+        wait_for_row_lock([&] { return dbi_read(heads.get(), DBI_EQUAL, key, 1, 1, &head, sizeof head); }, policy);
     if (status < 0) {
-        fpopmsg("order_missing", order);
+        if (status != LOCKED) fpopmsg("order_missing", order);
         return;
     }
     audit_sop_keep(SALES_AUDIT_SLOT, static_cast<char>(OPHEAD_FILE), reinterpret_cast<const char*>(&head));

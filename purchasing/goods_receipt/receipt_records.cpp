@@ -16,6 +16,7 @@
 #include "purchasing/goods_receipt/goods_receipt.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
@@ -249,45 +250,52 @@ bool porecp_next_number(int handle, char* transaction) {
     const char* series = stock_series ? "STLASTGRN" : "POLASTREC";
     const char letter = stock_series ? 'G' : 'Q';
     dbi_handle sysdir(dbi_open("sysdir.m", 1, 0, 1));
-    char key[16];
-    std::snprintf(key, sizeof key, "%s", series);
-    sysdir_rec row{};
-    // Another clerk taking a number holds the key a moment: wait in line
-    // for it before saying so.
-    const int status = sysdir.ok() ? dbi_read_wait(sysdir.get(), DBI_EQUAL, key, 1, &row, sizeof row, SERIES_WAIT_MS)
-                                   : DBI_ERROR;
-    if (status < 0) {
-        fpopmsg(status == LOCKED ? "polastrec_locked" : "polastrec_missing", series);
-        return false;
-    }
-    const int lock_rows = using_da0651() ? porech_open() : -1;
-    long n = std::atol(std::string(field_text(row.value)).c_str());
-    char candidate[8] = "";
-    bool found = false;
-    // One full cycle of the series at most.
-    for (int tries = 0; tries < SERIES_TOP && !found; ++tries) {
-        n = n >= 0 && n < SERIES_TOP ? n + 1 : 1;
-        std::snprintf(candidate, sizeof candidate, "%c%05ld", letter, n);
-        if (lock_rows >= 0 && porech_in_use(lock_rows, candidate)) continue;
-        if (porecp_exists(handle, candidate)) continue;
-        found = true;
-    }
-    if (!found) {
+    // A store that gives way to another writer reads the series again.
+    const int taken = take_giving_way([&] {
+        char key[16];
+        std::snprintf(key, sizeof key, "%s", series);
+        sysdir_rec row{};
+        // Another clerk taking a number holds the key a moment: wait in line
+        // for it before saying so.
+        const int status = sysdir.ok()
+                               ? dbi_read_wait(sysdir.get(), DBI_EQUAL, key, 1, &row, sizeof row, SERIES_WAIT_MS)
+                               : DBI_ERROR;
+        if (status < 0) {
+            fpopmsg(status == LOCKED ? "polastrec_locked" : "polastrec_missing", series);
+            return 0;
+        }
+        const int lock_rows = using_da0651() ? porech_open() : -1;
+        long n = std::atol(std::string(field_text(row.value)).c_str());
+        char candidate[8] = "";
+        bool found = false;
+        // One full cycle of the series at most.
+        for (int tries = 0; tries < SERIES_TOP && !found; ++tries) {
+            n = n >= 0 && n < SERIES_TOP ? n + 1 : 1;
+            std::snprintf(candidate, sizeof candidate, "%c%05ld", letter, n);
+            if (lock_rows >= 0 && porech_in_use(lock_rows, candidate)) continue;
+            if (porecp_exists(handle, candidate)) continue;
+            found = true;
+        }
+        if (!found) {
+            dbi_unlock(sysdir.get(), 0);
+            fpopmsg("numbers_exhausted", series);
+            return 0;
+        }
+        char value[8];
+        std::snprintf(value, sizeof value, "%05ld", n);
+        field_set(row.value, value);
+        const int written = give_way_when_locked(sysdir.get(), dbi_rewrt(sysdir.get(), &row, sizeof row, 0));
+        if (written == ROW_GIVEN_WAY) return ROW_GIVEN_WAY;
         dbi_unlock(sysdir.get(), 0);
-        fpopmsg("numbers_exhausted", series);
-        return false;
-    }
-    char value[8];
-    std::snprintf(value, sizeof value, "%05ld", n);
-    field_set(row.value, value);
-    const int written = dbi_rewrt(sysdir.get(), &row, sizeof row, 0);
-    dbi_unlock(sysdir.get(), 0);
-    if (written < 0) {
-        fpopmsg("polastrec_missing", series);
-        return false;
-    }
-    std::snprintf(transaction, PORECP_TRANS_LENGTH + 1, "%s", candidate);
-    return true;
+        if (written < 0) {
+            fpopmsg("polastrec_missing", series);
+            return 0;
+        }
+        std::snprintf(transaction, PORECP_TRANS_LENGTH + 1, "%s", candidate);
+        return 1;
+    });
+    if (taken == ROW_GIVEN_WAY) fpopmsg("polastrec_missing", series);
+    return taken == 1;
 }
 
 void porecp_post_flag() {
@@ -298,9 +306,13 @@ void porecp_post_flag() {
     char key[16] = "PORECPOST";
     sysdir_rec row{};
     dbi_discrete_beginx();
-    int status;
-    while ((status = dbi_read(sysdir.get(), DBI_EQUAL, key, 1, 1, &row, sizeof row)) == LOCKED)
-        fpopmsg("porecpost_locked");
+    // A clerk answers "porecpost_locked" for each new try; a run without one
+    // waits a second between tries and gives up after about a minute.
+    row_lock_policy policy;
+    policy.popup = "porecpost_locked";
+    policy.give_up = [] { runlog_write(fmsg("porecpost_locked")); };
+    const int status =
+        wait_for_row_lock([&] { return dbi_read(sysdir.get(), DBI_EQUAL, key, 1, 1, &row, sizeof row); }, policy);
     if (status >= 0 && std::string(rtrim(field_text(row.value))) != "NONE") {
         field_set(row.value, "YES");
         dbi_rewrt(sysdir.get(), &row, sizeof row, 0);

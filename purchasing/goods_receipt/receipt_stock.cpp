@@ -31,6 +31,7 @@
 #include "purchasing/goods_receipt/receipt_internal.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/using.h"
@@ -39,6 +40,17 @@
 #include "tables/stock_queue.h"
 
 namespace {
+
+// A wait for a held row that tells the clerk message with text before each
+// new try; a run without a clerk gives up after about a minute with
+// message in the run log. text must outlast the wait.
+row_lock_policy told_locked(const char* message, const std::string& text) {
+    row_lock_policy policy;
+    policy.popup = message;
+    policy.popup_text = text.c_str();
+    policy.give_up = [message, text] { runlog_write(fmsg(message, text)); };
+    return policy;
+}
 
 constexpr int STOCK_WAIT_MS = 2000;
 
@@ -73,9 +85,9 @@ template <class Change>
 bool stock_rewrite(porecp_run& r, porecp_entry& e, Change change) {
     char key[STOCK_KEY_LENGTH + 1];
     std::snprintf(key, sizeof key, "%s", key_of(e.line).c_str());
-    int status;
-    while ((status = dbi_read_wait(r.t.stock, DBI_EQUAL, key, 1, &e.stock, sizeof e.stock, STOCK_WAIT_MS)) == LOCKED)
-        fpopmsg("stock_locked", key);
+    const int status = wait_for_row_lock(
+        [&] { return dbi_read_wait(r.t.stock, DBI_EQUAL, key, 1, &e.stock, sizeof e.stock, STOCK_WAIT_MS); },
+        told_locked("stock_locked", key));
     if (status < 0) return false;
     change(e.stock);
     return dbi_rewrt(r.t.stock, &e.stock, sizeof e.stock, 0) >= 0;
@@ -118,16 +130,25 @@ bool supplier_info_read(const porecp_run& r, const podet_row& line, bool wait, p
     else
         std::snprintf(stock_part, sizeof stock_part, "%s", key_of(line).c_str());
     std::snprintf(key, size, "%-8.8s%-22.22s", r.rc.supplier, stock_part);
-    for (;;) {
-        char read_key[40];
-        std::snprintf(read_key, sizeof read_key, "%s", key);
-        FXMarkColumns(POSINF_FILE, POSIVAX_FILE);
-        const int found = FileReadx(POSINF_FILE, POSINF_SLOT, -1, 'D', 1, read_key, 1, &row, &x, 0, sizeof row, sizeof x);
-        if (found && errcode >= 0) return true;
-        if (errcode != LOCKED) break;
-        fpopmsg("supp_info_locked", std::string(rtrim(key)));
-        if (!wait) break;
-    }
+    const std::string shown(rtrim(key));
+    row_lock_policy policy = told_locked("supp_info_locked", shown);
+    // Told once, the clerk who does not wait leaves it.
+    policy.pace = [&] {
+        fpopmsg("supp_info_locked", shown);
+        return wait;
+    };
+    const int status = wait_for_row_lock(
+        [&] {
+            char read_key[40];
+            std::snprintf(read_key, sizeof read_key, "%s", key);
+            FXMarkColumns(POSINF_FILE, POSIVAX_FILE);
+            const int found =
+                FileReadx(POSINF_FILE, POSINF_SLOT, -1, 'D', 1, read_key, 1, &row, &x, 0, sizeof row, sizeof x);
+            if (found && errcode >= 0) return 0;
+            return errcode < 0 ? errcode : static_cast<int>(DBI_ERROR);
+        },
+        policy);
+    if (status >= 0) return true;
     row = posinf_row{};
     x = posinf_x{};
     return false;
@@ -180,10 +201,12 @@ bool porecp_stock_read(porecp_run& r, porecp_entry& e, bool lock) {
     std::snprintf(key, sizeof key, "%s", key_of(e.line).c_str());
     // A held record is waited for in line a moment, then the clerk paces
     // the tries.
-    int status;
-    while ((status = lock ? dbi_read_wait(r.t.stock, DBI_EQUAL, key, 1, &e.stock, sizeof e.stock, STOCK_WAIT_MS)
-                          : dbi_read(r.t.stock, DBI_EQUAL, key, 1, 0, &e.stock, sizeof e.stock)) == LOCKED)
-        fpopmsg("stock_locked", key);
+    const int status = wait_for_row_lock(
+        [&] {
+            return lock ? dbi_read_wait(r.t.stock, DBI_EQUAL, key, 1, &e.stock, sizeof e.stock, STOCK_WAIT_MS)
+                        : dbi_read(r.t.stock, DBI_EQUAL, key, 1, 0, &e.stock, sizeof e.stock);
+        },
+        told_locked("stock_locked", key));
     e.has_stock = status >= 0;
     return e.has_stock;
 }
@@ -417,9 +440,8 @@ int porecp_onorder_update(const stock_row& stock, double qty, int decimals, int 
 bool porecp_landed_code(porecp_run& r, const porecp_entry& e, poadmat_row& row) {
     char key[16];
     std::snprintf(key, sizeof key, "%-3.3s%-3.3s", r.rc.supplier_category, e.has_stock ? e.stock.st_nl_cat : "");
-    int status;
-    while ((status = dbi_read(r.t.admat, DBI_EQUAL, key, 1, 1, &row, sizeof row)) == LOCKED)
-        fpopmsg("record_locked", key);
+    const int status = wait_for_row_lock([&] { return dbi_read(r.t.admat, DBI_EQUAL, key, 1, 1, &row, sizeof row); },
+                                         told_locked("record_locked", key));
     if (status >= 0) dbi_unlock(r.t.admat, 0);
     return status >= 0;
 }
@@ -447,9 +469,9 @@ void porecp_product_xref(porecp_run& r, const porecp_entry& e) {
     char key[40];
     std::snprintf(key, sizeof key, "%-20.20s%-8.8s", e.stock.product, r.rc.supplier);
     stkpsx_row row{};
-    int status;
-    while ((status = dbi_read(table.get(), DBI_EQUAL, key, 1, 1, &row, sizeof row)) == LOCKED)
-        fpopmsg("xref_locked", text_of(e.stock.product, sizeof e.stock.product));
+    const std::string product = text_of(e.stock.product, sizeof e.stock.product);
+    const int status = wait_for_row_lock(
+        [&] { return dbi_read(table.get(), DBI_EQUAL, key, 1, 1, &row, sizeof row); }, told_locked("xref_locked", product));
     field_set(row.last_receipt, r.rc.date);
     if (status >= 0) {
         dbi_rewrt(table.get(), &row, sizeof row, 0);

@@ -7,6 +7,8 @@
 #include "common/stock/stock_record/stock_record.h"
 #include "extensions/stock.h"
 #include "platform/base/globals.h"
+#include "platform/base/process.h"
+#include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
@@ -16,6 +18,7 @@
 #include "purchasing/order_entry/po_entry_internal.h"
 #include "purchasing/order_locations/side_records.h"
 #include "records/access/extension_engine.h"
+#include "records/access/waiting_read.h"
 #include "records/services/branches.h"
 #include "records/services/using.h"
 #include "tables/stock.h"
@@ -29,12 +32,18 @@ int poord_line_details_entry(poord_run& r, poline_edit& e) {
         char key[STOCK_KEY_LENGTH + 1];
         stock_key(key, rtrim(field_text(e.line.warehouse)), rtrim(field_text(e.line.product)));
         const int lock = using_da0651() ? 0 : 1;
-        for (;;) {
-            FXMarkColumns(STOCK_FILE, -1);
-            FileReadx(STOCK_FILE, -1, r.t.stock, 'D', 1, key, lock, &stock, &sx, 0, sizeof stock, sizeof sx);
-            if (errcode != LOCKED) break;
-            fpopmsg("record_in_use", std::string(rtrim(key)));
-        }
+        const std::string shown(rtrim(key));
+        row_lock_policy policy;
+        policy.popup = "record_in_use";
+        policy.popup_text = shown.c_str();
+        policy.give_up = [&] { runlog_write(fmsg("record_in_use", shown)); };
+        wait_for_row_lock(
+            [&] {
+                FXMarkColumns(STOCK_FILE, -1);
+                FileReadx(STOCK_FILE, -1, r.t.stock, 'D', 1, key, lock, &stock, &sx, 0, sizeof stock, sizeof sx);
+                return errcode;
+            },
+            policy);
         if (errcode < 0) {
             fpopmsg("prod_not_on_file1", std::string(rtrim(key)));
             return 0;

@@ -21,6 +21,7 @@
 #include "purchasing/order_entry/po_entry_internal.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/using.h"
@@ -58,10 +59,12 @@ int read_stock(int handle, const std::string& key, int lock, stock_row& row, sto
 // the key) paces the tries. The read's status.
 int read_for_line(int handle, const std::string& key, const char* held_key, stock_row& row, stock_x& x) {
     const int lock = using_da0651() ? 0 : 1;
-    for (;;) {
-        if (read_stock(handle, key, lock, row, x) != LOCKED) return errcode;
-        fpopmsg(held_key, std::string(rtrim(key)));
-    }
+    const std::string shown(rtrim(key));
+    row_lock_policy policy;
+    policy.popup = held_key;
+    policy.popup_text = shown.c_str();
+    policy.give_up = [&] { runlog_write(fmsg(held_key, shown)); };
+    return wait_for_row_lock([&] { return read_stock(handle, key, lock, row, x); }, policy);
 }
 
 // The day of a date text: 0 for blank, -1 for a text that is no date.

@@ -36,6 +36,7 @@
 #include "purchasing/requisition_print/requisition_print.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
 #include "tables/requisition_headers.h"
@@ -84,14 +85,19 @@ int rewrite_header(int handle, const poreq_row& header, const poreq_x& ext) {
 // another holds it; one gone ends the program.
 void relock_header(int handle, const poreq_row& header) {
     char key[POREQ_NUMBER_LEN + 1];
-    for (;;) {
-        std::snprintf(key, sizeof key, "%-10.10s", header.requisition_number);
-        poreq_row row{};
-        const int status = dbi_read(handle, DBI_EQUAL, key, 1, 1, &row, sizeof row);
-        if (status >= 0) return;
-        if (status != LOCKED) er_fatal(fmsg("record_gone", number_of(header)));
-        fpopmsg("record_locked", number_of(header));
-    }
+    const std::string shown = number_of(header);
+    row_lock_policy policy;
+    policy.popup = "record_locked";
+    policy.popup_text = shown.c_str();
+    policy.give_up = [&] { runlog_write(fmsg("record_locked", shown)); };
+    const int status = wait_for_row_lock(
+        [&] {
+            std::snprintf(key, sizeof key, "%-10.10s", header.requisition_number);
+            poreq_row row{};
+            return dbi_read(handle, DBI_EQUAL, key, 1, 1, &row, sizeof row);
+        },
+        policy);
+    if (status < 0 && status != LOCKED) er_fatal(fmsg("record_gone", shown));
 }
 
 }  // namespace

@@ -137,7 +137,11 @@ int lock_wait(const std::function<int(int)>& read, const row_lock_policy& policy
         wait_ms = 0;
         if (status != LOCKED) return errcode = status;
         if (policy.waiting) policy.waiting();
-        const bool clerk = user_present();
+        const bool clerk = policy.clerk ? policy.clerk() : user_present();
+        if (policy.pace && clerk) {
+            if (!policy.pace()) return errcode = LOCKED;
+            continue;
+        }
         if (policy.popup && clerk) {
             fpopmsg(policy.popup, policy.popup_text);
             continue;
@@ -167,6 +171,25 @@ int wait_for_row_lock(int handle, int mode, char* key, int keyno, void* buffer, 
                       const row_lock_policy& policy) {
     return lock_wait([&](int wait_ms) { return dbi_read_wait(handle, mode, key, keyno, buffer, length, wait_ms); },
                      policy, true);
+}
+
+int give_way_when_locked(int handle, int written) {
+    if (written != LOCKED) return written;
+    dbi_unlock(handle, 0);
+    errcode = LOCKED;
+    return ROW_GIVEN_WAY;
+}
+
+int take_giving_way(const std::function<int()>& take) {
+    int status = take();
+    // The pause lets the writer that was given way take the row before
+    // this process asks for it again.
+    for (int ways = 1; status == ROW_GIVEN_WAY && ways < ROW_LOCK_TRIES; ++ways) {
+        lock_retry_pause();
+        status = take();
+    }
+    if (status == ROW_GIVEN_WAY) errcode = LOCKED;
+    return status;
 }
 
 int FileReadRetry(int file, int slot, char* key, void* record, void* x, int lock_reaction, int missing_reaction) {

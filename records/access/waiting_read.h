@@ -21,13 +21,18 @@ constexpr int ROW_LOCK_TRIES = 60;
 // log line), or with clerk_waits set the wait simply goes on; otherwise
 // give_up writes its run-log line with the key and the wait gives up. With
 // popup set and a clerk present, that pop-up (with popup_text) paces every
-// try instead, with no pause and no bound.
+// try instead, with no pause and no bound; pace, when set, does so in its
+// place with a pop-up of the caller's own (true: try again, false: give up
+// without a log line). Whether a clerk is present is user_present() unless
+// clerk says otherwise (a run whose own settings say it has no clerk).
 struct row_lock_policy {
     int bound = ROW_LOCK_TRIES;
     bool clerk_waits = false;
     std::function<bool()> ask;
     const char* popup = nullptr;
     const char* popup_text = "";
+    std::function<bool()> pace;
+    std::function<bool()> clerk;
     std::function<void()> give_up;
     // Called at each try that found the row locked, before the pause: a
     // progress form says what the run waits for.
@@ -46,6 +51,23 @@ int wait_for_row_lock(const std::function<int()>& read, const row_lock_policy& p
 // the moment its holder lets go.
 int wait_for_row_lock(int handle, int mode, char* key, int keyno, void* buffer, int length,
                       const row_lock_policy& policy);
+
+// On SQLite a writer that waits for the store while the store's writer
+// waits for a row this process holds is answered LOCKED at once. A number
+// series then gives way: ROW_GIVEN_WAY is what its take answers after
+// rewrite_giving_way gave every row of the handle back.
+constexpr int ROW_GIVEN_WAY = -2;
+// The answer to a store's write of a row of handle, given its status:
+// ROW_GIVEN_WAY, with errcode LOCKED and no message, when the write was
+// answered LOCKED, after every row of handle was given back for the other
+// writer to go first; else the status as it was.
+int give_way_when_locked(int handle, int written);
+// Runs take (a read, search and store of a series, ending any transaction
+// it began) again for as long as it answers ROW_GIVEN_WAY, a pause apart,
+// at most ROW_LOCK_TRIES times. What take answered last: ROW_GIVEN_WAY, with
+// errcode LOCKED, when the store still gave way; the caller tells it as its
+// own failed store.
+int take_giving_way(const std::function<int()>& take);
 
 int FileReadRetry(int file, int slot, char* key, void* record, void* x, int lock_reaction, int missing_reaction);
 int FileReadKey(int file, int keyno, char* key, void* record, void* x, int missing_reaction, int blank_reaction);

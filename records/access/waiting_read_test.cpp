@@ -391,6 +391,77 @@ TEST(RowLockWait, PoliciesDecideAtTheBound) {
     _testing = testing_before;
 }
 
+// A pop-up of the caller's own paces the clerk's tries as the named one
+// does, and the clerk who answers it to leave ends the wait at once, with
+// no run-log line; whether a clerk is present may be the run's own
+// judgement rather than the terminal's.
+TEST(RowLockWait, ACallersPopUpPacesTheClerkWhoMayLeave) {
+    if (isatty(0)) GTEST_SKIP() << "a terminal is a clerk: the runs without one cannot be shown";
+    setenv("SLEEP", "1", 1);
+    const int testing_before = _testing;
+    struct pace_case {
+        const char* name;
+        bool terminal;     // _testing: a clerk at the terminal
+        int clerk;         // -1: the terminal decides; else the run's own answer
+        int paces_granted; // the pop-up answers "again" this often, then "leave"
+        int result;
+        int reads;
+        int paces;
+        int give_ups;
+    };
+    const pace_case cases[] = {
+        {"clerk tries again until free", true, -1, 1000, 0, 6, 5, 0},
+        {"clerk leaves at the third", true, -1, 2, LOCKED, 3, 3, 0},
+        {"no clerk: the bound", false, -1, 1000, LOCKED, 4, 0, 1},
+        {"the run says it has no clerk", true, 0, 1000, LOCKED, 4, 0, 1},
+        {"the run says it has one", false, 1, 2, LOCKED, 3, 3, 0},
+    };
+    for (const pace_case& c : cases) {
+        _testing = c.terminal ? 1 : 0;
+        int reads = 0, paces = 0, give_ups = 0;
+        row_lock_policy policy;
+        policy.bound = 4;
+        policy.popup = "record_in_use";  // the caller's own pop-up goes first
+        policy.pace = [&] { return paces++ < c.paces_granted; };
+        if (c.clerk >= 0) policy.clerk = [&] { return c.clerk == 1; };
+        policy.give_up = [&] { ++give_ups; };
+        const int result = wait_for_row_lock([&] { return errcode = reads++ < 5 ? LOCKED : 0; }, policy);
+        EXPECT_EQ(result, c.result) << c.name;
+        EXPECT_EQ(reads, c.reads) << c.name;
+        EXPECT_EQ(paces, c.paces) << c.name;
+        EXPECT_EQ(give_ups, c.give_ups) << c.name;
+    }
+    _testing = testing_before;
+}
+
+// A take whose store gives way is run again a pause later, about a minute
+// of tries at most; a take that stops giving way ends the turns with its
+// own answer, and one that never does ends with ROW_GIVEN_WAY and LOCKED.
+TEST(RowLockWait, ATakeThatGivesWayIsRunAgainToTheBound) {
+    setenv("SLEEP", "1", 1);
+    const struct {
+        int given_ways;
+        int answer;
+        int takes;
+        int result;
+    } cases[] = {
+        {0, 0, 1, 0},
+        {3, 0, 4, 0},
+        {3, -1, 4, -1},
+        {1000, 0, ROW_LOCK_TRIES, ROW_GIVEN_WAY},
+    };
+    for (const auto& c : cases) {
+        int takes = 0;
+        errcode = 0;
+        const int result = take_giving_way([&] { return takes++ < c.given_ways ? ROW_GIVEN_WAY : c.answer; });
+        EXPECT_EQ(result, c.result) << c.given_ways;
+        EXPECT_EQ(takes, c.takes) << c.given_ways;
+        if (result == ROW_GIVEN_WAY) {
+            EXPECT_EQ(errcode, LOCKED);
+        }
+    }
+}
+
 TEST(RowMessages, MessageKeysOfTables) {
     EXPECT_STREQ(FileMsgKey(8, ""), "file_stock.m");
     EXPECT_STREQ(FileMsgKey(8, "key"), "file_key_stock.m");

@@ -9,11 +9,13 @@
 #include <string>
 
 #include "platform/base/globals.h"
+#include "platform/base/process.h"
 #include "platform/base/messages.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "records/lists/message_routing.h"
 #include "records/lists/project_bom_tree.h"
@@ -246,10 +248,17 @@ int pbom_order_relink(const char* old_reference, const char* new_reference) {
     std::memcpy(key + 23, link + LINK_LINE, 4);
     for (int i = 0; i < 27; ++i)
         if (!key[i]) key[i] = ' ';
-    while (!FileRead(PB_ORDER_FILE, 2, 'D', 1, key, 1, link, 0)) {
-        if (errcode != LOCKED) return 0;
-        fpopmsg("pb_order_locked", old_reference);
-    }
+    row_lock_policy policy;
+    policy.popup = "pb_order_locked";
+    policy.popup_text = old_reference;
+    policy.give_up = [&] { runlog_write(fmsg("pb_order_locked", old_reference)); };
+    const int got = wait_for_row_lock(
+        [&] {
+            if (FileRead(PB_ORDER_FILE, 2, 'D', 1, key, 1, link, 0)) return 0;
+            return errcode < 0 ? errcode : static_cast<int>(DBI_ERROR);
+        },
+        policy);
+    if (got < 0) return 0;
     const int line = line_number(link + LINK_LINE);
     char ref[11];
     std::snprintf(ref, sizeof ref, "%-10.10s", new_reference);

@@ -18,6 +18,7 @@
 #include "platform/screen/appctx.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/system_keys.h"
 #include "records/extensions/stock_services.h"
 #include "records/screen_helpers/screen_helpers.h"
@@ -175,10 +176,11 @@ bool asks_date_order() { return std::toupper(static_cast<unsigned char>(state.ra
 int read_range(int handle, const char* type, const char* range) {
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%-10.10s%-10.10s", type ? type : "", range ? range : "");
-    int status;
-    while ((status = ARead(handle, DBI_EQUAL, key, 1, 0, state.rang.data(), RANG_ROW)) == LOCKED)
-        fpopmsg("file_locked_err", "ceirang.m");
-    return status;
+    row_lock_policy policy;
+    policy.popup = "file_locked_err";
+    policy.popup_text = "ceirang.m";
+    policy.give_up = [] { runlog_write(fmsg("file_locked_err", "ceirang.m")); };
+    return wait_for_row_lock([&] { return ARead(handle, DBI_EQUAL, key, 1, 0, state.rang.data(), RANG_ROW); }, policy);
 }
 
 // Walks the rows of the range: positions before them and reads on. The
@@ -197,13 +199,20 @@ struct row_walk {
     int next() {
         for (;;) {
             char probe[RECORD_KEY_MAX + 1] = {};
-            std::memcpy(probe, key, sizeof probe);
-            const int status = ARead(handle, DBI_NEXT, probe, 1, lock, state.rand.data(), RAND_ROW);
-            if (status == LOCKED) {
-                fpopmsg("file_locked_err", "ceirand.m");
-                ARead(handle, DBI_EQUAL, key, 1, 0, nullptr, 0);
-                continue;
-            }
+            // A try after a held row goes back to the last row read first.
+            bool again = false;
+            row_lock_policy policy;
+            policy.popup = "file_locked_err";
+            policy.popup_text = "ceirand.m";
+            policy.give_up = [] { runlog_write(fmsg("file_locked_err", "ceirand.m")); };
+            const int status = wait_for_row_lock(
+                [&] {
+                    if (again) ARead(handle, DBI_EQUAL, key, 1, 0, nullptr, 0);
+                    again = true;
+                    std::memcpy(probe, key, sizeof probe);
+                    return ARead(handle, DBI_NEXT, probe, 1, lock, state.rand.data(), RAND_ROW);
+                },
+                policy);
             if (status == ENDFILE) return 0;
             if (status < 0) return -1;
             std::memcpy(key, probe, sizeof key);

@@ -25,6 +25,7 @@
 #include "platform/screen/appctx.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/calendar.h"
 #include "records/catalogue/system_keys.h"
 #include "records/tables/sales_cash_io.h"
@@ -241,37 +242,44 @@ int acn_collect(const ophead_row& credit, const ophead_x& credit_x, const char* 
 
 int acn_next_journal_batch(char* batch, int sljrn_handle) {
     const int sysdir = sysdir_handle(0, 0) >= 0 ? sysdir_handle(0, 0) : sysdir_handle(1, 1);
-    char key[13];
-    std::snprintf(key, sizeof key, "%-12.12s", "SLLASTJRN");
-    sysdir_rec row{};
-    if (ARead(sysdir, DBI_EQUAL, key, 1, 1, &row, sizeof row) < 0) {
-        fpopmsg(errcode == LOCKED ? "system_key_locked" : "system_key_invalid", "SLLASTJRN");
-        return 0;
-    }
-    int n = std::atoi(std::string(field_text(row.value, sizeof row.value)).c_str());
-    char number[8] = {};
-    // One full cycle of the 9999 numbers at most.
-    for (int tries = 0;; ++tries) {
-        if (tries >= 9999) {
-            dbi_unlock(sysdir, 0);
-            fpopmsg("numbers_exhausted", "SLLASTJRN");
+    // A store that gives way to another writer reads the series again.
+    const int taken = take_giving_way([&] {
+        char key[13];
+        std::snprintf(key, sizeof key, "%-12.12s", "SLLASTJRN");
+        sysdir_rec row{};
+        if (ARead(sysdir, DBI_EQUAL, key, 1, 1, &row, sizeof row) < 0) {
+            fpopmsg(errcode == LOCKED ? "system_key_locked" : "system_key_invalid", "SLLASTJRN");
             return 0;
         }
-        n = n >= 0 && n < 9999 ? n + 1 : 1;
-        std::snprintf(number, sizeof number, "%04d", n);
-        char candidate[8];
-        std::snprintf(candidate, sizeof candidate, "SJ%s", number);
-        if (!batch_has_rows(sljrn_handle, candidate)) break;
-    }
-    field_set(row.value, sizeof row.value, number);
-    const int written = ARewrite(sysdir, &row, sizeof row, 0);
-    dbi_unlock(sysdir, 0);
-    if (written < 0) {
-        fpopmsg("system_key_locked", "SLLASTJRN");
-        return 0;
-    }
-    std::snprintf(batch, 5, "%s", number);
-    return -1;
+        int n = std::atoi(std::string(field_text(row.value, sizeof row.value)).c_str());
+        char number[8] = {};
+        // One full cycle of the 9999 numbers at most.
+        for (int tries = 0;; ++tries) {
+            if (tries >= 9999) {
+                dbi_unlock(sysdir, 0);
+                fpopmsg("numbers_exhausted", "SLLASTJRN");
+                return 0;
+            }
+            n = n >= 0 && n < 9999 ? n + 1 : 1;
+            std::snprintf(number, sizeof number, "%04d", n);
+            char candidate[8];
+            std::snprintf(candidate, sizeof candidate, "SJ%s", number);
+            if (!batch_has_rows(sljrn_handle, candidate)) break;
+        }
+        field_set(row.value, sizeof row.value, number);
+        const int written = give_way_when_locked(sysdir, ARewrite(sysdir, &row, sizeof row, 0));
+        if (written == ROW_GIVEN_WAY) return ROW_GIVEN_WAY;
+        dbi_unlock(sysdir, 0);
+        if (written < 0) {
+            fpopmsg("system_key_locked", "SLLASTJRN");
+            return 0;
+        }
+        std::snprintf(batch, 5, "%s", number);
+        return -1;
+    });
+    if (taken != ROW_GIVEN_WAY) return taken;
+    fpopmsg("system_key_locked", "SLLASTJRN");
+    return 0;
 }
 
 int acn_journal_post(const char* batch) {

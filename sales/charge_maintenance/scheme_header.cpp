@@ -25,6 +25,7 @@
 #include "platform/screen/popups.h"
 #include "platform/screen/screen.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
@@ -249,10 +250,17 @@ int charge_scheme_header_save(cgchgsch_row& header) {
 }
 
 void charge_scheme_relock(const char* code, cgchgsch_row& header) {
-    while (!read_header(code, header, 1)) {
-        if (errcode != LOCKED) return;
-        fpopmsg("unable_to_relock", std::string(rtrim(code)));
-    }
+    const std::string shown(rtrim(code));
+    row_lock_policy policy;
+    policy.popup = "unable_to_relock";
+    policy.popup_text = shown.c_str();
+    policy.give_up = [&] { runlog_write(fmsg("unable_to_relock", shown)); };
+    wait_for_row_lock(
+        [&] {
+            if (read_header(code, header, 1)) return 0;
+            return errcode < 0 ? errcode : static_cast<int>(DBI_ERROR);
+        },
+        policy);
 }
 
 int charge_scheme_delete(const char* code) {

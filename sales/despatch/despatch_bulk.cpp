@@ -569,20 +569,20 @@ void process(opdent_state& r, bulk_list& l, int& lock_count) {
     r.lock_waits_logged = true;
     auto one = [&](const std::string& number, const char* date) {
         if (!done.insert(number).second) return;
-        for (int tries = 1;; ++tries) {
-            if (!order_check(r, number.c_str())) return;
-            if (tries == 1) {
+        // Given back whole: tried again after a pause, to the bound.
+        bool first = true;
+        const int taken = take_giving_way([&] {
+            if (!order_check(r, number.c_str())) return 0;
+            if (first) {
+                first = false;
                 ++processed;
                 show_progress(r.o.number, processed);
             }
-            if (despatch_order(r, date, lock_count) != bulk_order_end::held) return;
-            // Given back whole: tried again after a pause, to the bound.
-            if (tries >= ROW_LOCK_TRIES) {
-                printlog(fmsg("order_locked", number));
-                printlog(fmsg("order_not_despatched", number));
-                return;
-            }
-            lock_retry_pause();
+            return despatch_order(r, date, lock_count) == bulk_order_end::held ? ROW_GIVEN_WAY : 0;
+        });
+        if (taken == ROW_GIVEN_WAY) {
+            printlog(fmsg("order_locked", number));
+            printlog(fmsg("order_not_despatched", number));
         }
     };
     if (l.load.chosen) {

@@ -571,20 +571,30 @@ int despatch_line(opdent_line_run& run, opdet_row& line, opdet_x& x, double qty,
     // line's abort gave back all of it: trying the line again there cannot
     // write, so the line is passed as held and the caller tries the whole.
     const bool enclosed = dbi_intrans() != 0;
-    for (int tries = 0; tries < LINE_TRIES; ++tries) {
-        if (tries > 0) lock_retry_pause();
-        const int despatched_before = run.lines_despatched;
-        result = despatch_line_once(run, line, x, qty, line_qty, how);
-        if (result == OPDENT_LINE_DESPATCHED || errcode != LOCKED) break;
-        run.lines_despatched = despatched_before;
-        if (result == OPDENT_LINE_PASSED) break;  // the wait for its rows gave up
-        if (enclosed) {
-            result = OPDENT_LINE_PASSED;
-            break;
-        }
-        dbi_unlock(run.stock_handle, 0);
-        dbi_unlock(run.line_handle, 0);
-    }
+    // A line given back is tried again a pause later, to the bound; the
+    // status of its last try stays in errcode.
+    row_lock_policy policy;
+    policy.bound = LINE_TRIES;
+    policy.give_up = [] {};
+    int last = 0;
+    wait_for_row_lock(
+        [&] {
+            const int despatched_before = run.lines_despatched;
+            result = despatch_line_once(run, line, x, qty, line_qty, how);
+            last = errcode;
+            if (result == OPDENT_LINE_DESPATCHED || last != LOCKED) return 0;
+            run.lines_despatched = despatched_before;
+            if (result == OPDENT_LINE_PASSED) return 0;  // the wait for its rows gave up
+            if (enclosed) {
+                result = OPDENT_LINE_PASSED;
+                return 0;
+            }
+            dbi_unlock(run.stock_handle, 0);
+            dbi_unlock(run.line_handle, 0);
+            return static_cast<int>(LOCKED);
+        },
+        policy);
+    errcode = last;
     if (result == OPDENT_LINE_PASSED && errcode == LOCKED) ++run.lines_locked;
     return result;
 }

@@ -23,6 +23,7 @@
 #include "platform/db/dbi.h"
 #include "platform/screen/screen.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/calendar.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/effective_dates.h"
@@ -358,16 +359,23 @@ int opinv_free_batch(int slinv_handle, char* batch) {
 
 int opinv_take_batch(const char* batch) {
     const int sysdir = batch_sysdir();
-    sysdir_rec row{};
-    if (!read_last_batch(sysdir, row, 1)) return -1;
-    field_set(row.value, sizeof row.value, std::string_view(batch).substr(0, 4));
-    const int written = ARewrite(sysdir, &row, sizeof row, 0);
-    dbi_unlock(sysdir, 0);
-    if (written < 0) {
-        fpopmsg("system_key_locked", "SLLASTINV");
-        return -1;
-    }
-    return 0;
+    // A store that gives way to another writer reads the key again.
+    const int taken = take_giving_way([&] {
+        sysdir_rec row{};
+        if (!read_last_batch(sysdir, row, 1)) return -1;
+        field_set(row.value, sizeof row.value, std::string_view(batch).substr(0, 4));
+        const int written = give_way_when_locked(sysdir, ARewrite(sysdir, &row, sizeof row, 0));
+        if (written == ROW_GIVEN_WAY) return ROW_GIVEN_WAY;
+        dbi_unlock(sysdir, 0);
+        if (written < 0) {
+            fpopmsg("system_key_locked", "SLLASTINV");
+            return -1;
+        }
+        return 0;
+    });
+    if (taken != ROW_GIVEN_WAY) return taken;
+    fpopmsg("system_key_locked", "SLLASTINV");
+    return -1;
 }
 
 int opinv_next_batch(int slinv_handle, char* batch) {

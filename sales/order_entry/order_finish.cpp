@@ -26,6 +26,7 @@
 #include "platform/db/dbi.h"
 #include "platform/screen/screen.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/audit/column_audit.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
@@ -406,12 +407,29 @@ void raise_back_to_back(opord_run& r) {
     }
 }
 
-// Rewrites the header with its legal-paper row and amendment audit. false
-// after the pop-up "write_failed".
+// Rewrites the header with its legal-paper row and amendment audit. A
+// rewrite answered LOCKED gives the header way to the writer that waits
+// for it and, once that one is through, holds the header again and
+// rewrites it as the clerk finished it. false after the pop-up
+// "write_failed".
 bool rewrite_header(opord_run& r) {
     opord_order& o = r.o;
-    if (!ophead_rewrite(r.h.header, o.header, o.x)) {
-        fpopmsg("write_failed", opord_text(o.header.order_number, 10), errcode);
+    const std::string number = opord_text(o.header.order_number, 10);
+    bool again = false;
+    const int written = take_giving_way([&] {
+        if (again) {
+            ophead_row held{};
+            ophead_x held_x{};
+            ophead_read(r.h.header, number.c_str(), 1, held, held_x);
+            if (errcode == LOCKED) return ROW_GIVEN_WAY;
+            if (errcode < 0) return errcode;
+        }
+        again = true;
+        if (ophead_rewrite(r.h.header, o.header, o.x)) return 0;
+        return give_way_when_locked(r.h.header, errcode);
+    });
+    if (written < 0) {
+        fpopmsg("write_failed", number, errcode);
         return false;
     }
     lp_record_write(5, 1, &o.legal, 8);

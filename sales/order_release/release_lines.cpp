@@ -31,6 +31,7 @@
 #include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
@@ -216,22 +217,30 @@ int op_release_stock_read(int handle, const char* stock_key, stock_row& stock, c
         if (count) ++count->reads;
         return ARead(handle, DBI_EQUAL, key, 1, 1, &stock, sizeof stock);
     };
-    int status = read();
-    int made = 1;
-    while (status == LOCKED) {
-        if (tries > 0) {
-            if (made >= tries) return 0;
-            for (int p = 0; p < 5; ++p) lock_retry_pause();
+    // OPRELLOCK tries five lock pauses apart (the wait's own and four more);
+    // without them a run that does not ask gives up at once, and the clerk
+    // is told before each new try.
+    const std::string text(rtrim(shown));
+    row_lock_policy policy;
+    int locked = 0;
+    if (tries > 0) {
+        policy.bound = tries;
+        policy.waiting = [&] {
+            if (++locked >= tries) return;
+            for (int p = 0; p < 4; ++p) lock_retry_pause();
             if (count) ++count->pauses;
-        } else if (interact == 'n') {
-            printlog(std::string("release_stopped_ords : ") + fmsg("stock_locked", std::string(rtrim(shown))));
-            return 0;
-        } else {
-            fpopmsg("stock_locked", std::string(rtrim(shown)));
-        }
-        status = read();
-        ++made;
+        };
+        policy.give_up = [] {};
+    } else if (interact == 'n') {
+        policy.bound = 1;
+        policy.give_up = [&] { printlog(std::string("release_stopped_ords : ") + fmsg("stock_locked", text)); };
+    } else {
+        policy.popup = "stock_locked";
+        policy.popup_text = text.c_str();
+        policy.give_up = [&] { printlog(fmsg("stock_locked", text)); };
     }
+    const int status = wait_for_row_lock(read, policy);
+    if (status == LOCKED) return 0;
     if (status < 0) {
         // Half an order is never left released: the order's transaction
         // goes, and the run ends as failed.

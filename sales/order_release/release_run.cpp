@@ -493,11 +493,11 @@ order_result release_order(release_run& run, const std::string& number) {
 // An order whose write met a lock of another run (which waits for a row
 // this run held) is tried again, about a minute at most.
 order_result release_order_retrying(release_run& run, const std::string& number) {
-    order_result r = release_order(run, number);
-    for (int tries = 1; r == order_result::conflict && tries < ROW_LOCK_TRIES; ++tries) {
-        lock_retry_pause();
+    order_result r = order_result::conflict;
+    take_giving_way([&] {
         r = release_order(run, number);
-    }
+        return r == order_result::conflict ? ROW_GIVEN_WAY : 0;
+    });
     if (r == order_result::conflict || r == order_result::failed) {
         log_write_failure(number, last_failure);
         return order_result::failed;

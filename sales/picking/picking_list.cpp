@@ -191,44 +191,54 @@ int oppick_gen_list_key(oppick_run& r) {
         fpopmsg("sys_key_missing", "OPLASTPNO");
         return -1;
     }
-    sysdir_rec row{};
-    char key[sizeof row.key + 1] = "OPLASTPNO";
-    row_lock_policy policy;
-    policy.popup = "sys_key_locked";
-    policy.popup_text = "OPLASTPNO";
-    policy.give_up = [] { runlog_write(fmsg("sys_key_locked", "OPLASTPNO")); };
-    const int status =
-        wait_for_row_lock([&] { return ARead(sysdir.get(), DBI_EQUAL, key, 1, 1, &row, sizeof row); }, policy);
-    if (status < 0) {
-        if (status != LOCKED) fpopmsg("sys_key_missing", "OPLASTPNO");
-        return -1;
-    }
-    // One full cycle of the numbers at most: with every number in use the
-    // search gives up and writes nothing.
-    int n = std::atoi(std::string(trim(field_text(row.value, sizeof row.value))).c_str());
-    char list[8] = {};
-    bool found = false;
-    for (int tries = 0; tries < list_cycle && !found; ++tries) {
-        n = n >= LIST_LAST || n < 0 ? 1 : n + 1;
-        std::snprintf(list, sizeof list, "%06d", n);
-        found = !oppick_list_exists(r, list);
-    }
-    if (!found) {
-        dbi_unlock(sysdir.get(), 0);
-        fpopmsg("numbers_exhausted", "OPLASTPNO");
-        errcode = DBI_ERROR;
-        return -1;
-    }
-    field_set(row.value, list);
-    if (ARewrite(sysdir.get(), &row, sizeof row, 0) < 0) {
-        const int failed = errcode;
-        dbi_unlock(sysdir.get(), 0);
-        fpopmsg("sys_key_not_written", "OPLASTPNO", failed);
-        errcode = failed;
-        return -2;
-    }
-    std::snprintf(r.list_no, sizeof r.list_no, "%s", list);
-    return 0;
+    // A store that gives way to another writer reads the series again.
+    const auto take = [&]() -> int {
+        sysdir_rec row{};
+        char key[sizeof row.key + 1] = "OPLASTPNO";
+        row_lock_policy policy;
+        policy.popup = "sys_key_locked";
+        policy.popup_text = "OPLASTPNO";
+        policy.give_up = [] { runlog_write(fmsg("sys_key_locked", "OPLASTPNO")); };
+        const int status =
+            wait_for_row_lock([&] { return ARead(sysdir.get(), DBI_EQUAL, key, 1, 1, &row, sizeof row); }, policy);
+        if (status < 0) {
+            if (status != LOCKED) fpopmsg("sys_key_missing", "OPLASTPNO");
+            return -1;
+        }
+        // One full cycle of the numbers at most: with every number in use the
+        // search gives up and writes nothing.
+        int n = std::atoi(std::string(trim(field_text(row.value, sizeof row.value))).c_str());
+        char list[8] = {};
+        bool found = false;
+        for (int tries = 0; tries < list_cycle && !found; ++tries) {
+            n = n >= LIST_LAST || n < 0 ? 1 : n + 1;
+            std::snprintf(list, sizeof list, "%06d", n);
+            found = !oppick_list_exists(r, list);
+        }
+        if (!found) {
+            dbi_unlock(sysdir.get(), 0);
+            fpopmsg("numbers_exhausted", "OPLASTPNO");
+            errcode = DBI_ERROR;
+            return -1;
+        }
+        field_set(row.value, list);
+        const int written = give_way_when_locked(sysdir.get(), ARewrite(sysdir.get(), &row, sizeof row, 0));
+        if (written == ROW_GIVEN_WAY) return ROW_GIVEN_WAY;
+        if (written < 0) {
+            const int failed = errcode;
+            dbi_unlock(sysdir.get(), 0);
+            fpopmsg("sys_key_not_written", "OPLASTPNO", failed);
+            errcode = failed;
+            return -2;
+        }
+        std::snprintf(r.list_no, sizeof r.list_no, "%s", list);
+        return 0;
+    };
+    const int taken = take_giving_way(take);
+    if (taken != ROW_GIVEN_WAY) return taken;
+    fpopmsg("sys_key_not_written", "OPLASTPNO", LOCKED);
+    errcode = LOCKED;
+    return -2;
 }
 
 int oppick_read_header(oppick_run& r) {

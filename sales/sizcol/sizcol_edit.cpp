@@ -12,6 +12,7 @@
 #include "platform/db/dbi.h"
 #include "platform/screen/screen.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/screen_helpers/screen_helpers.h"
 #include "sales/sizcol/sizcol.h"
 
@@ -77,12 +78,10 @@ namespace {
 bool sizcol_hold_saves(const sizcol_state& s) {
     char key[16];
     std::snprintf(key, sizeof key, "%s", s.kind == 'S' ? "VXSIZCODE" : "VXCOLCODE");
-    for (int tries = 0; tries < 60; ++tries) {
-        const int st = dbi_read(s.guard.get(), DBI_EQUAL, key, 1, 1, nullptr, 0);
-        if (st >= 0) return true;
-        if (st != LOCKED) break;
-        lock_retry_pause();
-    }
+    row_lock_policy policy;
+    policy.give_up = [] {};
+    if (wait_for_row_lock([&] { return dbi_read(s.guard.get(), DBI_EQUAL, key, 1, 1, nullptr, 0); }, policy) >= 0)
+        return true;
     fpopmsg("sizcol_saves_busy", s.code);
     return false;
 }

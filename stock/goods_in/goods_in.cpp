@@ -32,6 +32,7 @@
 #include "platform/screen/screen.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/calendar.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
@@ -258,45 +259,60 @@ void deltran(grn_run& r) { st_pages_erase(r.audit, r.trans_key); }
 // next_trans_number: the next free number of the type's sequence key.
 bool next_trans_number(grn_run& r) {
     const char* name = r.type == 'G' ? "STLASTGRN" : r.type == 'R' ? "STLASTRET" : "STLASTPRD";
-    char row[sizeof(sysdir_rec)] = {};
-    int missing = 0;
-    const char* value = sysdir_read_locked(name, row, &missing);
-    if (missing) {
-        fpopmsg("syskey_not_found", name);
-        return false;
-    }
-    if (errcode < 0) {
-        fpopmsg("syskey_locked", name);
-        return false;
-    }
-    long n = std::atol(value);
-    const int sysdir = FileOpen(0, 2);
-    for (;;) {
-        if (n < 0 || n > 99998) {
-            dbi_unlock(sysdir, 0);
-            fpopmsg("syskey_invalid", name);
-            errcode = -99;
-            return false;
+    // A store that gives way to another writer reads the key again.
+    const int taken = take_giving_way([&] {
+        char row[sizeof(sysdir_rec)] = {};
+        int missing = 0;
+        const char* value = sysdir_read_locked(name, row, &missing);
+        if (missing) {
+            fpopmsg("syskey_not_found", name);
+            return 0;
         }
-        ++n;
-        char trans[7];
-        std::snprintf(trans, sizeof trans, "%c%05ld", r.type, n);
-        char key[RECORD_KEY_MAX + 1] = {};
-        std::snprintf(key, sizeof key, "%s", trans);
-        goods_in_page page{};
-        const errcode_kept kept;
-        ARead(r.audit, DBI_EQUAL, key, 1, 0, nullptr, 0);
-        const int status = ARead(r.audit, DBI_NEXT, key, 1, 0, &page, sizeof page);
-        if (status < 0 || std::strncmp(page.key, trans, 6) != 0) {
-            std::snprintf(r.trans_key, sizeof r.trans_key, "%s", trans);
-            break;
+        if (errcode < 0) {
+            fpopmsg("syskey_locked", name);
+            return 0;
         }
-    }
-    sysdir_rec& rec = *reinterpret_cast<sysdir_rec*>(row);
-    std::snprintf(rec.value, sizeof rec.value, "%-30.30s", r.trans_key + 1);
-    ARewrite(sysdir, row, sizeof row, 0);
-    dbi_unlock(sysdir, 0);
-    return true;
+        long n = std::atol(value);
+        const int sysdir = FileOpen(0, 2);
+        char found[sizeof r.trans_key] = {};
+        for (;;) {
+            if (n < 0 || n > 99998) {
+                dbi_unlock(sysdir, 0);
+                fpopmsg("syskey_invalid", name);
+                errcode = -99;
+                return 0;
+            }
+            ++n;
+            char trans[7];
+            std::snprintf(trans, sizeof trans, "%c%05ld", r.type, n);
+            char key[RECORD_KEY_MAX + 1] = {};
+            std::snprintf(key, sizeof key, "%s", trans);
+            goods_in_page page{};
+            const errcode_kept kept;
+            ARead(r.audit, DBI_EQUAL, key, 1, 0, nullptr, 0);
+            const int status = ARead(r.audit, DBI_NEXT, key, 1, 0, &page, sizeof page);
+            if (status < 0 || std::strncmp(page.key, trans, 6) != 0) {
+                std::snprintf(found, sizeof found, "%s", trans);
+                break;
+            }
+        }
+        sysdir_rec& rec = *reinterpret_cast<sysdir_rec*>(row);
+        std::snprintf(rec.value, sizeof rec.value, "%-30.30s", found + 1);
+        // A number not stored would be given again.
+        const int written = give_way_when_locked(sysdir, ARewrite(sysdir, row, sizeof row, 0));
+        if (written == ROW_GIVEN_WAY) return ROW_GIVEN_WAY;
+        const int saved = errcode;
+        dbi_unlock(sysdir, 0);
+        if (written < 0) {
+            fpopmsg("syskey_not_written", name, saved);
+            errcode = saved;
+            return 0;
+        }
+        std::memcpy(r.trans_key, found, sizeof r.trans_key);
+        return 1;
+    });
+    if (taken == ROW_GIVEN_WAY) fpopmsg("syskey_not_written", name, LOCKED);
+    return taken == 1;
 }
 
 // ---- header

@@ -9,12 +9,14 @@
 
 #include "common/screens/edition/edition_config.h"
 #include "platform/base/globals.h"
+#include "platform/base/process.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "tables/stock.h"
@@ -129,7 +131,13 @@ int st_next_family_number(const vestra_code_config* config, char* family) {
     sysdir_rec row;
     char key[RECORD_KEY_MAX + 1];
     std::snprintf(key, sizeof key, "%s", NEXT_KEY);
-    while (ARead(FileOpen(0, 2), DBI_EQUAL, key, 1, 1, &row, sizeof row) == LOCKED) fpopmsg("syskey_locked", NEXT_KEY);
+    // The clerk is told before each new try; a run without one gives up
+    // after about a minute.
+    row_lock_policy policy;
+    policy.popup = "syskey_locked";
+    policy.popup_text = NEXT_KEY;
+    policy.give_up = [] { runlog_write(fmsg("syskey_locked", NEXT_KEY)); };
+    wait_for_row_lock([&] { return ARead(FileOpen(0, 2), DBI_EQUAL, key, 1, 1, &row, sizeof row); }, policy);
     if (errcode < 0) {
         fpopmsg("syskey_not_found", NEXT_KEY);
         return 0;

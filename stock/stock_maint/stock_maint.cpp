@@ -26,6 +26,7 @@
 #include "platform/screen/screen.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/calendar.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/ou_feed.h"
@@ -391,11 +392,14 @@ prompt_result stkcr_prompt(stkcr_state& st, const char* warehouse, const char* p
             if (!chk_warehouse(st)) continue;
         }
         stkcr_read_batw(st);
-        int status = stkcr_read_record(st);
-        while (status == LOCKED && st.single) {
-            fpopmsg("record_locked", rtrim(st.key));
-            status = stkcr_read_record(st);
-        }
+        // A single record is waited for, the clerk told before each new try.
+        const std::string shown(rtrim(st.key));
+        row_lock_policy policy;
+        policy.popup = "record_locked";
+        policy.popup_text = shown.c_str();
+        policy.give_up = [&] { runlog_write(fmsg("record_locked", shown)); };
+        const int status = st.single ? wait_for_row_lock([&] { return stkcr_read_record(st); }, policy)
+                                     : stkcr_read_record(st);
         if (status == LOCKED) {
             fpopmsg("record_locked", rtrim(st.key));
             continue;

@@ -13,11 +13,14 @@
 #include "common/tax/australian_tax/australian_tax.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/process.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_forms.h"
@@ -760,11 +763,18 @@ void update_obs(stkcr_state& st) {
             std::snprintf(child, sizeof child, "%.22s", row.warehouse);
             if (std::memcmp(child, st.key, 22) != 0) {
                 stock_row locked{};
-                while (ARead(st.stock_update, DBI_EQUAL, child, 1, 1, &locked, sizeof locked) == LOCKED) {
+                // The clerk is told before each new try; a run without one
+                // gives up after about a minute.
+                row_lock_policy policy;
+                policy.pace = [&] {
                     keys_allow_only({});
                     keys_apply();
                     poplist({fmsg("obs_record_locked"), std::string(rtrim(child))});
-                }
+                    return true;
+                };
+                policy.give_up = [&] { runlog_write(fmsg("obs_record_locked") + " " + std::string(rtrim(child))); };
+                wait_for_row_lock(
+                    [&] { return ARead(st.stock_update, DBI_EQUAL, child, 1, 1, &locked, sizeof locked); }, policy);
             }
             bsstockext_row ext{};
             char ekey[32];

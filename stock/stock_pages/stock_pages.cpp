@@ -14,11 +14,13 @@
 #include "common/stock/stock_audit/stock_audit.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
+#include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/browse.h"
 #include "platform/screen/screen.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "extensions/purchasing_stock.h"
 #include "tables/stock.h"
@@ -68,12 +70,16 @@ int st_pages_erase(int audit, const char* trans_key, st_page_erased_fn erased, v
         st_page_key(key, trans_key, n);
         goods_in_page page{};
         stkaud_x x{};
-        int status;
-        while ((status = st_audit_write(ST_AUDIT_READ_X, audit, key, 1, reinterpret_cast<char*>(&page), &x)) ==
-               LOCKED) {
-            fpopmsg("trans_locked", key);
-            st_page_key(key, trans_key, n);
-        }
+        row_lock_policy policy;
+        policy.popup = "trans_locked";
+        policy.popup_text = key;
+        policy.give_up = [&] { runlog_write(fmsg("trans_locked", key)); };
+        int status = wait_for_row_lock(
+            [&] {
+                st_page_key(key, trans_key, n);
+                return st_audit_write(ST_AUDIT_READ_X, audit, key, 1, reinterpret_cast<char*>(&page), &x);
+            },
+            policy);
         if (status < 0) {
             // Pages are written in order, but a gap must not keep later
             // pages alive: go on only while a later page of the

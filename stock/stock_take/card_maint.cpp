@@ -29,6 +29,7 @@
 #include "platform/screen/screen.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_helpers.h"
@@ -225,48 +226,54 @@ bool find_wh(maint_state& m) {
 // False (nothing written) when the key is held or missing, or when every
 // number is in use.
 bool next_card(maint_state& m) {
-    char row[sizeof(sysdir_rec)] = {};
-    int missing = 0;
-    const char* value = sysdir_read_locked("STLASTCARD", row, &missing);
-    if (missing) {
-        fpopmsg("sys_key_missing", "STLASTCARD");
-        return false;
-    }
-    if (errcode < 0) {
-        fpopmsg("sys_key_locked", "STLASTCARD");
-        return false;
-    }
-    const int sysdir = FileOpen(0, 2);
-    long n = std::atol(value);
-    bool found = false;
-    char card[8] = {};
-    // One full cycle of C00001 to C99999 at most.
-    for (long tries = 0; tries < 99999; ++tries) {
-        n = n >= 99999 || n < 0 ? 1 : n + 1;
-        st_take_card_key(card, n);
-        char key[RECORD_KEY_MAX + 1] = {};
-        std::snprintf(key, sizeof key, "%s", card);
-        const errcode_kept kept;
-        if (ARead(m.headers, DBI_EQUAL, key, 1, 0, nullptr, 0) == MISSING) {
-            found = true;
-            break;
+    // A store that gives way to another writer reads the key again.
+    const int taken = take_giving_way([&] {
+        char row[sizeof(sysdir_rec)] = {};
+        int missing = 0;
+        const char* value = sysdir_read_locked("STLASTCARD", row, &missing);
+        if (missing) {
+            fpopmsg("sys_key_missing", "STLASTCARD");
+            return 0;
         }
-    }
-    if (!found) {
+        if (errcode < 0) {
+            fpopmsg("sys_key_locked", "STLASTCARD");
+            return 0;
+        }
+        const int sysdir = FileOpen(0, 2);
+        long n = std::atol(value);
+        bool found = false;
+        char card[8] = {};
+        // One full cycle of C00001 to C99999 at most.
+        for (long tries = 0; tries < 99999; ++tries) {
+            n = n >= 99999 || n < 0 ? 1 : n + 1;
+            st_take_card_key(card, n);
+            char key[RECORD_KEY_MAX + 1] = {};
+            std::snprintf(key, sizeof key, "%s", card);
+            const errcode_kept kept;
+            if (ARead(m.headers, DBI_EQUAL, key, 1, 0, nullptr, 0) == MISSING) {
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            dbi_unlock(sysdir, 0);
+            fpopmsg("numbers_exhausted", "STLASTCARD");
+            return 0;
+        }
+        sysdir_rec& rec = *reinterpret_cast<sysdir_rec*>(row);
+        std::snprintf(rec.value, sizeof rec.value, "%-30.30s", card + 1);
+        const int status = give_way_when_locked(sysdir, ARewrite(sysdir, row, sizeof row, 0));
+        if (status == ROW_GIVEN_WAY) return ROW_GIVEN_WAY;
         dbi_unlock(sysdir, 0);
-        fpopmsg("numbers_exhausted", "STLASTCARD");
-        return false;
-    }
-    sysdir_rec& rec = *reinterpret_cast<sysdir_rec*>(row);
-    std::snprintf(rec.value, sizeof rec.value, "%-30.30s", card + 1);
-    const int status = ARewrite(sysdir, row, sizeof row, 0);
-    dbi_unlock(sysdir, 0);
-    if (status < 0) {
-        fpopmsg("write_failed", "STLASTCARD", status);
-        return false;
-    }
-    std::snprintf(m.number, sizeof m.number, "%.5s", card + 1);
-    return true;
+        if (status < 0) {
+            fpopmsg("write_failed", "STLASTCARD", status);
+            return 0;
+        }
+        std::snprintf(m.number, sizeof m.number, "%.5s", card + 1);
+        return 1;
+    });
+    if (taken == ROW_GIVEN_WAY) fpopmsg("write_failed", "STLASTCARD", LOCKED);
+    return taken == 1;
 }
 
 // ---- browses

@@ -37,6 +37,7 @@
 #include "platform/screen/screen.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/calendar.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
@@ -270,51 +271,65 @@ bool number_used(const trf_run& r, const char* trans) {
 // taken stops there ("numbers_exhausted").
 bool next_trans_number(trf_run& r) {
     const char* name = r.mode == 'T' ? "STLASTTRN" : "STLASTBIN";
-    char row[sizeof(sysdir_rec)] = {};
-    int missing = 0;
-    const char* value = nullptr;
-    for (;;) {
-        value = sysdir_read_locked(name, row, &missing);
+    // The key's own wait ends held when the clerk leaves it: "syskey_locked"
+    // then says so and the key is read again. A run without a clerk gives up.
+    row_lock_policy policy;
+    policy.bound = 1;
+    policy.popup = "syskey_locked";
+    policy.popup_text = name;
+    policy.give_up = [name] { runlog_write(fmsg("syskey_locked", name)); };
+    // A store that gives way to another writer reads the key again.
+    const int taken = take_giving_way([&] {
+        char row[sizeof(sysdir_rec)] = {};
+        int missing = 0;
+        const char* value = nullptr;
+        wait_for_row_lock(
+            [&] {
+                value = sysdir_read_locked(name, row, &missing);
+                return missing ? MISSING : errcode;
+            },
+            policy);
         if (missing) {
             fpopmsg("syskey_not_found", name);
-            return false;
+            return 0;
         }
-        if (errcode != LOCKED) break;
-        fpopmsg("syskey_locked", name);
-    }
-    if (errcode < 0) {
-        fpopmsg("syskey_not_found", name);
-        return false;
-    }
-    const int sysdir = FileOpen(0, 2);
-    long n = std::atol(value ? value : "");
-    if (n < 0 || n > LAST_NUMBER - 1) {
-        dbi_unlock(sysdir, 0);
-        fpopmsg("syskey_invalid", name);
-        return false;
-    }
-    char trans[8];
-    for (;;) {
-        ++n;
-        std::snprintf(trans, sizeof trans, "%c%05ld", r.mode, n);
-        if (!number_used(r, trans)) break;
-        if (n >= LAST_NUMBER) {
+        if (errcode < 0) {
+            fpopmsg("syskey_not_found", name);
+            return 0;
+        }
+        const int sysdir = FileOpen(0, 2);
+        long n = std::atol(value ? value : "");
+        if (n < 0 || n > LAST_NUMBER - 1) {
             dbi_unlock(sysdir, 0);
-            fpopmsg("numbers_exhausted", name);
-            return false;
+            fpopmsg("syskey_invalid", name);
+            return 0;
         }
-    }
-    sysdir_rec& rec = *reinterpret_cast<sysdir_rec*>(row);
-    std::snprintf(rec.value, sizeof rec.value, "%-30.30s", trans + 1);
-    const int written = ARewrite(sysdir, row, sizeof row, 0);
-    const int saved = errcode;
-    dbi_unlock(sysdir, 0);
-    if (written < 0) {
-        fpopmsg("syskey_not_written", name, saved);
-        return false;
-    }
-    std::snprintf(r.trans_key, sizeof r.trans_key, "%.6s", trans);
-    return true;
+        char trans[8];
+        for (;;) {
+            ++n;
+            std::snprintf(trans, sizeof trans, "%c%05ld", r.mode, n);
+            if (!number_used(r, trans)) break;
+            if (n >= LAST_NUMBER) {
+                dbi_unlock(sysdir, 0);
+                fpopmsg("numbers_exhausted", name);
+                return 0;
+            }
+        }
+        sysdir_rec& rec = *reinterpret_cast<sysdir_rec*>(row);
+        std::snprintf(rec.value, sizeof rec.value, "%-30.30s", trans + 1);
+        const int written = give_way_when_locked(sysdir, ARewrite(sysdir, row, sizeof row, 0));
+        if (written == ROW_GIVEN_WAY) return ROW_GIVEN_WAY;
+        const int saved = errcode;
+        dbi_unlock(sysdir, 0);
+        if (written < 0) {
+            fpopmsg("syskey_not_written", name, saved);
+            return 0;
+        }
+        std::snprintf(r.trans_key, sizeof r.trans_key, "%.6s", trans);
+        return 1;
+    });
+    if (taken == ROW_GIVEN_WAY) fpopmsg("syskey_not_written", name, LOCKED);
+    return taken == 1;
 }
 
 // The comment of a page as the browse and the view show it.

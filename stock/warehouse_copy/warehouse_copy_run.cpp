@@ -15,11 +15,13 @@
 #include "common/stock/stock_traces/stock_traces.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
+#include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_helpers.h"
@@ -180,17 +182,28 @@ bool copy_product(whcpy_run& run, stock_row& row, stock_x& x) {
     bsstockext_row site{};
     bool wanted = true;
     int status = 0;
-    for (;;) {
-        status = read_target(run, target_key, target, target_x);
-        if (run.site_ext) wanted = prepare_site_row(run, source_key, target_key, site);
-        if (status != LOCKED) break;
+    // The clerk answers F9 to try again; a run without one gives up after
+    // about a minute.
+    bool left = false;
+    row_lock_policy policy;
+    policy.pace = [&] {
         keys_allow_only({1, 9});
         keys_apply();
         const int key = answered(run, poplist({fmsg("stock_locked", rtrim(target_key)), fmsg("F9_retry")}));
         keys_allow_only({});
         keys_apply();
-        if (key != 9) return false;
-    }
+        left = key != 9;
+        return !left;
+    };
+    policy.give_up = [&] { runlog_write(fmsg("stock_locked", rtrim(target_key))); };
+    status = wait_for_row_lock(
+        [&] {
+            const int read = read_target(run, target_key, target, target_x);
+            if (run.site_ext) wanted = prepare_site_row(run, source_key, target_key, site);
+            return read;
+        },
+        policy);
+    if (left || status == LOCKED) return false;
     if (!wanted) return false;
     if (status < 0 && status != MISSING) {
         answered(run, fpopmsg("read_failed", rtrim(target_key), status));

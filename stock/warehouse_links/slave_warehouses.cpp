@@ -40,13 +40,18 @@ bool updates(const char* flag) { return std::toupper(static_cast<unsigned char>(
 // Reads the link of slave with lock into row (slot 2), asking the clerk
 // with message while another user holds it. The read's status.
 int read_link_locked(const std::string& slave, stslave_row& row, const char* message) {
-    for (;;) {
-        char key[RECORD_KEY_MAX + 1];
-        wh_key(key, slave.c_str());
-        FileRead(SLAVE_LINK_FILE, 2, 'D', 1, key, 1, &row, 0);
-        if (errcode != LOCKED) return errcode;
-        fpopmsg(message, slave);
-    }
+    row_lock_policy policy;
+    policy.popup = message;
+    policy.popup_text = slave.c_str();
+    policy.give_up = [&] { runlog_write(fmsg(message, slave)); };
+    return wait_for_row_lock(
+        [&] {
+            char key[RECORD_KEY_MAX + 1];
+            wh_key(key, slave.c_str());
+            FileRead(SLAVE_LINK_FILE, 2, 'D', 1, key, 1, &row, 0);
+            return errcode;
+        },
+        policy);
 }
 
 // Erases the link read with lock in slot 2; false after the pop-up.

@@ -8,6 +8,7 @@
 
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/process.h"
 #include "platform/base/messages.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"
@@ -17,6 +18,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "records/services/using.h"
 #include "records/tables/journal_io.h"
@@ -97,16 +99,23 @@ struct held_row {
 bool read_held(const std::string& key, int key_index, held_row* h) {
     h->handle = FileOpen(TEXT_FILE, 2);
     if (h->handle < 0) return false;
-    for (;;) {
-        char k[RECORD_KEY_MAX] = {};
-        std::snprintf(k, sizeof k, "%s", key.c_str());
-        const int status = dbi_read(h->handle, DBI_EQUAL, k, key_index == 2 ? 2 : 1, 1, &h->row, sizeof h->row);
-        if (status >= 0) {
-            h->stored = true;
-            return true;
-        }
-        if (status != LOCKED) break;
-        fpopmsg("cegtext_locked", key.size() > 6 ? key.substr(6, 10) : key);
+    // The clerk is told before each new try; a run without one gives up
+    // after about a minute.
+    const std::string shown = key.size() > 6 ? key.substr(6, 10) : key;
+    row_lock_policy policy;
+    policy.popup = "cegtext_locked";
+    policy.popup_text = shown.c_str();
+    policy.give_up = [&] { runlog_write(fmsg("cegtext_locked", shown)); };
+    const int status = wait_for_row_lock(
+        [&] {
+            char k[RECORD_KEY_MAX] = {};
+            std::snprintf(k, sizeof k, "%s", key.c_str());
+            return dbi_read(h->handle, DBI_EQUAL, k, key_index == 2 ? 2 : 1, 1, &h->row, sizeof h->row);
+        },
+        policy);
+    if (status >= 0) {
+        h->stored = true;
+        return true;
     }
     h->row = cegtext_row{};
     h->stored = false;

@@ -141,78 +141,84 @@ int nl_jrn_register_set(const char* number, int register_handle, char status) {
 }
 
 int nl_jrn_next_number(char* number, int journal_handle, int generated) {
-    ABegin();
-    dbi_handle sysdir_table(open_sysdir(true));
-    const int sysdir = sysdir_table.get();
-    if (sysdir < 0) {
-        fpopmsg("key_not_found", kLastKey);
-        ACommit();
-        return 0;
-    }
-    // The register's directory is read first: a read on the sysdir.m handle
-    // would move it off the locked row.
-    dbi_handle register_table(open_register(sysdir));
-    const int reg = register_table.get();
-    sysdir_rec row{};
-    char key[16] = {};
-    std::snprintf(key, sizeof key, "%s", kLastKey);
-    row_lock_policy policy;
-    policy.popup = "key_locked";
-    policy.popup_text = kLastKey;
-    policy.give_up = [] { runlog_write(fmsg("key_locked", kLastKey)); };
-    int status = wait_for_row_lock([&] { return dbi_read(sysdir, DBI_EQUAL, key, 1, 1, &row, kRow); }, policy);
-    if (status < 0) {
-        if (status != LOCKED) fpopmsg("key_not_found", kLastKey);
-        register_table.reset();
-        sysdir_table.reset();
-        ACommit();
-        errcode = status;
-        return 0;
-    }
+    // A store that gives way to another writer ends its transaction and
+    // reads the series again.
+    const auto take = [&]() -> int {
+        ABegin();
+        dbi_handle sysdir_table(open_sysdir(true));
+        const int sysdir = sysdir_table.get();
+        if (sysdir < 0) {
+            fpopmsg("key_not_found", kLastKey);
+            ACommit();
+            return 0;
+        }
+        // The register's directory is read first: a read on the sysdir.m handle
+        // would move it off the locked row.
+        dbi_handle register_table(open_register(sysdir));
+        const int reg = register_table.get();
+        sysdir_rec row{};
+        char key[16] = {};
+        std::snprintf(key, sizeof key, "%s", kLastKey);
+        row_lock_policy policy;
+        policy.popup = "key_locked";
+        policy.popup_text = kLastKey;
+        policy.give_up = [] { runlog_write(fmsg("key_locked", kLastKey)); };
+        int status = wait_for_row_lock([&] { return dbi_read(sysdir, DBI_EQUAL, key, 1, 1, &row, kRow); }, policy);
+        if (status < 0) {
+            if (status != LOCKED) fpopmsg("key_not_found", kLastKey);
+            register_table.reset();
+            sysdir_table.reset();
+            ACommit();
+            errcode = status;
+            return 0;
+        }
 
-    char value[sizeof row.value + 1] = {};
-    std::memcpy(value, row.value, sizeof row.value);
-    double current = std::floor(std::strtod(value, nullptr));
-    if (!(current >= 0)) current = 0;
-    char candidate[NLJRN_NUMBER_SIZE] = {};
-    bool found = false;
-    // One full cycle of the series at most: a series without a free number
-    // fails rather than search for ever.
-    for (double tries = 0; tries < NLJRN_NUMBER_LAST && !found; tries += 1) {
-        current = current >= NLJRN_NUMBER_LAST ? 1 : current + 1;
-        nl_jrn_number_format(current, candidate);
-        found = !journal_holds(journal_handle, candidate) && !(reg >= 0 && nl_jrn_exists(candidate, reg));
-    }
-    if (!found) {
+        char value[sizeof row.value + 1] = {};
+        std::memcpy(value, row.value, sizeof row.value);
+        double current = std::floor(std::strtod(value, nullptr));
+        if (!(current >= 0)) current = 0;
+        char candidate[NLJRN_NUMBER_SIZE] = {};
+        bool found = false;
+        // One full cycle of the series at most: a series without a free number
+        // fails rather than search for ever.
+        for (double tries = 0; tries < NLJRN_NUMBER_LAST && !found; tries += 1) {
+            current = current >= NLJRN_NUMBER_LAST ? 1 : current + 1;
+            nl_jrn_number_format(current, candidate);
+            found = !journal_holds(journal_handle, candidate) && !(reg >= 0 && nl_jrn_exists(candidate, reg));
+        }
+        if (!found) {
+            dbi_unlock(sysdir, 0);
+            register_table.reset();
+            sysdir_table.reset();
+            ACommit();
+            fpopmsg("numbers_exhausted", kLastKey);
+            errcode = DBI_ERROR;
+            return 0;
+        }
+        std::memset(row.value, 0, sizeof row.value);
+        std::memcpy(row.value, candidate, 10);
+        status = give_way_when_locked(sysdir, dbi_rewrt(sysdir, &row, kRow, 0));
         dbi_unlock(sysdir, 0);
-        register_table.reset();
         sysdir_table.reset();
-        ACommit();
-        fpopmsg("numbers_exhausted", kLastKey);
-        errcode = DBI_ERROR;
-        return 0;
-    }
-    std::memset(row.value, 0, sizeof row.value);
-    std::memcpy(row.value, candidate, 10);
-    status = dbi_rewrt(sysdir, &row, kRow, 0);
-    dbi_unlock(sysdir, 0);
-    sysdir_table.reset();
-    if (status < 0) {
+        if (status < 0) {
+            register_table.reset();
+            ACommit();
+            errcode = status == ROW_GIVEN_WAY ? LOCKED : status;
+            return status == ROW_GIVEN_WAY ? ROW_GIVEN_WAY : 0;
+        }
+        if (reg >= 0) nl_jrn_register_set(candidate, reg, generated ? 'G' : 'U');
         register_table.reset();
-        ACommit();
-        errcode = status;
-        return 0;
-    }
-    if (reg >= 0) nl_jrn_register_set(candidate, reg, generated ? 'G' : 'U');
-    register_table.reset();
-    const int commit = dbi_discrete_commitx();
-    if (commit < 0) {
-        errcode = commit;
-        return 0;
-    }
-    std::memcpy(number, candidate, NLJRN_NUMBER_SIZE);
-    errcode = 0;
-    return -1;
+        const int commit = dbi_discrete_commitx();
+        if (commit < 0) {
+            errcode = commit;
+            return 0;
+        }
+        std::memcpy(number, candidate, NLJRN_NUMBER_SIZE);
+        errcode = 0;
+        return -1;
+    };
+    const int taken = take_giving_way(take);
+    return taken == ROW_GIVEN_WAY ? 0 : taken;
 }
 
 int nl_jrn_number_take(char* number, int journal_handle) {

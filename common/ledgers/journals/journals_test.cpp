@@ -88,6 +88,22 @@ std::string next_number(int generated = 0) {
     return got == -1 ? std::string(number) : "<failed>";
 }
 
+// Another writer, holding the store, waits for the series row the clerk
+// holds: the clerk's store gives way, reads the series again after the
+// other's commit and numbers after it. Before, the clerk got no number.
+TEST(JournalNumbers, AStoreAnotherWriterWaitsForGivesWayAndNumbersAfterIt) {
+    fresh_journals("000000200 ");
+    // While the other writer holds the series the clerk is asked to wait.
+    std::string answers;
+    for (int i = 0; i < 200000; ++i) answers += "ENTER\n";
+    child_result r;
+    with_writer_waiting_for_key("OPLASTQUOT", "NLLASTJRN", "000000500 ", [&] {
+        r = in_child([] { EXPECT_EQ(next_number(), stores_on_server() ? "000000201 " : "000000501 "); }, answers);
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(key_value("NLLASTJRN"), stores_on_server() ? "000000500" : "000000501");
+}
+
 TEST(JournalNumbers, TheSeriesStepsAndWrapsInItsTenCharacterForm) {
     struct Case {
         const char* last;

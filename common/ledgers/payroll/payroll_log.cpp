@@ -17,6 +17,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
+#include "records/access/waiting_read.h"
 #include "records/services/record_services.h"
 #include "tables/payroll.h"
 
@@ -85,14 +86,17 @@ bool py_log_open() {
     if (state.handle >= 0) return true;
     if (py_directory().empty() && !py_payroll_setup()) return false;
     const std::string path = py_directory() + "pylog.m";
-    for (int tries = 0;; ++tries) {
-        state.handle = dbi_open(path.c_str(), 1, 0, 1);
-        if (state.handle != FLOCKED) break;
-        // A clerk paces the tries; a run without one gives up after about a minute.
-        if (user_present()) fpopmsg("log_locked");
-        else if (tries >= OPEN_TRIES) break;
-        else if (!std::getenv("SLEEP")) sleep(1);
-    }
+    // A clerk paces the tries; a run without one gives up after about a minute.
+    row_lock_policy policy;
+    policy.bound = OPEN_TRIES + 1;
+    policy.popup = "log_locked";
+    policy.give_up = [] {};
+    wait_for_row_lock(
+        [&] {
+            state.handle = dbi_open(path.c_str(), 1, 0, 1);
+            return state.handle == FLOCKED ? static_cast<int>(LOCKED) : 0;
+        },
+        policy);
     if (state.handle < 0) {
         errcode = state.handle;
         state.handle = -1;

@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
+#include "records/access/waiting_read.h"
 #include "records/services/record_services.h"
 
 using namespace py_layout;
@@ -86,15 +89,11 @@ int read_payroll(int handle, const char* code, pypayrol_row& row, int lock) {
 // pop-up "update_locked" paces the tries of a clerk, a run without one
 // waits about a minute. The status.
 int read_payroll_waiting(int handle, const char* code, pypayrol_row& row) {
-    for (;;) {
-        if (read_payroll(handle, code, row, 1) != LOCKED) return errcode;
-        if (!user_present()) {
-            char key[KEY_MAX] = {};
-            std::snprintf(key, sizeof key, "%.2s", code);
-            return read_locked_waiting(handle, key, &row, sizeof row, code, false);
-        }
-        fpopmsg("update_locked", code);
-    }
+    row_lock_policy policy;
+    policy.popup = "update_locked";
+    policy.popup_text = code;
+    policy.give_up = [code] { runlog_write(fmsg("record_stayed_locked", code)); };
+    return wait_for_row_lock([&] { return read_payroll(handle, code, row, 1); }, policy);
 }
 
 bool rewrite_count(int handle, pypayrol_row& row, int count) {

@@ -5,8 +5,12 @@
 #include <string>
 
 #include "platform/base/globals.h"
+#include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
+#include "platform/base/process.h"
+#include "platform/base/messages.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 
 namespace {
 constexpr int kTextFile = 599;
@@ -21,15 +25,21 @@ int cegtext_nl001_set(const char* key, const char* reference, const char* number
     char k[256] = {};
     std::snprintf(k, sizeof k, "%s", key ? key : "");
     const std::string ref = reference ? reference : "";
-    for (;;) {
-        char probe[256];
-        std::snprintf(probe, sizeof probe, "%s", k);
-        if (FileRead(kTextFile, kTextSlot, 'D', 1, probe, 1, row.data(), 0)) break;
-        if (errcode != LOCKED) return 0;
-        const int status = errcode;
-        fpopmsg("cegtext_locked", ref);
-        errcode = status;
-    }
+    // The clerk is told before each new try; a run without one gives up
+    // after about a minute.
+    row_lock_policy policy;
+    policy.popup = "cegtext_locked";
+    policy.popup_text = ref.c_str();
+    policy.give_up = [&] { runlog_write(fmsg("cegtext_locked", ref)); };
+    const int got = wait_for_row_lock(
+        [&] {
+            char probe[256];
+            std::snprintf(probe, sizeof probe, "%s", k);
+            if (FileRead(kTextFile, kTextSlot, 'D', 1, probe, 1, row.data(), 0)) return 0;
+            return errcode < 0 ? errcode : static_cast<int>(DBI_ERROR);
+        },
+        policy);
+    if (got < 0) return 0;
     char link[kLinkWidth + 1];
     std::snprintf(link, sizeof link, "NL001 %-10.10s%-10.10s", ref.c_str(), number ? number : "");
     std::snprintf(row.data() + kLinkAt, kLinkWidth + 1, "%s", link);

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "common/ledgers/posting/balance_lists.h"
 #include "common/ledgers/posting/posting_lists.h"
@@ -40,6 +42,39 @@ TEST(SequenceBlocks, ReservesABlockAndLeavesTheKeyAfterIt) {
     set_key("NLNOSUCH", nullptr);
     EXPECT_EQ(seqkey_reserve_block("NLNOSUCH", 2, untouched, end, 10), 0);
     EXPECT_STREQ(untouched, "x");
+}
+
+// Another writer, holding the store, waits for the key the clerk holds:
+// the clerk's store gives way, reads the key again after the other's
+// commit and takes its block after it, on the key of its own and on the
+// caller's handle alike. Before, the block was not taken.
+TEST(SequenceBlocks, AStoreAnotherWriterWaitsForGivesWayAndTakesTheBlockAfterIt) {
+    const std::pair<const char*, std::function<int(char*)>> takers[] = {
+        {"own key", [](char* start) {
+             char end[11] = {};
+             return seqkey_reserve_block("NLSEQUENCE", 3, start, end, 10) == 1 ? 0 : -1;
+         }},
+        {"caller's handle", [](char* start) {
+             char group[11] = {};
+             const dbi_handle h(dbi_open("sysdir.m", 1, 0, 1));
+             return nl_seq_reserve(start, group, 0, 3, h.get()) == 1 ? 0 : -1;
+         }},
+    };
+    for (const auto& [name, take] : takers) {
+        SCOPED_TRACE(name);
+        set_key("NLSEQUENCE", "0000000200");
+        char start[11] = {};
+        int got = -1;
+        with_writer_waiting_for_key("OPLASTQUOT", "NLSEQUENCE", "0000000500", [&] { got = take(start); });
+        EXPECT_EQ(got, 0);
+        if (stores_on_server()) {
+            EXPECT_STREQ(start, "0000000200");
+            EXPECT_EQ(key_value("NLSEQUENCE"), "0000000500");
+        } else {
+            EXPECT_STREQ(start, "0000000500");
+            EXPECT_EQ(key_value("NLSEQUENCE"), "0000000503");
+        }
+    }
 }
 
 TEST(SequenceBlocks, LettersCarryWithinTheirClass) {

@@ -9,6 +9,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/sequence_keys.h"
 #include "records/lists/linked_list.h"
@@ -45,6 +46,7 @@ int read_key_locked(int handle, const char* name, sysdir_rec& row) {
 
 // Advances the first width characters of the row's value n times and
 // rewrites the row; before_out (width + 1 bytes) gets the value before.
+// ROW_GIVEN_WAY when the rewrite gave way to another writer.
 int advance_and_store(int handle, sysdir_rec& row, int n, int width, char* before_out) {
     std::array<char, kValueWidth + 1> counted{};
     std::memcpy(counted.data(), row.value, kValueWidth);
@@ -54,15 +56,25 @@ int advance_and_store(int handle, sysdir_rec& row, int n, int width, char* befor
     }
     for (int i = 0; i < n; ++i) seq_increment(counted.data(), 1, width);
     std::memcpy(row.value, counted.data(), kValueWidth);
-    return ARewrite(handle, &row, kRow, 1);
+    return give_way_when_locked(handle, ARewrite(handle, &row, kRow, 1));
 }
 
-// Takes a block of n on the caller's handle: before_out gets the start.
+// Takes a block of n on the caller's handle: before_out gets the start. A
+// store that gives way to another writer reads the key again; one that
+// still gives way answers LOCKED.
 int take_block_on(int handle, const char* name, int n, int width, char* before_out) {
-    sysdir_rec row{};
-    int status = read_key_locked(handle, name, row);
-    if (status >= 0) status = advance_and_store(handle, row, n, width, before_out);
-    dbi_unlock(handle, 0);
+    int status = take_giving_way([&] {
+        sysdir_rec row{};
+        const int read = read_key_locked(handle, name, row);
+        if (read < 0) {
+            dbi_unlock(handle, 0);
+            return read;
+        }
+        const int stored = advance_and_store(handle, row, n, width, before_out);
+        dbi_unlock(handle, 0);
+        return stored;
+    });
+    if (status == ROW_GIVEN_WAY) status = LOCKED;
     errcode = status;
     return status;
 }
@@ -79,26 +91,32 @@ void advanced(const char* start, int n, int width, char* out) {
 int seqkey_reserve_block(const char* name, int n, char* start_out, char* end_out, int width) {
     if (n <= 0) return 1;
     if (width < 1 || width > kWidthMax) return 0;
-    ABegin();
-    dbi_handle sysdir;
-    AOpen("sysdir.m", nullptr, 1, sysdir.out(), 1, 0);
-    const int handle = sysdir.get();
-    int status = errcode;
-    std::array<char, kValueWidth + 1> value{};
-    if (handle >= 0) {
-        sysdir_rec row{};
-        std::array<char, kValueWidth + 1> before{};
-        status = read_key_locked(handle, name, row);
-        if (status >= 0) status = advance_and_store(handle, row, n, width, before.data());
-        if (status >= 0) {
-            std::memcpy(start_out, before.data(), static_cast<size_t>(width) + 1);
-            std::memcpy(value.data(), row.value, kValueWidth);
+    // A store that gives way to another writer ends its transaction and
+    // reads the key again.
+    int status = take_giving_way([&] {
+        ABegin();
+        dbi_handle sysdir;
+        AOpen("sysdir.m", nullptr, 1, sysdir.out(), 1, 0);
+        const int handle = sysdir.get();
+        int taken = errcode;
+        std::array<char, kValueWidth + 1> value{};
+        if (handle >= 0) {
+            sysdir_rec row{};
+            std::array<char, kValueWidth + 1> before{};
+            taken = read_key_locked(handle, name, row);
+            if (taken >= 0) taken = advance_and_store(handle, row, n, width, before.data());
+            if (taken >= 0) {
+                std::memcpy(start_out, before.data(), static_cast<size_t>(width) + 1);
+                std::memcpy(value.data(), row.value, kValueWidth);
+            }
+            dbi_unlock(handle, 0);
+            sysdir.reset();
         }
-        dbi_unlock(handle, 0);
-        sysdir.reset();
-    }
-    if (status >= 0) field_fill(end_out, static_cast<size_t>(width), value.data());
-    ACommit();
+        if (taken >= 0) field_fill(end_out, static_cast<size_t>(width), value.data());
+        ACommit();
+        return taken;
+    });
+    if (status == ROW_GIVEN_WAY) status = LOCKED;
     errcode = status;
     return status >= 0 ? 1 : 0;
 }

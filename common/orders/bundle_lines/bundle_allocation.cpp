@@ -24,6 +24,7 @@
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
 #include "tables/sales_orders.h"
@@ -266,20 +267,24 @@ bool bundle_lock_components(int line_handle, const opdet_row& bundle, int tries,
         if (line.line_type[0] != 'P') continue;
         char key[RECORD_KEY_MAX + 1];
         std::snprintf(key, sizeof key, "%-2.2s%-20.20s", line.warehouse, line.product);
-        bool held = false;
-        for (int t = 0; t < std::max(tries, 1); ++t) {
-            if (t > 0)
-                for (int p = 0; p < 5; ++p) lock_retry_pause();
-            if (reads) ++*reads;
-            stock_row row{};
-            char k[RECORD_KEY_MAX + 1];
-            std::snprintf(k, sizeof k, "%s", key);
-            if (dbi_read(h, DBI_EQUAL, k, 1, 1, &row, sizeof row) >= 0) {
-                held = true;
-                break;
-            }
-            if (errcode != LOCKED) break;
-        }
+        // Five lock pauses between tries: the wait's own and four more.
+        row_lock_policy policy;
+        policy.bound = std::max(tries, 1);
+        int locked = 0;
+        policy.waiting = [&] {
+            if (++locked < policy.bound)
+                for (int p = 0; p < 4; ++p) lock_retry_pause();
+        };
+        policy.give_up = [] {};
+        const bool held = wait_for_row_lock(
+                              [&] {
+                                  if (reads) ++*reads;
+                                  stock_row row{};
+                                  char k[RECORD_KEY_MAX + 1];
+                                  std::snprintf(k, sizeof k, "%s", key);
+                                  return dbi_read(h, DBI_EQUAL, k, 1, 1, &row, sizeof row);
+                              },
+                              policy) >= 0;
         if (!held) {
             dbi_unlock(h, 0);
             const std::string text(rtrim(std::string_view(key)));

@@ -16,6 +16,7 @@
 #include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "tables/extensions_stock.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
@@ -81,13 +82,22 @@ int bundle_stock_check(const char* line_key, const char* warehouse, const char* 
         char sk[STOCK_KEY_LENGTH + 1];
         stock_key(sk, field_text(line.warehouse, 2), field_text(line.product));
         stock_row record{};
-        for (;;) {
-            char k[RECORD_KEY_MAX + 1] = {};
-            std::snprintf(k, sizeof k, "%s", sk);
-            if (dbi_read(stock, DBI_EQUAL, k, 1, 1, &record, sizeof record) >= 0) break;
-            if (errcode != LOCKED) return fail("bstock_missing", std::string(rtrim(sk)));
+        // The clerk is told before each new try; a run without one gives up
+        // after about a minute.
+        row_lock_policy policy;
+        policy.pace = [&] {
             poplist({fmsg("bcannot_despatch", bundle), fmsg("bstock_locked", std::string(rtrim(sk))), fmsg("press_key")});
-        }
+            return true;
+        };
+        policy.give_up = [&] { runlog_write(fmsg("bstock_locked", std::string(rtrim(sk)))); };
+        const int got = wait_for_row_lock(
+            [&] {
+                char k[RECORD_KEY_MAX + 1] = {};
+                std::snprintf(k, sizeof k, "%s", sk);
+                return dbi_read(stock, DBI_EQUAL, k, 1, 1, &record, sizeof record);
+            },
+            policy);
+        if (got < 0) return fail(got == LOCKED ? "bstock_locked" : "bstock_missing", std::string(rtrim(sk)));
         work_row row{};
         char wk[RECORD_KEY_MAX + 1] = {};
         std::snprintf(wk, sizeof wk, "%s", sk);

@@ -223,44 +223,54 @@ int dg_next_number(int head_handle, char* out) {
         fpopmsg("lastdesp_not_found");
         return -1;
     }
-    sysdir_rec row{};
-    char key[sizeof row.key + 1] = "OPLASTDESP";
-    row_lock_policy policy;
-    policy.popup = "lastdesp_locked";
-    policy.give_up = [] { runlog_write(fmsg("lastdesp_locked", "OPLASTDESP")); };
-    const int status = wait_for_row_lock(
-        [&] { return ARead(sysdir.get(), DBI_EQUAL, key, 1, 1, &row, sizeof row); }, policy);
-    if (status < 0) {
-        if (status != LOCKED) fpopmsg("lastdesp_not_found");
-        return -1;
-    }
-    // One full cycle at most: with every number taken the search gives up
-    // rather than going round for ever.
-    int n = std::atoi(std::string(trim(field_text(row.value, sizeof row.value))).c_str());
-    bool found = false;
-    char number[DG_NUMBER_SIZE] = {};
-    for (int tries = 0; tries < LAST_GROUP && !found; ++tries) {
-        n = n > LAST_GROUP - 1 || n < 0 ? 1 : n + 1;
-        std::snprintf(number, sizeof number, "%6.6d    ", n);
-        char k[DG_KEY_BUFFER] = {};
-        std::snprintf(k, sizeof k, "%s", number);
-        found = ARead(head_handle, DBI_EQUAL, k, 1, 0, nullptr, 0) < 0;
-    }
-    if (!found) {
-        dbi_unlock(sysdir.get(), 0);
-        fpopmsg("numbers_exhausted", "OPLASTDESP");
-        errcode = DBI_ERROR;
-        return -1;
-    }
-    char value[sizeof row.value + 1];
-    std::snprintf(value, sizeof value, "%06d", n);
-    field_set(row.value, value);
-    if (ARewrite(sysdir.get(), &row, sizeof row, 0) < 0) {
-        fpopmsg("system_key_not_written", "OPLASTDESP", std::to_string(errcode).c_str());
-        return -1;
-    }
-    std::snprintf(out, DG_NUMBER_SIZE, "%s", number);
-    return 0;
+    // A store that gives way to another writer reads the series again.
+    const auto take = [&]() -> int {
+        sysdir_rec row{};
+        char key[sizeof row.key + 1] = "OPLASTDESP";
+        row_lock_policy policy;
+        policy.popup = "lastdesp_locked";
+        policy.give_up = [] { runlog_write(fmsg("lastdesp_locked", "OPLASTDESP")); };
+        const int status = wait_for_row_lock(
+            [&] { return ARead(sysdir.get(), DBI_EQUAL, key, 1, 1, &row, sizeof row); }, policy);
+        if (status < 0) {
+            if (status != LOCKED) fpopmsg("lastdesp_not_found");
+            return -1;
+        }
+        // One full cycle at most: with every number taken the search gives up
+        // rather than going round for ever.
+        int n = std::atoi(std::string(trim(field_text(row.value, sizeof row.value))).c_str());
+        bool found = false;
+        char number[DG_NUMBER_SIZE] = {};
+        for (int tries = 0; tries < LAST_GROUP && !found; ++tries) {
+            n = n > LAST_GROUP - 1 || n < 0 ? 1 : n + 1;
+            std::snprintf(number, sizeof number, "%6.6d    ", n);
+            char k[DG_KEY_BUFFER] = {};
+            std::snprintf(k, sizeof k, "%s", number);
+            found = ARead(head_handle, DBI_EQUAL, k, 1, 0, nullptr, 0) < 0;
+        }
+        if (!found) {
+            dbi_unlock(sysdir.get(), 0);
+            fpopmsg("numbers_exhausted", "OPLASTDESP");
+            errcode = DBI_ERROR;
+            return -1;
+        }
+        char value[sizeof row.value + 1];
+        std::snprintf(value, sizeof value, "%06d", n);
+        field_set(row.value, value);
+        const int written = give_way_when_locked(sysdir.get(), ARewrite(sysdir.get(), &row, sizeof row, 0));
+        if (written == ROW_GIVEN_WAY) return ROW_GIVEN_WAY;
+        if (written < 0) {
+            fpopmsg("system_key_not_written", "OPLASTDESP", std::to_string(errcode).c_str());
+            return -1;
+        }
+        std::snprintf(out, DG_NUMBER_SIZE, "%s", number);
+        return 0;
+    };
+    const int taken = take_giving_way(take);
+    if (taken != ROW_GIVEN_WAY) return taken;
+    fpopmsg("system_key_not_written", "OPLASTDESP", std::to_string(LOCKED).c_str());
+    errcode = LOCKED;
+    return -1;
 }
 
 // ---------------------------------------------------------------- statuses

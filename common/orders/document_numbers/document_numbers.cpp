@@ -80,12 +80,9 @@ int series_store(int sysdir, const std::string& name, sysdir_rec& row, int n) {
     char value[sizeof row.value + 1];
     std::snprintf(value, sizeof value, "%06d", n);
     field_set(row.value, value);
-    if (ARewrite(sysdir, &row, sizeof row, 0) < 0) {
-        if (errcode == LOCKED) {
-            dbi_unlock(sysdir, 0);
-            errcode = LOCKED;
-            return SERIES_GIVEN_WAY;
-        }
+    const int written = give_way_when_locked(sysdir, ARewrite(sysdir, &row, sizeof row, 0));
+    if (written == SERIES_GIVEN_WAY) return SERIES_GIVEN_WAY;
+    if (written < 0) {
         fpopmsg("system_key_not_written", name.c_str(), std::to_string(errcode).c_str());
         return -1;
     }
@@ -100,13 +97,7 @@ int series_store_found(int sysdir, const std::string& name, sysdir_rec& row, int
 }
 
 int series_take_giving_way(const std::string& name, const std::function<int()>& take) {
-    int status = take();
-    // The pause lets the writer that was given way take the row before
-    // this process asks for it again.
-    for (int ways = 1; status == SERIES_GIVEN_WAY && ways < ROW_LOCK_TRIES; ++ways) {
-        lock_retry_pause();
-        status = take();
-    }
+    const int status = take_giving_way(take);
     if (status != SERIES_GIVEN_WAY) return status;
     fpopmsg("system_key_not_written", name.c_str(), std::to_string(LOCKED).c_str());
     errcode = LOCKED;

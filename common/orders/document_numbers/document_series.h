@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "records/access/waiting_read.h"
+
 struct sysdir_rec;
 
 // The last number of a series; the next after it is 1.
@@ -37,7 +39,7 @@ int series_cycle();
 // the store's writer waits for a row this process holds, so every row of
 // sysdir is given back for that writer to go first, and the caller reads
 // the series again.
-constexpr int SERIES_GIVEN_WAY = -2;
+constexpr int SERIES_GIVEN_WAY = ROW_GIVEN_WAY;
 int series_store(int sysdir, const std::string& name, sysdir_rec& row, int n);
 // series_store for the number a search found; when it found none (found
 // false), "numbers_exhausted" and -1, nothing written.

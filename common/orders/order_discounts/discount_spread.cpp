@@ -18,6 +18,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/system_keys.h"
 #include "records/lists/linked_list.h"
 #include "tables/charge_repository.h"
@@ -51,11 +52,15 @@ double quotient(double over, double under) {
 // Reads the line with lock, waiting (bounded) while another user holds
 // it. False when it cannot be had (errcode its status).
 bool read_locked(int handle, const char* order, int number, opdet_row& line, opdet_x& x) {
-    for (int tries = 0;; ++tries) {
-        if (opdet_read(handle, order, number, 1, line, x) && errcode >= 0) return true;
-        if (errcode != LOCKED || tries >= LOCK_TRIES) return false;
-        lock_retry_pause();
-    }
+    row_lock_policy policy;
+    policy.bound = LOCK_TRIES + 1;
+    policy.give_up = [] {};
+    return wait_for_row_lock(
+               [&] {
+                   if (opdet_read(handle, order, number, 1, line, x) && errcode >= 0) return 0;
+                   return errcode < 0 ? errcode : static_cast<int>(DBI_ERROR);
+               },
+               policy) >= 0;
 }
 
 }  // namespace

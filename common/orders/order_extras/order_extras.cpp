@@ -232,10 +232,9 @@ int opplus_next_order_number(int header_handle, const char* kind, char* number_o
             return -1;
         }
         field_set(row.key_value, candidate);
-        const int written = ARewrite(sysdir.get(), &row, sizeof row, 0);
-        if (written == LOCKED) dbi_unlock(sysdir.get(), 0);
+        const int written = give_way_when_locked(sysdir.get(), ARewrite(sysdir.get(), &row, sizeof row, 0));
         dbi_discrete_commitx();
-        if (written == LOCKED) return SERIES_GIVEN_WAY;
+        if (written == SERIES_GIVEN_WAY) return SERIES_GIVEN_WAY;
         if (written < 0) {
             fpopmsg("system_key_not_written", names.key, std::to_string(written));
             errcode = written;

@@ -12,6 +12,7 @@
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/units/units.h"
 #include "platform/base/globals.h"
+#include "platform/base/process.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -19,6 +20,7 @@
 #include "platform/screen/keys.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "tables/sales_orders.h"
@@ -30,19 +32,27 @@ int oo_line_allocate(order_entry_context& context, line_entry_work& work, produc
     const int h = context.handles && context.handles->stock > 0 ? context.handles->stock : FileOpen(STOCK_FILE, 2);
     char key[64];
     std::snprintf(key, sizeof key, "%-2.2s%-20.20s", line.warehouse, line.product);
-    for (;;) {
-        char k[64];
-        std::snprintf(k, sizeof k, "%s", key);
-        const int status = ARead(h, DBI_EQUAL, k, 1, 1, &product.stock, sizeof product.stock);
-        if (status >= 0) break;
-        if (status != LOCKED) {
-            op_read_error(status);
-            return 0;
-        }
+    // The clerk answers F9 to try again or F1 to leave; a run without one
+    // gives up after about a minute.
+    row_lock_policy policy;
+    policy.pace = [&] {
         allowkey({KEY_F1, KEY_F9});
         const int answer = fpopmsg("stock_locked", std::string(rtrim(key)));
         allowkey(std::initializer_list<int>{});
-        if (answer != KEY_F9) return 0;
+        return answer == KEY_F9;
+    };
+    policy.give_up = [&] { runlog_write(fmsg("stock_locked", std::string(rtrim(key)))); };
+    const int status = wait_for_row_lock(
+        [&] {
+            char k[64];
+            std::snprintf(k, sizeof k, "%s", key);
+            return ARead(h, DBI_EQUAL, k, 1, 1, &product.stock, sizeof product.stock);
+        },
+        policy);
+    if (status == LOCKED) return 0;
+    if (status < 0) {
+        op_read_error(status);
+        return 0;
     }
     const int qty_dp = context.decimals ? context.decimals->qty_dp : 0;
     double free = static_cast<double>(product.stock.units) - static_cast<double>(product.stock.allocated_qty);

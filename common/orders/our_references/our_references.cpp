@@ -8,9 +8,12 @@
 #include <string>
 
 #include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/sequence_keys.h"
 
 namespace {
@@ -150,16 +153,27 @@ int ourref_store(int sysdir, const char* key_name, const char* value) {
     if (sysdir < 0) return 0;
     char key[16];
     std::snprintf(key, sizeof key, "%s", key_name);
-    sysdir_rec row{};
-    int status;
-    // A held key is waited for by the user, one answer a try.
-    while ((status = dbi_read(sysdir, DBI_EQUAL, key, 1, 1, &row, sizeof row)) == LOCKED)
-        fpopmsg("record_locked", key_name);
-    int result = 0;
-    if (status >= 0) {
-        field_set(row.value, value);
-        if (dbi_rewrt(sysdir, &row, sizeof row, 0) >= 0) result = -1;
-    }
-    dbi_unlock(sysdir, 0);
-    return result;
+    // A held key is waited for by the user, one answer a try; a run without
+    // a user waits a second between tries and gives up after about a minute.
+    row_lock_policy policy;
+    policy.popup = "record_locked";
+    policy.popup_text = key_name;
+    policy.give_up = [key_name] { runlog_write(fmsg("record_locked", key_name)); };
+    // A store that gives way to another writer reads the key again.
+    const auto take = [&]() -> int {
+        sysdir_rec row{};
+        const int status =
+            wait_for_row_lock([&] { return dbi_read(sysdir, DBI_EQUAL, key, 1, 1, &row, sizeof row); }, policy);
+        int result = 0;
+        if (status >= 0) {
+            field_set(row.value, value);
+            const int written = give_way_when_locked(sysdir, dbi_rewrt(sysdir, &row, sizeof row, 0));
+            if (written == ROW_GIVEN_WAY) return ROW_GIVEN_WAY;
+            if (written >= 0) result = -1;
+        }
+        dbi_unlock(sysdir, 0);
+        return result;
+    };
+    const int taken = take_giving_way(take);
+    return taken == ROW_GIVEN_WAY ? 0 : taken;
 }

@@ -21,12 +21,14 @@
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/print/runlog.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_helpers.h"
@@ -275,17 +277,18 @@ int fa_template_erase(const char* code, int templates, int confirm) {
     const std::string shown = fa_text(code, 8);
     fatemp_row t{};
     fatemp_x x{};
-    int status;
-    for (;;) {
-        status = fa_read_template(templates, code, &t, &x, 1);
-        if (status != LOCKED) break;
-        if (!user_present()) {
-            status = fa_wait_read([&] { return fa_read_template(templates, code, &t, &x, 1); }, "template_locked", shown);
-            break;
-        }
+    // The clerk is told before each new try and leaves with F1; a run
+    // without one gives up after about a minute.
+    bool left = false;
+    row_lock_policy policy;
+    policy.pace = [&] {
         fpopmsg("template_locked", shown);
-        if (gotkey == 1) return 0;
-    }
+        left = gotkey == 1;
+        return !left;
+    };
+    policy.give_up = [&] { printlog(fmsg("template_locked", shown)); };
+    const int status = wait_for_row_lock([&] { return fa_read_template(templates, code, &t, &x, 1); }, policy);
+    if (left) return 0;
     if (status < 0) {
         if (status != LOCKED) fpopmsg("read_err_temp", shown);
         return 0;

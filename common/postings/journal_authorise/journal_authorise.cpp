@@ -23,6 +23,7 @@
 #include "extensions/ledgers.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/process.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -32,6 +33,7 @@
 #include "platform/screen/keys.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
 #include "records/tables/journal_io.h"
@@ -70,13 +72,20 @@ const std::string& deleted_text() {
 // Reads the journal's header record with its lock, waiting at "locked"
 // while another user holds it. false (errcode kept) when it cannot be read.
 bool read_locked(const char* journal, nljrn_record* r, nljrn_x* x) {
-    for (;;) {
-        char key[RECORD_KEY_MAX] = {};
-        std::snprintf(key, sizeof key, "%s", header_key(journal).c_str());
-        if (nljrn_slot_readx(r, x, 1, SLOT, 'D', 1, key) && errcode >= 0) return true;
-        if (errcode != LOCKED) return false;
-        fpopmsg("locked", text(journal, 10));
-    }
+    // A run without a user gives up after about a minute.
+    const std::string shown = text(journal, 10);
+    row_lock_policy policy;
+    policy.popup = "locked";
+    policy.popup_text = shown.c_str();
+    policy.give_up = [&] { runlog_write(fmsg("locked", shown)); };
+    return wait_for_row_lock(
+               [&] {
+                   char key[RECORD_KEY_MAX] = {};
+                   std::snprintf(key, sizeof key, "%s", header_key(journal).c_str());
+                   if (nljrn_slot_readx(r, x, 1, SLOT, 'D', 1, key) && errcode >= 0) return 0;
+                   return errcode < 0 ? errcode : static_cast<int>(DBI_ERROR);
+               },
+               policy) >= 0;
 }
 
 bool projects_installed() { return rtrim(syskey_value("PR_INSTAL")) == "YES"; }

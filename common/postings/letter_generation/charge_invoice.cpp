@@ -35,6 +35,7 @@
 #include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/calendar.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
@@ -161,15 +162,17 @@ std::string range_number(const char* date, const std::string& account, const std
     int handle = -1;
     if (type.empty() || AOpen(path, nullptr, 0, &handle, 0, 0) < 0) return "";
     cestype_row row{};
-    int status = -1;
-    for (int tries = 0; tries < 60; ++tries) {
-        char key[RECORD_KEY_MAX + 1];
-        std::snprintf(key, sizeof key, "%-10.10s", type.c_str());
-        status = ARead(handle, DBI_EQUAL, key, 1, 0, &row, sizeof row);
-        if (status >= 0 || errcode != LOCKED) break;
-        tell("file_locked_err", "cestype.m");
-        sleep(1);
-    }
+    // Each try that finds the row held says so; about a minute at most.
+    row_lock_policy policy;
+    policy.waiting = [] { tell("file_locked_err", "cestype.m"); };
+    policy.give_up = [] {};
+    const int status = wait_for_row_lock(
+        [&] {
+            char key[RECORD_KEY_MAX + 1];
+            std::snprintf(key, sizeof key, "%-10.10s", type.c_str());
+            return ARead(handle, DBI_EQUAL, key, 1, 0, &row, sizeof row);
+        },
+        policy);
     dbi_close(handle, 0);
     if (status < 0) return "";
     const std::string range = text_of(row.range_code, sizeof row.range_code);
@@ -186,45 +189,51 @@ std::string range_number(const char* date, const std::string& account, const std
 // lock; a number already in the ledger is passed over. "" when the key is
 // missing, every number is used or the key could not be stored.
 std::string series_number(int slinv, int items, const std::string& batch, const std::string& account) {
-    char row[sizeof(sysdir_rec)];
-    int missing = 1;
-    std::string series = key_text("OPLASTINV").empty() ? "OPLASTORD" : "OPLASTINV";
-    dbi_unlock(FileOpen(0, 2), 0);
-    const char* value = sysdir_read_locked(series.c_str(), row, &missing);
-    if (missing && series == "OPLASTINV") {
-        dbi_unlock(FileOpen(0, 2), 0);
-        series = "OPLASTORD";
-        value = sysdir_read_locked(series.c_str(), row, &missing);
-    }
-    if (missing) {
-        dbi_unlock(FileOpen(0, 2), 0);
-        tell("syskey_not_found", series);
-        return "";
-    }
-    double next = std::atof(*value ? value : "000000");
     std::string number;
-    char digits[16];
-    bool found = false;
-    for (int tries = 0; tries < LAST_NUMBER && !found; ++tries) {
-        next += 1;
-        if (next > LAST_NUMBER) next = 1;
-        std::snprintf(digits, sizeof digits, "%06.0f", next);
-        number = std::string("OP/I") + digits;
-        char prefix[32];
-        std::snprintf(prefix, sizeof prefix, "%-6.6s%-8.8s%10.10s", batch.c_str(), account.c_str(), number.c_str());
-        found = !invoice_taken(slinv, items, prefix, account, number);
-    }
-    if (!found) {
+    // A store that gives way to another writer reads the series again.
+    const int taken = take_giving_way([&] {
+        char row[sizeof(sysdir_rec)];
+        int missing = 1;
+        std::string series = key_text("OPLASTINV").empty() ? "OPLASTORD" : "OPLASTINV";
         dbi_unlock(FileOpen(0, 2), 0);
-        tell("numbers_exhausted", series);
-        return "";
-    }
-    sysdir_rec* r = reinterpret_cast<sysdir_rec*>(row);
-    std::memset(r->value, 0, sizeof r->value);
-    std::snprintf(r->value, sizeof r->value, "%s", digits);
-    const int status = ARewrite(FileOpen(0, 2), row, static_cast<int>(sizeof row), 1);
-    dbi_unlock(FileOpen(0, 2), 0);
-    return status < 0 ? "" : number;
+        const char* value = sysdir_read_locked(series.c_str(), row, &missing);
+        if (missing && series == "OPLASTINV") {
+            dbi_unlock(FileOpen(0, 2), 0);
+            series = "OPLASTORD";
+            value = sysdir_read_locked(series.c_str(), row, &missing);
+        }
+        if (missing) {
+            dbi_unlock(FileOpen(0, 2), 0);
+            tell("syskey_not_found", series);
+            return -1;
+        }
+        double next = std::atof(*value ? value : "000000");
+        char digits[16];
+        bool found = false;
+        for (int tries = 0; tries < LAST_NUMBER && !found; ++tries) {
+            next += 1;
+            if (next > LAST_NUMBER) next = 1;
+            std::snprintf(digits, sizeof digits, "%06.0f", next);
+            number = std::string("OP/I") + digits;
+            char prefix[32];
+            std::snprintf(prefix, sizeof prefix, "%-6.6s%-8.8s%10.10s", batch.c_str(), account.c_str(), number.c_str());
+            found = !invoice_taken(slinv, items, prefix, account, number);
+        }
+        if (!found) {
+            dbi_unlock(FileOpen(0, 2), 0);
+            tell("numbers_exhausted", series);
+            return -1;
+        }
+        sysdir_rec* r = reinterpret_cast<sysdir_rec*>(row);
+        std::memset(r->value, 0, sizeof r->value);
+        std::snprintf(r->value, sizeof r->value, "%s", digits);
+        const int sysdir = FileOpen(0, 2);
+        const int status = give_way_when_locked(sysdir, ARewrite(sysdir, row, static_cast<int>(sizeof row), 1));
+        if (status == ROW_GIVEN_WAY) return ROW_GIVEN_WAY;
+        dbi_unlock(FileOpen(0, 2), 0);
+        return status < 0 ? -1 : 0;
+    });
+    return taken < 0 ? "" : number;
 }
 
 // The charges of the rows whose payment type includes them in the letter

@@ -19,6 +19,7 @@
 #include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
@@ -49,14 +50,16 @@ int qty_decimals(const contract_line& line) {
     return c >= '0' && c <= '9' ? c - '0' : 0;
 }
 
-// Reads a row with lock, pausing with the pop-up while another user holds it.
+// Reads a row with lock, pausing with the pop-up while another user holds
+// it; a run without a user waits a second between tries and gives up after
+// about a minute with the message in the run log (LOCKED).
 template <class Read>
 int read_waiting(Read read, const char* message_key, const std::string& what) {
-    for (;;) {
-        const int status = read();
-        if (status != LOCKED) return status;
-        fpopmsg(message_key, what);
-    }
+    row_lock_policy policy;
+    policy.popup = message_key;
+    policy.popup_text = what.c_str();
+    policy.give_up = [message_key, &what] { runlog_write(fmsg(message_key, what)); };
+    return wait_for_row_lock([&] { return read(); }, policy);
 }
 
 }  // namespace
@@ -290,8 +293,13 @@ int contract_actuals_update(const char* contract, const char* contract_line_numb
         char key[RECORD_KEY_MAX + 1] = {};
         std::memcpy(key, text, 28);
         contract_po_link held{};
-        int status;
-        while ((status = ARead(h, DBI_EQUAL, key, 1, 1, &held, sizeof held)) == LOCKED) lock_retry_pause();
+        // A clerk waits for the link as long as it is held; a run without one
+        // gives up after about a minute.
+        row_lock_policy policy;
+        policy.clerk_waits = true;
+        policy.give_up = [&] { runlog_write(fmsg("record_locked", std::string(text, 28))); };
+        const int status =
+            wait_for_row_lock([&] { return ARead(h, DBI_EQUAL, key, 1, 1, &held, sizeof held); }, policy);
         if (status >= 0 && remove)
             AErase(h);
         else if (status == MISSING)

@@ -107,55 +107,63 @@ int po_number_next_company(const char* pl_company, char* number_out, int head_ha
         head_handle = own.get();
     }
 
-    sysdir_rec row{};
-    char key[sizeof row.key + 1];
-    std::snprintf(key, sizeof key, "%s", "POLASTORD");
-    // Another clerk holds the series only while taking a number: a clerk's
-    // try waits in line a moment first, and when it is held longer the
-    // clerk answers "last_lock" for each new try. A run without a clerk
-    // waits a second between tries and gives up after about a minute.
-    row_lock_policy policy;
-    policy.popup = "last_lock";
-    policy.give_up = [] { runlog_write(fmsg("polastord_locked", "POLASTORD")); };
-    const int status = wait_for_row_lock(
-        [&] {
-            return user_present() ? dbi_read_wait(sysdir.get(), DBI_EQUAL, key, 1, &row, sizeof row, SERIES_WAIT_MS)
-                                  : ARead(sysdir.get(), DBI_EQUAL, key, 1, 1, &row, sizeof row);
-        },
-        policy);
-    if (status == LOCKED) return 0;
-    if (status < 0) {
-        fpopmsg("last_gone");
-        errcode = status;
-        return 0;
-    }
-    const long start = std::atol(std::string(field_text(row.value, 6)).c_str());
-    long n = start;
-    std::string number;
-    bool found = false;
-    // One cycle of the series at most: back at the stored number, every
-    // number is in use.
-    for (long tries = 0; tries < series_last && !found; ++tries) {
-        n = n >= series_last ? 1 : n + 1;
-        if (n == start) break;
-        number = order_number(company, n);
-        found = !order_exists(head_handle, number);
-    }
-    if (!found) {
+    const auto take = [&]() -> int {
+        sysdir_rec row{};
+        char key[sizeof row.key + 1];
+        std::snprintf(key, sizeof key, "%s", "POLASTORD");
+        // Another clerk holds the series only while taking a number: a clerk's
+        // try waits in line a moment first, and when it is held longer the
+        // clerk answers "last_lock" for each new try. A run without a clerk
+        // waits a second between tries and gives up after about a minute.
+        row_lock_policy policy;
+        policy.popup = "last_lock";
+        policy.give_up = [] { runlog_write(fmsg("polastord_locked", "POLASTORD")); };
+        const int status = wait_for_row_lock(
+            [&] {
+                return user_present()
+                           ? dbi_read_wait(sysdir.get(), DBI_EQUAL, key, 1, &row, sizeof row, SERIES_WAIT_MS)
+                           : ARead(sysdir.get(), DBI_EQUAL, key, 1, 1, &row, sizeof row);
+            },
+            policy);
+        if (status == LOCKED) return 0;
+        if (status < 0) {
+            fpopmsg("last_gone");
+            errcode = status;
+            return 0;
+        }
+        const long start = std::atol(std::string(field_text(row.value, 6)).c_str());
+        long n = start;
+        std::string number;
+        bool found = false;
+        // One cycle of the series at most: back at the stored number, every
+        // number is in use.
+        for (long tries = 0; tries < series_last && !found; ++tries) {
+            n = n >= series_last ? 1 : n + 1;
+            if (n == start) break;
+            number = order_number(company, n);
+            found = !order_exists(head_handle, number);
+        }
+        if (!found) {
+            dbi_unlock(sysdir.get(), 0);
+            fpopmsg("numbers_exhausted", "POLASTORD");
+            errcode = 0;
+            return 0;
+        }
+        po_number_value_set(row, n);
+        const int written = give_way_when_locked(sysdir.get(), ARewrite(sysdir.get(), &row, sizeof row, 0));
+        if (written == ROW_GIVEN_WAY) return ROW_GIVEN_WAY;
         dbi_unlock(sysdir.get(), 0);
-        fpopmsg("numbers_exhausted", "POLASTORD");
-        errcode = 0;
-        return 0;
-    }
-    po_number_value_set(row, n);
-    const int written = ARewrite(sysdir.get(), &row, sizeof row, 0);
-    dbi_unlock(sysdir.get(), 0);
-    if (written < 0) {
-        errcode = written;
-        return 0;
-    }
-    std::snprintf(number_out, PO_NUMBER_LEN + 1, "%s", number.c_str());
-    return 1;
+        if (written < 0) {
+            errcode = written;
+            return 0;
+        }
+        std::snprintf(number_out, PO_NUMBER_LEN + 1, "%s", number.c_str());
+        return 1;
+    };
+    // A store that gives way to another writer reads the series again; one
+    // that still gives way fails as a failed store does.
+    const int taken = take_giving_way(take);
+    return taken == ROW_GIVEN_WAY ? 0 : taken;
 }
 
 int po_commit_write(int handle, const podet_row& line, const char* reference) {

@@ -37,7 +37,7 @@ struct taken {
 
 // po_number_next_company in a child (system keys are read once per
 // process), with cycle numbers in the series when given.
-taken take(const char* pl_company, int cycle = 0) {
+taken take(const char* pl_company, int cycle = 0, const std::string& script = "ENTER\n") {
     const std::string out = (temp_company()->root() / "taken").string();
     std::remove(out.c_str());
     const child_result r = in_child(
@@ -50,7 +50,7 @@ taken take(const char* pl_company, int cycle = 0) {
             std::fprintf(f, "%d|%s", result, number);
             std::fclose(f);
         },
-        "ENTER\n");
+        script);
     taken t;
     t.shown = r.transcript;
     const std::string text = slurp(out);
@@ -193,6 +193,26 @@ TEST_F(PoNumbers, HeldKeyWaitsForTheClerkOrEndsARun) {
         EXPECT_EQ(run.status, 0) << run.transcript;
     });
     EXPECT_EQ(key_value("POLASTORD"), "000100");
+}
+
+// Another writer, holding the store, waits for the series row the clerk
+// holds: the clerk's store gives way, reads the series again after the
+// other's commit and numbers after it. Before, the clerk got no number.
+TEST_F(PoNumbers, AStoreAnotherWriterWaitsForGivesWayAndNumbersAfterIt) {
+    set_key("POLASTORD", "000200");
+    taken t;
+    // While the other writer holds the series the clerk is asked to wait.
+    std::string answers;
+    for (int i = 0; i < 200000; ++i) answers += "ENTER\n";
+    with_writer_waiting_for_key("OPLASTQUOT", "POLASTORD", "000500", [&] { t = take("", 0, answers); });
+    EXPECT_EQ(t.result, 1) << t.shown;
+    if (stores_on_server()) {
+        EXPECT_EQ(t.number, "000201    ");
+        EXPECT_EQ(key_value("POLASTORD"), "000500");
+    } else {
+        EXPECT_EQ(t.number, "000501    ");
+        EXPECT_EQ(key_value("POLASTORD"), "000501");
+    }
 }
 
 // An order line of the given key, quantity decimals 2 and unit price.

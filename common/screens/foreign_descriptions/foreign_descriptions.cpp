@@ -5,10 +5,13 @@
 #include <string>
 
 #include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/narrative_codes.h"
@@ -38,21 +41,28 @@ void product_prefix(char (&prefix)[24], const char* warehouse, const char* produ
 // Erases the row of key, asking about a row held elsewhere when wait is
 // set (and trying again); false when it stays.
 bool erase_row(int h, const char* key_text, bool wait) {
-    for (;;) {
-        char key[40];
-        std::snprintf(key, sizeof key, "%s", key_text);
-        const int st = ARead(h, DBI_EQUAL, key, 1, 1, nullptr, 0);
-        if (st == LOCKED) {
-            fpopmsg("record_locked", rtrim(std::string_view(key_text + 22, 10)));
-            if (wait) continue;
-            return false;
-        }
-        if (st < 0) return st == MISSING;
-        const bool ok = AErase(h) >= 0;
-        if (!ok) fpopmsg("desc_erase_failed", rtrim(std::string_view(key_text + 22, 10)), errcode);
-        dbi_unlock(h, 0);
-        return ok;
-    }
+    // Told once, the clerk who does not wait leaves it; a run without one
+    // gives up after about a minute.
+    const std::string shown(rtrim(std::string_view(key_text + 22, 10)));
+    row_lock_policy policy;
+    policy.pace = [&] {
+        fpopmsg("record_locked", shown);
+        return wait;
+    };
+    policy.give_up = [&] { runlog_write(fmsg("record_locked", shown)); };
+    const int st = wait_for_row_lock(
+        [&] {
+            char key[40];
+            std::snprintf(key, sizeof key, "%s", key_text);
+            return ARead(h, DBI_EQUAL, key, 1, 1, nullptr, 0);
+        },
+        policy);
+    if (st == LOCKED) return false;
+    if (st < 0) return st == MISSING;
+    const bool ok = AErase(h) >= 0;
+    if (!ok) fpopmsg("desc_erase_failed", shown, errcode);
+    dbi_unlock(h, 0);
+    return ok;
 }
 
 struct fdesc_screen {

@@ -332,6 +332,57 @@ inline void with_row_locked_briefly(const char* path, const char* key, int ms, c
     ASSERT_TRUE(held) << "the holder could not lock the row";
 }
 
+// True when the companies of this run are on the database server.
+inline bool stores_on_server() {
+    db_backend backend = db_backend::native;
+    return db_backend_default(backend) && backend == db_backend::postgres;
+}
+
+// Runs body while another writer holds the store: in one transaction it
+// rewrites the system key busy, then, about 300 ms after body starts,
+// waits in line for the row of system key waited (which body has read with
+// lock by then), stores value in it and commits. On SQLite the store of
+// waited that body makes meanwhile is answered LOCKED at once: the two
+// would wait for each other. On the server the other writer waits for
+// body's row instead. Expects the other writer to have done all of it.
+inline void with_writer_waiting_for_key(const char* busy, const char* waited, const char* value,
+                                        const std::function<void()>& body, const char* company = "t1") {
+    set_key(busy, "000001");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    dbi_shutdown();
+    std::fflush(nullptr);
+    const pid_t other = fork();
+    if (other == 0) {
+        close(ready[0]);
+        db_company_open(company);
+        const int h = dbi_open("sysdir.m", 1, 0, 1);
+        sysdir_rec row{};
+        char key[64] = {};
+        std::snprintf(key, sizeof key, "%s", busy);
+        if (h < 0 || dbi_beginx() < 0 || dbi_read(h, DBI_EQUAL, key, 1, 1, &row, sizeof row) < 0) _exit(2);
+        field_set(row.value, "000002");
+        if (dbi_rewrt(h, &row, sizeof row, 0) < 0) _exit(3);
+        if (write(ready[1], "y", 1) != 1) _exit(4);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::snprintf(key, sizeof key, "%s", waited);
+        if (dbi_read_wait(h, DBI_EQUAL, key, 1, &row, sizeof row, 10000) < 0) _exit(5);
+        field_set(row.value, value);
+        if (dbi_rewrt(h, &row, sizeof row, 0) < 0 || dbi_commitx() < 0) _exit(6);
+        dbi_unlock(h, 0);
+        _exit(0);
+    }
+    close(ready[1]);
+    char c = 0;
+    const bool started = read(ready[0], &c, 1) == 1;
+    close(ready[0]);
+    db_company_open(company);
+    if (started) body();
+    int status = 0;
+    waitpid(other, &status, 0);
+    EXPECT_TRUE(started && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other writer ended " << status;
+}
+
 // Runs body while another process holds the table at path of company for
 // itself alone (opened exclusively), so that this process cannot open it.
 inline void with_table_held(const char* path, const std::function<void()>& body, const char* company = "t1") {

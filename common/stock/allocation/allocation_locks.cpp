@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -42,34 +43,46 @@ int alloc_ask(std::initializer_list<int> keys, const std::string& text) {
     return key;
 }
 
+row_lock_policy alloc_lock_policy(const char* message, const std::string& key_text) {
+    row_lock_policy policy;
+    policy.clerk = [] { return !alloc_unattended(); };
+    policy.popup = message;
+    policy.popup_text = key_text.c_str();
+    policy.give_up = [message, key_text] { printlog(fmsg(message, key_text)); };
+    return policy;
+}
+
 bool alloc_lock_wait(int& tries, const char* message, const std::string& key_text) {
     const int kept = errcode;
-    if (!alloc_unattended()) {
-        fpopmsg(message, key_text);
-        errcode = kept;
-        return true;
-    }
-    if (++tries >= LOCK_WAIT_TRIES) {
-        printlog(fmsg(message, key_text));
+    // One try of the one wait: this read answers LOCKED, and the policy
+    // says whether to read again. A screen run's pop-up counts no try.
+    row_lock_policy policy = alloc_lock_policy(message, key_text);
+    policy.bound = std::max(1, LOCK_WAIT_TRIES - tries);
+    bool asked = false;
+    const bool again = wait_for_row_lock(
+                           [&] {
+                               if (asked) return 0;
+                               asked = true;
+                               return static_cast<int>(LOCKED);
+                           },
+                           policy) != LOCKED;
+    if (!again)
         tries = 0;
-        errcode = kept;
-        return false;
-    }
-    lock_retry_pause();
+    else if (alloc_unattended())
+        ++tries;
     errcode = kept;
-    return true;
+    return again;
 }
 
 int alloc_read_locked(int handle, int keyno, const char* key, void* row, int length, const char* message,
                       const std::string& key_text) {
-    int tries = 0;
-    for (;;) {
-        char k[RECORD_KEY_MAX + 1] = {};
-        std::snprintf(k, sizeof k, "%s", key);
-        ARead(handle, 1, k, keyno, 1, row, length);
-        if (errcode != LOCKED) return errcode;
-        if (!alloc_lock_wait(tries, message, key_text)) return errcode = LOCKED;
-    }
+    char k[RECORD_KEY_MAX + 1] = {};
+    return wait_for_row_lock(
+        [&] {
+            std::snprintf(k, sizeof k, "%s", key);
+            return ARead(handle, 1, k, keyno, 1, row, length);
+        },
+        alloc_lock_policy(message, key_text));
 }
 
 int alloc_reposition(int handle, int keyno, const char* key, void* row, int length) {

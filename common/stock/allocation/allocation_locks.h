@@ -8,6 +8,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "records/access/waiting_read.h"
+
 // 1 while the stock settings' run mode is 2 or more (no pop-ups).
 bool alloc_unattended();
 // Tells message with text: a pop-up in a screen run, a run-log line
@@ -18,15 +20,19 @@ void alloc_tell(const char* message, const std::string& text);
 // kept.
 int alloc_ask(std::initializer_list<int> keys, const std::string& text);
 
-// One wait for a locked row, counted in tries (start at 0 for each row).
-// A screen run shows the pop-up of message with key_text and answers true
-// (read again). A run without pop-ups pauses a second and answers true
-// until about a minute has passed; then message goes to the run log, tries
-// starts again and the answer is false (give up). errcode is kept.
+// The stock engine's wait for a locked row (for wait_for_row_lock): a
+// screen run shows the pop-up of message with key_text before each new
+// try; a run without pop-ups pauses a second between tries and, after
+// about a minute, writes message with key_text to the run log and gives up.
+row_lock_policy alloc_lock_policy(const char* message, const std::string& key_text);
+// One wait of alloc_lock_policy for a caller that tries again itself,
+// counted in tries (start at 0 for each row): true to read again; false
+// (after the run-log line, tries starting again) to give up. errcode is
+// kept.
 bool alloc_lock_wait(int& tries, const char* message, const std::string& key_text);
 
 // Reads the row of key (key keyno, equal) through handle with lock into
-// row, waiting with alloc_lock_wait while another process holds it. The
+// row, waiting with alloc_lock_policy while another process holds it. The
 // read's status, also in errcode: 0 or more when read and locked, LOCKED
 // when given up, MISSING or another status as the read gave it.
 int alloc_read_locked(int handle, int keyno, const char* key, void* row, int length, const char* message,

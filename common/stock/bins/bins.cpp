@@ -9,6 +9,7 @@
 #include "common/stock/bins/bin_rows.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "platform/base/globals.h"
+#include "platform/base/process.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -18,6 +19,7 @@
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/ou_feed.h"
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/narrative_codes.h"
@@ -294,11 +296,12 @@ int bin_set_status(int handle, stkbin_row* row, int direction) {
     char key[BIN_KEY_LENGTH + 1];
     bin_row_key(key, row->warehouse, number.c_str());
     stkbin_row fresh;
-    for (;;) {
-        if (ARead(handle, DBI_EQUAL, key, 1, 1, &fresh, ROW) >= 0) break;
-        if (errcode != LOCKED) return 0;
-        if (poplist_keys({fmsg("bin_locked", number), fmsg("list_19c")}, {1, 9}) != 9) return 0;
-    }
+    // The clerk answers F9 to try again; a run without one gives up after
+    // about a minute.
+    row_lock_policy policy;
+    policy.pace = [&] { return poplist_keys({fmsg("bin_locked", number), fmsg("list_19c")}, {1, 9}) == 9; };
+    policy.give_up = [&] { runlog_write(fmsg("bin_locked", number)); };
+    if (wait_for_row_lock([&] { return ARead(handle, DBI_EQUAL, key, 1, 1, &fresh, ROW); }, policy) < 0) return 0;
     const std::string priority(field_text(fresh.priority));
     char packed[7];
     std::snprintf(packed, sizeof packed, "%-1.1s%4.4s", std::string(1, status).c_str(), priority.c_str());

@@ -20,6 +20,7 @@
 #include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
@@ -46,10 +47,6 @@ int target_file(posting_target t) {
 }
 
 bool clerk_present() { return st_settings().run_mode < 2; }
-
-void sleep_between_tries() {
-    lock_retry_pause();
-}
 
 std::string rtrimmed(const char* s, size_t width) {
     std::string t(s, strnlen(s, width));
@@ -84,23 +81,30 @@ void posting_write_failed(int file, int status) {
 void posting_table_open() {
     const posting_target target = posting_target_of_site();
     const int file = target_file(target);
-    for (int tries = 0;; ++tries) {
-        const int handle = FileOpen(file, SLOT);
-        if (handle >= 0) return;
-        const int status = errcode;
-        if (status != FLOCKED && target != POST_TO_STNLMOV) {
-            fpopmsg("file_not_available", FileName(file));
-            FileClose(file, SLOT);
-            er_fatal(fmsg("st_post_unavailable", FileName(file), status));
-        }
-        if (clerk_present()) {
-            poplist({fmsg(target == POST_TO_STPRTR ? "st_pr_post_now" : "st_nl_post_now"), fmsg("read_manual"),
-                     fmsg("will_keep_trying")});
-            continue;
-        }
-        if (tries + 1 >= OPEN_TRIES) er_fatal(fmsg("st_post_locked", FileName(file)));
-        sleep_between_tries();
-    }
+    // The table held by another process is waited for as a held row: the
+    // clerk is told before each new try, a run without one ends after
+    // about a minute.
+    row_lock_policy policy;
+    policy.bound = OPEN_TRIES;
+    policy.clerk = clerk_present;
+    policy.pace = [target] {
+        poplist({fmsg(target == POST_TO_STPRTR ? "st_pr_post_now" : "st_nl_post_now"), fmsg("read_manual"),
+                 fmsg("will_keep_trying")});
+        return true;
+    };
+    policy.give_up = [file] { er_fatal(fmsg("st_post_locked", FileName(file))); };
+    wait_for_row_lock(
+        [&] {
+            if (FileOpen(file, SLOT) >= 0) return 0;
+            const int status = errcode;
+            if (status != FLOCKED && target != POST_TO_STNLMOV) {
+                fpopmsg("file_not_available", FileName(file));
+                FileClose(file, SLOT);
+                er_fatal(fmsg("st_post_unavailable", FileName(file), status));
+            }
+            return static_cast<int>(LOCKED);
+        },
+        policy);
 }
 
 void posting_account_set(stnlmov_row& rec, const char* account) {

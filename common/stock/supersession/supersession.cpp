@@ -19,6 +19,7 @@
 #include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/using.h"
@@ -56,10 +57,12 @@ int read_stock(int handle, const std::string& key, int lock, stock_row& row, sto
 // As read_stock with lock; while another user holds the record the pop-up
 // "record_in_use" paces the tries.
 int read_stock_waiting(int handle, const std::string& key, int lock, stock_row& row, stock_x& x) {
-    for (;;) {
-        if (read_stock(handle, key, lock, row, x) != LOCKED) return errcode;
-        fpopmsg("record_in_use", std::string(rtrim(key)));
-    }
+    const std::string shown(rtrim(key));
+    row_lock_policy policy;
+    policy.popup = "record_in_use";
+    policy.popup_text = shown.c_str();
+    policy.give_up = [&] { runlog_write(fmsg("record_in_use", shown)); };
+    return wait_for_row_lock([&] { return read_stock(handle, key, lock, row, x); }, policy);
 }
 
 // The day of a date text; 0 for a blank text, -1 for an invalid one.
@@ -194,9 +197,14 @@ namespace {
 int take_alternative(const std::string& alt, stock_row& stock_area, stock_x& stock_x, opdet_row& line, char* key_out,
                      int stock_handle, int row) {
     if (!using_da0651()) dbi_unlock(stock_handle, 0);
-    for (;;) {
-        if (read_stock(stock_handle, alt, using_da0651() ? 0 : 1, stock_area, stock_x) != LOCKED) break;
-        fpopmsg("stock_locked", std::string(rtrim(alt)));
+    {
+        const std::string shown(rtrim(alt));
+        row_lock_policy policy;
+        policy.popup = "stock_locked";
+        policy.popup_text = shown.c_str();
+        policy.give_up = [&] { runlog_write(fmsg("stock_locked", shown)); };
+        wait_for_row_lock([&] { return read_stock(stock_handle, alt, using_da0651() ? 0 : 1, stock_area, stock_x); },
+                          policy);
     }
     if (errcode < 0) return 0;
     field_set(line.warehouse, sizeof line.warehouse, alt.substr(0, 2));
@@ -250,15 +258,21 @@ int oi_stock_read_locked(int stock_handle, stock_row& stock_row, const char* sto
     dbi_unlock(stock_handle, 0);
     const std::string key = key22(stock_key ? std::string_view(stock_key) : std::string_view());
     ::stock_x x{};
-    for (;;) {
-        const int status = read_stock(stock_handle, key, 1, stock_row, x);
-        if (status >= 0) return 1;
-        if (status == MISSING) {
-            fpopmsg("prod_not_on_file1", std::string(rtrim(key)));
-            return 0;
-        }
-        if (status != LOCKED) aborterr(fmsg("stock_record_error") + " " + std::to_string(status));
-        fpopmsg("record_in_use", std::string(rtrim(key)));
-        if (no_wait) return 0;
+    // Told once, the clerk who does not wait leaves it; a run without one
+    // gives up after about a minute.
+    const std::string shown(rtrim(key));
+    row_lock_policy policy;
+    policy.pace = [&] {
+        fpopmsg("record_in_use", shown);
+        return !no_wait;
+    };
+    policy.give_up = [&] { runlog_write(fmsg("record_in_use", shown)); };
+    const int status = wait_for_row_lock([&] { return read_stock(stock_handle, key, 1, stock_row, x); }, policy);
+    if (status >= 0) return 1;
+    if (status == MISSING) {
+        fpopmsg("prod_not_on_file1", shown);
+        return 0;
     }
+    if (status == LOCKED) return 0;
+    aborterr(fmsg("stock_record_error") + " " + std::to_string(status));
 }

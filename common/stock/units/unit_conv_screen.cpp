@@ -10,6 +10,7 @@
 #include "common/stock/units/units.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
+#include "platform/base/process.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -18,6 +19,7 @@
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/units.h"
 
@@ -41,11 +43,12 @@ int store_row(const stunitc_row& row) {
     char key[16];
     std::snprintf(key, sizeof key, "%s", key_of(row).c_str());
     stunitc_row old{};
-    for (;;) {
-        ARead(h, DBI_EQUAL, key, 1, 1, &old, sizeof old);
-        if (errcode != LOCKED) break;
-        fpopmsg("record_locked", rtrim(key));
-    }
+    const std::string shown(rtrim(key));
+    row_lock_policy policy;
+    policy.popup = "record_locked";
+    policy.popup_text = shown.c_str();
+    policy.give_up = [&] { runlog_write(fmsg("record_locked", shown)); };
+    wait_for_row_lock([&] { return ARead(h, DBI_EQUAL, key, 1, 1, &old, sizeof old); }, policy);
     int status;
     if (errcode >= 0) {
         fpopmsg("record_exists", rtrim(key));

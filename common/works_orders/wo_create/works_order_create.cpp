@@ -80,45 +80,52 @@ void blank_set(char (&to)[N]) {
 // is passed by; one full cycle back to the stored number ends the program
 // with "no_more_wo_numbers" after nothing was written. 0, or WO_NO_NUMBER.
 int next_order_number(int headers, char* number) {
-    dbi_discrete_beginx();
-    struct discrete_end {
-        ~discrete_end() { dbi_discrete_commitx(); }
-    } end;
-    dbi_handle sysdir;
-    if (AOpen("sysdir.m", nullptr, 1, sysdir.out(), 1, 0) < 0 || !sysdir.ok()) return WO_NO_NUMBER;
-    sysdir_rec row{};
-    char key[sizeof row.key + 1];
-    std::snprintf(key, sizeof key, "%s", "BMLASTWNO");
-    row_lock_policy policy;
-    policy.clerk_waits = true;
-    policy.give_up = [] { runlog_write(fmsg("bmlastwno_locked", "BMLASTWNO")); };
-    const int status = wait_for_row_lock(sysdir.get(), DBI_EQUAL, key, 1, &row, sizeof row, policy);
-    if (status < 0) return WO_NO_NUMBER;
-    const long start = std::atol(std::string(field_text(row.value, 6)).c_str());
-    long n = start;
-    char candidate[32] = "";
-    bool found = false;
-    for (long tries = 0; tries <= WO_NUMBER_LAST && !found; ++tries) {
-        if (n >= WO_NUMBER_LAST) n = 0;
-        ++n;
-        if (n == start) break;
-        std::snprintf(candidate, sizeof candidate, "%06ld    ", n % 1000000);
-        char probe[32];
-        std::snprintf(probe, sizeof probe, "%s", candidate);
-        found = ARead(headers, DBI_EQUAL, probe, 1, 0, nullptr, 0) < 0;
-    }
-    if (!found) {
+    // A store that gives way to another writer ends its discrete
+    // transaction and reads the series again.
+    const auto take = [&]() -> int {
+        dbi_discrete_beginx();
+        struct discrete_end {
+            ~discrete_end() { dbi_discrete_commitx(); }
+        } end;
+        dbi_handle sysdir;
+        if (AOpen("sysdir.m", nullptr, 1, sysdir.out(), 1, 0) < 0 || !sysdir.ok()) return WO_NO_NUMBER;
+        sysdir_rec row{};
+        char key[sizeof row.key + 1];
+        std::snprintf(key, sizeof key, "%s", "BMLASTWNO");
+        row_lock_policy policy;
+        policy.clerk_waits = true;
+        policy.give_up = [] { runlog_write(fmsg("bmlastwno_locked", "BMLASTWNO")); };
+        const int status = wait_for_row_lock(sysdir.get(), DBI_EQUAL, key, 1, &row, sizeof row, policy);
+        if (status < 0) return WO_NO_NUMBER;
+        const long start = std::atol(std::string(field_text(row.value, 6)).c_str());
+        long n = start;
+        char candidate[32] = "";
+        bool found = false;
+        for (long tries = 0; tries <= WO_NUMBER_LAST && !found; ++tries) {
+            if (n >= WO_NUMBER_LAST) n = 0;
+            ++n;
+            if (n == start) break;
+            std::snprintf(candidate, sizeof candidate, "%06ld    ", n % 1000000);
+            char probe[32];
+            std::snprintf(probe, sizeof probe, "%s", candidate);
+            found = ARead(headers, DBI_EQUAL, probe, 1, 0, nullptr, 0) < 0;
+        }
+        if (!found) {
+            dbi_unlock(sysdir.get(), 0);
+            aborterr(fmsg("no_more_wo_numbers", "BMLASTWNO"));
+        }
+        char value[64];
+        std::snprintf(value, sizeof value, "%06ld%24.24s", n % 1000000, "");
+        std::memcpy(row.value, value, sizeof row.value);
+        const int written = give_way_when_locked(sysdir.get(), ARewrite(sysdir.get(), &row, sizeof row, 0));
+        if (written == ROW_GIVEN_WAY) return ROW_GIVEN_WAY;
         dbi_unlock(sysdir.get(), 0);
-        aborterr(fmsg("no_more_wo_numbers", "BMLASTWNO"));
-    }
-    char value[64];
-    std::snprintf(value, sizeof value, "%06ld%24.24s", n % 1000000, "");
-    std::memcpy(row.value, value, sizeof row.value);
-    const int written = ARewrite(sysdir.get(), &row, sizeof row, 0);
-    dbi_unlock(sysdir.get(), 0);
-    if (written < 0) return WO_NO_NUMBER;
-    std::snprintf(number, 11, "%s", candidate);
-    return 0;
+        if (written < 0) return WO_NO_NUMBER;
+        std::snprintf(number, 11, "%s", candidate);
+        return 0;
+    };
+    const int taken = take_giving_way(take);
+    return taken == ROW_GIVEN_WAY ? WO_NO_NUMBER : taken;
 }
 
 // A status letter of the header that creation accepts.
