@@ -12,11 +12,12 @@ std::FILE* file_open(const std::string& path, const char* mode) {
 
 int file_close(std::FILE* file) {
     if (!file) return -1;
-    // A write the C library still buffers fails here, not at the fputs that
-    // made it: the flush is looked at as well as the close.
-    const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
+    // A write that failed earlier leaves the stream's error mark, and one the
+    // C library still buffers fails in the close's flush: either is a file
+    // that does not hold what was written.
+    const bool clean = !std::ferror(file);
     const bool closed = std::fclose(file) == 0;
-    return flushed && closed ? 0 : -1;
+    return clean && closed ? 0 : -1;
 }
 
 bool file_read(const std::string& path, std::string& text) {
@@ -30,6 +31,11 @@ bool file_read(const std::string& path, std::string& text) {
     std::fclose(f);
     if (!read) text.clear();
     return read;
+}
+
+bool file_exists(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::exists(path, ec);
 }
 
 int file_remove(const std::string& path) {

@@ -20,6 +20,9 @@ int file_close(std::FILE* file);
 // read.
 bool file_read(const std::string& path, std::string& text);
 
+// True when a file or folder is there at path.
+bool file_exists(const std::string& path);
+
 // Removes the file path. 0 when no file is there afterwards (also when
 // none was), -1 when it stays.
 int file_remove(const std::string& path);

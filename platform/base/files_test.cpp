@@ -30,6 +30,8 @@ TEST(Files, WrittenReadRenamedAndRemoved) {
     ASSERT_NE(f, nullptr);
     std::fputs("one\ntwo\n", f);
     EXPECT_EQ(file_close(f), 0);
+    EXPECT_TRUE(file_exists(path));
+    EXPECT_TRUE(file_exists(deep));
     std::string text;
     ASSERT_TRUE(file_read(path, text));
     EXPECT_EQ(text, "one\ntwo\n");
@@ -42,7 +44,7 @@ TEST(Files, WrittenReadRenamedAndRemoved) {
     EXPECT_EQ(text, "one\ntwo\n");
 
     EXPECT_EQ(file_remove(moved), 0);
-    EXPECT_FALSE(std::filesystem::exists(moved));
+    EXPECT_FALSE(file_exists(moved));
     EXPECT_EQ(file_remove(moved), 0) << "a file that is gone is removed";
     EXPECT_FALSE(file_read(moved, text));
     EXPECT_TRUE(text.empty());

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,6 +31,7 @@
 #include "extensions/ledgers_cash.h"
 #include "extensions/sales.h"
 #include "platform/base/dates.h"
+#include "platform/base/files.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
@@ -1545,10 +1545,10 @@ int post_nominal(run_state& r) {
 void remove_files(run_state& r) {
     postfile_close_all(&r.files);
     if (r.single_open) nlpf_finish(&r.single);
-    for (const std::string& path : file_paths(r)) std::remove(path.c_str());
+    for (const std::string& path : file_paths(r)) file_remove(path);
     if (r.cb_file) std::fclose(r.cb_file);
     r.cb_file = nullptr;
-    if (!r.cb_path.empty()) std::remove(r.cb_path.c_str());
+    if (!r.cb_path.empty()) file_remove(r.cb_path);
 }
 
 // ---------------------------------------------------------------- cash book
@@ -1574,7 +1574,7 @@ int cb_batch_line(run_state& r) {
 // Reopens the cash-book file empty and writes the batch line. 0, or -1.
 int cb_batch_instead(run_state& r) {
     if (r.cb_file) std::fclose(r.cb_file);
-    r.cb_file = std::fopen(r.cb_path.c_str(), "w");
+    r.cb_file = file_open(r.cb_path, "w");
     if (!r.cb_file) return run_fail(r, fmsg("cb_line_failed", r.cb_path));
     return cb_batch_line(r);
 }
@@ -1602,7 +1602,7 @@ int choose_cb_lines(run_state& r) {
 // Posts the cash-book file. 0, or -1 when it could not be posted.
 int post_cash_book(run_state& r) {
     if (!r.cb_file) return 0;
-    if (std::fclose(r.cb_file) != 0) {
+    if (file_close(r.cb_file) != 0) {
         r.cb_file = nullptr;
         return run_fail(r, fmsg("cb_line_failed", r.cb_path));
     }
@@ -1613,8 +1613,7 @@ int post_cash_book(run_state& r) {
     // A file that could not post stays in place: nothing of it was posted,
     // and the batch must not be either. Refused lines are on the log; the
     // rest posted and the file is gone.
-    std::error_code ec;
-    if (st != 0 && std::filesystem::exists(r.cb_path, ec)) return run_fail(r, fmsg("posting_to_cb_fail", r.cb_path));
+    if (st != 0 && file_exists(r.cb_path)) return run_fail(r, fmsg("posting_to_cb_fail", r.cb_path));
     return 0;
 }
 
@@ -1808,7 +1807,7 @@ int post_run(run_state& r, bool refund) {
         char name[32];
         std::snprintf(name, sizeof name, "slc%ld.t", number);
         r.cb_path = buildpath("WORKDD", name);
-        r.cb_file = r.cb_path.empty() ? nullptr : std::fopen(r.cb_path.c_str(), "w");
+        r.cb_file = r.cb_path.empty() ? nullptr : file_open(r.cb_path, "w");
         if (!r.cb_file) return run_fail(r, fmsg("cannot_open", name));
     }
     if (r.s.nl_post) {

@@ -22,6 +22,7 @@
 #include "common/ledgers/vat_register/vat_registers.h"
 #include "extensions/sales.h"
 #include "platform/base/dates.h"
+#include "platform/base/files.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
@@ -320,11 +321,11 @@ void remove_files(run_state& r) {
         postfile_close_all(&r.files);
         for (int y = 0; y < POSTFILE_YEARS; ++y)
             for (int p = 0; p < POSTFILE_PERIODS; ++p)
-                if (r.names.names[y][p][0]) std::remove(r.names.names[y][p]);
+                if (r.names.names[y][p][0]) file_remove(r.names.names[y][p]);
     } else if (r.single_open) {
         nlpf_finish(&r.single);
         r.single_open = false;
-        std::remove(r.single_path.c_str());
+        file_remove(r.single_path);
     }
 }
 
