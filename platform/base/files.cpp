@@ -68,10 +68,3 @@ bool file_plain_name(std::string_view name, size_t max) {
     }
     return true;
 }
-
-std::string file_in_dir(std::string_view dir, std::string_view name, size_t max) {
-    if (!file_plain_name(name, max)) return "";
-    std::string path(dir);
-    if (!path.empty() && path.back() != '/') path += '/';
-    return path + std::string(name);
-}

@@ -1,8 +1,8 @@
 // A program's own files (work files, run logs, traces, despatch files,
 // selections): the one place where they are opened, read whole, renamed,
 // removed and their folders made. A path is used as given, a relative one
-// from the current directory; a name built from a value is made a path
-// with file_in_dir, which refuses any that would lead out of its folder.
+// from the current directory; a name taken from a value is joined to its
+// folder only when file_plain_name accepts it, so that it cannot lead out.
 #pragma once
 #include <cstdio>
 #include <string>
@@ -38,7 +38,3 @@ int file_make_dirs(const std::string& dir);
 // True for a plain name: letters, digits, '-', '_' and at most one '.',
 // not empty, at most max characters.
 bool file_plain_name(std::string_view name, size_t max);
-
-// The path of name in dir ("/" between them where dir has none) when name
-// is a plain name of at most max characters; "" otherwise.
-std::string file_in_dir(std::string_view dir, std::string_view name, size_t max);

@@ -76,16 +76,15 @@ TEST(Files, AWriteThatCannotBeKeptFailsTheClose) {
     EXPECT_EQ(file_close(f), -1);
 }
 
-TEST(Files, ANameFromAValueStaysInItsFolder) {
+TEST(Files, ANameFromAValueIsPlainOrRefused) {
     struct {
         const char* name;
-        const char* path;
+        bool plain;
     } const cases[] = {
-        {"slc12.t", "/w/slc12.t"}, {"AB-1_x", "/w/AB-1_x"}, {"../etc", ""},  {"a/b", ""},   {"a.b.c", ""},
-        {"..", ""},                {".", ""},                 {"", ""},        {"x y", ""}, {"abcdefghijklm", ""},
+        {"slc12.t", true}, {"AB-1_x", true}, {"../etc", false}, {"a/b", false}, {"a.b.c", false},
+        {"..", false},     {".", false},     {"", false},       {"x y", false}, {"abcdefghijklm", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(file_in_dir("/w", c.name, 12), c.path) << c.name;
-    EXPECT_EQ(file_in_dir("/w/", "a", 12), "/w/a");
+    for (const auto& c : cases) EXPECT_EQ(file_plain_name(c.name, 12), c.plain) << c.name;
 }
 
 }  // namespace
