@@ -7,9 +7,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <map>
-#include <sstream>
+#include <string>
+
+#include "platform/base/files.h"
 
 namespace {
 
@@ -506,10 +507,9 @@ std::vector<hook_source> hook_sources(const std::filesystem::path& root, const s
         }
         std::sort(paths.begin(), paths.end());
         for (const auto& p : paths) {
-            std::ifstream in(p);
-            std::stringstream text;
-            text << in.rdbuf();
-            out.push_back({std::filesystem::relative(p, root).string(), text.str()});
+            std::string text;
+            file_read(p.string(), text);
+            out.push_back({std::filesystem::relative(p, root).string(), text});
         }
     }
     return out;

@@ -41,6 +41,7 @@
 #include "tables/letters.h"
 #include "ledgers/cash_entry/pay_receipt_entry.h"
 #include "platform/base/dates.h"
+#include "platform/base/files.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
@@ -495,7 +496,7 @@ bool post_nominal(posting& p) {
 bool post_cash_book(posting& p) {
     const std::string path = work_file("cbr", p.unique);
     p.files.push_back(path);
-    std::FILE* f = std::fopen(path.c_str(), "w");
+    std::FILE* f = file_open(path, "w");
     if (!f) {
         p.fault = "posting_file_failed";
         return false;
@@ -556,7 +557,7 @@ bool post_cash_book(posting& p) {
 // The project posting file of the lines coded by project.
 bool post_projects(posting& p) {
     const std::string path = work_file("prp", p.unique);
-    std::FILE* f = std::fopen(path.c_str(), "w");
+    std::FILE* f = file_open(path, "w");
     if (!f) {
         p.fault = "posting_file_failed";
         return false;
@@ -875,7 +876,7 @@ bool cpe_post_batch(cpe_run& run) {
             posted = false;
         }
     }
-    for (const std::string& f : p.files) std::remove(f.c_str());
+    for (const std::string& f : p.files) file_remove(f);
     if (!posted) {
         log_line("syslog_error", "batch", batch, "error", fmsg(p.fault.empty() ? "posting_failed" : p.fault));
         mark_state(run, ' ');

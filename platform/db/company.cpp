@@ -15,6 +15,7 @@
 
 #include "platform/base/dates.h"
 #include "platform/base/env.h"
+#include "platform/base/files.h"
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
@@ -673,7 +674,7 @@ int getper(int handle, const char* mod, char* period, char* start, char* end, lo
 
 FILE* topen(const char* name, const char* mode) {
     if (!name || !mode) return nullptr;
-    return std::fopen(db_resolve_path(name).c_str(), mode);
+    return file_open(db_resolve_path(name), mode);
 }
 
-int tclose(FILE* file) { return file && std::fclose(file) == 0 ? 0 : -1; }
+int tclose(FILE* file) { return file_close(file); }

@@ -14,6 +14,7 @@
 
 #include "platform/base/dates.h"
 #include "platform/base/env.h"
+#include "platform/base/files.h"
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
@@ -37,18 +38,7 @@ bool process_alive(long pid) { return pid > 0 && (kill(static_cast<pid_t>(pid), 
 
 }  // namespace
 
-bool spool_plain_name(std::string_view s, size_t max) {
-    if (s.empty() || s.size() > max || s == "." || s == "..") return false;
-    int dots = 0;
-    for (char c : s) {
-        if (c == '.') {
-            if (++dots > 1) return false;
-        } else if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') {
-            return false;
-        }
-    }
-    return true;
-}
+bool spool_plain_name(std::string_view s, size_t max) { return file_plain_name(s, max); }
 
 std::string spool_company() {
     std::string c(rtrim(field_text(_wdname)));

@@ -13,6 +13,7 @@
 #include "common/screens/startup/programs.h"
 #include "common/stock/tech_pages/tech_print.h"
 #include "platform/base/dates.h"
+#include "platform/base/files.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"
 #include "platform/base/messages.h"
@@ -366,7 +367,7 @@ void company_lines(poprint_run& run) {
 // filtered by the company letter, the status, the hold and the ranges
 // (values, never SQL text), each row checked again here.
 bool select_orders(poprint_run& run, const std::string& path) {
-    FILE* out = std::fopen(path.c_str(), "w");
+    FILE* out = file_open(path, "w");
     if (!out) return false;
     const poprint_ranges& r = run.ranges;
     const int h = run.head;
@@ -497,7 +498,7 @@ void show_counts(const poprint_run& run) {
         buildpath(path, "POFILESDD", "poserv.m");
         run.poserv = dbi_open(path, 0, 0, 0);
     }
-    if (FILE* in = std::fopen(selection.c_str(), "r")) {
+    if (FILE* in = file_open(selection, "r")) {
         char number[16];
         while (std::fgets(number, 13, in)) {
             number[std::strcspn(number, "\n")] = '\0';
@@ -554,7 +555,7 @@ void show_counts(const poprint_run& run) {
     show_counts(run);
     flushscr();
     if (run.skipped > 0) fpopmsg("orders_skipped", run.skipped);
-    std::remove(selection.c_str());
+    file_remove(selection);
     putfield("progress", "progress", fmsg("print_std"));
     if (run.spool_paper >= 0) spoolcl(run.spool_paper);
     putfield("progress", "progress", fmsg("print_edi"));

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "platform/base/env.h"
+#include "platform/base/files.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
@@ -79,8 +79,10 @@ const char* keep(catalogue_state& s, const std::string& text) {
 // Reads the catalogue data: number, table, directory, direct-open, audited,
 // archive prefix, tab-separated.
 void load(catalogue_state& s) {
-    std::ifstream in(data_path("catalogue/filedef.tsv"));
-    if (!in) aborterr("filedef array is wrongly set up: " + data_path("catalogue/filedef.tsv") + " cannot be read");
+    std::string text;
+    if (!file_read(data_path("catalogue/filedef.tsv"), text))
+        aborterr("filedef array is wrongly set up: " + data_path("catalogue/filedef.tsv") + " cannot be read");
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;

@@ -1,12 +1,16 @@
 #include "records/extensions/fx_registry.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <string_view>
 
+#include "platform/base/data_pack.h"
 #include "platform/base/env.h"
+#include "platform/base/files.h"
 #include "platform/base/process.h"
 
 namespace {
@@ -92,9 +96,10 @@ public:
 private:
     template <class F>
     bool each_line(const std::filesystem::path& path, F f) {
-        std::ifstream in(path);
+        std::string text;
         line_no_ = 0;
-        if (!in) return fail("cannot be read");
+        if (!file_read(path.string(), text)) return fail("cannot be read");
+        std::istringstream in(text);
         std::string line;
         while (std::getline(in, line)) {
             ++line_no_;
@@ -258,15 +263,13 @@ bool fx_registry_load(const std::string& dir, fx_registry& out, std::string* err
     namespace fs = std::filesystem;
     out = fx_registry{};
     Loader loader(out, error);
-    std::vector<fs::path> files;
-    std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
-        if (e.path().extension() == ".fx") files.push_back(e.path());
-    }
-    if (ec) {
-        *error = dir + ": " + ec.message();
+    std::vector<std::string> names;
+    if (!data_folder_files(dir, ".fx", names)) {
+        *error = dir + ": " + std::strerror(errno);
         return false;
     }
+    std::vector<fs::path> files;
+    for (const std::string& name : names) files.push_back(fs::path(dir) / name);
     if (files.empty()) {
         *error = dir + ": no definition files";
         return false;

@@ -11,6 +11,7 @@
 #include "common/orders/order_memos/order_memos.h"
 #include "common/stock/units/units.h"
 #include "platform/base/dates.h"
+#include "platform/base/files.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
@@ -53,7 +54,7 @@ void log_block(const char* section, const std::vector<print_pair>& fields) {
     printfld_list(section, fields);
     endprint(LOG_FORM);
     sysclose();
-    std::FILE* f = std::fopen(work_path().c_str(), "a");
+    std::FILE* f = file_open(work_path(), "a");
     if (!f) return;
     for (const std::string& l : print_section_lines(LOG_FORM, section, fields)) {
         std::fputs(l.c_str(), f);
@@ -72,7 +73,7 @@ void opdent_log_start(const char* file_name) {
     gettime();
     const std::string path = work_path();
     // The work file of the previous run is replaced by this run's.
-    std::FILE* f = std::fopen(path.c_str(), "w");
+    std::FILE* f = file_open(path, "w");
     if (f) {
         std::fclose(f);
     } else {

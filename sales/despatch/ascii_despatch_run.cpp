@@ -19,6 +19,7 @@
 #include "common/stock/units/units.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/dates.h"
+#include "platform/base/files.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"
 #include "platform/base/messages.h"
@@ -182,7 +183,7 @@ int opdent_ascii_start(opdent_state& r, const char* path) {
         printlog(fmsg("path_outside", path ? path : ""));
         return -1;
     }
-    run_state.file = std::fopen(file.c_str(), "r");
+    run_state.file = file_open(file, "r");
     if (!run_state.file) {
         printlog(fmsg("ASCII_file_A_err", path ? path : ""));
         return -1;

@@ -4,7 +4,7 @@
 // picked through despatch confirmation (mode "P") and the run summary.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +14,7 @@
 #include "common/screens/startup/programs.h"
 #include "common/stock/demand_log/demand_log.h"
 #include "common/stock/stock_settings/stock_settings.h"
+#include "platform/base/files.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -533,7 +534,7 @@ int desppk_file_run(const desppk_prompt_result& p, desppk_run_state& run) {
     buildpath(path, "OPFILESDD", name.c_str());
     ascii_despatch_state& st = file_state;
     ascii_state_clear(st, path);
-    st.file = std::fopen(path, "r");
+    st.file = file_open(path, "r");
     if (!st.file) {
         printlog(fmsg("ascii_file_error", name));
         fpopmsg("ascii_file_error", name);
@@ -598,8 +599,10 @@ int desppk_file_run(const desppk_prompt_result& p, desppk_run_state& run) {
     if (p.report_only) {
         char log_path[512];
         buildpath(log_path, "WORKDD", "opdent.tmp");
-        std::ifstream in(log_path);
+        std::string text;
+        file_read(log_path, text);
         std::vector<std::string> lines;
+        std::istringstream in(text);
         for (std::string l; std::getline(in, l);) lines.push_back(l);
         if (!lines.empty()) poplist(lines);
     }

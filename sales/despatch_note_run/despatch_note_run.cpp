@@ -21,6 +21,7 @@
 #include "common/orders/sales_orders/sales_orders.h"
 #include "common/screens/startup/programs.h"
 #include "platform/base/dates.h"
+#include "platform/base/files.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
@@ -462,9 +463,8 @@ void choose_by_ranges(program& p) {
         ll_write_quiet(&list, row);
     }
 
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(p.order_path).parent_path(), ec);
-    std::FILE* out = std::fopen(p.order_path, "w");
+    file_make_dirs(std::filesystem::path(p.order_path).parent_path().string());
+    std::FILE* out = file_open(p.order_path, "w");
     if (!out) {
         ll_destroy(&list);
         aborterr(fmsg("order_file_failed", p.order_path));
@@ -506,7 +506,7 @@ struct order_source {
 
     explicit order_source(program& prog) : p(prog) {
         if (!p.run.instant && p.sel.select[0] == 'n') {
-            file = std::fopen(p.order_path, "r");
+            file = file_open(p.order_path, "r");
             if (!file) aborterr(fmsg("order_file_failed", p.order_path));
         }
     }
@@ -715,7 +715,7 @@ void end_run(program& p) {
         spoolcl(p.note_spool);
         if (p.label_spool >= 0) spoolcl(p.label_spool);
         for (const program::printed_order& printed : p.printed) mark_sent(p, printed);
-        if (p.sel.select[0] == 'n') std::remove(p.order_path);
+        if (p.sel.select[0] == 'n') file_remove(p.order_path);
         // The totals table took every note of the run since start_run.
         dbi_close(run.totals, 0);
         dbi_drop(p.totals_path, 0, 0);

@@ -27,6 +27,7 @@
 #include "common/tax/excise/excise.h"
 #include "common/orders/sales_tax_window/sales_tax_window.h"
 #include "platform/base/dates.h"
+#include "platform/base/files.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"
 #include "platform/base/messages.h"
@@ -403,11 +404,11 @@ int open_batch_table(invoice_run_context& ctx) {
 
 // Reads the run's selection record and removes its work file.
 int read_selection(invoice_run_context& ctx) {
-    FILE* f = std::fopen(ctx.selection_file.c_str(), "rb");
+    FILE* f = file_open(ctx.selection_file, "rb");
     const bool read = f != nullptr && std::fread(ctx.invoice_selection, 1, INVP_SELECTION_BYTES, f) ==
                                           static_cast<size_t>(INVP_SELECTION_BYTES);
     if (f != nullptr) std::fclose(f);
-    std::remove(ctx.selection_file.c_str());
+    file_remove(ctx.selection_file);
     if (!read) {
         fpopmsg("cant_open_tmp_file", ctx.selection_file);
         return -1;

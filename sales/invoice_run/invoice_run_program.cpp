@@ -14,6 +14,7 @@
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/edition/edition_config.h"
 #include "platform/base/dates.h"
+#include "platform/base/files.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"
 #include "platform/base/messages.h"
@@ -91,7 +92,7 @@ struct main_fields {
 void delete_selection_file(opinv_program& p) {
     if (p.selection_file != nullptr) std::fclose(p.selection_file);
     p.selection_file = nullptr;
-    if (!p.selection_path.empty()) std::remove(p.selection_path.c_str());
+    if (!p.selection_path.empty()) file_remove(p.selection_path);
 }
 
 main_fields bind_main(opinv_program& p, bool has_prescan) {
@@ -585,7 +586,7 @@ int opinv_run(const char* parameter) {
     char path[512];
     buildpath(path, "WORKDD", name);
     p.selection_path = std::string(rtrim(path));
-    p.selection_file = std::fopen(p.selection_path.c_str(), "wb");
+    p.selection_file = file_open(p.selection_path, "wb");
     if (p.selection_file == nullptr) {
         fpopmsg("cant_open_tmp_file", p.selection_path);
         return 1;
@@ -626,9 +627,9 @@ int opinv_run(const char* parameter) {
     const std::string despatch = datconv(p.despatch), invoice = datconv(p.invoice);
     if (!written || !closed) {
         fpopmsg("cant_open_tmp_file", p.selection_path);
-        std::remove(p.selection_path.c_str());
+        file_remove(p.selection_path);
     } else if (p.prescan[0] == 'Y' && !opinv_prescan(p.selection, despatch.c_str(), batch)) {
-        std::remove(p.selection_path.c_str());
+        file_remove(p.selection_path);
     } else {
         const bool no_vpn = p.parameter == "NO_VPN";
         opinv_call_engine(batch, despatch.c_str(), invoice.c_str(), p.selection_path.c_str(), 0, -1,

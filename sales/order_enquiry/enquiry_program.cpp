@@ -33,11 +33,6 @@ namespace {
 
 constexpr const char* VERSION = "Z9/6.165.1.7";
 
-// Thrown where a called enquiry must give control back at once (the
-// fatal "header_system_error" of a called run): the caller's screen and
-// application come back instead of the process ending.
-struct called_return {};
-
 openq_state* live_state = nullptr;
 
 // The work table goes with every end of the program, the fatal ones too.
@@ -324,10 +319,10 @@ bool openq_ask_f9(const std::vector<std::string>& lines) {
     return poplist_keys(lines, {1, 9}) == 9;
 }
 
-void openq_header_error(openq_state& s, int status) {
+bool openq_header_error(openq_state& s, int status) {
     if (s.called) {
         fpopmsg("header_system_error", status);
-        throw called_return{};
+        return false;
     }
     drop_work_table();
     aborterr(fmsg("header_system_error", status));
@@ -484,14 +479,10 @@ int vstr_openq(program_params params) {
 
     if (using_da0263()) tax_connected = ConnectTAXHandles() != 0;
 
-    try {
-        if (s.called || s.direct) {
-            openq_one_order(s, s.called ? second.c_str() : first.c_str());
-            if (s.called) return give_back();
-            end_program(0);
-        }
-    } catch (const called_return&) {
-        return give_back();
+    if (s.called || s.direct) {
+        openq_one_order(s, s.called ? second.c_str() : first.c_str());
+        if (s.called) return give_back();
+        end_program(0);
     }
     menu_loop(s);
 }

@@ -156,8 +156,10 @@ void openq_family_matrix(openq_state& s);
 // The family work table: emptied before each family walk or summary.
 void openq_work_clear(openq_state& s);
 
-// "header_system_error": a line whose header cannot be read.
-[[noreturn]] void openq_header_error(openq_state& s, int status);
+// "header_system_error": a line whose header cannot be read. A run of its
+// own ends with it; a called enquiry is shown it as a pop-up and answered
+// false, for the walk to stop at once and the caller to come back.
+bool openq_header_error(openq_state& s, int status);
 
 // A pop-up of lines answered with F1 or F9; true for F9.
 bool openq_ask_f9(const std::vector<std::string>& lines);

@@ -225,7 +225,7 @@ bool build_lines(openq_state& s, summary& sm) {
             char hk[16] = {};
             std::snprintf(hk, sizeof hk, "%-10.10s", order.c_str());
             if (ARead(s.headers.get(), DBI_EQUAL, hk, 1, 0, &header, sizeof header) < 0)
-                openq_header_error(s, errcode);
+                return openq_header_error(s, errcode);
             order_read = order;
         }
         sm.items.push_back(std::string(l.line_key, 14));

@@ -136,7 +136,7 @@ bool product_walk(openq_state& s) {
             char hk[16] = {};
             std::snprintf(hk, sizeof hk, "%-10.10s", order.c_str());
             if (ARead(s.headers.get(), DBI_EQUAL, hk, 1, 0, &header, sizeof header) < 0)
-                openq_header_error(s, errcode);
+                return openq_header_error(s, errcode);
             s.header = header;
         } else if (shown_product == s.key && shown_order == order) {
             skip = true;
@@ -244,7 +244,7 @@ bool openq_family_walk(openq_state& s) {
         }
         const std::string order = line_order(line);
         if (!first_time(s, order)) continue;
-        if (!openq_read_header(s, order.c_str())) openq_header_error(s, errcode);
+        if (!openq_read_header(s, order.c_str())) return openq_header_error(s, errcode);
         ++shown;
         if (!show(s)) break;
     }

@@ -15,6 +15,7 @@
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/dates.h"
 #include "platform/base/env.h"
+#include "platform/base/files.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
@@ -69,7 +70,7 @@ int spool = -1;
 // The work file of the run, removed however the run ends.
 std::string work_file;
 void remove_work_file() {
-    if (!work_file.empty()) std::remove(db_resolve_path(work_file).c_str());
+    if (!work_file.empty()) file_remove(db_resolve_path(work_file));
     work_file.clear();
 }
 

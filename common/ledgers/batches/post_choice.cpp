@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/base/files.h"
 #include "platform/base/globals.h"
 #include "platform/screen/screen.h"
 #include "records/catalogue/calendar.h"
@@ -17,8 +18,8 @@ void restart_posting_file(const char* path, std::FILE** posting_file) {
         errcode = -1;
         return;
     }
-    std::remove(path);
-    *posting_file = std::fopen(path, "w");
+    file_remove(path);
+    *posting_file = file_open(path, "w");
     if (!*posting_file) errcode = -1;
 }
 

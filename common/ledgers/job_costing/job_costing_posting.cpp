@@ -8,6 +8,7 @@
 
 #include "common/ledgers/ledger_services/vote_settings.h"
 #include "platform/base/dates.h"
+#include "platform/base/files.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
@@ -274,18 +275,17 @@ void file_done(const std::string& path, const std::string& work_directory) {
     if (debug && (debug[0] == 'Y' || debug[0] == 'y')) {
         char name[32];
         std::snprintf(name, sizeof name, "jc%05d.db", static_cast<int>(uniqueno() % 100000));
-        std::error_code ec;
-        std::filesystem::rename(path, work_directory + name, ec);
+        file_rename(path, work_directory + name);
         return;
     }
-    std::remove(path.c_str());
+    file_remove(path);
 }
 
 // The name and a hash of the contents of a work file: what JCLASTFILE
 // remembers of the last file posted, so that a run that ended between its
 // commit and the deletion of the file does not post the file again.
 std::string file_signature(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = file_open(path, "rb");
     if (!f) return "";
     const std::string name = std::filesystem::path(path).filename().string();
     unsigned long long h = 1469598103934665603ULL;
@@ -329,7 +329,7 @@ int jc_post(const char* path_in, const char* mode_in) {
     const std::string path = path_in ? path_in : "";
     const std::string mode = mode_in ? mode_in : "";
     jc_run run;
-    std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "r");
+    std::FILE* file = path.empty() ? nullptr : file_open(path, "r");
     int result = 0;
     if (!file) {
         // The path comes last: a long one is cut at the log's width, and

@@ -9,6 +9,7 @@
 #include "common/ledgers/nominal_posting/nominal_posting.h"
 #include "common/ledgers/posting_file/posting_file.h"
 #include "platform/base/dates.h"
+#include "platform/base/files.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
@@ -184,7 +185,7 @@ int cm_nl_post_letters(const char* ledger, const letter_posting_list& list, cons
         }
     }
     if (nlpf_finish(&writer) < 0 || status < 0) {
-        std::remove(path);
+        file_remove(path);
         return -1;
     }
     return nl_post_file(path, "") == 0 ? 0 : -1;

@@ -1,7 +1,5 @@
 #include "common/ledgers/nominal_posting/nominal_posting.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,6 +14,7 @@
 #include "common/ledgers/posting/posting_lists.h"
 #include "platform/base/dates.h"
 #include "platform/base/env.h"
+#include "platform/base/files.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"
 #include "platform/base/messages.h"
@@ -219,8 +218,8 @@ void close_run(nlp_run& run, bool keep_file) {
     run.nltran.reset();
     run.cencur.reset();
     if (!keep_file && !run.debug) {
-        if (!run.path.empty()) unlink(db_resolve_path(run.path).c_str());
-        if (!run.expanded_path.empty()) unlink(db_resolve_path(run.expanded_path).c_str());
+        if (!run.path.empty()) file_remove(db_resolve_path(run.path));
+        if (!run.expanded_path.empty()) file_remove(db_resolve_path(run.expanded_path));
     }
     if (run.own_sysdir.ok()) {
         run.own_sysdir.reset();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/base/files.h"
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
 #include "platform/db/company.h"
@@ -114,8 +115,7 @@ void list_dump_to_file(ll_list* list, char* path_out, int path_size) {
         errcode = -1;
         return;
     }
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    file_make_dirs(std::filesystem::path(path).parent_path().string());
     FILE* out = topen(path, "w");
     if (!out) {
         errcode = -1;

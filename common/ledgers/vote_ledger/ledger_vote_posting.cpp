@@ -15,6 +15,7 @@
 #include "common/ledgers/nominal_posting/nominal_posting.h"
 #include "common/ledgers/vote_ledger/ledger_vote_run.h"
 #include "platform/base/dates.h"
+#include "platform/base/files.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
@@ -603,7 +604,7 @@ bool open_work_file(vl_posting_run& run, const std::string& batch, const std::st
         char name[16];
         std::snprintf(name, sizeof name, "vjp%05d.t", static_cast<int>(uniqueno() % 100000));
         run.job_path = workdd + name;
-        run.job_file = std::fopen(run.job_path.c_str(), "w");
+        run.job_file = file_open(run.job_path, "w");
         if (!run.job_file) return false;
     }
     return true;

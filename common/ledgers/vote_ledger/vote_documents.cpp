@@ -13,6 +13,7 @@
 #include "common/ledgers/vote_ledger/vote_batch.h"
 #include "common/ledgers/vote_ledger/vote_posting.h"
 #include "platform/base/dates.h"
+#include "platform/base/files.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
@@ -297,7 +298,7 @@ void vl_post_run(document_post& d) {
     // The engine removes the file it took; one it never took goes here,
     // unless the run keeps its files for tracing.
     const char* debug = std::getenv("DEBUG");
-    if (!(debug && debug[0] == 'Y')) std::remove(db_resolve_path(path).c_str());
+    if (!(debug && debug[0] == 'Y')) file_remove(db_resolve_path(path));
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "common/postings/cash_book/cash_history.h"
 #include "extensions/ledgers.h"
 #include "platform/base/dates.h"
+#include "platform/base/files.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
@@ -327,15 +327,9 @@ int cb_batch_post(const char* path_in) {
     // would otherwise name a file that is not there.
     const std::string path = path_in ? path_in : "";
     std::string contents;
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (path.empty() || !in) {
-            tell("cb_posting_not_found", path);
-            return -1;
-        }
-        std::ostringstream all;
-        all << in.rdbuf();
-        contents = all.str();
+    if (!file_read(path, contents)) {
+        tell("cb_posting_not_found", path);
+        return -1;
     }
     run.cbperiod = std::string(rtrim(syskey_get("CBPERIOD", "00")));
     if (run.cbperiod.size() < 2) run.cbperiod = std::string(2 - run.cbperiod.size(), '0') + run.cbperiod;
@@ -352,7 +346,7 @@ int cb_batch_post(const char* path_in) {
     if (signature == syskey_value("CBLASTFILE")) {
         // Posted by a run that ended before it could delete the file.
         log_section("already_posted", "file", path);
-        std::remove(path.c_str());
+        file_remove(path);
         return 0;
     }
 
@@ -400,7 +394,7 @@ int cb_batch_post(const char* path_in) {
         tell("see_syslog");
         return -1;
     }
-    std::remove(path.c_str());
+    file_remove(path);
     gettime();
     log_section("sysend", "time2", systime);
     if (run.errors > 0) {

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <functional>
 #include <string>
-#include <unistd.h>
 
 #include "common/postings/fixed_assets/fixed_asset_internal.h"
 #include "common/postings/fixed_assets/fixed_assets.h"
@@ -20,6 +19,7 @@
 #include "extensions/purchasing.h"
 #include "extensions/sales.h"
 #include "platform/base/dates.h"
+#include "platform/base/files.h"
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
@@ -293,7 +293,7 @@ int invoice_post(const ledger_side& side, int log_print, int templates, int repo
     fa_report_headings(report_print, &headings);
     if (fa_post_header_line(&file, row, header_flag, side.ledger) != 0) {
         nlpf_finish(&file);
-        unlink(path.c_str());
+        file_remove(path);
         return -1;
     }
     bool postings = false;
@@ -351,18 +351,18 @@ int invoice_post(const ledger_side& side, int log_print, int templates, int repo
         if (detail_lines(&file, slot, account, invoice_no.c_str(), row, line1, line2, 1, codes) != 0 ||
             detail_lines(&file, slot, nominal.c_str(), invoice_no.c_str(), row, line1, line2, -1, codes) != 0) {
             nlpf_finish(&file);
-            unlink(path.c_str());
+            file_remove(path);
             return -1;
         }
         fa_report_line(2, key, templates, invoice_no.c_str(), account, report_print);
         postings = true;
     }
     if (nlpf_finish(&file) != 0) {
-        unlink(path.c_str());
+        file_remove(path);
         return -1;
     }
     if (!postings) {
-        unlink(path.c_str());
+        file_remove(path);
         return count;
     }
     return nl_post_file(path.c_str(), "") == 0 ? count : -1;

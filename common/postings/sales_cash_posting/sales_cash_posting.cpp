@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,6 +31,7 @@
 #include "extensions/ledgers_cash.h"
 #include "extensions/sales.h"
 #include "platform/base/dates.h"
+#include "platform/base/files.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
@@ -241,12 +241,15 @@ struct run_state {
     int advance_table = -1, customers = -1;
     std::string payment_order_date;
     std::vector<payment_order_line> payment_order_lines;
+    std::string failure;  // what the run log says of the fault that failed the run
 };
 
-// A failed write or posting: the run's transaction is aborted.
-struct run_failure {
-    std::string text;
-};
+// A failed write or posting: the run's transaction is aborted. Keeps text
+// for the run log and answers -1, the status every step passes back up.
+int run_fail(run_state& r, std::string text) {
+    r.failure = std::move(text);
+    return -1;
+}
 
 // ---------------------------------------------------------------- rates
 
@@ -652,9 +655,10 @@ bool check_allocations(run_state& r, cash_item& t) {
 // refusal leaves nothing; a refusal after an entry moved (the register was
 // numbered meanwhile by another run) cannot be taken back alone and fails
 // the run. A bad VAT code or a missing pending account is reported and the
-// allocation goes on.
-bool vat_entries(run_state& r, cash_item& t) {
-    if (!r.s.vat_registers) return true;
+// allocation goes on. 1 when the item goes on, 0 when it is rejected, -1
+// when the run fails.
+int vat_entries(run_state& r, cash_item& t) {
+    if (!r.s.vat_registers) return 1;
     struct waiting {
         const allocation* a;
         slitem_row item;
@@ -668,7 +672,7 @@ bool vat_entries(run_state& r, cash_item& t) {
     }
     auto refused = [&] {
         printfld("vat_protocol", "error_message", fmsg("bad_vat_protocol", shown(t.reference)));
-        return false;
+        return 0;
     };
     if (r.s.vat_sequence) {
         for (const waiting& w : moves) {
@@ -692,9 +696,9 @@ bool vat_entries(run_state& r, cash_item& t) {
                                        r.s.vat_sequence ? 1 : 0, date.c_str(), period.c_str(), year.c_str(),
                                        r.s.pending_vat.c_str(), r.s.vat_rounding.c_str(), &result, &r.vat_summary,
                                        &w.x, r.batch.c_str());
-        if (result == VATREG_POST_WRITE_FAILED) throw run_failure{fmsg("vat_register_failed", shown(t.reference))};
+        if (result == VATREG_POST_WRITE_FAILED) return run_fail(r, fmsg("vat_register_failed", shown(t.reference)));
         if (result == VATREG_POST_DATE_REFUSED) {
-            if (moved > 0) throw run_failure{fmsg("vat_register_failed", shown(t.reference))};
+            if (moved > 0) return run_fail(r, fmsg("vat_register_failed", shown(t.reference)));
             return refused();
         }
         if (result == VATREG_POST_BAD_CODE) printfld("vat_protocol", "error_message", fmsg("invalid_vat_codes", a.reference));
@@ -704,7 +708,7 @@ bool vat_entries(run_state& r, cash_item& t) {
                           date.c_str(), t.currency.c_str(), "/", double_at(line, kRate),
                           entry_reference(r, t, "").c_str());
     }
-    return true;
+    return 1;
 }
 
 // The account of an exchange difference of the item: the contra rows'
@@ -881,8 +885,9 @@ void record_entries(run_state& r, cash_item& t) {
 
 // Writes one new ledger item of the cash item. With rate records an item
 // of money in the cash's currency keeps the cash record's rates (rates);
-// one of base amounts alone (rates null) keeps none.
-void write_item(run_state& r, const cash_item& t, const char* type, const std::string& reference, double amount,
+// one of base amounts alone (rates null) keeps none. 0, or -1 when the
+// write failed the run.
+int write_item(run_state& r, const cash_item& t, const char* type, const std::string& reference, double amount,
                 double base, double outstanding, double outstanding_base, bool keep_text,
                 const rate_record* rates = nullptr) {
     const row_bytes& first = t.lines.front();
@@ -937,41 +942,44 @@ void write_item(run_state& r, const cash_item& t, const char* type, const std::s
     } else {
         st = AWrite(r.items, &item, static_cast<int>(sizeof item), 0);
     }
-    if (st < 0) throw run_failure{fmsg("item_write_failed", rtrimmed(reference), st)};
+    if (st < 0) return run_fail(r, fmsg("item_write_failed", rtrimmed(reference), st));
+    return 0;
 }
 
 // An order advance: its base amount added to the customer's running
 // total (a held customer row waited for), and its row of the advance table
 // with the amount turned round. Either failing fails the run, which takes
-// back both.
-void advance_write(run_state& r, const cash_item& t, double base) {
+// back both. 0, or -1.
+int advance_write(run_state& r, const cash_item& t, double base) {
     if (r.customers < 0) AOpen(buildpath("SLFILESDD", "slcust.m").c_str(), "customer", 0, &r.customers, 1, 0);
     if (r.advance_table < 0) AOpen(buildpath("OPFILESDD", "opadvh.m").c_str(), "sop_advance", 0, &r.advance_table, 1, 0);
-    if (r.customers < 0 || r.advance_table < 0) throw run_failure{fmsg("file_error", shown(t.account))};
+    if (r.customers < 0 || r.advance_table < 0) return run_fail(r, fmsg("file_error", shown(t.account)));
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%-8.8s", t.account.c_str());
     slcust_row cust{};
     row_lock_policy policy;
     policy.give_up = [&] { printlog(fmsg("customer_locked", shown(t.account))); };
     const int st = wait_for_row_lock(r.customers, DBI_EQUAL, key, 1, &cust, sizeof cust, policy);
-    if (st == LOCKED) throw run_failure{fmsg("customer_locked", shown(t.account))};
-    if (st < 0) throw run_failure{fmsg("file_error", shown(t.account))};
+    if (st == LOCKED) return run_fail(r, fmsg("customer_locked", shown(t.account)));
+    if (st < 0) return run_fail(r, fmsg("file_error", shown(t.account)));
     cust.balance = round_to(cust.balance + base, r.s.local_dec);
     if (ARewrite(r.customers, &cust, static_cast<int>(sizeof cust), 0) < 0)
-        throw run_failure{fmsg("file_error", shown(t.account))};
+        return run_fail(r, fmsg("file_error", shown(t.account)));
     dbi_unlock(r.customers, 0);
     char row[28] = {};
     std::snprintf(row, 21, "%-8.8s%-10.10s", t.account.c_str(), t.reference.c_str());
     row_double_put(row, 20, -base);
     if (AWrite(r.advance_table, row, static_cast<int>(sizeof row), 0) < 0)
-        throw run_failure{fmsg("advance_write_failed", shown(t.reference))};
+        return run_fail(r, fmsg("advance_write_failed", shown(t.reference)));
+    return 0;
 }
 
-// The cash-book line of one record (item lines).
-void cb_item_line(run_state& r, const cash_item& t, const row_bytes& line) {
-    if (!r.cb_file || (r.s.older && !r.s.refund)) return;
+// The cash-book line of one record (item lines). 0, or -1 when the line
+// could not be written.
+int cb_item_line(run_state& r, const cash_item& t, const row_bytes& line) {
+    if (!r.cb_file || (r.s.older && !r.s.refund)) return 0;
     const double amount = double_at(line, kAmount);
-    if (amount == 0) return;
+    if (amount == 0) return 0;
     const double dir = sgn(r);
     std::string reference = text_at(line, kCheque, 12);
     if (reference.empty()) reference = t.reference;
@@ -998,12 +1006,13 @@ void cb_item_line(run_state& r, const cash_item& t, const row_bytes& line) {
     // The older phase names the record by its cheque. Its period and date
     // stay on the line: the cash book cannot place a line without them.
     if (r.s.older) f.cash_reference = cheque.c_str();
-    if (std::fputs(slc_cb_line(f).c_str(), r.cb_file) < 0) throw run_failure{fmsg("cb_line_failed", r.cb_path)};
+    if (std::fputs(slc_cb_line(f).c_str(), r.cb_file) < 0) return run_fail(r, fmsg("cb_line_failed", r.cb_path));
+    return 0;
 }
 
 // The new ledger items of an accepted item, its cheque and remittance, its
-// cash-book line and the run's totals.
-void ledger_items(run_state& r, cash_item& t) {
+// cash-book line and the run's totals. 0, or -1 when a write failed the run.
+int ledger_items(run_state& r, cash_item& t) {
     const double dir = sgn(r);
     const int ld = r.s.local_dec;
     row_bytes& first = t.lines.front();
@@ -1028,30 +1037,34 @@ void ledger_items(run_state& r, cash_item& t) {
     const double unallocated = double_at(first, kUnallocated);
     const bool open = !is_zero(unallocated, t.decimals);
     const double u_base = in_base(unallocated);
-    if (r.advances) advance_write(r, t, -dir * base);
-    write_item(r, t, r.s.refund ? "REF" : "CSH", t.reference, -dir * amount, -dir * base, open ? -dir * unallocated : 0,
-               open ? -dir * u_base : 0, t.allocations.size() == 1, &rates);
+    if (r.advances && advance_write(r, t, -dir * base) < 0) return -1;
+    if (write_item(r, t, r.s.refund ? "REF" : "CSH", t.reference, -dir * amount, -dir * base,
+                   open ? -dir * unallocated : 0, open ? -dir * u_base : 0, t.allocations.size() == 1, &rates) < 0)
+        return -1;
     if (r.remittances && open) r.prints.remit_line(first, r.batch, fmsg("unallocated"), unallocated, t.decimals);
     const std::string stem = rtrimmed(t.reference.substr(0, 8));
     const double discount = double_at(first, kDiscount);
     if (discount != 0) {
-        write_item(r, t, "DSC", stem + "/D", -dir * discount, -dir * in_base(discount), 0, 0, false, &rates);
+        if (write_item(r, t, "DSC", stem + "/D", -dir * discount, -dir * in_base(discount), 0, 0, false, &rates) < 0)
+            return -1;
         if (r.remittances) r.prints.remit_line(first, r.batch, fmsg("discount"), -discount, t.decimals);
     }
     for (double a : t.wht.amount)
         if (a > 0) t.wht_total += a;
     if (t.wht_total > 0) {
         const double w_base = in_base(t.wht_total);
-        write_item(r, t, "WHT", stem + "/W", -dir * t.wht_total, -dir * w_base, 0, 0, false, &rates);
+        if (write_item(r, t, "WHT", stem + "/W", -dir * t.wht_total, -dir * w_base, 0, 0, false, &rates) < 0)
+            return -1;
         if (wht_doc_number_assign(first.data(), &t.wht, nullptr, nullptr, "AR") != 0)
-            throw run_failure{fmsg("wht_numbers_failed", rtrimmed(t.reference))};
+            return run_fail(r, fmsg("wht_numbers_failed", rtrimmed(t.reference)));
         r.totals.withholding += w_base;
     }
     const double difference = round_to(t.wht_difference_total, ld);
-    if (r.s.wht_differences && difference != 0)
-        write_item(r, t, "WSD", stem + "/F", 0, -dir * difference, 0, 0, false);
+    if (r.s.wht_differences && difference != 0 &&
+        write_item(r, t, "WSD", stem + "/F", 0, -dir * difference, 0, 0, false) < 0)
+        return -1;
     const double exchange = double_at(first, kExchange);
-    if (exchange != 0) write_item(r, t, "EXD", stem + "/E", 0, -dir * exchange, 0, 0, false);
+    if (exchange != 0 && write_item(r, t, "EXD", stem + "/E", 0, -dir * exchange, 0, 0, false) < 0) return -1;
     if (r.remittances) r.prints.remit_total(first, cheque_text, amount, t.decimals);
     if (r.s.refund && (method == 'C' || method == 'P')) {
         r.prints.cheque(first, cheque_text, t.decimals, method);
@@ -1062,7 +1075,8 @@ void ledger_items(run_state& r, cash_item& t) {
         if (r.payment_order_lines.empty()) r.payment_order_date = text_at(first, kDate, 10);
         r.payment_order_lines.push_back({cheque_text, t.reference, t.customer_name, base});
     }
-    for (const row_bytes& line : t.lines) cb_item_line(r, t, line);
+    for (const row_bytes& line : t.lines)
+        if (cb_item_line(r, t, line) < 0) return -1;
     r.totals.cash += base;
     r.totals.discount += in_base(discount);
     r.totals.cash_currency += amount;
@@ -1070,6 +1084,7 @@ void ledger_items(run_state& r, cash_item& t) {
     r.totals.detail += double_at(first, kDetailAmount);
     r.exchange_field_total += exchange;
     ++r.totals.posted;
+    return 0;
 }
 
 // The third pass: each allocated item reduced and closed when nothing is
@@ -1089,16 +1104,16 @@ double claw_amount(run_state& r, const cash_item& t, const allocation& a) {
 // An allocation flagged for claw-back: the open item's claw-back VAT
 // amounts are reduced by the line's claw-back amount, and the VAT of that
 // amount is shared out of the item's VAT register rows into the claw-back
-// list (and the cash VAT register).
-void clawback(run_state& r, const cash_item& t, const allocation& a, slitem_row* item) {
+// list (and the cash VAT register). 0, or -1 when the share failed the run.
+int clawback(run_state& r, const cash_item& t, const allocation& a, slitem_row* item) {
     const row_bytes& line = t.lines[a.line];
-    if (line[static_cast<size_t>(782 + 2 * a.slot)] != 'Y') return;
+    if (line[static_cast<size_t>(782 + 2 * a.slot)] != 'Y') return 0;
     const double amount = claw_amount(r, t, a);
     for (const int offset : {104, 348, 356, 364}) {
         const double held = row_double_at(item, offset);
         row_double_put(item, offset, held > amount ? round_to(held - amount, t.decimals) : 0.0);
     }
-    if (amount == 0) return;
+    if (amount == 0) return 0;
     const std::string year = last_two(text_at(line, kYear, 5));
     const std::string period = text_at(line, kPeriod, 3);
     const std::string list_reference = entry_reference(r, t, a.reference);
@@ -1110,10 +1125,12 @@ void clawback(run_state& r, const cash_item& t, const allocation& a, slitem_row*
     p.doc_key = t.key.c_str();
     errcode = 0;
     vat_cash_apportion(p, &r.claw, &r.claw_work);
-    if (errcode < 0) throw run_failure{fmsg("vat_register_failed", shown(a.reference))};
+    if (errcode < 0) return run_fail(r, fmsg("vat_register_failed", shown(a.reference)));
+    return 0;
 }
 
-void update_items(run_state& r, cash_item& t) {
+// 0, or -1 when a read or write failed the run.
+int update_items(run_state& r, cash_item& t) {
     const double dir = sgn(r);
     const int ld = r.s.local_dec;
     for (const allocation& a : t.allocations) {
@@ -1123,9 +1140,9 @@ void update_items(run_state& r, cash_item& t) {
         row_lock_policy policy;
         policy.give_up = [&] { printlog(fmsg("slitem_locked", rtrimmed(key))); };
         const int st = wait_for_row_lock([&] { return read_item(r, key, 1, &item, &x); }, policy);
-        if (st < 0) throw run_failure{fmsg("system_key_error", rtrimmed(key), st)};
+        if (st < 0) return run_fail(r, fmsg("system_key_error", rtrimmed(key), st));
         const row_bytes& line = t.lines[a.line];
-        if (r.s.clawback) clawback(r, t, a, &item);
+        if (r.s.clawback && clawback(r, t, a, &item) < 0) return -1;
         if (!t.currency.empty()) {
             item.outstanding_currency = round_to(item.outstanding_currency - dir * a.amount, t.decimals);
             item.outstanding = item.currency_amount == 0
@@ -1142,14 +1159,14 @@ void update_items(run_state& r, cash_item& t) {
             char ca[20] = {};
             std::snprintf(ca, sizeof ca, "%s", t.accounts.ca.c_str());
             if (cm_letter_close(key.c_str(), rtrimmed(field_text(item.control_account)).c_str(), ca) < 0)
-                throw run_failure{fmsg("bill_close_failed", a.reference, errcode)};
+                return run_fail(r, fmsg("bill_close_failed", a.reference, errcode));
             bytes[sl_item::BILL_FLAG] = 'C';
             // The bill's two entries carry what is outstanding, nothing at
             // this point: they move nothing and are not made.
         }
         if (r.s.bills && !r.s.refund && using_da0417() && cm_invoice_has_letters(key.c_str(), "R") == -1 &&
             cm_letters_apply_payment(key.c_str(), a.amount, ld, "RJ", a.amount, t.currency.c_str()) == -2)
-            throw run_failure{fmsg("letters_failed", a.reference)};
+            return run_fail(r, fmsg("letters_failed", a.reference));
         field_set(item.status, closed ? "C" : "O");
         if (closed && using_da0167()) field_set(x.date_closed, text_at(line, kDate, 10));
         if (closed) {
@@ -1158,9 +1175,9 @@ void update_items(run_state& r, cash_item& t) {
             row_lock_policy ip;
             ip.give_up = [&] { printlog(fmsg("index_locked", rtrimmed(key))); };
             const int found = wait_for_row_lock(r.invx, DBI_EQUAL, k, 1, nullptr, 0, ip);
-            if (found >= 0 && AErase(r.invx) < 0) throw run_failure{fmsg("index_erase_failed", a.reference, errcode)};
+            if (found >= 0 && AErase(r.invx) < 0) return run_fail(r, fmsg("index_erase_failed", a.reference, errcode));
             if (found < 0 && found != MISSING && found != ENDFILE)
-                throw run_failure{fmsg("index_erase_failed", a.reference, found)};
+                return run_fail(r, fmsg("index_erase_failed", a.reference, found));
             dbi_unlock(r.invx, 0);
         }
         int ws = 0;
@@ -1171,7 +1188,7 @@ void update_items(run_state& r, cash_item& t) {
         } else {
             ws = ARewrite(r.items, &item, static_cast<int>(sizeof item), 0);
         }
-        if (ws < 0) throw run_failure{fmsg("item_write_failed", a.reference, ws)};
+        if (ws < 0) return run_fail(r, fmsg("item_write_failed", a.reference, ws));
         dbi_unlock(r.items, 0);
     }
     for (size_t l = 0; l < t.lines.size(); ++l) {
@@ -1180,25 +1197,27 @@ void update_items(run_state& r, cash_item& t) {
         std::memcpy(k, t.line_keys[l].data(), t.line_keys[l].size());
         row_bytes current(SLCASH_NATIVE_LENGTH);
         slcash_read(r.cash, k, 1, current.data(), nullptr, r.s.refund);
-        if (errcode < 0) throw run_failure{fmsg("cash_rewrite_failed", t.line_keys[l], errcode)};
+        if (errcode < 0) return run_fail(r, fmsg("cash_rewrite_failed", t.line_keys[l], errcode));
         row_text_put(line.data(), kDate, 10, r.batch_date);
         row_text_put(line.data(), kBank, 4, r.bank);
         row_text_put(line.data(), kPosted, 2, "Y");
         if (!r.s.older) row_text_put(line.data(), kControl, 17, t.first_control.empty() ? t.accounts.ca : t.first_control);
         slcash_rewrite(r.cash, line.data(), nullptr, r.s.refund);
-        if (errcode < 0) throw run_failure{fmsg("cash_rewrite_failed", t.line_keys[l], errcode)};
+        if (errcode < 0) return run_fail(r, fmsg("cash_rewrite_failed", t.line_keys[l], errcode));
     }
+    return 0;
 }
 
-// Posts one cash item whose first sub-record is key (24 characters).
-void post_item(run_state& r, const std::string& key) {
+// Posts one cash item whose first sub-record is key (24 characters). 0
+// when it was posted or passed over, -1 when it failed the run.
+int post_item(run_state& r, const std::string& key) {
     cash_item t;
     t.key = key;
     t.account = key.substr(6, 8);
     t.reference = key.substr(14, 10);
     if (!read_lines(r, t)) {
         release(r);
-        return;
+        return 0;
     }
     const row_bytes& first = t.lines.front();
     r.last_row = first;
@@ -1206,7 +1225,7 @@ void post_item(run_state& r, const std::string& key) {
         static_cast<char>(std::toupper(static_cast<unsigned char>(first[static_cast<size_t>(kPosted)])));
     if (r.s.older ? posted == 'Y' : posted != 'N') {
         release(r);
-        return;
+        return 0;
     }
     slcust_row cust{};
     {
@@ -1215,7 +1234,7 @@ void post_item(run_state& r, const std::string& key) {
         if (ARead(r.cust, DBI_EQUAL, ck, 1, 0, &cust, sizeof cust) < 0 && !r.s.older) {
             printlog(fmsg("cust_err", shown(t.account)));
             release(r);
-            return;
+            return 0;
         }
     }
     t.customer_contra = rtrimmed(field_text(cust.control_category));
@@ -1224,6 +1243,7 @@ void post_item(run_state& r, const std::string& key) {
     auto reject = [&] {
         ++r.totals.errors;
         release(r);
+        return 0;
     };
     if (duplicate(r, t)) {
         printfld("duplicate", "invoice_duplicate", shown(t.account), "customer_duplicate", shown(t.reference));
@@ -1233,14 +1253,16 @@ void post_item(run_state& r, const std::string& key) {
     t.decimals = t.currency.empty() ? r.s.local_dec : currency_decimals(cencur_file(0, 0), t.currency.c_str());
     if (r.s.nl_post && !r.s.older && !contra_accounts(r, t)) return reject();
     if (!check_allocations(r, t)) return reject();
-    if (!vat_entries(r, t)) return reject();
+    const int vat = vat_entries(r, t);
+    if (vat < 0) return -1;
+    if (vat == 0) return reject();
 
     // Accepted: from here on the item is written whole or the run fails.
     if (r.vote >= 0) {
         char row[26] = {};
         std::memcpy(row, t.key.data(), 24);
         if (dbi_write(r.vote, row, sizeof row, 0) < 0 && errcode != DUPLICATE)
-            throw run_failure{fmsg("vote_file_failed", r.vote_path)};
+            return run_fail(r, fmsg("vote_file_failed", r.vote_path));
     }
     if (r.remittances) r.prints.remit_header(first, r.cust);
     for (const allocation& a : t.allocations) {
@@ -1251,10 +1273,11 @@ void post_item(run_state& r, const std::string& key) {
         r.prints.remit_detail(item, a.amount, t.decimals, t.currency);
     }
     allocation_entries(r, t);
-    ledger_items(r, t);
+    if (ledger_items(r, t) < 0) return -1;
     record_entries(r, t);
-    update_items(r, t);
+    if (update_items(r, t) < 0) return -1;
     release(r);
+    return 0;
 }
 
 // The cash item keys of the batch in key order: those with a first record.
@@ -1300,8 +1323,9 @@ nl_posting_header work_header(const run_state& r, const char* year_flag) {
 
 // With rate records the line carries no rate of its own: the " EMU" line
 // after it holds its rates, those of own where the line is not a summary
-// entry's, else those of the entry read last.
-void nominal_line(run_state& r, const char* type, const std::string& code, const std::string& reference,
+// entry's, else those of the entry read last. 0, or -1 when the line could
+// not be written.
+int nominal_line(run_state& r, const char* type, const std::string& code, const std::string& reference,
                   const std::string& year, const std::string& period_in, const std::string& date,
                   const std::string& customer, const std::string& currency, double base, double amount, double rate,
                   const char* op, const char (&codes)[3][11], const nl_posting_emu* own = nullptr) {
@@ -1344,17 +1368,18 @@ void nominal_line(run_state& r, const char* type, const std::string& code, const
     }
     if (r.s.older) {
         if (!r.single_open || nlpf_put_posting(&r.single, line, r.s.rate_records ? &emu : nullptr, nullptr) != 0)
-            throw run_failure{fmsg("nominal_line_failed", r.batch)};
-        return;
+            return run_fail(r, fmsg("nominal_line_failed", r.batch));
+        return 0;
     }
     int pi = 0, yi = 0;
     if (postfile_open(r.s.nl_year.c_str(), y.c_str(), period.c_str(), r.header_current.c_str(), r.header_other.c_str(),
                       &r.files, &r.names, &pi, &yi, r.base_name.c_str()) != -1)
-        throw run_failure{fmsg("nominal_line_failed", r.batch)};
+        return run_fail(r, fmsg("nominal_line_failed", r.batch));
     std::string out, rates;
     if (nlpf_detail_text(line, &out) != 0 || (r.s.rate_records && nlpf_emu_text(emu, &rates) != 0) ||
         std::fputs((out + rates).c_str(), r.files.files[yi][pi]) < 0)
-        throw run_failure{fmsg("nominal_line_failed", r.batch)};
+        return run_fail(r, fmsg("nominal_line_failed", r.batch));
+    return 0;
 }
 
 // The rates of a line that is no summary entry: its one rate and operator.
@@ -1378,33 +1403,37 @@ std::string older_account(const run_state& r, char type) {
 
 // The claw-back lines: each with the customer when posting by
 // transaction, otherwise summed by currency, VAT account, year, period and
-// reference.
-void claw_lines(run_state& r) {
+// reference. 0, or -1 when a line failed the run.
+int claw_lines(run_state& r) {
     auto write = [&](const cash_vat_entry& e) {
-        if (e.base_vat == 0 && e.vat == 0) return;
+        if (e.base_vat == 0 && e.vat == 0) return 0;
         const nl_posting_emu rates = own_emu(e.exchange_rate, e.rate_operator);
         const std::string reference = r.s.by_transaction ? rtrimmed(std::string_view(e.reference, 10))
                                                          : rtrimmed(field_text(e.list_reference));
-        nominal_line(r, "C", rtrimmed(std::string_view(e.vat_account, 16)), reference,
-                     rtrimmed(std::string_view(e.year, 4)), rtrimmed(std::string_view(e.period, 2)), "",
-                     r.s.by_transaction ? rtrimmed(std::string_view(e.account, 8)) : "",
-                     rtrimmed(std::string_view(e.currency, 3)), e.base_vat, e.vat, e.exchange_rate,
-                     e.rate_operator[0] ? e.rate_operator : "/", {}, &rates);
+        return nominal_line(r, "C", rtrimmed(std::string_view(e.vat_account, 16)), reference,
+                            rtrimmed(std::string_view(e.year, 4)), rtrimmed(std::string_view(e.period, 2)), "",
+                            r.s.by_transaction ? rtrimmed(std::string_view(e.account, 8)) : "",
+                            rtrimmed(std::string_view(e.currency, 3)), e.base_vat, e.vat, e.exchange_rate,
+                            e.rate_operator[0] ? e.rate_operator : "/", {}, &rates);
     };
     cash_vat_entry e{};
     if (r.s.by_transaction) {
-        for (int m = ll_read0(&r.claw, 'F', &e); m; m = ll_read0(&r.claw, 'N', &e)) write(e);
-        return;
+        for (int m = ll_read0(&r.claw, 'F', &e); m; m = ll_read0(&r.claw, 'N', &e))
+            if (write(e) < 0) return -1;
+        return 0;
     }
     ll_list analysis{};
     cash_vat_list_create(&analysis);
     for (int m = ll_read0(&r.claw, 'F', &e); m; m = ll_read0(&r.claw, 'N', &e)) vat_analysis_list_add(&analysis, e);
-    for (bool first = true; vat_analysis_list_next(first, &analysis, &e); first = false) write(e);
+    int st = 0;
+    for (bool first = true; st == 0 && vat_analysis_list_next(first, &analysis, &e); first = false) st = write(e);
     ll_destroy(&analysis);
+    return st;
 }
 
-// The lines of the summary, type by type in the order the ledger posts them.
-void nominal_lines(run_state& r) {
+// The lines of the summary, type by type in the order the ledger posts
+// them. 0, or -1 when a line failed the run.
+int nominal_lines(run_state& r) {
     const char* order[] = {"2", "6", "7", "1", "5", "4", "C", "3"};
     ll_list discounts{};
     bool discount_list = false;
@@ -1414,15 +1443,20 @@ void nominal_lines(run_state& r) {
                 vat_line_entry e{};
                 for (bool first = true; vat_line_list_next(first, &discounts, &e); first = false) {
                     const nl_posting_emu rates = own_emu(e.exchange_rate, e.rate_operator);
-                    nominal_line(r, "4", rtrimmed(std::string_view(e.nominal, 16)),
-                                 rtrimmed(std::string_view(e.reference, 10)), rtrimmed(std::string_view(e.year, 4)),
-                                 rtrimmed(std::string_view(e.period, 2)), "", rtrimmed(std::string_view(e.account, 8)),
-                                 rtrimmed(std::string_view(e.vat_code, 3)), e.amount1, e.amount2,
-                                 e.exchange_rate, e.rate_operator[0] ? e.rate_operator : "/", {}, &rates);
+                    if (nominal_line(r, "4", rtrimmed(std::string_view(e.nominal, 16)),
+                                     rtrimmed(std::string_view(e.reference, 10)), rtrimmed(std::string_view(e.year, 4)),
+                                     rtrimmed(std::string_view(e.period, 2)), "",
+                                     rtrimmed(std::string_view(e.account, 8)), rtrimmed(std::string_view(e.vat_code, 3)),
+                                     e.amount1, e.amount2, e.exchange_rate, e.rate_operator[0] ? e.rate_operator : "/",
+                                     {}, &rates) < 0) {
+                        ll_destroy(&discounts);
+                        return -1;
+                    }
                 }
                 ll_destroy(&discounts);
+                discount_list = false;
             }
-            if (r.claw_lists) claw_lines(r);
+            if (r.claw_lists && claw_lines(r) < 0) return -1;
             continue;
         }
         if (wanted[0] == '3' && r.exchange_field_total == 0) continue;
@@ -1452,23 +1486,29 @@ void nominal_lines(run_state& r) {
                     continue;
                 }
             }
-            nominal_line(r, kind, account, rtrimmed(reference), rtrimmed(year), rtrimmed(period),
-                         rtrimmed(field_a), rtrimmed(field_b), rtrimmed(currency), base, amount, rate,
-                         op[0] ? op : "/", codes);
+            if (nominal_line(r, kind, account, rtrimmed(reference), rtrimmed(year), rtrimmed(period),
+                             rtrimmed(field_a), rtrimmed(field_b), rtrimmed(currency), base, amount, rate,
+                             op[0] ? op : "/", codes) < 0) {
+                if (discount_list) ll_destroy(&discounts);
+                return -1;
+            }
         }
     }
-    if (!r.vat_lists) return;
+    if (!r.vat_lists) return 0;
     const char no_codes[3][11] = {};
     for (int first = 1;; first = 0) {
         vatreg_nl_row row{};
         if (!ll_read0(&r.vat_rows, first ? 'F' : 'N', &row)) break;
         const std::string op = rtrimmed(field_text(row.op));
         const nl_posting_emu rates = own_emu(row.rate, op.c_str());
-        nominal_line(r, "8", rtrimmed(std::string_view(row.key + 4, 16)), rtrimmed(std::string_view(row.key + 26, 10)),
-                     rtrimmed(std::string_view(row.key + 20, 4)), rtrimmed(std::string_view(row.key + 24, 2)),
-                     r.s.detailed ? rtrimmed(field_text(row.date)) : "", "", "", row.amount1, row.amount2, row.rate,
-                     op.empty() ? "/" : op.c_str(), no_codes, &rates);
+        if (nominal_line(r, "8", rtrimmed(std::string_view(row.key + 4, 16)),
+                         rtrimmed(std::string_view(row.key + 26, 10)), rtrimmed(std::string_view(row.key + 20, 4)),
+                         rtrimmed(std::string_view(row.key + 24, 2)), r.s.detailed ? rtrimmed(field_text(row.date)) : "",
+                         "", "", row.amount1, row.amount2, row.rate, op.empty() ? "/" : op.c_str(), no_codes,
+                         &rates) < 0)
+            return -1;
     }
+    return 0;
 }
 
 std::vector<std::string> file_paths(const run_state& r) {
@@ -1484,36 +1524,38 @@ std::vector<std::string> file_paths(const run_state& r) {
 }
 
 // Posts the work files. A file refused without becoming a held journal
-// fails the run.
-void post_nominal(run_state& r) {
+// fails the run. 0, or -1.
+int post_nominal(run_state& r) {
     for (auto& row : r.files.files)
         for (std::FILE* f : row)
-            if (f && std::fflush(f) != 0) throw run_failure{fmsg("nominal_line_failed", r.batch)};
+            if (f && std::fflush(f) != 0) return run_fail(r, fmsg("nominal_line_failed", r.batch));
     postfile_close_all(&r.files);
-    if (r.single_open && nlpf_finish(&r.single) != 0) throw run_failure{fmsg("nominal_line_failed", r.batch)};
+    if (r.single_open && nlpf_finish(&r.single) != 0) return run_fail(r, fmsg("nominal_line_failed", r.batch));
     progress(r, "posting_to_nl");
     for (const std::string& path : file_paths(r)) {
         if (nl_post_file(path.c_str(), "") == 0) continue;
         const std::string journal = rtrimmed(nl_post_last_journal());
-        if (journal.empty()) throw run_failure{fmsg("posting_to_nl_fail", path)};
+        if (journal.empty()) return run_fail(r, fmsg("posting_to_nl_fail", path));
         printfld("run_error", "error_text", fmsg("posting_held_journal", path, journal));
     }
     setapp("sl", "cash_posting", 10);
+    return 0;
 }
 
 void remove_files(run_state& r) {
     postfile_close_all(&r.files);
     if (r.single_open) nlpf_finish(&r.single);
-    for (const std::string& path : file_paths(r)) std::remove(path.c_str());
+    for (const std::string& path : file_paths(r)) file_remove(path);
     if (r.cb_file) std::fclose(r.cb_file);
     r.cb_file = nullptr;
-    if (!r.cb_path.empty()) std::remove(r.cb_path.c_str());
+    if (!r.cb_path.empty()) file_remove(r.cb_path);
 }
 
 // ---------------------------------------------------------------- cash book
 
-void cb_batch_line(run_state& r) {
-    if (r.cb_base_total == 0 || r.cb_tran_total == 0 || !r.cb_file) return;
+// The batch's one cash-book line. 0, or -1 when it could not be written.
+int cb_batch_line(run_state& r) {
+    if (r.cb_base_total == 0 || r.cb_tran_total == 0 || !r.cb_file) return 0;
     char period[3] = {}, year[3] = {};
     cal_period_of(r.batch_date.c_str(), period, year);
     const std::string year_period = std::string(year) + period;
@@ -1525,40 +1567,44 @@ void cb_batch_line(run_state& r) {
     f.base = r.cb_base_total;
     f.amount = r.cb_tran_total;
     f.group = r.group.c_str();
-    if (std::fputs(slc_cb_line(f).c_str(), r.cb_file) < 0) throw run_failure{fmsg("cb_line_failed", r.cb_path)};
+    if (std::fputs(slc_cb_line(f).c_str(), r.cb_file) < 0) return run_fail(r, fmsg("cb_line_failed", r.cb_path));
+    return 0;
 }
 
-// Reopens the cash-book file empty and writes the batch line.
-void cb_batch_instead(run_state& r) {
+// Reopens the cash-book file empty and writes the batch line. 0, or -1.
+int cb_batch_instead(run_state& r) {
     if (r.cb_file) std::fclose(r.cb_file);
-    r.cb_file = std::fopen(r.cb_path.c_str(), "w");
-    if (!r.cb_file) throw run_failure{fmsg("cb_line_failed", r.cb_path)};
-    cb_batch_line(r);
+    r.cb_file = file_open(r.cb_path, "w");
+    if (!r.cb_file) return run_fail(r, fmsg("cb_line_failed", r.cb_path));
+    return cb_batch_line(r);
 }
 
-void choose_cb_lines(run_state& r) {
-    if (r.s.refund || !r.cb_file) return;
+// The cash book's lines: the items' own or the batch's one. 0, or -1.
+int choose_cb_lines(run_state& r) {
+    if (r.s.refund || !r.cb_file) return 0;
     r.cb_base_total = r.totals.cash;
     r.cb_tran_total = r.totals.cash_currency;
     if (r.s.older) return cb_batch_line(r);
     char period[3] = {}, year[3] = {};
     if (r.cash_given) {
-        if (cal_period_of(r.batch_date.c_str(), period, year)) cb_batch_instead(r);
-        return;
+        if (cal_period_of(r.batch_date.c_str(), period, year)) return cb_batch_instead(r);
+        return 0;
     }
     std::fflush(r.cb_file);
     if (cb_post_method_ask(r.batch_date.c_str(), r.cb_path.c_str(), period, year, &r.cb_file, 1, 1) == -1) {
-        if (!r.cb_file) throw run_failure{fmsg("cb_line_failed", r.cb_path)};
-        cb_batch_line(r);
+        if (!r.cb_file) return run_fail(r, fmsg("cb_line_failed", r.cb_path));
+        if (cb_batch_line(r) < 0) return -1;
     }
     setapp("sl", "cash_posting", 10);
+    return 0;
 }
 
-void post_cash_book(run_state& r) {
-    if (!r.cb_file) return;
-    if (std::fclose(r.cb_file) != 0) {
+// Posts the cash-book file. 0, or -1 when it could not be posted.
+int post_cash_book(run_state& r) {
+    if (!r.cb_file) return 0;
+    if (file_close(r.cb_file) != 0) {
         r.cb_file = nullptr;
-        throw run_failure{fmsg("cb_line_failed", r.cb_path)};
+        return run_fail(r, fmsg("cb_line_failed", r.cb_path));
     }
     r.cb_file = nullptr;
     progress(r, "posting_to_cb");
@@ -1567,27 +1613,30 @@ void post_cash_book(run_state& r) {
     // A file that could not post stays in place: nothing of it was posted,
     // and the batch must not be either. Refused lines are on the log; the
     // rest posted and the file is gone.
-    std::error_code ec;
-    if (st != 0 && std::filesystem::exists(r.cb_path, ec)) throw run_failure{fmsg("posting_to_cb_fail", r.cb_path)};
+    if (st != 0 && file_exists(r.cb_path)) return run_fail(r, fmsg("posting_to_cb_fail", r.cb_path));
+    return 0;
 }
 
 // ---------------------------------------------------------------- vote ledger
 
 // The allocation file of the batch for the vote ledger: one row per cash
 // item posted. A batch reference that is not a plain name names no file
-// (the vote posting refuses such a batch too).
-void vote_file_create(run_state& r) {
+// (the vote posting refuses such a batch too). 0, or -1 when the table
+// could not be made.
+int vote_file_create(run_state& r) {
     const std::string name = rtrimmed(r.batch) + "V";
     if (!spool_plain_name(name, 12)) {
         printfld("run_error", "error_text", fmsg("vote_file_failed", name));
-        return;
+        return 0;
     }
     r.vote_path = buildpath("WORKDD", name.c_str());
     // A table of this name is what an earlier run of the batch left.
     dbi_drop(r.vote_path.c_str(), 0, 0);
-    if (dbi_create(r.vote_path.c_str(), 0, 26, -1, 1, {{0, 24}}) != 0) throw run_failure{fmsg("vote_file_failed", name)};
+    if (dbi_create(r.vote_path.c_str(), 0, 26, -1, 1, {{0, 24}}) != 0)
+        return run_fail(r, fmsg("vote_file_failed", name));
     r.vote = dbi_open(r.vote_path.c_str(), 2, 0, 1);
-    if (r.vote < 0) throw run_failure{fmsg("vote_file_failed", name)};
+    if (r.vote < 0) return run_fail(r, fmsg("vote_file_failed", name));
+    return 0;
 }
 
 void vote_file_drop(run_state& r) {
@@ -1602,14 +1651,15 @@ void vote_file_drop(run_state& r) {
 // The numbered-payment refunds of the run become one payment order: its
 // header (the date of the first, ledger "SL") and one line per refund. An
 // order that cannot be written fails the run, so that no refund is posted
-// without its order.
-void payment_order(run_state& r) {
-    if (r.payment_order_lines.empty()) return;
+// without its order. 0, or -1.
+int payment_order(run_state& r) {
+    if (r.payment_order_lines.empty()) return 0;
     const int schedule = pmgo_head_add(r.payment_order_date.c_str(), fmsg("sales_refund").c_str(), "SL");
-    if (schedule <= 0) throw run_failure{fmsg("payment_order_failed", r.batch)};
+    if (schedule <= 0) return run_fail(r, fmsg("payment_order_failed", r.batch));
     for (const run_state::payment_order_line& l : r.payment_order_lines)
         if (pmgo_detail_add(schedule, l.cheque.c_str(), l.cash_reference.c_str(), l.name.c_str(), l.amount, "SL") != 1)
-            throw run_failure{fmsg("payment_order_failed", r.batch)};
+            return run_fail(r, fmsg("payment_order_failed", r.batch));
+    return 0;
 }
 
 // ---------------------------------------------------------------- set-up
@@ -1745,6 +1795,75 @@ void print_totals(const run_state& r) {
              money(s * t.discount, d), "total_posted", money(s * posted, d), "total_exch_diff", money(s * t.exchange, d),
              "no_of_errors", fmt_count(t.errors), "time_posted", systime, "lastchq_msg",
              last.empty() ? "" : fmsg("lastchq_prompt"), "lastchqno", last);
+}
+
+// The posting of an opened run, step by step: the work files, every cash
+// item, the payment order, the cash-book and nominal lines and their
+// postings, the vote ledger and the batch's key. 0, or -1 at the first step
+// that fails the run, its reason in r.failure.
+int post_run(run_state& r, bool refund) {
+    const long number = uniqueno();
+    if (r.s.cb_post) {
+        char name[32];
+        std::snprintf(name, sizeof name, "slc%ld.t", number);
+        r.cb_path = buildpath("WORKDD", name);
+        r.cb_file = r.cb_path.empty() ? nullptr : file_open(r.cb_path, "w");
+        if (!r.cb_file) return run_fail(r, fmsg("cannot_open", name));
+    }
+    if (r.s.nl_post) {
+        const char* g = nl_group_next("sl");
+        r.group = g ? rtrimmed(std::string_view(g)) : "";
+        char base[16];
+        std::snprintf(base, sizeof base, "sln%05ld", number % 100000);
+        r.base_name = buildpath("WORKDD", base);
+        postfile_clear(&r.files);
+        if (r.s.older) {
+            char name[32];
+            std::snprintf(name, sizeof name, "sln%ld.t", number % 100000);
+            r.single_path = buildpath("WORKDD", name);
+            if (r.single_path.empty() || nlpf_create(&r.single, r.single_path.c_str()) != 0)
+                return run_fail(r, fmsg("cannot_open", name));
+            r.single_open = true;
+            const bool next_year = std::atoi(r.s.nl_period.c_str()) > std::atoi(r.s.sl_period.c_str());
+            if (nlpf_put_header(&r.single, work_header(r, next_year ? "N" : " ")) != 0)
+                return run_fail(r, fmsg("nominal_line_failed", r.batch));
+        }
+        nlpf_header_text(work_header(r, " "), &r.header_current);
+        nlpf_header_text(work_header(r, "N"), &r.header_other);
+        cursum_init(&r.summary);
+        r.summary_made = true;
+    }
+    if (r.s.clawback) {
+        cash_vat_list_create(&r.claw);
+        cash_vat_work_create(&r.claw_work);
+        r.claw_lists = true;
+    }
+    if (r.s.vat_registers) {
+        vatreg_summary_create(&r.vat_summary);
+        vatreg_nl_rows_create(&r.vat_rows);
+        r.vat_lists = true;
+    }
+    if (r.s.vote && vote_file_create(r) < 0) return -1;
+    for (const std::string& k : item_keys(r))
+        if (post_item(r, k) < 0) return -1;
+    if (payment_order(r) < 0 || choose_cb_lines(r) < 0) return -1;
+    if (r.s.nl_post && (nominal_lines(r) < 0 || post_nominal(r) < 0)) return -1;
+    if (r.s.vote) {
+        const std::string code = r.batch.starts_with("SC") ? "SR" : "SP";
+        if (r.vote >= 0) dbi_close(r.vote, 0);
+        r.vote = -1;
+        if (r.s.vote_enhanced)
+            vl_post_ledger(code.c_str(), r.batch.c_str(), text_at(r.last_row, kPeriod, 3).c_str());
+        else
+            vl_post_document(code.c_str(), r.batch.c_str(), r.bank.c_str());
+        setapp("sl", "cash_posting", 10);
+        vote_file_drop(r);
+    }
+    if (post_cash_book(r) < 0) return -1;
+    const char* batch_key = refund ? "SLREFPOST" : "SLCSHPOST";
+    if (!syskey_exists(batch_key)) printfld("run_error", "error_text", fmsg("key_not_set", batch_key));
+    else if (syskey_set(batch_key, "YES") != -1) return run_fail(r, fmsg("key_not_set", batch_key));
+    return 0;
 }
 
 }  // namespace
@@ -1887,7 +2006,6 @@ int slc_post_batch(const char* batch, const char* type, int handle) {
 
     sysopen();
     bool failed = false;
-    std::string failure;
     if (outcome == 0) {
         if (r.s.balance_sheet_exchange) useprint("sys_form3");
         useprint("sys_form1");
@@ -1900,77 +2018,11 @@ int slc_post_batch(const char* batch, const char* type, int handle) {
                           r.remittances, r.s.separate_remittances && r.method == "C", r.s.cheque_language, r.cust,
                           r.s.base_currency);
         }
-        try {
-            const long number = uniqueno();
-            if (r.s.cb_post) {
-                char name[32];
-                std::snprintf(name, sizeof name, "slc%ld.t", number);
-                r.cb_path = buildpath("WORKDD", name);
-                r.cb_file = r.cb_path.empty() ? nullptr : std::fopen(r.cb_path.c_str(), "w");
-                if (!r.cb_file) throw run_failure{fmsg("cannot_open", name)};
-            }
-            if (r.s.nl_post) {
-                const char* g = nl_group_next("sl");
-                r.group = g ? rtrimmed(std::string_view(g)) : "";
-                char base[16];
-                std::snprintf(base, sizeof base, "sln%05ld", number % 100000);
-                r.base_name = buildpath("WORKDD", base);
-                postfile_clear(&r.files);
-                if (r.s.older) {
-                    char name[32];
-                    std::snprintf(name, sizeof name, "sln%ld.t", number % 100000);
-                    r.single_path = buildpath("WORKDD", name);
-                    if (r.single_path.empty() || nlpf_create(&r.single, r.single_path.c_str()) != 0)
-                        throw run_failure{fmsg("cannot_open", name)};
-                    r.single_open = true;
-                    const bool next_year = std::atoi(r.s.nl_period.c_str()) > std::atoi(r.s.sl_period.c_str());
-                    if (nlpf_put_header(&r.single, work_header(r, next_year ? "N" : " ")) != 0)
-                        throw run_failure{fmsg("nominal_line_failed", r.batch)};
-                }
-                nlpf_header_text(work_header(r, " "), &r.header_current);
-                nlpf_header_text(work_header(r, "N"), &r.header_other);
-                cursum_init(&r.summary);
-                r.summary_made = true;
-            }
-            if (r.s.clawback) {
-                cash_vat_list_create(&r.claw);
-                cash_vat_work_create(&r.claw_work);
-                r.claw_lists = true;
-            }
-            if (r.s.vat_registers) {
-                vatreg_summary_create(&r.vat_summary);
-                vatreg_nl_rows_create(&r.vat_rows);
-                r.vat_lists = true;
-            }
-            if (r.s.vote) vote_file_create(r);
-            for (const std::string& k : item_keys(r)) post_item(r, k);
-            payment_order(r);
-            choose_cb_lines(r);
-            if (r.s.nl_post) nominal_lines(r);
-            if (r.s.nl_post) post_nominal(r);
-            if (r.s.vote) {
-                const std::string code = r.batch.starts_with("SC") ? "SR" : "SP";
-                if (r.vote >= 0) dbi_close(r.vote, 0);
-                r.vote = -1;
-                if (r.s.vote_enhanced)
-                    vl_post_ledger(code.c_str(), r.batch.c_str(), text_at(r.last_row, kPeriod, 3).c_str());
-                else
-                    vl_post_document(code.c_str(), r.batch.c_str(), r.bank.c_str());
-                setapp("sl", "cash_posting", 10);
-                vote_file_drop(r);
-            }
-            post_cash_book(r);
-            const char* batch_key = refund ? "SLREFPOST" : "SLCSHPOST";
-            if (!syskey_exists(batch_key)) printfld("run_error", "error_text", fmsg("key_not_set", batch_key));
-            else if (syskey_set(batch_key, "YES") != -1) throw run_failure{fmsg("key_not_set", batch_key)};
-            outcome = SLC_POSTED;
-        } catch (const run_failure& f) {
-            failure = f.text;
-            failed = true;
-        }
+        if (post_run(r, refund) < 0) failed = true;
+        else outcome = SLC_POSTED;
         vote_file_drop(r);
         if (failed) {
-            printfld("run_error", "error_text", failure);
+            printfld("run_error", "error_text", r.failure);
             printfld("run_error", "error_text", fmsg("cash_post_aborted"));
             remove_files(r);
             r.totals = slc_run_totals{};

@@ -1010,6 +1010,38 @@ TEST_P(SalesCashPosting, RefusedNominalPostingLeavesTheBatchUnposted) {
     EXPECT_EQ(key_value("SLCSHPOST"), "NO");
 }
 
+// Every item is written before the nominal lines: lines that cannot be
+// written take back the items already posted with them, and the run log
+// says why.
+TEST_P(SalesCashPosting, NominalLinesThatCannotBeWrittenTakeBackTheItemsPostedBefore) {
+    const std::string work(key_value("WORKDD"));
+    // A folder below a plain file cannot be made: no work file opens there.
+    { std::ofstream(db_company_dir(company()) + "blocked") << "x"; }
+    set_key("WORKDD", "blocked/work");
+    open_item("INV21", 100.00);
+    open_item("INV22", 60.00);
+    put_cash({{"SC0021", "CSH21", 100.00, {{"INV21", 100.00}}}, {"SC0021", "CSH22", 60.00, {{"INV22", 60.00}}}});
+    const int transactions = count_rows("nl/nltran.m");
+    const auto [outcome, transcript] = post("SC0021", "", "F9\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n");
+    set_key("WORKDD", work.c_str());
+    EXPECT_EQ(outcome, SLC_ABORTED) << transcript << log();
+    EXPECT_EQ(flags("SC0021"), "NN");
+    for (const char* ref : {"CSH21", "CSH22"}) EXPECT_FALSE(item(ref).found) << ref;
+    for (const char* ref : {"INV21", "INV22"}) {
+        EXPECT_EQ(item(ref).status, "O") << ref;
+        EXPECT_TRUE(indexed(ref)) << ref;
+    }
+    EXPECT_DOUBLE_EQ(item("INV22").outstanding, 60.00);
+    EXPECT_EQ(count_rows("nl/nltran.m"), transactions);
+    EXPECT_EQ(key_value("SLCSHPOST"), "NO");
+    const std::string run_log = log();
+    const size_t why = run_log.find("The nominal lines of batch SC0021 cannot be written");
+    EXPECT_NE(why, std::string::npos) << run_log;
+    EXPECT_NE(run_log.find("The posting has been abandoned: nothing of the batch was posted", why == std::string::npos ? 0 : why),
+              std::string::npos)
+        << run_log;
+}
+
 TEST_P(SalesCashPosting, ABatchReferenceWithAQuotePostsExactlyItsRows) {
     open_item("INV14", 100.00);
     open_item("INV15", 100.00);

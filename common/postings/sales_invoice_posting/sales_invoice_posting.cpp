@@ -30,6 +30,7 @@
 #include "common/ledgers/vat_register/vat_registers.h"
 #include "common/orders/credit_check/credit_check.h"
 #include "platform/base/dates.h"
+#include "platform/base/files.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"
 #include "platform/base/messages.h"
@@ -1152,7 +1153,7 @@ int post_files(run_state& r) {
 // Removes the work files left behind by an aborted run.
 void remove_files(run_state& r) {
     close_files(r);
-    for (const std::string& path : file_paths(r)) std::remove(path.c_str());
+    for (const std::string& path : file_paths(r)) file_remove(path);
 }
 
 // The screen "post_batch" of the sales ledger's own posting: the batch and
@@ -1312,7 +1313,7 @@ int sl_invoice_post(const char* batch, const char* invoice, int single, const ch
         char name[32];
         std::snprintf(name, sizeof name, "slj%ld.t", r.number);
         r.jc_path = buildpath("WORKDD", name);
-        r.jc_file = r.jc_path.empty() ? nullptr : std::fopen(r.jc_path.c_str(), "w");
+        r.jc_file = r.jc_path.empty() ? nullptr : file_open(r.jc_path, "w");
         if (!r.jc_file) {
             printfld("run_error", "error_text", fmsg("cannot_open", name));
             failed = true;
@@ -1330,7 +1331,7 @@ int sl_invoice_post(const char* batch, const char* invoice, int single, const ch
         char name[32];
         std::snprintf(name, sizeof name, "prs%05ld.t", uniqueno() % 100000);
         r.pr_path = buildpath("WORKDD", name);
-        r.pr_file = r.pr_path.empty() ? nullptr : std::fopen(r.pr_path.c_str(), "w");
+        r.pr_file = r.pr_path.empty() ? nullptr : file_open(r.pr_path, "w");
         if (!r.pr_file) {
             printfld("run_error", "error_text", fmsg("cannot_open", name));
             failed = true;
@@ -1390,7 +1391,7 @@ int sl_invoice_post(const char* batch, const char* invoice, int single, const ch
         if (failed) {
             if (nl_failed) printfld("run_error", "error_text", fmsg("posting_to_nl_fail", "prs"));
             r.pr_errors = true;
-            std::remove(r.pr_path.c_str());
+            file_remove(r.pr_path);
         } else if (!closed || project_post_hook(r.pr_path.c_str()) != 0) {
             // The project posting undid the run's transaction with its
             // own; the file stays for the lines to be posted again.
@@ -1398,7 +1399,7 @@ int sl_invoice_post(const char* batch, const char* invoice, int single, const ch
             failed = true;
             printfld("run_error", "error_text", fmsg("pr_file_kept", r.pr_path));
         } else {
-            std::remove(r.pr_path.c_str());
+            file_remove(r.pr_path);
         }
     }
     if (r.pr_errors) printfld("run_error", "error_text", fmsg("pr_post_errs"));
@@ -1409,7 +1410,7 @@ int sl_invoice_post(const char* batch, const char* invoice, int single, const ch
             printfld("run_error", "error_text", fmsg("posting_to_jc_fail"));
             failed = true;
         }
-        std::remove(r.jc_path.c_str());
+        file_remove(r.jc_path);
     }
     if (!failed && customers_update(r) != 0) {
         printfld("run_error", "error_text", fmsg("customer_update_failed"));

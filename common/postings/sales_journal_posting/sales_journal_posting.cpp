@@ -22,6 +22,7 @@
 #include "common/ledgers/vat_register/vat_registers.h"
 #include "extensions/sales.h"
 #include "platform/base/dates.h"
+#include "platform/base/files.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
@@ -136,13 +137,16 @@ struct run_state {
     ll_list vat_rows{};
     bool vat_lists = false;
     row_bytes last_row = row_bytes(SLCASH_NATIVE_LENGTH);  // the journal row last read
+    std::string failure;  // what the run log says of the fault that failed the run
 };
 
 // A failed write, or a refusal that cannot be taken back alone: the run's
-// transaction is aborted, nothing of the batch is kept.
-struct run_failure {
-    std::string text;
-};
+// transaction is aborted, nothing of the batch is kept. Keeps text for the
+// run log and answers -1, the status every step passes back up.
+int run_fail(run_state& r, std::string text) {
+    r.failure = std::move(text);
+    return -1;
+}
 
 // ---------------------------------------------------------------- posting lines
 
@@ -317,11 +321,11 @@ void remove_files(run_state& r) {
         postfile_close_all(&r.files);
         for (int y = 0; y < POSTFILE_YEARS; ++y)
             for (int p = 0; p < POSTFILE_PERIODS; ++p)
-                if (r.names.names[y][p][0]) std::remove(r.names.names[y][p]);
+                if (r.names.names[y][p][0]) file_remove(r.names.names[y][p]);
     } else if (r.single_open) {
         nlpf_finish(&r.single);
         r.single_open = false;
-        std::remove(r.single_path.c_str());
+        file_remove(r.single_path);
     }
 }
 
@@ -396,7 +400,7 @@ void release(run_state& r) {
     dbi_unlock(r.items, 0);
 }
 
-enum class outcome { posted, skipped };
+enum class outcome { posted, skipped, failed };
 
 // The check pass: every item named must be open, and no allocation larger
 // than what is open of it. Items are read with lock, so that no other
@@ -441,9 +445,10 @@ bool check_items(run_state& r, transaction& t) {
 
 // The VAT register entries of the items whose VAT waits for payment. A
 // refusal before anything was moved rejects the transaction; after an
-// entry was moved it cannot be taken back alone and fails the run.
-bool vat_entries(run_state& r, transaction& t) {
-    if (!using_da0370()) return true;
+// entry was moved it cannot be taken back alone and fails the run. 1 when
+// the transaction goes on, 0 when it is rejected, -1 when the run fails.
+int vat_entries(run_state& r, transaction& t) {
+    if (!using_da0370()) return 1;
     int moved = 0;
     for (const allocation& a : t.allocations) {
         slitem_row item{};
@@ -459,12 +464,12 @@ bool vat_entries(run_state& r, transaction& t) {
                                        t.currency.c_str(), "SL", r.s.local_dec, t.decimals, r.s.vat_sequence ? 1 : 0,
                                        date.c_str(), period.c_str(), year.c_str(), r.s.pending_vat.c_str(),
                                        r.s.vat_rounding.c_str(), &result, &r.vat_summary, &x, r.batch.c_str());
-        if (result == VATREG_POST_WRITE_FAILED) throw run_failure{fmsg("vat_register_failed", shown(t.reference))};
+        if (result == VATREG_POST_WRITE_FAILED) return run_fail(r, fmsg("vat_register_failed", shown(t.reference)));
         if (result == VATREG_POST_DATE_REFUSED) {
             printfld("vat_protocol", "error_message", fmsg("bad_vat_protocol"));
             ++r.errors;
-            if (moved > 0) throw run_failure{fmsg("vat_register_failed", shown(t.reference))};
-            return false;
+            if (moved > 0) return run_fail(r, fmsg("vat_register_failed", shown(t.reference)));
+            return 0;
         }
         if (result == VATREG_POST_BAD_CODE) printfld("vat_protocol", "error_message", fmsg("invalid_vat_codes"));
         if (result == VATREG_POST_NO_ACCOUNT) printfld("vat_protocol", "error_message", fmsg("invalid_pending"));
@@ -472,7 +477,7 @@ bool vat_entries(run_state& r, transaction& t) {
         vatreg_nl_summary(&r.vat_rows, &r.vat_summary, year.c_str(), period.c_str(), date.c_str(), t.currency.c_str(),
                           "/", 1.0, t.posting_reference.c_str());
     }
-    return true;
+    return 1;
 }
 
 // Adds an entry of the summary: +amount under account.
@@ -522,8 +527,8 @@ void summary_pass(run_state& r, transaction& t, std::string* fallback_out) {
     *fallback_out = fallback;
 }
 
-// The journal's own item, type "JRN".
-void write_journal_item(run_state& r, transaction& t, const std::string& fallback) {
+// The journal's own item, type "JRN". 0, or -1 when its write failed the run.
+int write_journal_item(run_state& r, transaction& t, const std::string& fallback) {
     const row_bytes& first = t.lines.front();
     char item[sizeof(slitem_row)] = {};
     std::snprintf(item, 19, "%-8.8s%-10.10s", t.account.c_str(), t.reference.c_str());
@@ -579,12 +584,14 @@ void write_journal_item(run_state& r, transaction& t, const std::string& fallbac
     } else {
         st = AWrite(r.items, item, static_cast<int>(sizeof item), 0);
     }
-    if (st < 0) throw run_failure{fmsg("item_write_failed", shown(t.reference), st)};
+    if (st < 0) return run_fail(r, fmsg("item_write_failed", shown(t.reference), st));
+    return 0;
 }
 
 // The update pass: each allocated item reduced, closed when nothing is
-// open, its letters settled and its slinvx.m row erased when closed.
-void update_items(run_state& r, transaction& t) {
+// open, its letters settled and its slinvx.m row erased when closed. 0, or
+// -1 when a write failed the run.
+int update_items(run_state& r, transaction& t) {
     const bool base_currency = t.currency.empty();
     for (const allocation& a : t.allocations) {
         const std::string key = item_key(t.account, a.reference);
@@ -646,7 +653,7 @@ void update_items(run_state& r, transaction& t) {
                 contra_code_get("R", t.customer_contra.c_str(), rtrimmed(row_text_at(&item, sl_item::CONTRA, 4)).c_str(),
                                 t.currency.c_str(), "CA", ca);
                 const int bill = cm_letter_close(key.c_str(), control.c_str(), rtrimmed(ca).c_str());
-                if (bill < 0) throw run_failure{fmsg("bill_close_failed", a.reference, errcode)};
+                if (bill < 0) return run_fail(r, fmsg("bill_close_failed", a.reference, errcode));
                 if (bill == 1) {
                     bytes[sl_item::BILL_FLAG] = 'C';
                     if (r.s.contra_mode && r.s.nl_post) {
@@ -662,7 +669,7 @@ void update_items(run_state& r, transaction& t) {
         if (closed && using_da0167()) field_set(x.date_closed, text_at(line, SLJRN_DATE, 10));
         if (r.s.bills && using_da0417() && cm_invoice_has_letters(key.c_str(), "R") == -1 &&
             cm_letters_apply_payment(key.c_str(), a.amount, r.s.local_dec, "RJ", allocated_cur, t.currency.c_str()) == -2)
-            throw run_failure{fmsg("letters_failed", a.reference)};
+            return run_fail(r, fmsg("letters_failed", a.reference));
         if (closed) {
             char k[RECORD_KEY_MAX + 1] = {};
             std::memcpy(k, key.data(), key.size());
@@ -671,9 +678,9 @@ void update_items(run_state& r, transaction& t) {
             row_lock_policy policy;
             policy.give_up = [&] { printfld("run_error", "error_text", fmsg("index_locked", rtrimmed(key))); };
             const int found = wait_for_row_lock(r.invx, DBI_EQUAL, k, 1, nullptr, 0, policy);
-            if (found >= 0 && AErase(r.invx) < 0) throw run_failure{fmsg("index_erase_failed", a.reference, errcode)};
+            if (found >= 0 && AErase(r.invx) < 0) return run_fail(r, fmsg("index_erase_failed", a.reference, errcode));
             if (found < 0 && found != MISSING && found != ENDFILE)
-                throw run_failure{fmsg("index_erase_failed", a.reference, found)};
+                return run_fail(r, fmsg("index_erase_failed", a.reference, found));
             dbi_unlock(r.invx, 0);
         }
         int ws = 0;
@@ -684,31 +691,34 @@ void update_items(run_state& r, transaction& t) {
         } else {
             ws = ARewrite(r.items, &item, static_cast<int>(sizeof item), 0);
         }
-        if (ws < 0) throw run_failure{fmsg("item_write_failed", a.reference, ws)};
+        if (ws < 0) return run_fail(r, fmsg("item_write_failed", a.reference, ws));
     }
+    return 0;
 }
 
 // The lines marked posted with the batch date (and in contra mode the
-// transaction's control account).
-void mark_lines(run_state& r, transaction& t) {
+// transaction's control account). 0, or -1 when a rewrite failed the run.
+int mark_lines(run_state& r, transaction& t) {
     for (size_t l = 0; l < t.lines.size(); ++l) {
         row_bytes& line = t.lines[l];
         char k[RECORD_KEY_MAX + 1] = {};
         std::memcpy(k, t.line_keys[l].data(), t.line_keys[l].size());
         row_bytes current(SLCASH_NATIVE_LENGTH);
         slcash_read(r.jrn, k, 1, current.data(), nullptr, 0);
-        if (errcode < 0) throw run_failure{fmsg("journal_rewrite_failed", t.line_keys[l], errcode)};
+        if (errcode < 0) return run_fail(r, fmsg("journal_rewrite_failed", t.line_keys[l], errcode));
         row_text_put(line.data(), SLJRN_DATE, 10, r.batch_date);
         row_text_put(line.data(), SLJRN_POSTED, 2, "Y");
         if (r.s.contra_mode) row_text_put(line.data(), SLJRN_CONTROL_ACCOUNT, 17, t.control);
         slcash_rewrite(r.jrn, line.data(), nullptr, 0);
-        if (errcode < 0) throw run_failure{fmsg("journal_rewrite_failed", t.line_keys[l], errcode)};
+        if (errcode < 0) return run_fail(r, fmsg("journal_rewrite_failed", t.line_keys[l], errcode));
     }
+    return 0;
 }
 
 // Posts one transaction whose first line is key (24 characters). Every
 // check comes before the first write, so that a rejected transaction
-// leaves nothing; a failed write throws run_failure.
+// leaves nothing; a failed write fails the run (outcome::failed, the
+// reason in r.failure) and the transaction goes no further.
 outcome post_transaction(run_state& r, const std::string& key) {
     transaction t;
     t.key = key;
@@ -771,7 +781,9 @@ outcome post_transaction(run_state& r, const std::string& key) {
         t.control = rtrimmed(ca);
         t.journal = rtrimmed(ja);
     }
-    if (!check_items(r, t) || !vat_entries(r, t)) {
+    const int vat = check_items(r, t) ? vat_entries(r, t) : 0;
+    if (vat < 0) return outcome::failed;
+    if (vat == 0) {
         release(r);
         return outcome::skipped;
     }
@@ -779,9 +791,11 @@ outcome post_transaction(run_state& r, const std::string& key) {
     // From here on the transaction is written whole or the run fails.
     std::string fallback = t.control;
     if (r.s.contra_mode) summary_pass(r, t, &fallback);
-    write_journal_item(r, t, fallback);
-    if (sl_jrn_line(r.jrn, t.key.c_str(), r.items) != 0)
-        throw run_failure{fmsg("xref_write_failed", shown(t.reference), errcode)};
+    if (write_journal_item(r, t, fallback) < 0) return outcome::failed;
+    if (sl_jrn_line(r.jrn, t.key.c_str(), r.items) != 0) {
+        run_fail(r, fmsg("xref_write_failed", shown(t.reference), errcode));
+        return outcome::failed;
+    }
     r.total = pellround(r.total + double_at(first, SLJRN_BASE_AMOUNT), r.s.local_dec, 0);
     // What stays open on the journal's own item moves the control account
     // as well, so that it follows the customer's items: the allocations
@@ -793,8 +807,7 @@ outcome post_transaction(run_state& r, const std::string& key) {
         summary_add(r, t, first, t.journal, d);
         summary_add(r, t, first, t.control, -d);
     }
-    update_items(r, t);
-    mark_lines(r, t);
+    if (update_items(r, t) < 0 || mark_lines(r, t) < 0) return outcome::failed;
     release(r);
     return outcome::posted;
 }
@@ -1017,25 +1030,23 @@ sl_jrn_outcome sl_jrn_post(const char* batch) {
         r.vat_lists = true;
     }
 
-    std::string failure;
-    try {
-        if (!failed)
-            for (const std::string& k : transaction_keys(r)) post_transaction(r, k);
-        if (!failed && r.s.nl_post && !end_lines(r)) throw run_failure{fmsg("nominal_line_failed", r.batch)};
-        if (!failed && r.s.nl_post && !post_files(r)) failed = true;
-        if (!failed) {
-            // A company without the key posts all the same; a key that is
-            // there and cannot be set fails the run.
-            if (!syskey_exists("SLJRNPOST")) printfld("run_error", "error_text", fmsg("key_not_set", "SLJRNPOST"));
-            else if (syskey_set("SLJRNPOST", "YES") != -1) throw run_failure{fmsg("key_not_set", "SLJRNPOST")};
-        }
-    } catch (const run_failure& f) {
-        failure = f.text;
-        failed = true;
+    if (!failed)
+        for (const std::string& k : transaction_keys(r))
+            if (post_transaction(r, k) == outcome::failed) {
+                failed = true;
+                break;
+            }
+    if (!failed && r.s.nl_post && !end_lines(r)) failed = run_fail(r, fmsg("nominal_line_failed", r.batch)) < 0;
+    if (!failed && r.s.nl_post && !post_files(r)) failed = true;
+    if (!failed) {
+        // A company without the key posts all the same; a key that is
+        // there and cannot be set fails the run.
+        if (!syskey_exists("SLJRNPOST")) printfld("run_error", "error_text", fmsg("key_not_set", "SLJRNPOST"));
+        else if (syskey_set("SLJRNPOST", "YES") != -1) failed = run_fail(r, fmsg("key_not_set", "SLJRNPOST")) < 0;
     }
     setapp("sl", "journal_entry", 10);
     if (failed) {
-        if (!failure.empty()) printfld("run_error", "error_text", failure);
+        if (!r.failure.empty()) printfld("run_error", "error_text", r.failure);
         printfld("run_error", "error_text", fmsg("journal_post_aborted"));
         remove_files(r);
         r.transactions = 0;

@@ -12,6 +12,7 @@
 #include "common/projects/project_ledger/project_ledger.h"
 #include "common/projects/project_ledger/project_ledger_rows.h"
 #include "extensions/ledgers.h"
+#include "platform/base/files.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
@@ -378,17 +379,17 @@ int nl_jrn_project_post(const char* journal, const char* directory, const char* 
     std::string path = std::string(rtrim(name)) + ".t";
     if (directory && directory[0]) path = std::string(directory) + (path.empty() ? "" : "/") + path;
     if (path.size() > 45 + (directory ? std::strlen(directory) + 1 : 0)) return 0;
-    run.file = std::fopen(path.c_str(), "w");
+    run.file = file_open(path, "w");
     if (!run.file) return 0;
     const bool written = pages_write(run, handle);
     const bool closed = std::fclose(run.file) == 0;
     if (!written || !closed) {
         // A file that was not written whole is not posted.
-        std::remove(path.c_str());
+        file_remove(path);
         return 0;
     }
     if (run.written == 0) {
-        std::remove(path.c_str());
+        file_remove(path);
         return -1;
     }
     const int posted = pr_post_project(path.c_str());

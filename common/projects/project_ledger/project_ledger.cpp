@@ -16,6 +16,7 @@
 #include "common/projects/project_posting/nominal_masks.h"
 #include "common/stock/units/units.h"
 #include "platform/base/dates.h"
+#include "platform/base/files.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
@@ -608,7 +609,7 @@ int pr_post_project(const char* path) {
 
     int result = 0;
     bool in_period = false;
-    std::FILE* file = name.empty() ? nullptr : std::fopen(name.c_str(), "r");
+    std::FILE* file = name.empty() ? nullptr : file_open(name, "r");
     if (!file) {
         log_error(fmsg("pr_file_open_err", name));
     } else if (run.deferred && !run.list_made) {
@@ -626,7 +627,7 @@ int pr_post_project(const char* path) {
     }
     if (file) std::fclose(file);
     if (result == -1) {
-        std::remove(name.c_str());
+        file_remove(name);
     } else if (!name.empty()) {
         log_error(fmsg("pr_file_kept", name));
     }

@@ -9,6 +9,7 @@
 #include "common/projects/journal_projects/journal_projects.h"
 #include "common/projects/resource_journal/resource_posting_period.h"
 #include "common/projects/resource_postings/resource_postings.h"
+#include "platform/base/files.h"
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
@@ -132,17 +133,17 @@ int rl_postings_journal(const char* journal, const char* directory, int handle) 
     std::string path = std::string(rtrim(name)) + ".t";
     if (directory && directory[0]) path = std::string(directory) + "/" + path;
     if (path.size() > PATH_MAX_LENGTH + (directory ? std::strlen(directory) + 1 : 0)) return 0;
-    std::FILE* file = std::fopen(path.c_str(), "w");
+    std::FILE* file = file_open(path, "w");
     if (!file) return 0;
     const int written = pages_write(number, handle, file);
     const bool closed = std::fclose(file) == 0;
     if (written < 0 || !closed) {
         // A file that was not written whole is not posted.
-        std::remove(path.c_str());
+        file_remove(path);
         return 0;
     }
     if (written == 0) {
-        std::remove(path.c_str());
+        file_remove(path);
         return -1;
     }
     return rl_post_resource(path.c_str());

@@ -16,6 +16,7 @@
 #include "common/projects/project_ledger/project_ledger_rows.h"
 #include "common/projects/project_posting/nominal_masks.h"
 #include "platform/base/dates.h"
+#include "platform/base/files.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
@@ -491,7 +492,7 @@ int rl_post_resource(const char* path) {
 
     int result = 0;
     bool in_period = false;
-    std::FILE* file = name.empty() ? nullptr : std::fopen(name.c_str(), "r");
+    std::FILE* file = name.empty() ? nullptr : file_open(name, "r");
     if (!file) {
         log_error(fmsg("rl_file_open_err", name));
     } else if (open_transactions()) {
@@ -506,7 +507,7 @@ int rl_post_resource(const char* path) {
     }
     if (file) std::fclose(file);
     if (result == -1) {
-        std::remove(name.c_str());
+        file_remove(name);
     } else if (!name.empty()) {
         log_error(fmsg("rl_file_kept", name));
     }

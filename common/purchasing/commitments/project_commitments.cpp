@@ -12,6 +12,7 @@
 #include "common/purchasing/commitments/commitment_postings.h"
 #include "common/purchasing/commitments/commitments.h"
 #include "platform/base/dates.h"
+#include "platform/base/files.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
@@ -235,7 +236,7 @@ int prcom_line_reverse(const char* line_key) {
 }
 
 void prcom_audit_dump() {
-    std::FILE* out = std::fopen("prcom.out", "w+");
+    std::FILE* out = file_open("prcom.out", "w+");
     if (!out) {
         poplist({fmsg("prcom_open_failed")});
         aborterr(fmsg("prcom_open_failed"));

@@ -5,6 +5,7 @@
 #include "common/screens/edition/edition_config.h"
 #include "common/screens/edition/edition_paths.h"
 #include "platform/base/dates.h"
+#include "platform/base/files.h"
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
@@ -33,7 +34,7 @@ void edition_log(const char* text1, const char* text2) {
     edition_path(path, sizeof path, directory, name);
     const std::string file = db_resolve_path(path);
     FILE* out = nullptr;
-    for (int i = 0; i < OPEN_TRIES && !out; ++i) out = std::fopen(file.c_str(), "a");
+    for (int i = 0; i < OPEN_TRIES && !out; ++i) out = file_open(file, "a");
     if (!out) {
         errcode = saved;
         return;

@@ -6,6 +6,7 @@
 
 #include "common/stock/stock_settings/stock_settings.h"
 #include "platform/base/dates.h"
+#include "platform/base/files.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
@@ -60,7 +61,7 @@ void tell(const char* key, const A&... args) {
 // Appends the finding's block to the trace file; false when the file can
 // be neither opened for appending nor created.
 bool append_block(const char* path, const discrepancy& d) {
-    FILE* f = std::fopen(path, "a");
+    FILE* f = file_open(path, "a");
     if (!f) return false;
     std::fprintf(f,
                  "%-20s: %s\n%-20s: %s\n%-20s: %s, %s\n%-20s: %s\n%-20s: %s\n%-20s: %f\n%-20s: %f\n%-20s: %f\n"

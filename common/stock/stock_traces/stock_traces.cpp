@@ -5,6 +5,7 @@
 
 #include "platform/base/dates.h"
 #include "platform/base/env.h"
+#include "platform/base/files.h"
 #include "platform/base/globals.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
@@ -43,7 +44,7 @@ void trace_write(const char* file, const void* stock, const char* routine, const
                   quantity_number);
     const std::string path = trace_path(file);
     // Appending creates a missing file; the line goes out in one write.
-    std::FILE* out = std::fopen(path.c_str(), "a");
+    std::FILE* out = file_open(path, "a");
     if (!out) return;
     std::fprintf(out, "%s\n", line);
     std::fclose(out);
