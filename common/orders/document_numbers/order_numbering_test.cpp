@@ -35,30 +35,33 @@ void add_order(const char* number) {
     put_row("op/ophead.m", r);
 }
 
-// What a call in a child process (system keys are read once per process)
-// gave: its result, the number buffer afterwards and the screen.
+// What a call on the company opened afresh, as a program starts (the
+// system keys read are kept for the company open), gave: its result, the
+// number buffer afterwards and the screen.
 struct outcome {
     int result = 99;
     std::string number;
     std::string shown;
 };
 
-// Runs call(handle of ophead.m, number buffer) in a child; the buffer
-// starts as start.
-outcome run(const std::function<int(int, char*)>& call, const char* start, const std::string& script = "ENTER\n") {
+// Runs call(handle of ophead.m, number buffer) in a child (here, where
+// here is true: a call whose script answers every question it asks); the
+// buffer starts as start.
+outcome run(const std::function<int(int, char*)>& call, const char* start, const std::string& script = "ENTER\n",
+            bool here = false) {
     const std::string out = (temp_company()->root() / "numbered").string();
     std::remove(out.c_str());
-    const child_result r = in_child(
-        [&] {
-            const int h = dbi_open("op/ophead.m", 1, 0, 1);
-            char buffer[OP_NUMBER_SIZE + 8] = {};
-            std::snprintf(buffer, OP_NUMBER_SIZE, "%s", start);
-            const int result = call(h, buffer);
-            FILE* f = std::fopen(out.c_str(), "w");
-            std::fprintf(f, "%d|%s", result, buffer);
-            std::fclose(f);
-        },
-        script);
+    const auto body = [&] {
+        const int h = dbi_open("op/ophead.m", 1, 0, 1);
+        char buffer[OP_NUMBER_SIZE + 8] = {};
+        std::snprintf(buffer, OP_NUMBER_SIZE, "%s", start);
+        const int result = call(h, buffer);
+        FILE* f = std::fopen(out.c_str(), "w");
+        std::fprintf(f, "%d|%s", result, buffer);
+        std::fclose(f);
+        if (h >= 0) dbi_close(h, 0);
+    };
+    const child_result r = here ? in_process(body, script) : in_child(body, script);
     outcome o;
     o.shown = r.transcript;
     const std::string text = slurp(out);
@@ -74,9 +77,11 @@ outcome next_number(const char* kind, const char* typed, int cycle = 0) {
     return run(
         [&](int h, char* buffer) {
             if (cycle) tran_series_cycle_set(cycle);
-            return op_next_number(h, kind, buffer);
+            const int result = op_next_number(h, kind, buffer);
+            tran_series_cycle_set(0);
+            return result;
         },
-        typed);
+        typed, "ENTER\n", true);
 }
 
 class OrderNumbering : public ::testing::Test {
