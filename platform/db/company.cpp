@@ -20,6 +20,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/db/company_forgets.h"
 #include "platform/db/dbi.h"
 #include "platform/db/dbi_internal.h"
 #include "platform/db/dictionary_sync.h"

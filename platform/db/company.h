@@ -22,13 +22,6 @@ int db_init();
 // definitions. 0, MISSING when the company does not exist, DBI_ERROR for a
 // name that is not a plain name (letters, digits, '-', '_').
 int db_company_open(const char* name);
-// Registers forget under kind (one per kind of cache: a second
-// registration of a kind replaces the first). Each forget runs whenever a
-// company is opened (db_company_open, and so db_init), before anything is
-// read of it: what a unit kept of the company open before (system keys read
-// once, say) is read anew from the company just opened, as at the start of
-// a program.
-void db_on_company_open(const char* kind, void (*forget)());
 // Creates the company name with the given title: its directory, store,
 // work store, sysdir.m with the system keys the programs need (their values
 // are listed in data/tables/sysdir.keys), the directories of the directory

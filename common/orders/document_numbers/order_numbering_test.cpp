@@ -17,6 +17,7 @@
 #include "common/orders/document_numbers/document_numbers.h"
 #include "common/orders/order_extras/order_extras.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"

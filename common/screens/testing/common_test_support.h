@@ -212,40 +212,6 @@ inline child_result in_child(const std::function<void()>& body, const std::strin
     return r;
 }
 
-// Runs body in this process as in_child runs it in a child: the company
-// (t1 unless named) opened afresh first, as a program starts (what the
-// services kept of the company open before is read anew) and, when screen
-// is true, the screen under the script driver; the company is opened again
-// afterwards, with every handle of the body closed and its transaction
-// aborted. For a body that neither ends the process nor needs its finish
-// handlers (a print job closed, locks let go by the end of a process). The
-// status is 1 when an expectation inside the body failed.
-inline child_result in_process(const std::function<void()>& body, const std::string& script = "",
-                               const char* company = "t1", bool screen = true) {
-    static int runs = 0;
-    ++runs;
-    const auto dir = temp_company()->root();
-    const std::string tag = std::to_string(getpid()) + "-here-" + std::to_string(runs);
-    const std::string script_path = (dir / ("script-" + tag)).string();
-    const std::string transcript_path = (dir / ("transcript-" + tag)).string();
-    std::ofstream(script_path) << script;
-    const int testing_before = _testing;
-    const bool failed_before = ::testing::Test::HasFailure();
-    dbi_shutdown();
-    EXPECT_EQ(db_company_open(company), 0) << dbi_errmsg();
-    if (screen) screen_configure(script_path, transcript_path);
-    else screen_configure_forget();
-    body();
-    screen_configure_forget();
-    _testing = testing_before;
-    child_result r;
-    r.status = ::testing::Test::HasFailure() && !failed_before ? 1 : 0;
-    r.transcript = slurp(transcript_path);
-    dbi_shutdown();
-    db_company_open(company);
-    return r;
-}
-
 // Runs body(p) for p = 0 .. processes-1 in as many child processes at once,
 // each with the company opened afresh; a child ends with the status body
 // answers (after its finish handlers). Expects every child to end with 0;
