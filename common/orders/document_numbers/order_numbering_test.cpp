@@ -45,11 +45,12 @@ struct outcome {
     std::string shown;
 };
 
-// Runs call(handle of ophead.m, number buffer) in a child (here, where
-// here is true: a call whose script answers every question it asks); the
-// buffer starts as start.
+// Runs call(handle of ophead.m, number buffer) on the company opened
+// afresh; the buffer starts as start. A call whose clerk is asked until
+// the script ends (a series another process holds) runs in a child
+// instead (here false): the script's end ends the process.
 outcome run(const std::function<int(int, char*)>& call, const char* start, const std::string& script = "ENTER\n",
-            bool here = false) {
+            bool here = true) {
     const std::string out = (temp_company()->root() / "numbered").string();
     std::remove(out.c_str());
     const auto body = [&] {
@@ -82,7 +83,7 @@ outcome next_number(const char* kind, const char* typed, int cycle = 0) {
             tran_series_cycle_set(0);
             return result;
         },
-        typed, "ENTER\n", true);
+        typed);
 }
 
 class OrderNumbering : public ::testing::Test {
@@ -163,7 +164,7 @@ TEST_F(OrderNumbering, RefusalsWriteNothing) {
 TEST_F(OrderNumbering, HeldSeriesAsksTheClerk) {
     set_key("OPLASTORD", "000100");
     with_row_locked("sysdir.m", "OPLASTORD", [] {
-        const outcome o = run([](int h, char* b) { return op_next_number(h, "", b); }, "", "ENTER\n");
+        const outcome o = run([](int h, char* b) { return op_next_number(h, "", b); }, "", "ENTER\n", false);
         EXPECT_NE(o.shown.find("POPUP system_key_locked (\"OPLASTORD\")"), std::string::npos) << o.shown;
     });
     EXPECT_EQ(key_value("OPLASTORD"), "000100");
@@ -247,7 +248,7 @@ TEST_F(OrderNumbering, AStoreAnotherWriterWaitsForGivesWayAndNumbersAfterIt) {
         // While the other writer holds the series the clerk is asked to wait.
         std::string answers;
         for (int i = 0; i < 200000; ++i) answers += "ENTER\n";
-        const outcome o = run(take, "", answers);
+        const outcome o = run(take, "", answers, false);
         int status = 0;
         waitpid(other, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
