@@ -13,7 +13,7 @@
 
 #include "bench/order_bench_support.h"
 #include "bench/order_write_support.h"
-#include "common/orders/back_to_back/b2b_orders.h"
+#include "common/purchasing/back_to_back/b2b_orders.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "platform/base/strings.h"

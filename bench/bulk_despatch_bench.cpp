@@ -99,14 +99,13 @@ bench_timing despatch(int lines) {
     // Every order of the set is despatched.
     ophead_row h{};
     ophead_x hx{};
-    const int header = despatch_bench_open("op/ophead.m");
+    const dbi_handle header(despatch_bench_open("op/ophead.m"));
     for (int o = 1; o <= count; ++o)
-        if (status != 0 || !ophead_read(header, order_of(set, o).c_str(), 0, h, hx) || h.status[0] != '7') {
+        if (status != 0 || !ophead_read(header.get(), order_of(set, o).c_str(), 0, h, hx) || h.status[0] != '7') {
             std::fprintf(stderr, "order %s was not despatched (status %d); see %s\n", order_of(set, o).c_str(),
                          status, (dir / ("bulk-transcript-" + tag)).c_str());
             std::exit(1);
         }
-    dbi_close(header, 0);
     return t;
 }
 

@@ -126,8 +126,8 @@ bench_timing run_lines(int lines) {
         field_set(h.customer, "C1");
         h.status[0] = '6';
         bench_row_write("op/ophead.m", &h, sizeof h);
-        int handle = -1;
-        AOpen("op/opdet.m", nullptr, 0, &handle, 1, 0);
+        dbi_handle handle;
+        AOpen("op/opdet.m", nullptr, 0, handle.out(), 1, 0);
         const bench_clock clock;
         int number = 0;
         // Line entry writes an order's lines inside the transaction of its pass.
@@ -147,7 +147,7 @@ bench_timing run_lines(int lines) {
             field_set(bundle.stock_qty_decs, "0");
             if (bundle_allocate_components(OPMODE_SALES_ORDER, false, list, bundle, 0, true, false, nullptr) != -1)
                 _exit(3);
-            if (!opdet_write(handle, bundle, x)) _exit(4);
+            if (!opdet_write(handle.get(), bundle, x)) _exit(4);
             for (const bundle_node* n = list; n; n = n->next) {
                 opdet_row c{};
                 opdet_x cx{};
@@ -159,12 +159,12 @@ bench_timing run_lines(int lines) {
                 field_set(c.stock_qty_decs, "0");
                 c.ordered_qty = c.sell_ordered_qty = n->required;
                 c.allocated_qty = c.sell_allocated_qty = n->allocated;
-                if (!opdet_write(handle, c, cx)) _exit(5);
+                if (!opdet_write(handle.get(), c, cx)) _exit(5);
             }
             bundle_list_free(list);
         }
         if (pass.commit() < 0) _exit(8);
-        dbi_close(handle, 0);
+        handle.reset();
         opdent_set_bundle_despatch(bundle_despatch);
         ophead_row header{};
         ophead_x header_x{};

@@ -93,15 +93,15 @@ void BM_NonStockArchive(benchmark::State& state) {
         std::string path;
         make_company(n, path);
         setapp("st", "nonstock_archive", 10);
-        int selection = -1;
-        st_open_table(&selection, path.c_str());
+        dbi_handle selection;
+        st_open_table(selection.out(), path.c_str());
         stnsarch_row archive{};
         field_set(archive.archive, "ARC1");
         state.ResumeTiming();
-        const int processed = ns_archive_selection(archive, selection, 'L', 'F');
+        const int processed = ns_archive_selection(archive, selection.get(), 'L', 'F');
         state.PauseTiming();
         if (processed != n || dbi_exists("st/astock.m") != 1) state.SkipWithError("not every product was run");
-        dbi_close(selection, 0);
+        selection.reset();
         state.ResumeTiming();
     }
 }

@@ -122,8 +122,9 @@ void BM_StockRollLoad(benchmark::State& state) {
         mr_roll_settings_forget();
         mr_roll_init(1);
         mr_roll_set_later_loaders({mr_roll_load_forecast, mr_roll_load_mrp});
-        int stock = -1, work = -1, second = -1;
-        if (!mr_roll_open_tables(&stock, &work, &second)) state.SkipWithError("the work table is not made");
+        dbi_handle stock;
+        int work = -1, second = -1;
+        if (!mr_roll_open_tables(stock.out(), &work, &second)) state.SkipWithError("the work table is not made");
         mr_roll_options options;
         options.gross = 1;
         options.include_project = 1;
@@ -135,7 +136,7 @@ void BM_StockRollLoad(benchmark::State& state) {
         for (int mode = DBI_FIRST; dbi_read(work, mode, key, 1, 0, nullptr, 0) >= 0; mode = DBI_NEXT) ++entries;
         if (entries != n) state.SkipWithError(("entries: " + std::to_string(entries)).c_str());
         mr_roll_drop_work();
-        if (stock >= 0) dbi_close(stock, 0);
+        stock.reset();
         state.ResumeTiming();
     }
 }

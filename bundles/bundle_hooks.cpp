@@ -22,7 +22,7 @@
 #include "common/stock/cost_helpers/cost_sources.h"
 #include "common/stock/labels/labels.h"
 #include "common/screens/startup/startup.h"
-#include "common/stock/direct_entry_stock/direct_entry_stock.h"
+#include "common/orders/direct_entry_stock/direct_entry_stock.h"
 #include "common/stock/rolling_backorders/rolling_backorders.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"

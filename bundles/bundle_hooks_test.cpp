@@ -26,7 +26,7 @@
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/order_line_test_support.h"
 #include "common/screens/testing/stock_test_support.h"
-#include "common/stock/direct_entry_stock/direct_entry_stock.h"
+#include "common/orders/direct_entry_stock/direct_entry_stock.h"
 #include "platform/base/env.h"
 #include "platform/base/hooks.h"
 #include "platform/base/strings.h"
@@ -137,6 +137,8 @@ const hook_row hook_list[] = {
      "screen access of a product's EAN entries, not a hook"},
     {"fifo_set_held_before", "", "value",
      "the held flag of a receipt layer, not a hook"},
+    {"fifo_return_set_order_collector", "vestrad vestrap vestras", "bundle",
+     "the returnable layers of a sales order's lines, for a stock return by order"},
     {"fifo_set_project_rights", "vestrad vestrap vestras", "bundle",
      "DA0555 project rights at receipt: the reserve bit of the user's project authority"},
     {"fifo_set_resv_services", "vestrad vestrap vestras", "bundle",
@@ -191,6 +193,8 @@ const hook_row hook_list[] = {
      "the stock record of a lot context, not a hook"},
     {"movement_set_bookings_writer", "vestrad vestrap vestras", "bundle",
      "the WIP bookings of a works operation's movement, written as stock-to-project transactions"},
+    {"movement_set_project_check", "vestrad vestrap vestras", "bundle",
+     "the project ledger's posting check and account of a project issue's project and expense code"},
     {"movement_set_project_line_writer", "vestrad vestrap vestras", "bundle",
      "project ledger lines of stock movements through the project ledger's line writer"},
     {"movement_set_wo_project_buffer", "vestrad vestrap vestras", "bundle",

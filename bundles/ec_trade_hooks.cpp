@@ -10,7 +10,7 @@
 #include <string>
 
 #include "common/postings/sales_invoice_posting/sales_invoice_posting.h"
-#include "common/orders/back_to_back/optopo_orders.h"
+#include "common/purchasing/back_to_back/optopo_orders.h"
 #include "common/orders/sales_orders/sales_orders.h"
 #include "common/purchasing/po_lines/po_lines.h"
 #include "common/tax/ec_trade/ec_records.h"

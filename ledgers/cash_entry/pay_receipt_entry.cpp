@@ -126,12 +126,13 @@ void read_settings(cpe_run& run) {
     // Another run holding the nominal rows of batches for itself is posting
     // a batch whose rows this run could not write.
     const std::string rows = buildpath("CBFILESDD", "cbnlpt.m");
-    const int probe = dbi_open(rows.c_str(), 0, 0, 0);
-    if (probe == FLOCKED) {
-        fpopmsg("nldist_locked");
-        finish(1);
+    {
+        const dbi_handle probe(dbi_open(rows.c_str(), 0, 0, 0));
+        if (probe.get() == FLOCKED) {
+            fpopmsg("nldist_locked");
+            finish(1);
+        }
     }
-    if (probe >= 0) dbi_close(probe, 0);
     run.cbyear = std::string(rtrim(syskey_get("CBYEAR", "00")));
     run.cbperiod = std::string(rtrim(syskey_get("CBPERIOD", "00")));
     if (run.cbperiod.size() < 2) run.cbperiod.insert(0, 2 - run.cbperiod.size(), '0');

@@ -33,13 +33,12 @@ struct settings {
 
 settings read_settings() {
     settings s;
-    int handle = -1;
-    AOpen("sysdir.m", nullptr, 0, &handle, 0, 0);
+    dbi_handle handle;
+    AOpen("sysdir.m", nullptr, 0, handle.out(), 0, 0);
     char value[64] = {};
-    if (t_rdsys(handle, "MRFILESDD", value, 0, 1) >= 0) s.directory = value;
+    if (t_rdsys(handle.get(), "MRFILESDD", value, 0, 1) >= 0) s.directory = value;
     std::memset(value, 0, sizeof value);
-    if (t_rdsys(handle, "MRVERSION", value, 0, 1) >= 0) s.version = value;
-    if (handle >= 0) dbi_close(handle, 0);
+    if (t_rdsys(handle.get(), "MRVERSION", value, 0, 1) >= 0) s.version = value;
     return s;
 }
 

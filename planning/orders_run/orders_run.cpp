@@ -477,6 +477,7 @@ int open_tags() {
     return run.tags;
 }
 
+// The tag table lives from open_tags to here, across the run's screens.
 void close_tags() {
     if (run.tags >= 0) {
         dbi_close(run.tags, 0);
@@ -797,6 +798,7 @@ int mr_orders_run(const char* mode, void* recommendation, int handle, char* resu
     }
     release_lock();
     if (run.print_open) mr_orders_print_close(run.spool, run.spool_status, APPLICATION);
+    // The recommendations served the whole run, held exclusive since its start.
     dbi_close(run.recommendations, 0);
     finish(run.stopped ? 1 : 0);
 }

@@ -164,6 +164,8 @@ bool open_po_files() {
     return files.stock >= 0 && files.head >= 0;
 }
 
+// The order tables serve every order the run raises, from open_po_files
+// to here.
 void close_po_files() {
     for (int* h : {&files.stock, &files.head}) {
         if (*h >= 0) dbi_close(*h, 0);

@@ -104,6 +104,8 @@ bool open_pq_files() {
     return files.stock >= 0;
 }
 
+// The requisition tables serve every order the run raises, from
+// open_pq_files to here.
 void close_pq_files() {
     for (int* h : {&files.head, &files.lines, &files.sched, &files.detail, &files.dates, &files.stock}) {
         if (*h >= 0) dbi_close(*h, 0);

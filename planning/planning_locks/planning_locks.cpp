@@ -250,10 +250,10 @@ int mr_lock(const char* request, const char* module, const char*) {
             last_lock = kind;
             holding = false;
             if (mr_lock_release() == -1) {
-                const int handle = open_sysdir(false);
+                dbi_handle handle(open_sysdir(false));
                 lock_row row{};
-                const bool found = handle >= 0 && read_row(handle, kind.name, false, row);
-                if (handle >= 0) dbi_close(handle, 0);
+                const bool found = handle.ok() && read_row(handle.get(), kind.name, false, row);
+                handle.reset();
                 const std::string value = found ? value_of(row) : std::string(VALUE, ' ');
                 if (!part(value, 10, 8).empty())
                     fpopmsg("locked_by", kind.name, part(value, 10, 8), part(value, 18, 12));

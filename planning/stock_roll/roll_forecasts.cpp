@@ -119,7 +119,7 @@ void mr_roll_load_forecast(int roll, int* sequence, const char* warehouse, const
         bool first_pass = true, second_needed = false, first = true;
         mrgrpd_row row{};
         for (;;) {
-            if (!mr_product_row(details.handle, first, code, row, row.product)) {
+            if (!mr_product_row(details.handle.get(), first, code, row, row.product)) {
                 if (first_pass && second_needed) {
                     first_pass = false;
                     second_needed = false;
@@ -139,7 +139,7 @@ void mr_roll_load_forecast(int roll, int* sequence, const char* warehouse, const
             char key[RECORD_KEY_MAX + 1] = {};
             std::snprintf(key, sizeof key, "%-10.10s", reference.c_str());
             mrgrph_row head{};
-            if (ARead(heads.handle, DBI_EQUAL, key, 1, 0, &head, sizeof head) < 0) continue;
+            if (ARead(heads.handle.get(), DBI_EQUAL, key, 1, 0, &head, sizeof head) < 0) continue;
             const char header_type = head.grp_type;
             const int kind = header_type == 'M' ? 0 : 1;
             if (!first_pass && !deferred[kind]) continue;
@@ -187,7 +187,7 @@ void mr_roll_load_forecast(int roll, int* sequence, const char* warehouse, const
     const std::string code = padded(product ? product : "", 20);
     bool first = true;
     mrgrpr_row row{};
-    while (mr_product_row(requirements.handle, first, code, row, row.product)) {
+    while (mr_product_row(requirements.handle.get(), first, code, row, row.product)) {
         if (row.row_type == 'R') continue;
         if (other_warehouse(s, warehouse, text_of(row.warehouse, 2))) continue;
         if (!(row.quantity > 0)) continue;
@@ -233,7 +233,7 @@ component_line read_component(mr_path_table& lines, bool& tried, const mrmrpr_ro
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%-14.14s", r.works_ref);
     bmwod_row l{};
-    if (ARead(lines.handle, DBI_EQUAL, key, 1, 0, &l, sizeof l) < 0) return c;
+    if (ARead(lines.handle.get(), DBI_EQUAL, key, 1, 0, &l, sizeof l) < 0) return c;
     c.found = true;
     c.required = l.quantity_required;
     c.needed = std::max(l.quantity_required, l.amount_176 + l.amount_216);
@@ -262,7 +262,7 @@ void mr_roll_load_mrp(int roll, int* sequence, const char* warehouse, const char
     const std::string code = padded(product ? product : "", 20);
     bool first = true;
     mrmrpr_row r{};
-    while (mr_product_row(recommendations.handle, first, code, r, r.product)) {
+    while (mr_product_row(recommendations.handle.get(), first, code, r, r.product)) {
         if (!s.multi_warehouse && padded(text_of(r.order_warehouse, 2), 2) != padded(warehouse ? warehouse : "", 2))
             continue;
         const std::string wh = s.multi_warehouse ? "  " : padded(text_of(r.warehouse, 2), 2);
@@ -281,11 +281,11 @@ void mr_roll_load_mrp(int roll, int* sequence, const char* warehouse, const char
             if (r.action == 'N') {
                 std::snprintf(key, sizeof key, "%-2.2s%-20.20s", r.warehouse, r.product);
                 bmassh_row a{};
-                if (ARead(assemblies.handle, DBI_EQUAL, key, 1, 0, &a, sizeof a) >= 0) percent = a.reject_percent;
+                if (ARead(assemblies.handle.get(), DBI_EQUAL, key, 1, 0, &a, sizeof a) >= 0) percent = a.reject_percent;
             } else {
                 std::snprintf(key, sizeof key, "%-10.10s", r.affected_order);
                 bmwoh_row h{};
-                if (ARead(orders.handle, DBI_EQUAL, key, 1, 0, &h, sizeof h) >= 0) percent = h.amount_592;
+                if (ARead(orders.handle.get(), DBI_EQUAL, key, 1, 0, &h, sizeof h) >= 0) percent = h.amount_592;
             }
             if (percent != 0) factor = (100 - percent) / 100;
         }

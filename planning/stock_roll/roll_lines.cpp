@@ -86,9 +86,8 @@ bool mr_roll_open_tables(int* stock, int* work, int* second) {
         if (!installed) continue;
         char path[512] = {};
         buildpath(path, table.first, table.second);
-        int h = -1;
-        AOpen(path, nullptr, 0, &h, 0, 0);
-        if (h >= 0) dbi_close(h, 0);
+        dbi_handle made;
+        AOpen(path, nullptr, 0, made.out(), 0, 0);
     }
     if (work && *work >= 0) return true;
     if (dbi_exists(s.work_table.c_str()) == 1) dbi_drop(s.work_table.c_str(), 0, 0);
@@ -96,13 +95,13 @@ bool mr_roll_open_tables(int* stock, int* work, int* second) {
         fpopmsg("roll_create_failed", s.work_table, errcode);
         return false;
     }
-    int h = -1, h2 = -1;
-    AOpen(s.work_table.c_str(), nullptr, 1, &h, 1, 0);
-    AOpen(s.work_table.c_str(), nullptr, 0, &h2, 0, 0);
-    if (h < 0 || h2 < 0) {
+    dbi_handle h, h2;
+    AOpen(s.work_table.c_str(), nullptr, 1, h.out(), 1, 0);
+    AOpen(s.work_table.c_str(), nullptr, 0, h2.out(), 0, 0);
+    if (!h.ok() || !h2.ok()) {
         fpopmsg("roll_create_failed", s.work_table, errcode);
-        if (h >= 0) dbi_close(h, 0);
-        if (h2 >= 0) dbi_close(h2, 0);
+        h.reset();
+        h2.reset();
         dbi_drop(s.work_table.c_str(), 0, 0);
         return false;
     }
@@ -111,12 +110,15 @@ bool mr_roll_open_tables(int* stock, int* work, int* second) {
         onfinish(1, mr_roll_drop_work);
         registered = true;
     }
-    work_table = *work = h;
-    work_second = h2;
-    if (second) *second = h2;
+    // Both stay open for the process, until mr_roll_drop_work.
+    work_table = *work = h.release();
+    work_second = h2.release();
+    if (second) *second = work_second;
     return true;
 }
 
+// The work table's two handles live from mr_roll_open_tables to here (or
+// to the finish handler), across every roll of the process.
 void mr_roll_drop_work() {
     const mr_roll_settings& s = mr_roll_init(0);
     if (work_table >= 0) dbi_close(work_table, 0);

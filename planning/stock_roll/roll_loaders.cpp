@@ -153,7 +153,7 @@ void mr_roll_load_so(int roll, int* sequence, const char* warehouse, const char*
     ophead_row head{};
     bool head_found = false;
     opdet_row line{};
-    product_rows<opdet_row> rows{lines.handle, product, offsetof(opdet_row, product)};
+    product_rows<opdet_row> rows{lines.handle.get(), product, offsetof(opdet_row, product)};
     while (rows.next(line)) {
         const std::string line_wh = text_of(line.warehouse);
         if (other_warehouse(s, warehouse, line_wh)) continue;
@@ -162,7 +162,7 @@ void mr_roll_load_so(int roll, int* sequence, const char* warehouse, const char*
         if (projects) {
             char key[16];
             std::snprintf(key, sizeof key, "%-10.10s%-4.4s", line.line_key, line.line_key + 10);
-            if (has_project<opdetpr_row>(line_projects.handle, key)) continue;
+            if (has_project<opdetpr_row>(line_projects.handle.get(), key)) continue;
         }
         const char line_state = line.line_state[0];
         if (!s.grp_use_up && line_state == 'D') continue;
@@ -170,7 +170,7 @@ void mr_roll_load_so(int roll, int* sequence, const char* warehouse, const char*
             header_read = order;
             char key[RECORD_KEY_MAX + 1] = {};
             std::snprintf(key, sizeof key, "%-10.10s", order.c_str());
-            head_found = ARead(heads.handle, DBI_EQUAL, key, 1, 0, &head, sizeof head) >= 0;
+            head_found = ARead(heads.handle.get(), DBI_EQUAL, key, 1, 0, &head, sizeof head) >= 0;
         }
         if (!head_found) {
             fpopmsg("no_so_header", order);
@@ -243,7 +243,7 @@ void mr_roll_load_po(int roll, int* sequence, const char* warehouse, const char*
     pohead_row head{};
     bool head_found = false;
     podet_row line{};
-    product_rows<podet_row> rows{lines.handle, product, offsetof(podet_row, product)};
+    product_rows<podet_row> rows{lines.handle.get(), product, offsetof(podet_row, product)};
     while (rows.next(line)) {
         if (other_warehouse(s, warehouse, text_of(line.warehouse))) continue;
         const std::string order = text_of(line.order_no);
@@ -266,7 +266,7 @@ void mr_roll_load_po(int roll, int* sequence, const char* warehouse, const char*
             header_read = order;
             char key[RECORD_KEY_MAX + 1] = {};
             std::snprintf(key, sizeof key, "%-10.10s", line.order_no);
-            head_found = ARead(heads.handle, DBI_EQUAL, key, 1, 0, &head, sizeof head) >= 0;
+            head_found = ARead(heads.handle.get(), DBI_EQUAL, key, 1, 0, &head, sizeof head) >= 0;
         }
         if (!head_found) {
             fpopmsg("no_po_header", order);
@@ -300,7 +300,7 @@ void mr_roll_load_req(int roll, int* sequence, const char* warehouse, const stoc
     poreq_row head{};
     bool head_found = false;
     poreqd_row line{};
-    product_rows<poreqd_row> rows{lines.handle, product, offsetof(poreqd_row, product_code)};
+    product_rows<poreqd_row> rows{lines.handle.get(), product, offsetof(poreqd_row, product_code)};
     while (rows.next(line)) {
         if (line.line_type[0] != 'P') continue;
         if (other_warehouse(s, warehouse, text_of(line.warehouse))) continue;
@@ -310,7 +310,7 @@ void mr_roll_load_req(int roll, int* sequence, const char* warehouse, const stoc
             header_read = number;
             char key[RECORD_KEY_MAX + 1] = {};
             std::snprintf(key, sizeof key, "%-10.10s", line.requisition_number);
-            head_found = ARead(heads.handle, DBI_EQUAL, key, 1, 0, &head, sizeof head) >= 0;
+            head_found = ARead(heads.handle.get(), DBI_EQUAL, key, 1, 0, &head, sizeof head) >= 0;
         }
         if (!head_found) {
             fpopmsg("no_pq_header", number);
@@ -350,7 +350,7 @@ void mr_roll_load_wo(int roll, int* sequence, const char* warehouse, const char*
     // lines are walked in order and those of other products passed over.
     bmwoh_row head{};
     char key[RECORD_KEY_MAX + 1] = {};
-    for (int mode = DBI_FIRST; ARead(heads.handle, mode, key, 1, 0, &head, sizeof head) >= 0; mode = DBI_NEXT) {
+    for (int mode = DBI_FIRST; ARead(heads.handle.get(), mode, key, 1, 0, &head, sizeof head) >= 0; mode = DBI_NEXT) {
         if (padded(text_of(head.product).c_str(), 20) != wanted) continue;
         char wh[3];
         std::snprintf(wh, sizeof wh, "%-2.2s", head.warehouse);
@@ -362,7 +362,7 @@ void mr_roll_load_wo(int roll, int* sequence, const char* warehouse, const char*
         if (projects) {
             char k[16];
             std::snprintf(k, sizeof k, "%-10.10s", head.order_number);
-            if (has_project<bmwohpr_row>(order_projects.handle, k)) continue;
+            if (has_project<bmwohpr_row>(order_projects.handle.get(), k)) continue;
         }
         double outstanding = 0, use_up = 0;
         if (completed) {
@@ -404,7 +404,7 @@ void mr_roll_load_wo(int roll, int* sequence, const char* warehouse, const char*
     bool head_found = false;
     bmwod_row line{};
     std::memset(key, 0, sizeof key);
-    for (int mode = DBI_FIRST; ARead(lines.handle, mode, key, 1, 0, &line, sizeof line) >= 0; mode = DBI_NEXT) {
+    for (int mode = DBI_FIRST; ARead(lines.handle.get(), mode, key, 1, 0, &line, sizeof line) >= 0; mode = DBI_NEXT) {
         if (padded(text_of(line.component + 2, 20).c_str(), 20) != wanted) continue;
         if (line.line_type[0] != 'P') continue;
         char wh[3];
@@ -426,7 +426,7 @@ void mr_roll_load_wo(int roll, int* sequence, const char* warehouse, const char*
             header_read = order;
             char k[RECORD_KEY_MAX + 1] = {};
             std::snprintf(k, sizeof k, "%-10.10s", line.line_key);
-            head_found = ARead(heads.handle, DBI_EQUAL, k, 1, 0, &head, sizeof head) >= 0;
+            head_found = ARead(heads.handle.get(), DBI_EQUAL, k, 1, 0, &head, sizeof head) >= 0;
         }
         if (!head_found) {
             fpopmsg("no_wo_header", order);

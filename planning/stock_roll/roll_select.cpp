@@ -38,11 +38,11 @@ void mr_stock_roll_set_rolls(const mr_stock_rolls& r) {
 
 void mr_stock_roll_select(const char* module, const char* application, const char* stock_key) {
     std::string version = "1";
-    int handle = -1;
-    AOpen("sysdir.m", nullptr, 0, &handle, 0, 0);
-    if (handle >= 0) {
-        if (read_key(handle, "MR_INSTAL") == "YES") version = read_key(handle, "MRVERSION");
-        dbi_close(handle, 0);
+    dbi_handle handle;
+    AOpen("sysdir.m", nullptr, 0, handle.out(), 0, 0);
+    if (handle.ok()) {
+        if (read_key(handle.get(), "MR_INSTAL") == "YES") version = read_key(handle.get(), "MRVERSION");
+        handle.reset();
     }
     if (version == "1") {
         if (rolls.roll_on)

@@ -16,23 +16,17 @@
 // Opened read only in the directory of the directory key; closed at the
 // end of the scope (or by close()).
 struct mr_path_table {
-    int handle = -1;
+    dbi_handle handle;
     std::string path;
     mr_path_table(const char* dirkey, const char* name) {
         char p[512] = {};
         buildpath(p, dirkey, name);
         path = p;
-        AOpen(p, nullptr, 0, &handle, 0, 0);
-        if (handle < 0) handle = -1;
+        AOpen(p, nullptr, 0, handle.out(), 0, 0);
+        if (!handle.ok()) *handle.out() = -1;
     }
-    ~mr_path_table() { close(); }
-    void close() {
-        if (handle >= 0) dbi_close(handle, 0);
-        handle = -1;
-    }
-    mr_path_table(const mr_path_table&) = delete;
-    mr_path_table& operator=(const mr_path_table&) = delete;
-    bool open() const { return handle >= 0; }
+    void close() { handle.reset(); }
+    bool open() const { return handle.ok(); }
 };
 
 // The next row of the product (the first while first is set, which it

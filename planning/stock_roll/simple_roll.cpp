@@ -138,7 +138,7 @@ void load_so() {
     ophead_row head{};
     bool found = false, first = true;
     opdet_row line{};
-    while (mr_product_row(lines.handle, first, product, line, line.product)) {
+    while (mr_product_row(lines.handle.get(), first, product, line, line.product)) {
         if (other_warehouse(text_of(line.warehouse, 2))) continue;
         if (line.line_state[0] == 'D') continue;
         const std::string order = text_of(line.line_key, 10);
@@ -146,7 +146,7 @@ void load_so() {
             read_order = order;
             char key[RECORD_KEY_MAX + 1] = {};
             std::snprintf(key, sizeof key, "%-10.10s", order.c_str());
-            found = ARead(heads.handle, DBI_EQUAL, key, 1, 0, &head, sizeof head) >= 0;
+            found = ARead(heads.handle.get(), DBI_EQUAL, key, 1, 0, &head, sizeof head) >= 0;
         }
         if (!found) {
             fpopmsg("no_so_header", order);
@@ -180,7 +180,7 @@ void load_po() {
     pohead_row head{};
     bool found = false, first = true;
     podet_row line{};
-    while (mr_product_row(lines.handle, first, product, line, line.product)) {
+    while (mr_product_row(lines.handle.get(), first, product, line, line.product)) {
         if (other_warehouse(text_of(line.warehouse, 2))) continue;
         const std::string order = text_of(line.order_no, sizeof line.order_no);
         double q = line.qty_ordered - line.qty_received;
@@ -195,7 +195,7 @@ void load_po() {
             read_order = order;
             char key[RECORD_KEY_MAX + 1] = {};
             std::snprintf(key, sizeof key, "%-10.10s", order.c_str());
-            found = ARead(heads.handle, DBI_EQUAL, key, 1, 0, &head, sizeof head) >= 0;
+            found = ARead(heads.handle.get(), DBI_EQUAL, key, 1, 0, &head, sizeof head) >= 0;
         }
         if (!found) {
             fpopmsg("no_po_header", order);
@@ -217,7 +217,7 @@ void load_wo() {
     bmwoh_row head{};
     char key[RECORD_KEY_MAX + 1] = {};
     // The works orders carry no key by product: they are walked whole.
-    for (int mode = DBI_FIRST; ARead(heads.handle, mode, key, 1, 0, &head, sizeof head) >= 0; mode = DBI_NEXT) {
+    for (int mode = DBI_FIRST; ARead(heads.handle.get(), mode, key, 1, 0, &head, sizeof head) >= 0; mode = DBI_NEXT) {
         if (padded(text_of(head.product, sizeof head.product), 20) != wanted) continue;
         if (other_warehouse(text_of(head.warehouse, 2))) continue;
         if (head.trial_kit[0] != 'N' && !s.trial_works_orders) continue;
@@ -241,7 +241,7 @@ void load_wo() {
     bool found = false;
     bmwod_row line{};
     std::memset(key, 0, sizeof key);
-    for (int mode = DBI_FIRST; ARead(lines.handle, mode, key, 1, 0, &line, sizeof line) >= 0; mode = DBI_NEXT) {
+    for (int mode = DBI_FIRST; ARead(lines.handle.get(), mode, key, 1, 0, &line, sizeof line) >= 0; mode = DBI_NEXT) {
         if (padded(text_of(line.component + 2, 20), 20) != wanted) continue;
         if (line.line_type[0] != 'P') continue;
         if (other_warehouse(text_of(line.component, 2))) continue;
@@ -257,7 +257,7 @@ void load_wo() {
             read_order = order;
             char k[RECORD_KEY_MAX + 1] = {};
             std::snprintf(k, sizeof k, "%-10.10s", order.c_str());
-            found = ARead(heads.handle, DBI_EQUAL, k, 1, 0, &head, sizeof head) >= 0;
+            found = ARead(heads.handle.get(), DBI_EQUAL, k, 1, 0, &head, sizeof head) >= 0;
         }
         if (!found) {
             fpopmsg("no_wo_header", order);
@@ -284,7 +284,7 @@ void load_forecasts() {
         }
         bool first = true;
         mrgrpd_row row{};
-        while (mr_product_row(details.handle, first, product, row, row.product)) {
+        while (mr_product_row(details.handle.get(), first, product, row, row.product)) {
             if (other_warehouse(text_of(row.warehouse, 2)) || !(row.quantity > 0)) continue;
             const std::string reference = text_of(row.reference, 10);
             const long day = mr_digits_day(row.start_day);
@@ -295,7 +295,7 @@ void load_forecasts() {
             char key[RECORD_KEY_MAX + 1] = {};
             std::snprintf(key, sizeof key, "%-10.10s", reference.c_str());
             mrgrph_row head{};
-            if (ARead(heads.handle, DBI_EQUAL, key, 1, 0, &head, sizeof head) < 0 || head.grp_type == 'M') continue;
+            if (ARead(heads.handle.get(), DBI_EQUAL, key, 1, 0, &head, sizeof head) < 0 || head.grp_type == 'M') continue;
             add(text_of(row.warehouse, 2), day, '-', 'G', row.quantity, reference);
         }
     }
@@ -308,7 +308,7 @@ void load_forecasts() {
     }
     bool first = true;
     mrgrpr_row row{};
-    while (mr_product_row(requirements.handle, first, product, row, row.product)) {
+    while (mr_product_row(requirements.handle.get(), first, product, row, row.product)) {
         if (row.row_type == 'R' || other_warehouse(text_of(row.warehouse, 2)) || !(row.quantity > 0)) continue;
         const std::string reference = text_of(row.reference, 10);
         const long day = mr_digits_day(row.req_day);
@@ -329,7 +329,7 @@ void load_mrp() {
     const std::string product = text_of(run.shown.product, 20);
     bool first = true;
     mrmrpr_row r{};
-    while (mr_product_row(recommendations.handle, first, product, r, r.product)) {
+    while (mr_product_row(recommendations.handle.get(), first, product, r, r.product)) {
         if (other_warehouse(text_of(r.order_warehouse, 2)) || !(r.quantity > 0)) continue;
         std::string reference;
         char type = 'B';
@@ -371,6 +371,7 @@ bool open_work() {
     return true;
 }
 
+// The roll's work table serves the whole roll, from its build to here.
 void drop_work() {
     if (run.work >= 0) dbi_close(run.work, 0);
     run.work = -1;
@@ -797,6 +798,7 @@ void mr_stock_roll_simple(const char* module, const char* application, const cha
         warehouse_totals();
         if (build()) show_roll();
     }
+    // stock.m served the roll's screens and browses since open_stock.
     if (run.stock >= 0) dbi_close(run.stock, 0);
     run.stock = -1;
     drop_work();

@@ -86,6 +86,8 @@ void open_tables() {
     open(s.stock, s.st_directory, "stock.m");
 }
 
+// The enquiry's tables serve its calls while any is active (a call from
+// within another keeps them): only the outermost end closes them.
 void close_tables() {
     enquiry_state& s = st();
     if (s.active > 0) return;

@@ -55,12 +55,12 @@ trial_kit::trial_kit() {
     std::snprintf(name, sizeof name, "bm%05ld.t", uniqueno() % 100000);
     buildpath(path_, "WORKDD", name);
     if (path_[0] && dbi_create(path_, 0, sizeof(trial_kit_row), -1, 1, {{0, 24}, {2, 22}}) == 0)
-        copen(path_, 1, &work_);
+        copen(path_, 1, work_.out());
 }
 
 trial_kit::~trial_kit() {
     const int kept = errcode;
-    if (work_ >= 0) dbi_close(work_, 0);
+    work_.reset();  // closed before the drop
     if (path_[0]) dbi_drop(path_, 0, 0);
     errcode = kept;
 }
@@ -105,9 +105,9 @@ void trial_kit::explode(int level, const std::string& assembly_key, double quant
         char wk[RECORD_KEY_MAX + 1] = {};
         std::snprintf(wk, sizeof wk, "%s", level_key(level, component).c_str());
         trial_kit_row row{};
-        if (dbi_read(work_, DBI_EQUAL, wk, 1, 1, &row, sizeof row) >= 0) {
+        if (dbi_read(work_.get(), DBI_EQUAL, wk, 1, 1, &row, sizeof row) >= 0) {
             row.requirement += added;
-            dbi_rewrt(work_, &row, sizeof row, 0);
+            dbi_rewrt(work_.get(), &row, sizeof row, 0);
             continue;
         }
         if (!stocked) continue;
@@ -124,7 +124,7 @@ void trial_kit::explode(int level, const std::string& assembly_key, double quant
                      char ak[RECORD_KEY_MAX + 1] = {};
                      std::snprintf(ak, sizeof ak, "%s", level_key(l, component).c_str());
                      trial_kit_row a{};
-                     if (dbi_read(work_, DBI_EQUAL, ak, 1, 0, &a, sizeof a) >= 0) out.push_back(a);
+                     if (dbi_read(work_.get(), DBI_EQUAL, ak, 1, 0, &a, sizeof a) >= 0) out.push_back(a);
                  }
                  return out;
              }())
@@ -132,7 +132,7 @@ void trial_kit::explode(int level, const std::string& assembly_key, double quant
         row.physical = s.units;
         row.allocated = spall_allocated_total(s);
         row.uninspected = options.exclude_uninspected ? s.uninspected : 0;
-        dbi_write(work_, &row, sizeof row, 0);
+        dbi_write(work_.get(), &row, sizeof row, 0);
     }
     errcode = kept;
     on_path.erase(assembly_key);
@@ -187,9 +187,9 @@ std::vector<trial_kit_row> trial_kit::rows(int level) const {
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%02d", level % 100);
     const int kept = errcode;
-    dbi_read(work_, DBI_EQUAL, key, 1, 0, nullptr, 0);
+    dbi_read(work_.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
     trial_kit_row row{};
-    while (dbi_read(work_, DBI_NEXT, nullptr, 1, 0, &row, sizeof row) >= 0 && std::memcmp(row.level, key, 2) == 0)
+    while (dbi_read(work_.get(), DBI_NEXT, nullptr, 1, 0, &row, sizeof row) >= 0 && std::memcmp(row.level, key, 2) == 0)
         out.push_back(row);
     errcode = kept;
     return out;
@@ -201,7 +201,7 @@ void trial_kit::erase_level(int level) {
         char key[RECORD_KEY_MAX + 1] = {};
         std::memcpy(key, r.level, 24);
         trial_kit_row held{};
-        if (dbi_read(work_, DBI_EQUAL, key, 1, 1, &held, sizeof held) >= 0) dbi_erase(work_, 0);
+        if (dbi_read(work_.get(), DBI_EQUAL, key, 1, 1, &held, sizeof held) >= 0) dbi_erase(work_.get(), 0);
     }
     errcode = kept;
 }

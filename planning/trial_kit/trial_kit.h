@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/dbi.h"
+
 struct bmassd_row;
 
 // One row of the work table (92 bytes, "bm%05.5d.t" in WORKDD): key 1 the
@@ -50,7 +52,7 @@ public:
     ~trial_kit();
     trial_kit(const trial_kit&) = delete;
     trial_kit& operator=(const trial_kit&) = delete;
-    bool ok() const { return work_ >= 0 && header_ >= 0 && lines_ >= 0 && stock_ >= 0; }
+    bool ok() const { return work_.ok() && header_ >= 0 && lines_ >= 0 && stock_ >= 0; }
 
     // BMSHORT (its first character, upper case) and BMMULTUNIT.
     char short_mode = 'S';
@@ -78,7 +80,7 @@ public:
     int stock_handle() const { return stock_; }
 
 private:
-    int work_ = -1;
+    dbi_handle work_;  // the work table, dropped with the kit
     int header_ = -1;
     int lines_ = -1;
     int stock_ = -1;

@@ -12,7 +12,7 @@
 #include "common/ledgers/currencies/currencies.h"
 #include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
-#include "common/tax/brazil_taxes/po_tax_lines.h"
+#include "common/purchasing/po_tax_lines/po_tax_lines.h"
 #include "common/tax/brazil_taxes/po_taxes.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

@@ -11,7 +11,7 @@
 
 #include "common/orders/back_to_back/b2b_links.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
-#include "common/purchasing/po_variance/po_variance.h"
+#include "common/stock/po_variance/po_variance.h"
 #include "common/purchasing/receipt_helpers/receipt_helpers.h"
 #include "common/purchasing/tolerances/tolerances.h"
 #include "common/stock/stock_allocations/stock_allocations.h"

@@ -9,7 +9,7 @@
 
 #include "common/orders/back_to_back/b2b_links.h"
 #include "common/orders/order_xref/order_xref.h"
-#include "common/purchasing/po_variance/po_variance.h"
+#include "common/stock/po_variance/po_variance.h"
 #include "common/purchasing/receipt_helpers/receipt_helpers.h"
 #include "common/stock/updates/updlist.h"
 #include "common/stock/stock_allocations/stock_allocations.h"

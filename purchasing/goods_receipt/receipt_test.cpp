@@ -23,7 +23,7 @@
 #include "common/orders/order_xref/order_xref.h"
 #include "common/purchasing/contracts/contract_orders.h"
 #include "common/purchasing/contracts/contract_test_rows.h"
-#include "common/purchasing/po_variance/po_variance.h"
+#include "common/stock/po_variance/po_variance.h"
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/purchasing_stock.h"
 #include "platform/base/build_paths.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/orders/prices/discount_display.h"
+#include "common/stock/alternatives/alternatives.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "extensions/stock.h"
 #include "platform/base/dates.h"

@@ -16,7 +16,7 @@
 #include "common/screens/edition/edition_config.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
-#include "common/tax/brazil_taxes/po_tax_lines.h"
+#include "common/purchasing/po_tax_lines/po_tax_lines.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"
 #include "platform/base/messages.h"

@@ -11,7 +11,7 @@
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_xref/order_xref.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
-#include "common/purchasing/po_variance/po_variance.h"
+#include "common/stock/po_variance/po_variance.h"
 #include "common/stock/updates/updlist.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/tax/brazil_taxes/legal_paper.h"

@@ -7,7 +7,7 @@
 
 #include "common/ledgers/currencies/currency_records.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
-#include "common/purchasing/po_variance/po_variance.h"
+#include "common/stock/po_variance/po_variance.h"
 #include "common/stock/units/units.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

@@ -492,20 +492,19 @@ int vstr_poenq(program_params params) {
             end_program(0);
         }
     } else if (s.multi_company && !s.single_company && s.started_with_key) {
-        int h = -1, r = -1, l = -1, w = -1;
-        if (co_open_table(s.company.c_str(), nullptr, "pohead.m", 0, &h, 0, 0) < 0 || h < 0 ||
-            co_open_table(s.company.c_str(), nullptr, "pohead.m", 0, &r, 0, 0) < 0 || r < 0 ||
-            co_open_table(s.company.c_str(), nullptr, "podet.m", 0, &l, 0, 0) < 0 || l < 0 ||
-            co_open_table(s.company.c_str(), nullptr, "podet.m", 0, &w, 0, 0) < 0 || w < 0) {
-            for (int handle : {h, r, l, w})
-                if (handle >= 0) dbi_close(handle, 0);
+        dbi_handle h, r, l, w;
+        if (co_open_table(s.company.c_str(), nullptr, "pohead.m", 0, h.out(), 0, 0) < 0 || !h.ok() ||
+            co_open_table(s.company.c_str(), nullptr, "pohead.m", 0, r.out(), 0, 0) < 0 || !r.ok() ||
+            co_open_table(s.company.c_str(), nullptr, "podet.m", 0, l.out(), 0, 0) < 0 || !l.ok() ||
+            co_open_table(s.company.c_str(), nullptr, "podet.m", 0, w.out(), 0, 0) < 0 || !w.ok()) {
+            for (dbi_handle* opened : {&h, &r, &l, &w}) opened->reset();
             fpopmsg("invalid_comp", s.company);
             return give_back();
         }
-        s.headers.adopt(h);
-        s.header_reads.adopt(r);
-        s.lines.adopt(l);
-        s.search_lines.adopt(w);
+        s.headers.adopt(h.release());
+        s.header_reads.adopt(r.release());
+        s.lines.adopt(l.release());
+        s.search_lines.adopt(w.release());
     } else if (!open_order_tables(s)) {
         fpopmsg("enquiry_open_failed", "pohead.m", errcode);
         if (s.started_with_key) return give_back();

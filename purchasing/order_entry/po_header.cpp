@@ -16,7 +16,7 @@
 #include "common/orders/browses/common_browses.h"
 #include "common/purchasing/transaction_defaults/transaction_defaults.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
-#include "common/tax/legal_paper_screens/legal_paper_details.h"
+#include "common/orders/legal_paper_screens/legal_paper_details.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"

@@ -9,6 +9,7 @@
 #include "common/ledgers/currencies/currency_conversion.h"
 #include "common/ledgers/currencies/currency_records.h"
 #include "common/ledgers/currencies/rate_screen.h"
+#include "common/ledgers/ledger_services/vote_settings.h"
 #include "common/ledgers/vat/vat.h"
 #include "common/orders/back_to_back/b2b_links.h"
 #include "common/projects/project_posting/nominal_masks.h"

@@ -311,20 +311,20 @@ public:
         // A table of that name is what a run killed before its end left.
         dbi_drop(path_, 0, 0);
         if (dbi_create(path_, 0, sizeof(project_row), -1, 0, {{0, PROJECT_KEY_LEN}}) != 0) return;
-        handle_ = dbi_open(path_, 2, 0, 1);
+        handle_.reset(dbi_open(path_, 2, 0, 1));
     }
     ~project_work_table() {
-        if (handle_ >= 0) dbi_close(handle_, 0);
+        handle_.reset();  // closed before the drop
         if (path_[0]) dbi_drop(path_, 0, 0);
     }
     project_work_table(const project_work_table&) = delete;
     project_work_table& operator=(const project_work_table&) = delete;
-    int handle() const { return handle_; }
+    int handle() const { return handle_.get(); }
     const char* path() const { return path_; }
 
 private:
     char path_[512] = {};
-    int handle_ = -1;
+    dbi_handle handle_;
 };
 
 }  // namespace

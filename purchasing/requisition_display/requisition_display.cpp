@@ -158,17 +158,16 @@ double poreq_foreign_total(poreq_context& context, const poreq_row& header) {
     kept = 0;
     const int decimals = poreq_currency_decimals(header.pl_company, header.currency_code);
     const std::string path = std::string(FilePrefix(POREQD_FILE)) + "poreqd.m";
-    const int handle = dbi_open(path.c_str(), 0, 0, 0);
-    if (handle >= 0) {
+    const dbi_handle handle(dbi_open(path.c_str(), 0, 0, 0));
+    if (handle.ok()) {
         char key[32];
         std::snprintf(key, sizeof key, "%-10.10s", header.requisition_number);
         const std::string number(key, POREQ_NUMBER_LEN);
         poreqd_row line{};
-        dbi_read(handle, DBI_EQUAL, key, 1, 0, nullptr, 0);
-        while (dbi_read(handle, DBI_NEXT, key, 1, 0, &line, sizeof line) >= 0 &&
+        dbi_read(handle.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
+        while (dbi_read(handle.get(), DBI_NEXT, key, 1, 0, &line, sizeof line) >= 0 &&
                std::strncmp(line.requisition_number, number.c_str(), POREQ_NUMBER_LEN) == 0)
             kept = pellround(kept + line.total_fcost, decimals);
-        dbi_close(handle, 0);
     }
     context.foreign_total_done = 1;
     return kept;

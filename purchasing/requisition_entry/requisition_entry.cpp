@@ -25,7 +25,7 @@
 #include "common/screens/maintenance/mask_numbers.h"
 #include "common/stock/pallets_lots/lots.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
-#include "common/tax/legal_paper_screens/legal_paper_details.h"
+#include "common/orders/legal_paper_screens/legal_paper_details.h"
 #include "extensions/purchasing.h"
 #include "extensions/purchasing_stock.h"
 #include "platform/base/dates.h"

@@ -51,8 +51,8 @@ void comment_chosen(char* warehouse) {
 
 int poreq_stock_browse(char* warehouse, char* product, int mode) {
     app_context_scope scope("pq", "product_browse", 9);
-    const int handle = open_in("STFILESDD", "stock.m");
-    if (handle < 0) return 0;
+    const dbi_handle handle(open_in("STFILESDD", "stock.m"));
+    if (!handle.ok()) return 0;
     char key[128] = {};
     int index = 1;
     if (mode == 3) {
@@ -73,8 +73,7 @@ int poreq_stock_browse(char* warehouse, char* product, int mode) {
     }
     const int columns = mode == 2 ? 4 : 3;
     brformat(columns, fmsg("description"), BR_TEXT, 21, 36);
-    const int k = browse(columns, handle, key, 24, index, &stock_buffer, sizeof stock_buffer);
-    dbi_close(handle, 0);
+    const int k = browse(columns, handle.get(), key, 24, index, &stock_buffer, sizeof stock_buffer);
     if (k != 9) return 0;
     std::snprintf(warehouse, 3, "%.2s", stock_buffer.warehouse);
     std::snprintf(product, 21, "%s", text(field_text(stock_buffer.product)).c_str());
@@ -83,14 +82,13 @@ int poreq_stock_browse(char* warehouse, char* product, int mode) {
 
 int poreq_comment_browse(char* code) {
     app_context_scope scope("pq", "product_browse", 9);
-    const int handle = open_in("POFILESDD", "pocomm.m");
-    if (handle < 0) return 0;
+    const dbi_handle handle(open_in("POFILESDD", "pocomm.m"));
+    if (!handle.ok()) return 0;
     char key[128] = {};
     std::snprintf(key, sizeof key, "%.6s", code);
     brformat(1, fmsg("comment_code"), BR_TEXT, 7, 0);
     brformat(2, fmsg("description"), BR_TEXT, 31, 8);
-    const int k = browse(2, handle, key, 6, 1, &comment_buffer, sizeof comment_buffer);
-    dbi_close(handle, 0);
+    const int k = browse(2, handle.get(), key, 6, 1, &comment_buffer, sizeof comment_buffer);
     if (k != 9) return 0;
     std::snprintf(code, 7, "%s", text(field_text(comment_buffer.comment)).c_str());
     return 1;
@@ -98,14 +96,13 @@ int poreq_comment_browse(char* code) {
 
 int poreq_service_browse(char* code) {
     app_context_scope scope("pq", "product_browse", 9);
-    const int handle = open_in("POFILESDD", "poserv.m");
-    if (handle < 0) return 0;
+    const dbi_handle handle(open_in("POFILESDD", "poserv.m"));
+    if (!handle.ok()) return 0;
     char key[128] = {};
     std::snprintf(key, sizeof key, "%.21s", code);
     brformat(1, fmsg("service_code"), BR_TEXT, 21, 0);
     brformat(2, fmsg("description"), BR_TEXT, 21, 22);
-    const int k = browse(2, handle, key, 21, 1, &service_buffer, sizeof service_buffer);
-    dbi_close(handle, 0);
+    const int k = browse(2, handle.get(), key, 21, 1, &service_buffer, sizeof service_buffer);
     if (k != 9) return 0;
     std::snprintf(code, 21, "%s", text(field_text(service_buffer.service)).c_str());
     return 1;
@@ -113,14 +110,13 @@ int poreq_service_browse(char* code) {
 
 int poreq_warehouse_browse(char* code) {
     app_context_scope scope("pq", "warehouse_browse", 9);
-    const int handle = open_in("STFILESDD", "stkwh.m");
-    if (handle < 0) return 0;
+    const dbi_handle handle(open_in("STFILESDD", "stkwh.m"));
+    if (!handle.ok()) return 0;
     char key[128] = {};
     std::snprintf(key, sizeof key, "%.2s", code);
     brformat(1, fmsg("warehouse"), BR_TEXT, 3, 0);
     brformat(2, fmsg("description"), BR_TEXT, 21, 4);
-    const int k = browse(2, handle, key, 2, 1, &warehouse_buffer, sizeof warehouse_buffer);
-    dbi_close(handle, 0);
+    const int k = browse(2, handle.get(), key, 2, 1, &warehouse_buffer, sizeof warehouse_buffer);
     if (k != 9) return 0;
     std::snprintf(code, 3, "%s", text(field_text(warehouse_buffer.warehouse)).c_str());
     return 1;

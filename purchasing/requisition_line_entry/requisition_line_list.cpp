@@ -10,7 +10,7 @@
 #include "common/purchasing/requisitions/requisition_costing.h"
 #include "common/purchasing/requisitions/requisition_headers.h"
 #include "common/purchasing/requisitions/requisition_lines.h"
-#include "common/tax/brazil_taxes/requisition_tax_lines.h"
+#include "common/purchasing/po_tax_lines/requisition_tax_lines.h"
 #include "extensions/purchasing.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"

@@ -10,7 +10,7 @@
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "common/purchasing/po_lines/po_lines.h"
 #include "common/purchasing/po_numbers/po_numbers.h"
-#include "common/purchasing/po_variance/po_variance.h"
+#include "common/stock/po_variance/po_variance.h"
 #include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
 #include "common/purchasing/purchase_settings/purchase_settings.h"
 #include "common/purchasing/requisition_checks/requisition_checks.h"
@@ -139,27 +139,26 @@ int read_locked(int handle, const std::string& key_text, void* row, int length, 
 void poreq_po_line_grn(char line_type, const char* code, char* flag) {
     std::snprintf(flag, 4, "%s", po_grn_req_default().c_str());
     if (line_type != 'S' || !code) return;
-    const int h = dbi_open((dir_of("POFILESDD") + "poserv.m").c_str(), 0, 0, 0);
-    if (h < 0) return;
+    const dbi_handle h(dbi_open((dir_of("POFILESDD") + "poserv.m").c_str(), 0, 0, 0));
+    if (!h.ok()) return;
     char k[32];
     std::snprintf(k, sizeof k, "%-20.20s", code);
     char row[SERVICE_ROW];
-    if (dbi_read(h, DBI_EQUAL, k, 1, 0, row, sizeof row) >= 0) {
+    if (dbi_read(h.get(), DBI_EQUAL, k, 1, 0, row, sizeof row) >= 0) {
         const std::string own(rtrim(field_text(row + SERVICE_GRN_AT, 3)));
         if (!own.empty()) std::snprintf(flag, 4, "%s", own.c_str());
     }
-    dbi_close(h, 0);
 }
 
 int poreq_po_delivery_address(const char* code, pohead_row& order) {
     if (!code || trim(code).empty()) return -1;
-    const int h = dbi_open((dir_of("CEFILESDD") + "ceaddr.m").c_str(), 0, 0, 0);
-    if (h < 0) return 0;
+    dbi_handle h(dbi_open((dir_of("CEFILESDD") + "ceaddr.m").c_str(), 0, 0, 0));
+    if (!h.ok()) return 0;
     char k[16];
     std::snprintf(k, sizeof k, "%-10.10s", code);
     char row[CEADDR_ROW];
-    const bool found = dbi_read(h, DBI_EQUAL, k, 1, 0, row, sizeof row) >= 0;
-    dbi_close(h, 0);
+    const bool found = dbi_read(h.get(), DBI_EQUAL, k, 1, 0, row, sizeof row) >= 0;
+    h.reset();
     if (!found) return 0;
     put(order.del_address_1, row + CEADDR_NAME_AT, ADDRESS_WIDTH);
     char* lines[] = {order.del_address_2, order.del_address_3, order.del_address_4, order.del_address_5,
@@ -248,17 +247,16 @@ int poreq_po_header_create(int head_handle, const char* number, const poreq_row&
     poreq_row stored = req;
     poreq_x stored_x = req_x;
     if (using_legal_paper_doc() || using_da0769()) {
-        const int h = dbi_open((dir_of("POFILESDD") + "poreq.m").c_str(), 0, 0, 0);
-        if (h >= 0) {
+        const dbi_handle h(dbi_open((dir_of("POFILESDD") + "poreq.m").c_str(), 0, 0, 0));
+        if (h.ok()) {
             char k[POREQ_NUMBER_LEN + 1];
             std::snprintf(k, sizeof k, "%-10.10s", req.requisition_number);
             if (using_legal_paper_doc()) FXMarkColumns(POREQ_FILE, POREQLP_FILE);
             if (using_da0769()) FXMarkColumns(POREQ_FILE, POREQAD2_FILE);
-            if (!FileReadx(POREQ_FILE, 2, h, 'D', 1, k, 0, &stored, &stored_x, 0, sizeof stored, sizeof stored_x)) {
+            if (!FileReadx(POREQ_FILE, 2, h.get(), 'D', 1, k, 0, &stored, &stored_x, 0, sizeof stored, sizeof stored_x)) {
                 stored = req;
                 stored_x = req_x;
             }
-            dbi_close(h, 0);
         }
     }
     if (using_da0238()) {
@@ -470,16 +468,16 @@ void poreq_po_line_locations(const podet_row& line) {
                   10, 10, std::string(field_text(line.unit_code)).c_str(), 1, 1,
                   std::string(field_text(line.log_inv_by_qty)).c_str());
     const std::string prefix(key, 47);
-    const int h = dbi_open((dir_of("POFILESDD") + "pobtloc.m").c_str(), 0, 0, 0);
-    if (h < 0) return;
-    const int lines = dbi_open((dir_of("POFILESDD") + "poreqd.m").c_str(), 0, 0, 0);
+    const dbi_handle h(dbi_open((dir_of("POFILESDD") + "pobtloc.m").c_str(), 0, 0, 0));
+    if (!h.ok()) return;
+    const dbi_handle lines(dbi_open((dir_of("POFILESDD") + "poreqd.m").c_str(), 0, 0, 0));
     char order_key[16];
     std::memcpy(order_key, line.order_no, 14);
     order_key[14] = '\0';
     char row[256];
-    int status = dbi_read(h, DBI_EQUAL, key, 2, 0, row, sizeof row);
+    int status = dbi_read(h.get(), DBI_EQUAL, key, 2, 0, row, sizeof row);
     if (status < 0 && status != MISSING) status = ENDFILE;
-    if (status == MISSING) status = dbi_read(h, DBI_NEXT, key, 2, 0, row, sizeof row);
+    if (status == MISSING) status = dbi_read(h.get(), DBI_NEXT, key, 2, 0, row, sizeof row);
     while (status >= 0) {
         // Key 2 of the rows begins with the 47 characters built above.
         char again[64];
@@ -489,40 +487,37 @@ void poreq_po_line_locations(const podet_row& line) {
         poreqd_row r{};
         char k[16];
         std::snprintf(k, sizeof k, "%s", req_key);
-        if (lines < 0 || dbi_read(lines, DBI_EQUAL, k, 1, 0, &r, sizeof r) < 0)
+        if (!lines.ok() || dbi_read(lines.get(), DBI_EQUAL, k, 1, 0, &r, sizeof r) < 0)
             tell("loc_xref_error", req_key);
         else
             poreq_loc_update(req_key, order_key);
-        status = dbi_read(h, DBI_NEXT, again, 2, 0, row, sizeof row);
+        status = dbi_read(h.get(), DBI_NEXT, again, 2, 0, row, sizeof row);
         if (status >= 0) {
             char now[64];
             std::snprintf(now, sizeof now, "%s", again);
             if (std::strncmp(now, prefix.c_str(), 47) != 0) break;
         }
     }
-    if (lines >= 0) dbi_close(lines, 0);
-    dbi_close(h, 0);
 }
 
 int poreq_po_flag_set(const char* number, char flag) {
     app_context_scope app("po", "requisitions", 0);
-    const int h = dbi_open((dir_of("POFILESDD") + "pohead.m").c_str(), 1, 0, 1);
-    if (h < 0) return 0;
+    dbi_handle h(dbi_open((dir_of("POFILESDD") + "pohead.m").c_str(), 1, 0, 1));
+    if (!h.ok()) return 0;
     char key[16];
     std::snprintf(key, sizeof key, "%-10.10s", number ? number : "");
     pohead_row o{};
-    const int status = read_locked(h, key, &o, sizeof o, "pop_record_locked", "order_locked");
+    const int status = read_locked(h.get(), key, &o, sizeof o, "pop_record_locked", "order_locked");
     if (status < 0 || o.status[0] == '9') {
         if (status != LOCKED) tell("pop_record_deleted", key);
-        if (status >= 0) dbi_unlock(h, 0);
-        dbi_close(h, 0);
+        if (status >= 0) dbi_unlock(h.get(), 0);
         return 0;
     }
     o.committed[0] = flag;
     o.committed[1] = '\0';
-    const int written = dbi_rewrt(h, &o, sizeof o, 0);
-    dbi_unlock(h, 0);
-    dbi_close(h, 0);
+    const int written = dbi_rewrt(h.get(), &o, sizeof o, 0);
+    dbi_unlock(h.get(), 0);
+    h.reset();
     if (written < 0) {
         tell("order_write_failed", key, written);
         return 0;

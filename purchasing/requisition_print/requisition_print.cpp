@@ -83,16 +83,16 @@ void project_codes(const poreqd_row& line, std::string& project, std::string& ex
     project.clear();
     expense.clear();
     const std::string path = std::string(FilePrefix(PONLEXT_FILE)) + "ponlext.m";
-    const int h = dbi_open(path.c_str(), 0, 0, 0);
-    if (h < 0) return;
+    const dbi_handle h(dbi_open(path.c_str(), 0, 0, 0));
+    if (!h.ok()) return;
     char prefix[32];
     std::snprintf(prefix, sizeof prefix, "R%-10.10s%-4.4s", line.requisition_number, line.line_number);
     char key[40];
     std::snprintf(key, sizeof key, "%s", prefix);
     ponlext_row row{};
     int found = 0;
-    bool have = dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
-    while ((have || dbi_read(h, DBI_NEXT, key, 1, 0, &row, sizeof row) >= 0) &&
+    bool have = dbi_read(h.get(), DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
+    while ((have || dbi_read(h.get(), DBI_NEXT, key, 1, 0, &row, sizeof row) >= 0) &&
            std::strncmp(row.coding_key, prefix, std::strlen(prefix)) == 0) {
         have = false;
         if (++found == 1) {
@@ -103,7 +103,6 @@ void project_codes(const poreqd_row& line, std::string& project, std::string& ex
             break;
         }
     }
-    dbi_close(h, 0);
 }
 
 }  // namespace
@@ -284,12 +283,12 @@ void poreq_print_trailer(int page, int spool, int final_trailer) {
     std::string comments[6];
     if (final_trailer && syskey_yes("PR_INSTAL", "00")) {
         const std::string path = std::string(FilePrefix(POUSERE_FILE)) + "pousere.m";
-        const int h = dbi_open(path.c_str(), 0, 0, 0);
+        dbi_handle h(dbi_open(path.c_str(), 0, 0, 0));
         pousere_row row{};
         char key[16];
         std::snprintf(key, sizeof key, "%-8.8s", user_id8());
-        const bool found = h >= 0 && dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
-        if (h >= 0) dbi_close(h, 0);
+        const bool found = h.ok() && dbi_read(h.get(), DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
+        h.reset();
         const char flag = reinterpret_cast<const char*>(&row)[16];
         if (found && (flag == 'R' || flag == 'B')) {
             scrollcr("detail");

@@ -16,7 +16,7 @@
 #include "common/purchasing/requisitions/requisition_costing.h"
 #include "common/purchasing/requisitions/requisition_headers.h"
 #include "common/orders/browses/common_browses.h"
-#include "common/tax/brazil_taxes/requisition_tax_lines.h"
+#include "common/purchasing/po_tax_lines/requisition_tax_lines.h"
 #include "extensions/purchasing.h"
 #include "platform/base/dates.h"
 #include "platform/base/form_fields.h"

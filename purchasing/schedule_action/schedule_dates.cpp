@@ -306,8 +306,8 @@ int date_column(char* out, size_t size, const char* row) {
 
 int posched_date_browse(const char* start_key, blanket_date_line& chosen) {
     app_context_scope scope("pq", "sched_b_browse", 9);
-    const int handle = dbi_open((std::string(FilePrefix(POSCHEDB_FILE)) + "poschedb.m").c_str(), 0, 0, 0);
-    if (handle < 0) return 0;
+    const dbi_handle handle(dbi_open((std::string(FilePrefix(POSCHEDB_FILE)) + "poschedb.m").c_str(), 0, 0, 0));
+    if (!handle.ok()) return 0;
     std::memset(browse_key, 0, sizeof browse_key);
     std::memcpy(browse_key, start_key, BLANKET_DATE_KEY);
     char from[11];
@@ -316,8 +316,7 @@ int posched_date_browse(const char* start_key, blanket_date_line& chosen) {
     brformat(2, fmsg("date"), BR_TEXT, 9, 10);
     brfmtfld(2, date_column);
     brrange(from, from);
-    const int key = browse(2, handle, browse_key, BLANKET_DATE_KEY, 1, &browse_row, sizeof browse_row);
-    dbi_close(handle, 0);
+    const int key = browse(2, handle.get(), browse_key, BLANKET_DATE_KEY, 1, &browse_row, sizeof browse_row);
     if (key != 9) return 0;
     chosen = browse_row;
     return 1;

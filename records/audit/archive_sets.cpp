@@ -299,8 +299,9 @@ void ShowArchiveHistory(const archive_control_record* row) {
             fpopmsg("bad_path", p);
             continue;
         }
-        int handle = -1;
-        if (!arc_file_open(d, p.c_str(), file.c_str(), 0, &handle, -1)) continue;
+        dbi_handle archive;
+        if (!arc_file_open(d, p.c_str(), file.c_str(), 0, archive.out(), -1)) continue;
+        const int handle = archive.get();
         arc_file_count(file.c_str());
         const std::string comment = fmsg("comment_archive_file", file, p);
         if (answer == 9) {
@@ -312,7 +313,6 @@ void ShowArchiveHistory(const archive_control_record* row) {
         } else {
             au_report_range(d, handle, "", "", 4, comment.c_str(), "");
         }
-        dbi_close(handle, 0);
     }
     allowkey({0});
     fkeys("");

@@ -163,21 +163,17 @@ bool au_search_key(char* key, int width) {
 bool au_browse_rows(const db_description* d, int handle, int keyno, char* key_text, char* row, int choose_mode,
                     const au_browse_options* options) {
     const app_context_scope context("au", "tables", 0);
+    // The table is closed at the end only when this call opened it.
+    dbi_handle own;
     int h = handle;
     if (h < 0) {
-        h = au_table_open(d);
+        own.reset(au_table_open(d));
+        h = own.get();
         if (h < 0) {
             fpopmsg("file_not_available", d->name);
             return false;
         }
     }
-    struct closer {
-        int handle;
-        bool own;
-        ~closer() {
-            if (own) dbi_close(handle, 0);
-        }
-    } close_at_end{h, handle < 0};
     if (keyno == 0) {
         if (d->keys.size() == 1) {
             keyno = d->keys.front().number;

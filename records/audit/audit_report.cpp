@@ -406,9 +406,12 @@ void SpoolAuditReport(au_report_control* control, const audit_key_record* from, 
 
 void au_report_range(const db_description* description, int handle, const char* from_key, const char* to_key,
                      int spool_mode, const char* comment, const char* decimals) {
+    // The table is closed at the end only when this call opened it.
+    dbi_handle own;
     int master = handle;
     if (master < 0) {
-        master = au_table_open(description);
+        own.reset(au_table_open(description));
+        master = own.get();
         if (master < 0) {
             fpopmsg("cannot_open_file", description->name);
             return;
@@ -447,7 +450,6 @@ void au_report_range(const db_description* description, int handle, const char* 
             std::snprintf(v, sizeof v, "%s", t.c_str());
         }
     SpoolAuditReport(&c, &from, &to, 0, spool_mode);
-    if (handle < 0) dbi_close(master, 0);
 }
 
 void au_print_row(const db_description* description, const char* row, int spool_mode, const char* comment,

@@ -119,8 +119,9 @@ bool range_has_rows(const db_description* d, int keyno, const std::string& from,
     for (const db_key& k : d->keys)
         if (k.number == keyno) key = &k;
     if (!key) return false;
-    const int handle = au_table_open(d);
-    if (handle < 0) return false;
+    const dbi_handle table(au_table_open(d));
+    if (!table.ok()) return false;
+    const int handle = table.get();
     std::vector<char> row(static_cast<size_t>(d->reclen) + 1);
     char probe[RECORD_KEY_MAX + 1] = {};
     std::memcpy(probe, from.data(), std::min(from.size(), sizeof probe - 1));
@@ -130,7 +131,6 @@ bool range_has_rows(const db_description* d, int keyno, const std::string& from,
         for (const db_keypart& p : key->parts) text.append(row.data() + p.position, static_cast<size_t>(p.length));
         found = std::memcmp(text.data(), to.data(), std::min(text.size(), to.size())) <= 0;
     }
-    dbi_close(handle, 0);
     return found;
 }
 
@@ -155,8 +155,9 @@ std::vector<au_join_line> au_join_lines(const db_description* d, const char* row
         l.linked_enquiries = true;
         lines.push_back(l);
     }
-    const int joins = dd_dict_open(DD_JOINS, 0);
-    if (joins < 0) return lines;
+    const dbi_handle join_table(dd_dict_open(DD_JOINS, 0));
+    if (!join_table.ok()) return lines;
+    const int joins = join_table.get();
     char name20[32];
     std::snprintf(name20, sizeof name20, "%-20.20s", d->name.c_str());
     char key[64];
@@ -177,7 +178,6 @@ std::vector<au_join_line> au_join_lines(const db_description* d, const char* row
         au_join_line l;
         if (join_line(d, row, j, -1, l)) lines.push_back(l);
     }
-    dbi_close(joins, 0);
     return lines;
 }
 

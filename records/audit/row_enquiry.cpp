@@ -261,7 +261,8 @@ int history_report(lb_browse*, void* data) {
     c.description = s.d;
     std::vector<char> row(static_cast<size_t>(s.d->reclen) + 1);
     c.row = row.data();
-    c.master = au_table_open(s.d);
+    const dbi_handle master(au_table_open(s.d));
+    c.master = master.get();
     c.file = s.file;
     std::snprintf(c.decimals, sizeof c.decimals, "%s", s.decimals ? s.decimals : "");
     c.unchanged = 'N';
@@ -273,7 +274,6 @@ int history_report(lb_browse*, void* data) {
     std::snprintf(key.table, sizeof key.table, "%s", s.d->name.c_str());
     AudExtractPrimaryKey(s.d, &key, s.key_text.c_str());
     SpoolAuditReport(&c, &key, nullptr, 0, 2);
-    if (c.master >= 0) dbi_close(c.master, 0);
     return 0;
 }
 
@@ -479,7 +479,8 @@ bool au_table_row_enquiry(const char* table, const char* row) {
 
 bool au_show_row_by_key(const db_description* d, int keyno, const char* key_text, int head_mode,
                         const char* history, const char* decimals, int message_choice, int test_only) {
-    const int handle = au_table_open(d);
+    dbi_handle table(au_table_open(d));
+    const int handle = table.get();
     std::vector<char> row(static_cast<size_t>(d->reclen) + 1);
     bool found = false;
     if (handle >= 0) {
@@ -490,7 +491,8 @@ bool au_show_row_by_key(const db_description* d, int keyno, const char* key_text
             if (k.number == keyno) length = k.length;
         if (key_text) std::memcpy(key, key_text, static_cast<size_t>(std::min(length, RECORD_KEY_MAX)));
         found = dbi_read(handle, DBI_EQUAL, key, keyno, 0, row.data(), d->reclen) >= 0;
-        dbi_close(handle, 0);
+        // Closed before the enquiry, which opens the table itself.
+        table.reset();
     }
     if (test_only) return found;
     if (!found) {

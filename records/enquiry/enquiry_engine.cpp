@@ -293,6 +293,9 @@ bool enq_load(const enq_request& request, enq_run_context& context, int& last_le
     return true;
 }
 
+// A window's table stays open from its preparation to here; the windows
+// live in a vector that moves them as it grows, so each holds a plain
+// handle.
 void enq_release(enq_run_context& context, enq_model& model, bool forms_opened) {
     context.related.reset();
     for (enq_window& w : model.windows) {

@@ -12,8 +12,12 @@ dir_table::dir_table(const char* dirkey, const char* table, int mode, int writab
     AOpen(path_.c_str(), nullptr, mode, &handle, writable, 0);
 }
 
-// The handle is closed with the object unless a caller took it over by
-// setting handle to -1.
-dir_table::~dir_table() {
+// The object is itself the scope of its handle, kept as a plain number
+// because callers read it and may take it over by setting it to -1: it is
+// closed with the object unless so taken.
+dir_table::~dir_table() { close(); }
+
+void dir_table::close() {
     if (handle >= 0) dbi_close(handle, 0);
+    handle = -1;
 }

@@ -13,6 +13,9 @@ struct dir_table {
     dir_table(const dir_table&) = delete;
     dir_table& operator=(const dir_table&) = delete;
     bool ok() const { return handle >= 0; }
+    // Closes the table before the object's end: for a call that opens the
+    // table itself.
+    void close();
     // The path opened ("ce/ceirand.m").
     const std::string& path() const { return path_; }
 

@@ -1033,11 +1033,14 @@ void opack_print_order(opack_run& run) {
 
     char order[OPHEAD_KEY_SIZE] = {};
     std::snprintf(order, sizeof order, "%-10.10s", h.order_number);
+    // stock.m is open for this order's lines only.
+    dbi_handle stock;
     if (run.stock_installed) {
         char path[512];
         buildpath(path, "STFILESDD", "stock.m");
-        if (AOpen(path, nullptr, 0, &run.stock, 0, 0) < 0) run.stock = -1;
+        if (AOpen(path, nullptr, 0, stock.out(), 0, 0) < 0) stock.reset();
     }
+    run.stock = stock.get();
     opack_sizecol_build(run.lines, run.stock, order);
 
     int history = -1;
@@ -1080,7 +1083,7 @@ void opack_print_order(opack_run& run) {
             print_line(run, l, lx, nullptr);
         }
     }
-    if (run.stock >= 0) dbi_close(run.stock, 0);
+    stock.reset();
     run.stock = -1;
     sizecol_grid_drop(grid);
     print_value_discount(run);

@@ -113,15 +113,17 @@ void open_export_tables(opack_run& run) {
         std::snprintf(name, sizeof name, "%s%.2s%.2s%.2s.", kind, date.c_str(), date.c_str() + 3, date.c_str() + 6);
         return dbi_genopen((directory + name).c_str(), view, 0, 0, 1);
     };
-    run.export_header = open_day("ah", "ack_export_header");
-    run.export_detail = open_day("ad", "ack_export_detail");
-    if (run.export_header < 0 || run.export_detail < 0) {
+    dbi_handle export_header(open_day("ah", "ack_export_header"));
+    dbi_handle export_detail(open_day("ad", "ack_export_detail"));
+    if (!export_header.ok() || !export_detail.ok()) {
         printlog(fmsg("export_off", directory));
-        if (run.export_header >= 0) dbi_close(run.export_header, 0);
-        if (run.export_detail >= 0) dbi_close(run.export_detail, 0);
         run.export_header = run.export_detail = -1;
         return;
     }
+    // Both stay open for the whole run, every order's rows go to them; the
+    // run's end closes them with its other tables.
+    run.export_header = export_header.release();
+    run.export_detail = export_detail.release();
     run.export_on = true;
 }
 

@@ -14,6 +14,7 @@
 
 #include "common/orders/back_to_back/b2b_links.h"
 #include "common/orders/document_numbers/order_numbering.h"
+#include "common/orders/legal_paper_screens/legal_paper_totals.h"
 #include "common/orders/line_codes/line_codes.h"
 #include "common/orders/line_values/line_values.h"
 #include "common/orders/order_discounts/order_discounts.h"
@@ -28,7 +29,7 @@
 #include "common/stock/allocation/allocation.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_traces/stock_traces.h"
-#include "common/tax/australian_tax/australian_tax.h"
+#include "common/orders/order_tax/aus_order_tax.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

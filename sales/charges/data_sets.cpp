@@ -208,6 +208,8 @@ int CGAddSetItem(CGDataSet* set, int parent, int number, int link, const CGEntit
 int CGOpenPathTables(CGEJPathList* path, bool open) {
     if (!path) return 0;
     std::vector<size_t> by_name = path->order(1);
+    // The join tables of a path stay open from its open to its close, over
+    // every read the path makes between.
     auto close_by_name = [&] {
         for (CGEJPathEntry& e : path->entries)
             if (e.table_handle >= 0 && TableFile(e.join_table, 0) < 0) {

@@ -82,22 +82,23 @@ int CGOpenTableForRead(const char* table, char** row, db_description** descripti
         CGReportError(fmsg("dbtable_not_found", name));
         return -1;
     }
-    int handle = -1;
-    if (AOpen(table_path(*d).c_str(), d->name.c_str(), 0, &handle, 1, 0) < 0 || handle < 0) {
+    dbi_handle handle;
+    if (AOpen(table_path(*d).c_str(), d->name.c_str(), 0, handle.out(), 1, 0) < 0 || !handle.ok()) {
         db_undescribe(d);
         CGReportError(fmsg("dbtable_open_fail", name));
         return -1;
     }
     char* buffer = CGAllocRowBuffer(d);
     if (!buffer) {
-        dbi_close(handle, 0);
+        handle.reset();
         db_undescribe(d);
         CGReportError(fmsg("dbtable_malloc_fail", name));
         return -1;
     }
     *row = buffer;
     *description = d;
-    return handle;
+    // From here the caller holds the table, until CGCloseTable.
+    return handle.release();
 }
 
 bool CGReadEqual(int handle, int key_index, const char* key, char* row, const db_description* description) {
@@ -119,6 +120,7 @@ bool CGReadByMode(int handle, char mode, int key_index, const char* key, char* r
     return ARead(handle, m, k, key_index, 0, row, description ? description->reclen : 0) >= 0;
 }
 
+// The caller holds the table from CGOpenTable to here, over its reads.
 void CGCloseTable(int handle, db_description* description, char* row) {
     if (description) db_undescribe(description);
     if (handle >= 0) dbi_close(handle, 0);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/orders/forward_orders/forward_orders.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/shipping/ship_details.h"
 #include "common/stock/demand_log/demand_log.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/orders/forward_orders/forward_orders.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/startup/programs.h"
 #include "common/stock/demand_log/demand_log.h"

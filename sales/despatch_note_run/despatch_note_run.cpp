@@ -716,6 +716,7 @@ void end_run(program& p) {
         if (p.label_spool >= 0) spoolcl(p.label_spool);
         for (const program::printed_order& printed : p.printed) mark_sent(p, printed);
         if (p.sel.select[0] == 'n') std::remove(p.order_path);
+        // The totals table took every note of the run since start_run.
         dbi_close(run.totals, 0);
         dbi_drop(p.totals_path, 0, 0);
         run.totals = -1;

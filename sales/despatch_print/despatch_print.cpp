@@ -24,7 +24,7 @@
 #include "common/stock/units/units.h"
 #include "common/ledgers/batches/run_logs.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
-#include "common/tax/legal_paper_screens/legal_paper_texts.h"
+#include "common/orders/legal_paper_screens/legal_paper_texts.h"
 #include "extensions/stock.h"
 #include "platform/base/dates.h"
 #include "platform/base/form_fields.h"

@@ -10,7 +10,7 @@
 #include "common/ledgers/currencies/currency_rate.h"
 #include "common/orders/line_values/line_values.h"
 #include "common/stock/free_quantity/free_quantity.h"
-#include "common/tax/australian_tax/australian_tax.h"
+#include "common/orders/order_tax/aus_order_tax.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"

@@ -100,18 +100,17 @@ public:
         if (dbi_create(path_, 0, reclen, -1, 0, {{0, keylen}}) < 0) return;
         created_ = true;
         fm_live_tables().push_back(this);
-        AOpen(path_, nullptr, 1, &handle_, 1, 0);
+        AOpen(path_, nullptr, 1, handle_.out(), 1, 0);
     }
     ~fm_work_table() { drop(); }
     fm_work_table(const fm_work_table&) = delete;
     fm_work_table& operator=(const fm_work_table&) = delete;
 
-    int handle() const { return handle_; }
+    int handle() const { return handle_.get(); }
     const char* path() const { return path_; }
     // Closes and drops the table now; nothing when it is gone already.
     void drop() {
-        if (handle_ >= 0) dbi_close(handle_, 0);
-        handle_ = -1;
+        handle_.reset();
         if (!created_) return;
         dbi_drop(path_, 0, 0);
         created_ = false;
@@ -121,7 +120,7 @@ public:
 
 private:
     char path_[96] = {};
-    int handle_ = -1;
+    dbi_handle handle_;
     bool created_ = false;
 };
 
@@ -132,23 +131,16 @@ void fm_drop_live_tables() {
 // A handle opened by path, closed when the guard ends.
 class fm_handle {
 public:
-    fm_handle() = default;
-    ~fm_handle() { close(); }
-    fm_handle(const fm_handle&) = delete;
-    fm_handle& operator=(const fm_handle&) = delete;
     // Opens path read-only; false when it cannot be opened.
     bool open(const char* path) {
-        close();
-        return AOpen(path, nullptr, 0, &handle_, 0, 0) >= 0 && handle_ >= 0;
+        handle_.reset();
+        return AOpen(path, nullptr, 0, handle_.out(), 0, 0) >= 0 && handle_.ok();
     }
-    int get() const { return handle_; }
-    void close() {
-        if (handle_ >= 0) dbi_close(handle_, 0);
-        handle_ = -1;
-    }
+    int get() const { return handle_.get(); }
+    void close() { handle_.reset(); }
 
 private:
-    int handle_ = -1;
+    dbi_handle handle_;
 };
 
 // The state of a run.

@@ -8,7 +8,7 @@
 #include "common/ledgers/sales_analysis/sales_analysis.h"
 #include "common/orders/order_discounts/order_discounts.h"
 #include "common/orders/order_records/order_records.h"
-#include "common/tax/australian_tax/australian_tax.h"
+#include "common/orders/order_tax/aus_order_tax.h"
 #include "extensions/sales.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

@@ -585,7 +585,7 @@ int invp_slinv_write(invoice_run_context& ctx) {
             return -1;
     }
     // slinv.m is done with here, before the analysis and the account updates.
-    dbi_close(slinv.release(), 0);
+    slinv.reset();
 
     if (ctx.units.sales_analysis && ctx.units.sales_analysis(ctx) != 0) return -1;
 

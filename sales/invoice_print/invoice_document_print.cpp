@@ -343,6 +343,8 @@ void invp_set_letter_ops(const invp_letter_ops* ops) {
     letter_ops = ops;
 }
 
+// The EDI tables are kept as numbers (invp_edi_open and invp_edi_close
+// walk them); the print state's end is their scope.
 invp_print_state::~invp_print_state() {
     for (int* h : {&edi_static, &edi_header, &edi_detail})
         if (*h >= 0) dbi_close(*h, 0);

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "common/stock/ean_codes/ean_codes.h"
-#include "common/tax/australian_tax/australian_tax.h"
+#include "common/orders/order_tax/aus_order_tax.h"
 #include "common/tax/excise/excise.h"
-#include "common/tax/sales_tax_window/sales_tax_window.h"
+#include "common/orders/sales_tax_window/sales_tax_window.h"
 #include "extensions/sales.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"

@@ -19,7 +19,7 @@
 #include "common/orders/sales_orders/sales_orders.h"
 #include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
 #include "common/orders/browses/common_browses.h"
-#include "common/stock/direct_entry_stock/direct_entry_stock.h"
+#include "common/orders/direct_entry_stock/direct_entry_stock.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "common/tax/brazil_taxes/legal_paper.h"

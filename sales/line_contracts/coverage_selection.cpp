@@ -30,7 +30,9 @@ constexpr int WALK_SLOT = 4;
 std::string last_table;
 
 // The work table of the browse running now: a fatal end while the clerk
-// browses (or while it is filled) must not leave it in WORKDD.
+// browses (or while it is filled) must not leave it in WORKDD. Its handle
+// is a plain number because the finish handler closes it, at a time no
+// scope of the browse is left to do so.
 std::string open_table;
 int open_handle = -1;
 

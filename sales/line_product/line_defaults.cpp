@@ -17,7 +17,7 @@
 #include "common/stock/cost_helpers/cost_sources.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "common/stock/units/units.h"
-#include "common/tax/australian_tax/australian_tax.h"
+#include "common/orders/order_tax/aus_order_tax.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/tax/excise/excise.h"
 #include "platform/base/dates.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/ledgers/vat/vat.h"
-#include "common/orders/back_to_back/optopo_orders.h"
+#include "common/purchasing/back_to_back/optopo_orders.h"
 #include "common/orders/order_line_erase/order_line_erase.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_stock/line_work.h"

@@ -11,7 +11,7 @@
 
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/testing/common_test_support.h"
-#include "common/tax/australian_tax/australian_tax.h"
+#include "common/orders/order_tax/aus_order_tax.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/forms.h"

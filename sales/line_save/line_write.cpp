@@ -15,7 +15,7 @@
 #include "common/orders/order_memos/order_memos.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_stock/line_work.h"
-#include "common/tax/australian_tax/australian_tax.h"
+#include "common/orders/order_tax/aus_order_tax.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/tax/ec_trade/ec_party.h"
 #include "platform/base/dates.h"

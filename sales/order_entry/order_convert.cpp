@@ -31,7 +31,7 @@
 #include "common/stock/demand_log/demand_log.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "common/stock/supersession/supersession.h"
-#include "common/tax/australian_tax/australian_tax.h"
+#include "common/orders/order_tax/aus_order_tax.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/tax/ec_trade/ec_records.h"
 #include "extensions/stock.h"

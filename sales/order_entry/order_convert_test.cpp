@@ -14,7 +14,7 @@
 
 #include "common/orders/payment_terms/payment_tables.h"
 #include "common/screens/extended_texts/extended_texts.h"
-#include "common/tax/australian_tax/australian_tax.h"
+#include "common/orders/order_tax/aus_order_tax.h"
 #include "platform/base/build_paths.h"
 #include "platform/base/globals.h"
 #include "platform/db/dbi.h"

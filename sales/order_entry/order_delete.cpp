@@ -32,7 +32,7 @@
 #include "common/stock/updates/updlist.h"
 #include "common/stock/demand_log/demand_log.h"
 #include "common/stock/stock_record/stock_record.h"
-#include "common/tax/australian_tax/australian_tax.h"
+#include "common/orders/order_tax/aus_order_tax.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/tax/ec_trade/ec_records.h"
 #include "platform/base/dates.h"

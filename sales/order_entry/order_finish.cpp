@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/orders/back_to_back/b2b_links.h"
-#include "common/orders/back_to_back/b2b_orders.h"
-#include "common/orders/back_to_back/optopo_orders.h"
+#include "common/purchasing/back_to_back/b2b_orders.h"
+#include "common/purchasing/back_to_back/optopo_orders.h"
 #include "common/orders/credit_check/credit_check.h"
 #include "common/orders/order_input/customer_balance.h"
 #include "common/orders/order_status/order_status.h"

@@ -9,7 +9,7 @@
 
 #include "common/ledgers/settlement_terms/settlement_terms.h"
 #include "common/orders/back_to_back/b2b_links.h"
-#include "common/orders/back_to_back/optopo_orders.h"
+#include "common/purchasing/back_to_back/optopo_orders.h"
 #include "common/orders/credit_check/credit_check.h"
 #include "common/orders/forward_orders/forward_orders.h"
 #include "common/orders/order_input/customer_balance.h"

@@ -6,8 +6,9 @@
 #include <cstdio>
 #include <string>
 
+#include "common/orders/legal_paper_screens/legal_paper_totals.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
-#include "common/tax/legal_paper_screens/legal_paper_details.h"
+#include "common/orders/legal_paper_screens/legal_paper_details.h"
 #include "platform/base/messages.h"
 #include "platform/screen/screen.h"
 #include "records/screen_helpers/screen_forms.h"

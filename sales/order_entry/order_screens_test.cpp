@@ -15,7 +15,7 @@
 
 #include "common/ledgers/currencies/currency_test_support.h"
 #include "common/stock/stock_record/stock_record.h"
-#include "common/tax/sales_tax_window/sales_tax_window.h"
+#include "common/orders/sales_tax_window/sales_tax_window.h"
 #include "platform/base/build_paths.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"

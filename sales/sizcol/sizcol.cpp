@@ -40,12 +40,12 @@ void sizcol_configure(sizcol_state& s) {
 // Opens the kind's table twice; a table that cannot be opened ends the
 // run after a pop-up naming it.
 void sizcol_open(sizcol_state& s) {
-    if (AOpen(s.path, nullptr, 1, &s.update, 1, 0) < 0 || AOpen(s.path, nullptr, 0, &s.reader, 0, 0) < 0) {
+    if (AOpen(s.path, nullptr, 1, s.update.out(), 1, 0) < 0 || AOpen(s.path, nullptr, 0, s.reader.out(), 0, 0) < 0) {
         fpopmsg("sizcol_open_failed", s.path, errcode);
         finish(1);
     }
-    s.guard = dbi_open("sysdir.m", 1, 0, 1);
-    if (s.guard < 0) {
+    s.guard.reset(dbi_open("sysdir.m", 1, 0, 1));
+    if (s.guard.get() < 0) {
         fpopmsg("sizcol_open_failed", "sysdir.m", errcode);
         finish(1);
     }
@@ -55,7 +55,7 @@ void sizcol_open(sizcol_state& s) {
 // empty key finds none), so that the next walk starts at the first code.
 void sizcol_rewind(const sizcol_state& s) {
     char key[SIZCOL_CODE_MAX + 2] = {};
-    ARead(s.update, DBI_EQUAL, key, 1, 0, nullptr, 0);
+    ARead(s.update.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
 }
 
 // The code prompt's key line and keys: only the keys that act here (F5
@@ -76,7 +76,7 @@ void sizcol_prompt_keys(const sizcol_state& s) {
 // false (the prompt comes again with the field empty).
 bool sizcol_next_in_walk(sizcol_state& s) {
     char key[SIZCOL_CODE_MAX + 2] = {};
-    if (ARead(s.update, DBI_NEXT, key, 1, 0, nullptr, 0) < 0) {
+    if (ARead(s.update.get(), DBI_NEXT, key, 1, 0, nullptr, 0) < 0) {
         sizcol_rewind(s);
         return false;
     }
@@ -98,7 +98,7 @@ bool sizcol_take_code(sizcol_state& s) {
     if (walked && !sizcol_next_in_walk(s)) return false;
     char key[SIZCOL_CODE_MAX + 2];
     std::snprintf(key, sizeof key, "%-10.10s", s.code);
-    const int st = ARead(s.update, DBI_EQUAL, key, 1, 1, &s.row, ROW);
+    const int st = ARead(s.update.get(), DBI_EQUAL, key, 1, 1, &s.row, ROW);
     s.new_row = st == MISSING;
     if (s.new_row) {
         s.row = sizcol_row{};
@@ -119,7 +119,7 @@ bool sizcol_take_code(sizcol_state& s) {
 bool sizcol_choose(sizcol_state& s) {
     sizcol_row row{};
     field_set(row.code, s.code);
-    if (!sizecol_browse(s.reader, &row, s.kind)) return false;
+    if (!sizecol_browse(s.reader.get(), &row, s.kind)) return false;
     field_set(s.code, rtrim(field_text(row.code)));
     return true;
 }
@@ -156,7 +156,7 @@ int vstr_sizcol(program_params params) {
         bool take = k == 9 || k == 0;  // Enter on the only field accepts it
         if (k == 2) take = sizcol_choose(s);
         if (k == 6 && s.generate) {
-            take = sizcol_next_code(s.reader, s.length, s.code, sizeof s.code) != 0;
+            take = sizcol_next_code(s.reader.get(), s.length, s.code, sizeof s.code) != 0;
             if (!take) {
                 keys_allow_only({});
                 keys_apply();
@@ -169,9 +169,9 @@ int vstr_sizcol(program_params params) {
         if (take && sizcol_take_code(s)) s.code[0] = '\0';
     }
     // The maintenance's tables, open from its start.
-    dbi_close(s.guard, 0);
-    dbi_close(s.reader, 0);
-    dbi_close(s.update, 0);
+    s.guard.reset();
+    s.reader.reset();
+    s.update.reset();
     close_all_tables();
     finish(0);
 }

@@ -15,6 +15,7 @@
 #pragma once
 #include <cstddef>
 
+#include "platform/db/dbi.h"
 #include "tables/edition.h"
 
 // Both tables have one layout; the size row serves for either.
@@ -32,9 +33,9 @@ struct sizcol_state {
     char field_format[8] = {};  // form format of the code field ("S3")
     char path[64] = {};     // the kind's table
     bool generate = false;  // F6 proposes the next numeric code
-    int update = -1;        // the table for locked reads and writes; keeps the walk's position
-    int reader = -1;        // the same table for the scans
-    int guard = -1;         // sysdir.m: its row of the kind's length key orders the saves
+    dbi_handle update;      // the table for locked reads and writes; keeps the walk's position
+    dbi_handle reader;      // the same table for the scans
+    dbi_handle guard;       // sysdir.m: its row of the kind's length key orders the saves
     char code[SIZCOL_CODE_MAX + 2] = {};  // the code field (11 characters)
     sizcol_row row{};       // the current row
     bool new_row = false;   // the current row is a new code, not written yet

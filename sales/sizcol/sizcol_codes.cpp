@@ -62,7 +62,7 @@ void sizcol_print(sizcol_state& s) {
     printhdx("header", 2);
     int count = 0;
     sizcol_row row{};
-    for (sizcol_scan scan{s.reader}; scan.next(row); ++count) {
+    for (sizcol_scan scan{s.reader.get()}; scan.next(row); ++count) {
         printfld("detail", "code", field_text(row.code), "sequence", field_text(row.sequence), "description",
                  field_text(row.description), "long_description", field_text(row.long_description));
     }

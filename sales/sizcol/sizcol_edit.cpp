@@ -57,7 +57,7 @@ int sizcol_check_sequence(sizcol_state& s, char* seq) {
     char key[8];
     std::snprintf(key, sizeof key, "%-4.4s", seq);
     sizcol_row row{};
-    for (int mode = DBI_EQUAL; ARead(s.reader, mode, key, 2, 0, &row, ROW) >= 0; mode = DBI_NEXT) {
+    for (int mode = DBI_EQUAL; ARead(s.reader.get(), mode, key, 2, 0, &row, ROW) >= 0; mode = DBI_NEXT) {
         if (rtrim(field_text(row.sequence)) != seq) break;
         const std::string_view other = rtrim(field_text(row.code));
         if (s.new_row || other != own) {
@@ -78,7 +78,7 @@ bool sizcol_hold_saves(const sizcol_state& s) {
     char key[16];
     std::snprintf(key, sizeof key, "%s", s.kind == 'S' ? "VXSIZCODE" : "VXCOLCODE");
     for (int tries = 0; tries < 60; ++tries) {
-        const int st = dbi_read(s.guard, DBI_EQUAL, key, 1, 1, nullptr, 0);
+        const int st = dbi_read(s.guard.get(), DBI_EQUAL, key, 1, 1, nullptr, 0);
         if (st >= 0) return true;
         if (st != LOCKED) break;
         lock_retry_pause();
@@ -92,7 +92,7 @@ struct sizcol_saves_held {
     const sizcol_state& s;
     ~sizcol_saves_held() {
         const int kept = errcode;
-        dbi_unlock(s.guard, 0);
+        dbi_unlock(s.guard.get(), 0);
         errcode = kept;
     }
 };
@@ -107,7 +107,7 @@ int sizcol_save(sizcol_state& s, char* seq) {
     field_set(s.row.sequence, seq);
     dbi_transaction tx;
     if (s.new_row) {
-        const int st = AWrite(s.update, &s.row, ROW, 0);
+        const int st = AWrite(s.update.get(), &s.row, ROW, 0);
         if (st == DUPLICATE) {  // another clerk saved this code first
             tx.abort();
             s.new_row = false;
@@ -119,7 +119,7 @@ int sizcol_save(sizcol_state& s, char* seq) {
             fpopmsg("sizcol_write_failed", s.code, st);
             return 0;
         }
-    } else if (ARewrite(s.update, &s.row, ROW, 0) < 0) {
+    } else if (ARewrite(s.update.get(), &s.row, ROW, 0) < 0) {
         const int st = errcode;
         tx.abort();
         fpopmsg("sizcol_rewrite_failed", s.code, st);
@@ -155,8 +155,8 @@ void sizcol_edit_code(sizcol_state& s) {
         const int k = newget(1, 0);
         if (k == 1) break;
         if (k == 5 && !s.new_row) {
-            if (confdel(s.update, 0, s.code)) {
-                if (AErase(s.update) < 0) fpopmsg("sizcol_erase_failed", s.code, errcode);
+            if (confdel(s.update.get(), 0, s.code)) {
+                if (AErase(s.update.get()) < 0) fpopmsg("sizcol_erase_failed", s.code, errcode);
             }
             break;
         }
@@ -165,7 +165,7 @@ void sizcol_edit_code(sizcol_state& s) {
         if (sizcol_save(s, seq)) break;
         if (was_new && !s.new_row) break;  // saved meanwhile by another clerk: nothing of this edit is kept
     }
-    dbi_unlock(s.update, 0);
+    dbi_unlock(s.update.get(), 0);
     s.new_row = false;
     putfield("main", "seqno", "", "description", "", "long_description", "");
 }

@@ -31,10 +31,9 @@ void erase_held_rows() {
     if (held().empty()) return;
     const errcode_kept kept;
     while (dbi_intrans()) dbi_abortx();
-    const int handle = st_doc_lock_open();
-    if (handle < 0) return;
-    for (const std::string& k : std::set<std::string>(held())) st_doc_lock_release(handle, k.c_str());
-    dbi_close(handle, 0);
+    const dbi_handle handle(st_doc_lock_open());
+    if (!handle.ok()) return;
+    for (const std::string& k : std::set<std::string>(held())) st_doc_lock_release(handle.get(), k.c_str());
 }
 
 void note_held(const char* key) {

@@ -81,7 +81,7 @@ bool record_of(int file, const std::string& key, stock_row& s, stock_x& x) {
 struct contents {
     std::string code;   // the archive code
     std::string form;
-    int work = -1;      // the work table
+    dbi_handle work;    // the work table
     char work_path[256] = {};
     enum class then { none, confirm, rebuild, enquire } next = then::none;
     std::string enquire_key;
@@ -156,7 +156,7 @@ void load(contents& c) {
             instock = fmsg("not_instock");
         }
         const std::string orig(rtrim(field_text(x.orig_stkey, STOCK_KEY)));
-        write_work_row(c.work, row_for(c.code, stock_key, orig.empty() ? stock_key : orig, s,
+        write_work_row(c.work.get(), row_for(c.code, stock_key, orig.empty() ? stock_key : orig, s,
                                        text_of(ref.archive_date, 8), instock));
     }
     FileClose(STOCK_FILE, 1);
@@ -191,8 +191,8 @@ int add_filter(const char* row) {
     std::snprintf(key, sizeof key, "%s", padded_key(source).c_str());
     ns_list_row w{};
     const int kept = errcode;
-    ARead(current->work, DBI_EQUAL, key, 2, 0, nullptr, 0);
-    const bool there = ARead(current->work, DBI_NEXT, nullptr, 2, 0, &w, sizeof w) >= 0 &&
+    ARead(current->work.get(), DBI_EQUAL, key, 2, 0, nullptr, 0);
+    const bool there = ARead(current->work.get(), DBI_NEXT, nullptr, 2, 0, &w, sizeof w) >= 0 &&
                        std::memcmp(w.source, key, STOCK_KEY) == 0;
     errcode = kept;
     return there ? 0 : 1;
@@ -229,7 +229,7 @@ bool add_products(contents& c) {
         char code[STOCK_KEY + 1];
         std::snprintf(code, sizeof code, "%s", source.c_str());
         ns_next_code(code, nullptr, nullptr);
-        write_work_row(c.work, row_for(c.code, code, source, src, "", ""));
+        write_work_row(c.work.get(), row_for(c.code, code, source, src, "", ""));
         stnsref_row r{};
         std::snprintf(r.archive, sizeof r.archive + 1, "%-20.20s", c.code.c_str());
         std::snprintf(r.stock_key, sizeof r.stock_key, "%-22.22s", code);
@@ -301,7 +301,7 @@ int key_remove() {
     char k[RECORD_KEY_MAX + 1] = {};
     std::memcpy(k, key.data(), STOCK_KEY);
     ns_list_row row{};
-    if (ARead(c.work, DBI_EQUAL, k, 1, 1, &row, sizeof row) >= 0) AErase(c.work);
+    if (ARead(c.work.get(), DBI_EQUAL, k, 1, 1, &row, sizeof row) >= 0) AErase(c.work.get());
     c.next = contents::then::confirm;
     BrEnsue(1);
     return 0;
@@ -318,7 +318,7 @@ void confirm(contents& c) {
     const int refs = FileOpen(NS_REF_FILE, 2);
     ns_list_row row{};
     const int kept = errcode;
-    for (int mode = DBI_FIRST; ARead(c.work, mode, nullptr, 1, 0, &row, sizeof row) >= 0; mode = DBI_NEXT) {
+    for (int mode = DBI_FIRST; ARead(c.work.get(), mode, nullptr, 1, 0, &row, sizeof row) >= 0; mode = DBI_NEXT) {
         const std::string key(row.stock_key, STOCK_KEY);
         const std::string source(row.source, STOCK_KEY);
         stock_row s{};
@@ -381,17 +381,17 @@ int ns_stock_copy(const std::string& target_in, const std::string& source_in, bo
     };
     for (const side& t : {side{"stunitp.m", 62, 13}, side{"stfdesc.m", 96, 10}, side{"sttech.m", 820, 3}}) {
         const std::string path = stock_dir() + t.table;
-        int from = -1, to = -1;
-        AOpen(path.c_str(), nullptr, 1, &from, 1, 0);
-        AOpen(path.c_str(), nullptr, 1, &to, 1, 0);
-        bool ok = from >= 0 && to >= 0;
+        dbi_handle from, to;
+        AOpen(path.c_str(), nullptr, 1, from.out(), 1, 0);
+        AOpen(path.c_str(), nullptr, 1, to.out(), 1, 0);
+        bool ok = from.ok() && to.ok();
         std::vector<std::vector<char>> rows;
         if (ok) {
             std::vector<char> row(static_cast<size_t>(t.length));
             char sk[RECORD_KEY_MAX + 1] = {};
             std::memcpy(sk, source.data(), STOCK_KEY);
-            ARead(from, DBI_EQUAL, sk, 1, 0, nullptr, 0);
-            while (ARead(from, DBI_NEXT, nullptr, 1, 0, row.data(), t.length) >= 0 &&
+            ARead(from.get(), DBI_EQUAL, sk, 1, 0, nullptr, 0);
+            while (ARead(from.get(), DBI_NEXT, nullptr, 1, 0, row.data(), t.length) >= 0 &&
                    std::memcmp(row.data(), source.data(), STOCK_KEY) == 0)
                 rows.push_back(row);
         }
@@ -400,11 +400,9 @@ int ns_stock_copy(const std::string& target_in, const std::string& source_in, bo
             char tk[RECORD_KEY_MAX + 1] = {};
             std::memcpy(tk, row.data(), static_cast<size_t>(STOCK_KEY + t.rest));
             std::vector<char> old(static_cast<size_t>(t.length));
-            if (ARead(to, DBI_EQUAL, tk, 1, 1, old.data(), t.length) >= 0 && AErase(to) < 0) ok = false;
-            if (ok && AWrite(to, row.data(), t.length, 0) < 0) ok = false;
+            if (ARead(to.get(), DBI_EQUAL, tk, 1, 1, old.data(), t.length) >= 0 && AErase(to.get()) < 0) ok = false;
+            if (ok && AWrite(to.get(), row.data(), t.length, 0) < 0) ok = false;
         }
-        if (from >= 0) dbi_close(from, 0);
-        if (to >= 0) dbi_close(to, 0);
         if (!ok) return 0;
     }
     return txn.commit() < 0 ? 0 : -1;
@@ -421,20 +419,20 @@ int ns_archive_contents(const stnsarch_row& archive, const char* form) {
             fpopmsg("work_table_failed", c.work_path, errcode);
             break;
         }
-        st_open_table(&c.work, c.work_path);
-        if (c.work < 0) {
-            fpopmsg("work_table_failed", c.work_path, c.work);
+        st_open_table(c.work.out(), c.work_path);
+        if (!c.work.ok()) {
+            fpopmsg("work_table_failed", c.work_path, c.work.get());
             dbi_drop(c.work_path, 0, 1);
             break;
         }
         load(c);
         c.next = contents::then::none;
         int key = 0;
-        if (rows_in(c.work) == 0) {
+        if (rows_in(c.work.get()) == 0) {
             // An empty archive opens the addition at once; what it adds is
             // confirmed in the browse that follows, or dropped with F1.
             add_products(c);
-            if (rows_in(c.work) == 0) key = 1;
+            if (rows_in(c.work.get()) == 0) key = 1;
         }
         if (key == 0) {
             ns_list_row row{};
@@ -453,7 +451,7 @@ int ns_archive_contents(const stnsarch_row& archive, const char* form) {
             brfunc(8, key_add);
             brfunc(11, key_enquire);
             char k[RECORD_KEY_MAX + 1] = {};
-            key = browse(8, c.work, k, STOCK_KEY, 1, &row, sizeof row);
+            key = browse(8, c.work.get(), k, STOCK_KEY, 1, &row, sizeof row);
             browsed = nullptr;
         }
         if (key == 1 && c.next == contents::then::none) {
@@ -477,9 +475,8 @@ int ns_archive_contents(const stnsarch_row& archive, const char* form) {
             openform(c.form.c_str());
             ns_put_archive_fields(archive, c.form.c_str());
         }
-        dbi_close(c.work, 0);
+        c.work.reset();
         dbi_drop(c.work_path, 0, 1);
-        c.work = -1;
     }
     FileClose(NS_REF_FILE, 2);
     current = nullptr;

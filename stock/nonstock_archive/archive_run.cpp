@@ -215,24 +215,24 @@ bool any_row(const char* dirkey, const char* table, int keyno, const std::string
     const std::string path = dir_of(dirkey) + table;
     const int kept = errcode;
     if (dbi_exists(path.c_str()) != 1) return false;
-    int h = -1;
-    AOpen(path.c_str(), nullptr, 0, &h, 0, 0);
+    dbi_handle h;
+    AOpen(path.c_str(), nullptr, 0, h.out(), 0, 0);
     bool found = false;
-    if (h >= 0) {
+    if (h.ok()) {
         std::vector<char> row(static_cast<size_t>(length));
-        const bool keyed = keyno <= dbi_keycount(h);
+        const bool keyed = keyno <= dbi_keycount(h.get());
         char k[RECORD_KEY_MAX + 1] = {};
         std::snprintf(k, sizeof k, "%s", key.c_str());
         // A row whose whole key is the key is the one the equal read finds;
         // the next reads go on after it.
-        bool have = keyed && ARead(h, DBI_EQUAL, k, keyno, 0, row.data(), length) >= 0;
-        while (!found && (have || ARead(h, DBI_NEXT, nullptr, keyed ? keyno : 1, 0, row.data(), length) >= 0)) {
+        bool have = keyed && ARead(h.get(), DBI_EQUAL, k, keyno, 0, row.data(), length) >= 0;
+        while (!found && (have || ARead(h.get(), DBI_NEXT, nullptr, keyed ? keyno : 1, 0, row.data(), length) >= 0)) {
             have = false;
             const bool in = belongs(row.data());
             if (keyed && !in) break;
             found = in && refers(row.data());
         }
-        dbi_close(h, 0);
+        h.reset();
     }
     errcode = kept;
     return found;
@@ -305,23 +305,21 @@ bool move_rows(const char* live_table, const char* archive_table, const std::str
     const std::string dir = dir_of("STFILESDD");
     const std::string live_path = dir + live_table;
     if (dbi_exists(live_path.c_str()) != 1) return true;  // nothing of the product can stand there
-    int live = -1, archive = -1;
-    AOpen(live_path.c_str(), nullptr, 1, &live, 1, 0);
-    AOpen((dir + archive_table).c_str(), nullptr, 1, &archive, 1, 0);
-    bool ok = live >= 0 && archive >= 0;
+    dbi_handle live, archive;
+    AOpen(live_path.c_str(), nullptr, 1, live.out(), 1, 0);
+    AOpen((dir + archive_table).c_str(), nullptr, 1, archive.out(), 1, 0);
+    bool ok = live.ok() && archive.ok();
     if (ok) {
         std::vector<char> row(static_cast<size_t>(length));
         char key[RECORD_KEY_MAX + 1] = {};
         std::memcpy(key, padded.data(), STOCK_KEY);
-        ARead(live, DBI_EQUAL, key, 1, 0, nullptr, 0);
-        while (ok && ARead(live, DBI_NEXT, nullptr, 1, 1, row.data(), length) >= 0 &&
+        ARead(live.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
+        while (ok && ARead(live.get(), DBI_NEXT, nullptr, 1, 1, row.data(), length) >= 0 &&
                std::memcmp(row.data(), padded.data(), STOCK_KEY) == 0) {
-            ok = AWrite(archive, row.data(), length, 0) >= 0 && AErase(live) >= 0;
+            ok = AWrite(archive.get(), row.data(), length, 0) >= 0 && AErase(live.get()) >= 0;
         }
         if (errcode == LOCKED) ok = false;
     }
-    if (live >= 0) dbi_close(live, 0);
-    if (archive >= 0) dbi_close(archive, 0);
     return ok;
 }
 
@@ -475,11 +473,11 @@ void archive_code(const stnsarch_row& archive) {
     hide_archived = false;
     for (;;) {
         char list_path[256];
-        int list = -1;
-        if (!new_table(NS_LIST_ROW, list_path, sizeof list_path, list)) return;
-        build_archive_list(code, list);
+        dbi_handle list;
+        if (!new_table(NS_LIST_ROW, list_path, sizeof list_path, *list.out())) return;
+        build_archive_list(code, list.get());
         int key = 1;
-        if (rows_shown(list) == 0) {
+        if (rows_shown(list.get()) == 0) {
             fpopmsg("no_records");
         } else {
             ns_list_row row{};
@@ -498,30 +496,30 @@ void archive_code(const stnsarch_row& archive) {
             brfunc(11, toggle_filter_key);
             brfunc(12, archive_all_key);
             char k[RECORD_KEY_MAX + 1] = {};
-            key = browse(8, list, k, STOCK_KEY, 1, &row, sizeof row);
+            key = browse(8, list.get(), k, STOCK_KEY, 1, &row, sizeof row);
         }
         if (key == 9 || key == 12) {
             char selection_path[256];
-            int selection = -1;
-            if (new_table(SELECTION_ROW, selection_path, sizeof selection_path, selection)) {
+            dbi_handle selection;
+            if (new_table(SELECTION_ROW, selection_path, sizeof selection_path, *selection.out())) {
                 if (key == 9) {
                     for (int n = 0; n < MOST_SELECTED; ++n) {
                         const std::string chosen(rtrim(brselkey(n)));
                         if (chosen.empty()) break;
-                        add_selection(selection, chosen.substr(0, STOCK_KEY));
+                        add_selection(selection.get(), chosen.substr(0, STOCK_KEY));
                     }
                 } else {
                     for (const stnsref_row& r : references_of(code))
                         if (text_of(r.archive_date, 8).empty())
-                            add_selection(selection, std::string(field_text(r.stock_key, STOCK_KEY)));
+                            add_selection(selection.get(), std::string(field_text(r.stock_key, STOCK_KEY)));
                 }
-                run_products(archive, selection);
-                dbi_close(selection, 0);
+                run_products(archive, selection.get());
+                selection.reset();
                 dbi_drop(selection_path, 0, 1);
             }
             key = 0;
         }
-        dbi_close(list, 0);
+        list.reset();
         dbi_drop(list_path, 0, 1);
         if (key == 1) return;
     }

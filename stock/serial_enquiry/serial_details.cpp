@@ -162,20 +162,20 @@ int batch_key() {
 
 // The memo table in the directory, searched for the layer key.
 bool memo_in(const std::string& dir, const char* table, const char* layer_key) {
-    int h = -1;
+    dbi_handle h;
     const std::string path = dir_of(dir) + table;
     const int kept = errcode;
-    AOpen(path.c_str(), nullptr, 0, &h, 0, 0);
+    AOpen(path.c_str(), nullptr, 0, h.out(), 0, 0);
     bool found = false;
-    if (h >= 0) {
+    if (h.ok()) {
         char key[RECORD_KEY_MAX + 1] = {};
         std::memcpy(key, layer_key, LAYER_KEY);
         stmem_row row{};
-        ARead(h, DBI_EQUAL, key, 1, 0, nullptr, 0);
-        found = dbi_read(h, DBI_NEXT, nullptr, 1, 0, &row, sizeof row) >= 0 &&
+        ARead(h.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
+        found = dbi_read(h.get(), DBI_NEXT, nullptr, 1, 0, &row, sizeof row) >= 0 &&
                 std::memcmp(row.layer_key, layer_key, LAYER_KEY) == 0;
         if (found) memo = row;
-        dbi_close(h, 0);
+        h.reset();
     }
     errcode = kept;
     return found;

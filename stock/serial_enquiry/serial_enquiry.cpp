@@ -433,14 +433,14 @@ void serial_numbers(enquiry& e) {
 
 void find_wh(const enquiry& e) {
     const std::string path = dir_of(sn_enquiry().stock_dir) + (e.sc ? "scstkwh.m" : "stkwh.m");
-    int h = -1;
+    dbi_handle h;
     const int kept = errcode;
-    AOpen(path.c_str(), nullptr, 0, &h, 0, 0);
+    AOpen(path.c_str(), nullptr, 0, h.out(), 0, 0);
     stkwh_row wh{};
     char key[RECORD_KEY_MAX + 1] = {};
     std::memcpy(key, e.stock_key.data(), 2);
-    const bool found = h >= 0 && ARead(h, DBI_EQUAL, key, 1, 0, &wh, sizeof wh) >= 0;
-    if (h >= 0) dbi_close(h, 0);
+    const bool found = h.ok() && ARead(h.get(), DBI_EQUAL, key, 1, 0, &wh, sizeof wh) >= 0;
+    h.reset();
     errcode = kept;
     putfield("main", "warehouse_desc", found ? text_of(wh.description, 21) : fmsg("not_on_file").substr(0, 20));
 }
@@ -464,14 +464,14 @@ bool get_stock_code(enquiry& e) {
         int status = 0;
         if (key == 2) {
             const std::string path = dir_of(sn_enquiry().stock_dir) + (e.sc ? "scstkwh.m" : "stkwh.m");
-            int wh = -1;
-            AOpen(path.c_str(), nullptr, 0, &wh, 0, 0);
+            dbi_handle wh;
+            AOpen(path.c_str(), nullptr, 0, wh.out(), 0, 0);
             char ext[ST_STOCK_X] = {};
             char wtext[3];
             std::snprintf(wtext, sizeof wtext, "%s", warehouse);
             int positioned = 0;
-            const int ended = st_stock_browse(&s, ext, stock, wh, -1, 0, wtext, product, &positioned);
-            if (wh >= 0) dbi_close(wh, 0);
+            const int ended = st_stock_browse(&s, ext, stock, wh.get(), -1, 0, wtext, product, &positioned);
+            wh.reset();
             if (ended != 9) continue;
             std::snprintf(warehouse, sizeof warehouse, "%.2s", s.warehouse);
             std::snprintf(product, sizeof product, "%s", text_of(s.product, 20).c_str());

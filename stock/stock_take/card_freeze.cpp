@@ -284,7 +284,8 @@ class freeze_limits {
 public:
     explicit freeze_limits(take_print_run& r) : path_(st_take_work_path(uniqueno(), "b")) {
         dbi_drop(path_.c_str(), 0, 0);
-        if (dbi_create(path_.c_str(), 0, 28, 0, 1, {{0, 20}}) < 0 || (handle_ = dbi_open(path_.c_str(), 2, 0, 1)) < 0) {
+        if (dbi_create(path_.c_str(), 0, 28, 0, 1, {{0, 20}}) >= 0) handle_.reset(dbi_open(path_.c_str(), 2, 0, 1));
+        if (!handle_.ok()) {
             r.failed = errcode < 0 ? errcode : DBI_ERROR;
             return;
         }
@@ -294,11 +295,11 @@ public:
             char row[28] = {};
             std::snprintf(row, 21, "%-20.20s", std::string(trimmed(line.product, sizeof line.product)).c_str());
             std::snprintf(row + 21, 7, "%-6.6s", line.line_key + 13);
-            if (dbi_write(handle_, row, sizeof row, 0) < 0 && errcode != DUPLICATE) r.failed = errcode;
+            if (dbi_write(handle_.get(), row, sizeof row, 0) < 0 && errcode != DUPLICATE) r.failed = errcode;
         }
     }
     ~freeze_limits() {
-        if (handle_ >= 0) dbi_close(handle_, 0);
+        handle_.reset();  // closed before the drop
         dbi_drop(path_.c_str(), 0, 0);
     }
     freeze_limits(const freeze_limits&) = delete;
@@ -309,14 +310,14 @@ public:
         char key[RECORD_KEY_MAX + 1] = {};
         std::snprintf(key, sizeof key, "%-20.20s", std::string(rtrim(product)).c_str());
         char row[28] = {};
-        if (handle_ < 0 || dbi_read(handle_, DBI_EQUAL, key, 1, 0, row, sizeof row) < 0) return false;
+        if (!handle_.ok() || dbi_read(handle_.get(), DBI_EQUAL, key, 1, 0, row, sizeof row) < 0) return false;
         sequence.assign(row + 21, 6);
         return true;
     }
 
 private:
     std::string path_;
-    int handle_ = -1;
+    dbi_handle handle_;
     int count_ = 0;
 };
 

@@ -104,6 +104,8 @@ void open_files(maint_state& m) {
     open_table("stkwh.m", &m.warehouses);
 }
 
+// The maintenance's tables serve every card it shows, from open_files to
+// here; the card browse opens sttakeh.m afresh to read from its start.
 void close_files(maint_state& m) {
     for (int* h : {&m.stock, &m.headers, &m.lines, &m.warehouses}) {
         if (*h >= 0) dbi_close(*h, 0);
@@ -793,10 +795,10 @@ void random_select(maint_state& m, long wanted) {
     flushscr();
     const std::string path = st_take_work_path(uniqueno(), "");
     {
-        const int existing = dbi_exists(path.c_str()) == 1 ? dbi_open(path.c_str(), 2, 0, 1) : 0;
-        if (existing == FLOCKED) aborterr(fmsg("report_being_run"));
-        if (existing > 0 || dbi_exists(path.c_str()) == 1) {
-            if (existing > 0) dbi_close(existing, 0);
+        dbi_handle existing(dbi_exists(path.c_str()) == 1 ? dbi_open(path.c_str(), 2, 0, 1) : -1);
+        if (existing.get() == FLOCKED) aborterr(fmsg("report_being_run"));
+        if (existing.ok() || dbi_exists(path.c_str()) == 1) {
+            existing.reset();
             dbi_drop(path.c_str(), 0, 0);
         }
     }

@@ -76,6 +76,7 @@ void tables_open(take_print_run& r) {
     if (r.queue) open_table("stque.m", &r.layers);
 }
 
+// The run's tables serve every card it prints, from tables_open to here.
 void tables_close(take_print_run& r) {
     for (int* h : {&r.stock, &r.headers, &r.lines, &r.layers}) {
         if (*h >= 0) dbi_close(*h, 0);

@@ -389,13 +389,13 @@ bool wh_currency_differs(const char* code) {
     char path[256] = {};
     buildpath(path, "STFILESDD", "stkwhmt.m");
     const errcode_kept kept;
-    int handle = -1;
-    if (AOpen(path, nullptr, 1, &handle, 0, 0) < 0 || handle < 0) return false;
+    dbi_handle handle;
+    if (AOpen(path, nullptr, 1, handle.out(), 0, 0) < 0 || !handle.ok()) return false;
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%.2s", code);
     stkwhmt_row row{};
-    const bool found = ARead(handle, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
-    dbi_close(handle, 0);
+    const bool found = ARead(handle.get(), DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
+    handle.reset();
     if (!found) return false;
     const std::string currency = text(row.currency, 3);
     return !currency.empty() && currency != key_text("BASECURR");
@@ -1157,9 +1157,8 @@ void open_tables(trf_run& r) {
         // A site without its queue tables stops here, not at the first post.
         for (const char* name : {"stque.m", "stmem.m"}) {
             buildpath(path, "STFILESDD", name);
-            int h = -1;
-            if (AOpen(path, nullptr, 0, &h, 1, 0) < 0 || h < 0) aborterr(fmsg("open_failed", name, errcode));
-            dbi_close(h, 0);
+            dbi_handle h;
+            if (AOpen(path, nullptr, 0, h.out(), 1, 0) < 0 || !h.ok()) aborterr(fmsg("open_failed", name, errcode));
         }
     }
 }

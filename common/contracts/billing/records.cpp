@@ -683,6 +683,7 @@ struct temp_charges {
 };
 temp_charges temp;
 
+// The temporary table's handles stay open across calls until here.
 void temp_close_channels() {
     for (int& h : temp.handles) {
         if (h >= 0) dbi_close(h, 0);

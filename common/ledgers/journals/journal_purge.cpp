@@ -118,6 +118,8 @@ int nljrn_purge(int handle, long cutoff_day, const char* cutoff_date) {
         const long day = datchk(cutoff_date ? cutoff_date : "");
         if (day <= 0 || DBDateFromLong(day, &d) != 0 || DBDateToSQL(&d, date, sizeof date) != 0) return 0;
     }
+    // From here the journal table is this call's: closed on every way out.
+    dbi_handle journals(handle);
     analysis_file('n', ANAL_OPEN, 0);
     const int analysis = analysis_file('n', ANAL_HANDLE, 0);
     const bool both = sql && analysis >= 0 && DBIsTablefd(analysis);
@@ -156,5 +158,7 @@ int nljrn_purge(int handle, long cutoff_day, const char* cutoff_date) {
         tx.commit();
     }
     analysis_file('n', ANAL_CLOSE, 0);
-    return dbi_close(handle, 0);
+    // The close leaves its status in errcode.
+    journals.reset();
+    return errcode;
 }

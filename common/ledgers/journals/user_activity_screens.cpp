@@ -98,7 +98,8 @@ int nluact_authoriser_browse(char* user, double value) {
         fpopmsg("no_workfile");
         return 0;
     }
-    const int work = dbi_open(path, 2, 0, 1);
+    const dbi_handle work_table(dbi_open(path, 2, 0, 1));
+    const int work = work_table.get();
     const int handle = FileOpen(NLUACT_FILE, 1);
     if (work < 0) {
         fpopmsg("no_workfile");
@@ -112,9 +113,7 @@ int nluact_authoriser_browse(char* user, double value) {
             if (nluact_check(who.c_str(), value)) dbi_write(work, &row, sizeof row, 0);
         }
     }
-    const int k = browse_users(work, user, nullptr);
-    dbi_close(work, 0);
-    return k;
+    return browse_users(work, user, nullptr);
 }
 
 const char* nluact_authoriser_prompt(const char* default_user, const char* raiser, double value) {

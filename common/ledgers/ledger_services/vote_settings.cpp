@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
@@ -198,4 +199,11 @@ int finper_date(const char* year_period, char* date) {
     const std::string year = text.substr(0, std::min<size_t>(2, text.size()));
     const std::string period = text.size() > 2 ? text.substr(2, 2) : std::string();
     return cal_period_start(period.c_str(), year.c_str(), date, syskey_get("FINPERCAL", "00"));
+}
+
+const char* period_later(const char* a, const char* b) {
+    char start_a[16] = {}, start_b[16] = {};
+    finper_date(a, start_a);
+    finper_date(b, start_b);
+    return datchk(start_a) > datchk(start_b) ? a : b;
 }

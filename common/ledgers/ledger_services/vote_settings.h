@@ -48,3 +48,7 @@ const char* vl_gcmap_code(const char* nominal_code);
 // characters, two of the year and two of the period ("0203"), in the
 // calendar of FINPERCAL. The calendar's answer.
 int finper_date(const char* year_period, char* date);
+
+// The later of two periods YYPP (a or b itself), compared by their start
+// dates in the FINPERCAL calendar; b when both start on the same day.
+const char* period_later(const char* a, const char* b);

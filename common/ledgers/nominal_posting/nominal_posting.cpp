@@ -154,11 +154,16 @@ void distribution_print(nlp_run& run) {
 // record and its continuation records "/001", "/002", ...
 void journal_cleanup(const nlp_run& run) {
     if (run.journal.empty()) return;
+    // The vote ledger's journal is opened by path for this call; the
+    // catalogue keeps its own handle open.
+    dbi_handle own;
     int h = -1;
-    if (run.vote)
-        AOpen(nlp_table_path(run, "nljrn.m").c_str(), nullptr, 2, &h, 1, 0);
-    else
+    if (run.vote) {
+        AOpen(nlp_table_path(run, "nljrn.m").c_str(), nullptr, 2, own.out(), 1, 0);
+        h = own.get();
+    } else {
         h = FileOpen(NLJRN_FILE, 2);
+    }
     if (h < 0) return;
     row_lock_policy policy;
     policy.popup = "journal_locked";
@@ -181,7 +186,6 @@ void journal_cleanup(const nlp_run& run) {
         if (record.hold[0] == 'I') FileErasex(NLJRN_FILE, -1, h, key, 1);
     }
     dbi_unlock(h, 0);
-    if (run.vote) dbi_close(h, 0);
 }
 
 // Closes what the run holds and removes its files; the posting file and
@@ -205,32 +209,21 @@ void close_run(nlp_run& run, bool keep_file) {
         nl_close_files(&run.context);
         run.context_open = false;
     }
-    if (run.intco >= 0) {
-        dbi_close(run.intco, 0);
-        run.intco = -1;
-    }
-    if (run.work >= 0) {
-        dbi_close(run.work, 0);
-        run.work = -1;
-    }
+    run.intco.reset();
+    // Closed before its table is dropped.
+    run.work.reset();
     if (run.work_path[0]) {
         dbi_drop(run.work_path, 0, 0);
         run.work_path[0] = '\0';
     }
-    if (run.nltran >= 0) {
-        dbi_close(run.nltran, 0);
-        run.nltran = -1;
-    }
-    if (run.cencur >= 0) {
-        dbi_close(run.cencur, 0);
-        run.cencur = -1;
-    }
+    run.nltran.reset();
+    run.cencur.reset();
     if (!keep_file && !run.debug) {
         if (!run.path.empty()) unlink(db_resolve_path(run.path).c_str());
         if (!run.expanded_path.empty()) unlink(db_resolve_path(run.expanded_path).c_str());
     }
-    if (run.own_sysdir && run.sysdir >= 0) {
-        dbi_close(run.sysdir, 0);
+    if (run.own_sysdir.ok()) {
+        run.own_sysdir.reset();
         run.sysdir = -1;
     }
     if (run.debug) {
@@ -282,8 +275,8 @@ int refuse_early(nlp_run& run, bool log_line) {
 bool open_system_table(nlp_run& run) {
     if (run.vote) {
         if (!vote_company_fn) return false;
-        run.sysdir = vote_company_fn(run.vote_company);
-        run.own_sysdir = run.sysdir >= 0;
+        run.own_sysdir.reset(vote_company_fn(run.vote_company));
+        run.sysdir = run.own_sysdir.get();
         return run.sysdir >= 0;
     }
     run.sysdir = FileOpen(0, 1);
@@ -304,8 +297,8 @@ bool open_work_table(nlp_run& run) {
         run.work_path[0] = '\0';
         return false;
     }
-    run.work = dbi_open(run.work_path, 2, 0, 1);
-    return run.work >= 0;
+    run.work.reset(dbi_open(run.work_path, 2, 0, 1));
+    return run.work.ok();
 }
 
 // Expands the batch with its intercompany lines into "<WORKDD>epst<n>.t",
@@ -327,7 +320,7 @@ int expand_intercompany(nlp_run& run) {
     run.expanded_path = path;
     nlpf_rewind(&run.reader);
     std::string message;
-    const int done = intco_expand_file(&run.reader, out, &message, run.intco, run.context.nlmast_handle,
+    const int done = intco_expand_file(&run.reader, out, &message, run.intco.get(), run.context.nlmast_handle,
                                        run.context.nlcode_handle, run.own_company);
     tclose(out);
     if (done == 0) {
@@ -436,11 +429,10 @@ int post_run(const char* path, const char* journal, const char* mode, const char
                        base_name.rfind("slnlP", 0) == 0 || base_name.rfind("plnlP", 0) == 0);
 
     if (!using_currency_pair_tables()) {
-        run.cencur = -1;
         char cpath[256];
         buildpath(cpath, "CEFILESDD", "cencur.m");
-        run.cencur = dbi_open(cpath, 0, 0, 0);
-        if (run.cencur < 0) {
+        run.cencur.reset(dbi_open(cpath, 0, 0, 0));
+        if (!run.cencur.ok()) {
             nlp_fail(run, "currency_file_error");
             return refuse_early(run, false);
         }
@@ -454,12 +446,12 @@ int post_run(const char* path, const char* journal, const char* mode, const char
     }
     if (run.multi) {
         const std::string ipath = nlp_table_path(run, "nlintco.m");
-        run.intco = !ipath.empty() ? dbi_open(ipath.c_str(), 0, 0, 0) : -1;
+        run.intco.reset(!ipath.empty() ? dbi_open(ipath.c_str(), 0, 0, 0) : -1);
     }
     const bool with_cc = run.cc_length > 0;
     if (run.context.nlmast_handle < 0 || (with_cc && run.context.nlacc_handle < 0) ||
-        (run.multi && run.intco < 0)) {
-        nlp_fail(run, run.multi && run.intco < 0
+        (run.multi && !run.intco.ok())) {
+        nlp_fail(run, run.multi && !run.intco.ok()
                           ? "intcom_file_err"
                           : (run.context.nlmast_handle < 0 ? "nl_not_found" : "acc_file_not_found"));
         nlp_popup(run.failure, run.failure_args);
@@ -517,9 +509,9 @@ int post_run(const char* path, const char* journal, const char* mode, const char
     }
 
     const std::string tpath = nlp_table_path(run, "nltran.m");
-    run.nltran = -1;
-    if (!tpath.empty()) AOpen(tpath.c_str(), nullptr, 2, &run.nltran, 1, 0);
-    if (run.nltran < 0) {
+    run.nltran.reset();
+    if (!tpath.empty()) AOpen(tpath.c_str(), nullptr, 2, run.nltran.out(), 1, 0);
+    if (!run.nltran.ok()) {
         nlp_fail(run, "nltran_not_found");
         nlp_popup("nltran_not_found");
         nlp_log_error(failure_text(run));

@@ -54,7 +54,7 @@ int refuse(nlp_run& run, const intco_pair_entry& pair, const char* account, cons
 // (copied into pair).
 bool rounding_pair(const nlp_run& run, intco_pair_entry* pair, const char* account) {
     if (!run.multi) return true;
-    return intco_rounding_pair(&run.context, pair, account, run.intco, run.own_company, "YES") != 0;
+    return intco_rounding_pair(&run.context, pair, account, run.intco.get(), run.own_company, "YES") != 0;
 }
 
 // A rounding posting made from the last line of the batch: the code, the
@@ -132,12 +132,12 @@ int reporting_balance(nlp_run& run) {
         const std::string company = nlp_trimmed(key.substr(0, 16));
         char currency[4];
         std::snprintf(currency, sizeof currency, "%s", nlp_trimmed(key.substr(16, 3)).c_str());
-        const int decimals = currency_decimals(run.cencur, currency);
+        const int decimals = currency_decimals(run.cencur.get(), currency);
         if (pellround(sum, decimals) == 0) continue;
         currency_rec record{};
         char code[4];
         std::snprintf(code, sizeof code, "%s", currency);
-        if (!currency_read(run.cencur, code, &record)) return nlp_fail(run, "invalid_currcode", {currency});
+        if (!currency_read(run.cencur.get(), code, &record)) return nlp_fail(run, "invalid_currcode", {currency});
         char account[17];
         std::snprintf(account, sizeof account, "%-16.16s", record.further_text);
         const double tolerance = record.further_number;

@@ -236,7 +236,7 @@ int proc_shcode(nlp_run& run, const nl_posting_entry& e, const std::string& shor
             share.rept = account_amount(run, share.tran, share.base, target.c_str());
             if (i == 0 && whole.rept == 0) whole_rept = account_amount(run, whole.tran, whole.base, target.c_str());
             const std::string acur = account_currency(mast);
-            const int adec = currency_decimals(run.cencur, acur.c_str());
+            const int adec = currency_decimals(run.cencur.get(), acur.c_str());
             share.rept = pellround(share.rept, adec);
             percent_total = pellround(percent_total + pellround(percent, run.shortdec), run.shortdec);
             if (percent_total != 100.0) {
@@ -343,7 +343,7 @@ int validate_posting(nlp_run& run, const nl_posting_entry& e) {
             } else if (found == 0 || found == -2) {
                 const double rate = curr_rate_now.rate == 0 ? 1 : curr_rate_now.rate;
                 a.base = curr_rate_now.operator_ == '/' ? a.tran / rate : a.tran * rate;
-                a.base = pellround(a.base, currency_decimals(run.cencur, run.nlbasecurr));
+                a.base = pellround(a.base, currency_decimals(run.cencur.get(), run.nlbasecurr));
                 current.rate = rate;
                 current.rate_op[0] = curr_rate_now.operator_ == '/' ? '/' : '*';
             } else {
@@ -360,9 +360,9 @@ int validate_posting(nlp_run& run, const nl_posting_entry& e) {
     currency_rec record{};
     char currency_code[4];
     std::snprintf(currency_code, sizeof currency_code, "%s", current.currency);
-    if (!currency_read(run.cencur, currency_code, &record)) return nlp_fail(run, "currcode_missing", {current.currency});
+    if (!currency_read(run.cencur.get(), currency_code, &record)) return nlp_fail(run, "currcode_missing", {current.currency});
     current.tran_decimals = record.decimals;
-    if (!currency_type_read(run.cencur, current.currency_type, &record))
+    if (!currency_type_read(run.cencur.get(), current.currency_type, &record))
         return nlp_fail(run, "currtype_missing", {current.currency_type});
 
     // Rate indicator "X": the transaction amount is not kept.
@@ -437,7 +437,7 @@ int nlp_proc_code(nlp_run& run, const nl_posting_entry& e, const char* code_in, 
     nlp_work_row found{};
     char key[80] = {};
     std::memcpy(key, row.key, NLP_KEY_LENGTH);
-    const bool exists = ARead(run.work, DBI_EQUAL, key, 1, 0, &found, sizeof found) >= 0;
+    const bool exists = ARead(run.work.get(), DBI_EQUAL, key, 1, 0, &found, sizeof found) >= 0;
     if (l.direct[0] == 'Y' && direct == 'N' && !exists)
         nlp_log_warning(fmsg("dir_warning", trimmed(code, NLP_CODE)));
 
@@ -457,9 +457,9 @@ int nlp_proc_code(nlp_run& run, const nl_posting_entry& e, const char* code_in, 
         found.tran.report_amount += a.rept;
         found.tran.prev_base_amount = found.tran.base_amount;
         found.tran.prev_rep_amount = found.tran.report_amount;
-        status = ARewrite(run.work, &found, sizeof found, 0);
+        status = ARewrite(run.work.get(), &found, sizeof found, 0);
     } else {
-        status = AWrite(run.work, &row, sizeof row, 0);
+        status = AWrite(run.work.get(), &row, sizeof row, 0);
         if (status >= 0) ++run.rows;
     }
     if (status < 0) return nlp_fail(run, "work_file_error");

@@ -12,6 +12,7 @@
 #include "common/ledgers/nominal_validation/nl_context.h"
 #include "common/ledgers/posting_file/posting_file.h"
 #include "platform/base/strings.h"
+#include "platform/db/dbi.h"
 #include "tables/extensions_base.h"  // nltran_row
 
 constexpr int NLP_CODE = 16;           // characters of a posting code
@@ -68,7 +69,7 @@ struct nlp_run {
     bool vote_rules = false;  // a run of the vote-ledger posting (nl_post_vote_run)
     char vote_company[9] = "";
     int sysdir = -1;          // the system table the keys come from
-    bool own_sysdir = false;  // opened by the run (mode "V"), closed by it
+    dbi_handle own_sysdir;    // the same, when opened by the run (mode "V")
     char nlbasecurr[4] = "";
     char basecurr[4] = "";
     char nlcurrtype[3] = "";
@@ -103,11 +104,13 @@ struct nlp_run {
     // Handles and files.
     nl_valid_context context{};
     bool context_open = false;
-    int cencur = -1;
-    int intco = -1;
-    int work = -1;
+    // The run's tables stay open from its set-up to close_run, or to the
+    // run's end on a way out that misses it.
+    dbi_handle cencur;
+    dbi_handle intco;
+    dbi_handle work;
     char work_path[128] = "";
-    int nltran = -1;
+    dbi_handle nltran;
     nl_posting_reader reader;
     bool reader_open = false;
     std::string expanded_path;  // the intercompany copy, "" when none

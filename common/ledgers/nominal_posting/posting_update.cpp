@@ -382,7 +382,7 @@ int write_transaction(update_pass& u, nlp_work_row& row, const char* number) {
     }
     FXMarkColumns(kNltranFile, kNltraneFile);
     if (u.run.switch_0838 && std::strncmp(row.tran.origin, "PI", 2) == 0) FXMarkColumns(kNltranFile, kNltrnvpFile);
-    if (FileWritex(kNltranFile, -1, u.run.nltran, &row.tran, &row.x, 1, sizeof row.tran, sizeof row.x) < 0)
+    if (FileWritex(kNltranFile, -1, u.run.nltran.get(), &row.tran, &row.x, 1, sizeof row.tran, sizeof row.x) < 0)
         return nlp_fail(u.run, "nltran_write_failed", {std::string(number, kNumberWidth)});
     if (u.run.switch_texts && row.tran.origin[0] == 'N') link_journal_texts(u, row, number);
     return 0;
@@ -393,7 +393,7 @@ int post_row(update_pass& u, nlp_work_row& row) {
     nlp_run& run = u.run;
     if (skipped(run, row)) {
         // The list mode writes every row left in the work table.
-        if (run.balance_mode == 1 && AErase(run.work) < 0) return nlp_fail(run, "work_file_error");
+        if (run.balance_mode == 1 && AErase(run.work.get()) < 0) return nlp_fail(run, "work_file_error");
         return 0;
     }
     const std::string code = nlp_trimmed(std::string(row.tran.balance_key + 2, 16));
@@ -422,8 +422,8 @@ int reserve_blocks(update_pass& u) {
     int sequences = 0;
     nlp_work_row row{};
     char key[80] = {};
-    for (int s = ARead(u.run.work, DBI_FIRST, key, 2, 0, &row, sizeof row); s >= 0;
-         s = ARead(u.run.work, DBI_NEXT, key, 2, 0, &row, sizeof row)) {
+    for (int s = ARead(u.run.work.get(), DBI_FIRST, key, 2, 0, &row, sizeof row); s >= 0;
+         s = ARead(u.run.work.get(), DBI_NEXT, key, 2, 0, &row, sizeof row)) {
         if (skipped(u.run, row)) continue;
         if (code_kind(u, nlp_trimmed(std::string(row.tran.balance_key + 2, 16))) == 'G') ++groups;
         else ++sequences;
@@ -457,7 +457,7 @@ int end_pass(update_pass& u) {
         const int sequences = static_cast<int>(u.kinds.size()) - groups;
         if (nl_seq_reserve(u.seq, u.grp, groups, sequences, run.sysdir) != 1)
             return nlp_fail(run, "sequence_not_taken", {"NLSEQUENCE"});
-        if (nl_trans_write_list(run.nltran, run.work, u.kinds.data(), static_cast<int>(u.kinds.size()), u.seq,
+        if (nl_trans_write_list(run.nltran.get(), run.work.get(), u.kinds.data(), static_cast<int>(u.kinds.size()), u.seq,
                                 u.grp) != 0)
             return nlp_fail(run, "nltran_write_failed", {""});
     }
@@ -501,8 +501,8 @@ int nlp_update_pass(nlp_run& run) {
 
     nlp_work_row row{};
     char key[80] = {};
-    int status = ARead(run.work, DBI_FIRST, key, 2, 0, &row, sizeof row);
-    for (; status >= 0; status = ARead(run.work, DBI_NEXT, key, 2, 0, &row, sizeof row))
+    int status = ARead(run.work.get(), DBI_FIRST, key, 2, 0, &row, sizeof row);
+    for (; status >= 0; status = ARead(run.work.get(), DBI_NEXT, key, 2, 0, &row, sizeof row))
         if (post_row(u, row) != 0) return -1;
     if (status != ENDFILE && status != MISSING) return nlp_fail(run, "work_file_error");
     if (end_pass(u) != 0) return -1;

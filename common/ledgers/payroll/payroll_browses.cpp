@@ -29,17 +29,12 @@ class py_browse_table {
 public:
     explicit py_browse_table(const char* name) {
         if (py_directory().empty()) py_payroll_setup();
-        handle_ = dbi_open((py_directory() + name).c_str(), 0, 0, 0);
+        table_.reset(dbi_open((py_directory() + name).c_str(), 0, 0, 0));
     }
-    ~py_browse_table() {
-        if (handle_ >= 0) dbi_close(handle_, 0);
-    }
-    py_browse_table(const py_browse_table&) = delete;
-    py_browse_table& operator=(const py_browse_table&) = delete;
-    int get() const { return handle_; }
+    int get() const { return table_.get(); }
 
 private:
-    int handle_ = -1;
+    dbi_handle table_;
 };
 
 int frequency_column(char* out, size_t size, const char* row) {

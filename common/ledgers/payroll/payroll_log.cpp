@@ -144,6 +144,7 @@ int py_log_line(const char* text) {
     return errcode = status;
 }
 
+// The log table stays open across calls from py_log_open to here.
 void py_log_close() {
     if (state.handle >= 0) dbi_close(state.handle, 0);
     state.handle = -1;

@@ -41,22 +41,20 @@ class py_table {
 public:
     explicit py_table(const char* name, int mode = 1) {
         const std::string path = setup.directory + name;
-        handle_ = dbi_open(path.c_str(), mode, 0, mode != 0);
+        table_.reset(dbi_open(path.c_str(), mode, 0, mode != 0));
     }
+    // The caller sees the status of its own last call, not of the close.
     ~py_table() {
-        if (handle_ >= 0) {
-            const int kept = errcode;
-            dbi_close(handle_, 0);
-            errcode = kept;
-        }
+        const errcode_kept kept;
+        table_.reset();
     }
     py_table(const py_table&) = delete;
     py_table& operator=(const py_table&) = delete;
-    int get() const { return handle_; }
-    bool ok() const { return handle_ >= 0; }
+    int get() const { return table_.get(); }
+    bool ok() const { return table_.ok(); }
 
 private:
-    int handle_ = -1;
+    dbi_handle table_;
 };
 
 int decimals_of(const char* field) {

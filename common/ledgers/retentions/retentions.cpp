@@ -349,15 +349,15 @@ int nl_code_pick(char* code) {
     std::string path(rtrim(syskey_get("NLFILESDD", "01")));
     if (!path.empty() && path.back() != '/') path += '/';
     path += "nlmast.m";
-    int h = -1;
-    AOpen(path.c_str(), nullptr, 0, &h, 1, 0);
+    dbi_handle codes;
+    AOpen(path.c_str(), nullptr, 0, codes.out(), 1, 0);
+    const int h = codes.get();
     if (h < 0) return 0;
     char chosen[17] = {};
     std::snprintf(chosen, sizeof chosen, "%s", code ? code : "");
     const bool picked = nl_post_code_browse(chosen, h, segments);
     if (picked) std::snprintf(code, 17, "%s", chosen);
     gotkey = 0;
-    dbi_close(h, 0);
     return picked ? -1 : 0;
 }
 

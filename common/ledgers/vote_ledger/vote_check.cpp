@@ -103,6 +103,8 @@ int vl_vote_narrative() {
         fnkey = 0;
         check.refused = true;
     }
+    // The batch table stays open from vl_vote_check to here, across the
+    // clerk's entry.
     const int closed = dbi_close(check.batch, 0);
     check.batch = -1;
     return closed;

@@ -216,9 +216,8 @@ bool vl_entry_setup() {
     // The vote ledger's table of earlier-period postings is made here when
     // it is missing (its definition makes it on open).
     {
-        int prat = -1;
-        AOpen((state.vldir + "nlprAt").c_str(), nullptr, 2, &prat, 1, 0);
-        if (prat >= 0) dbi_close(prat, 0);
+        dbi_handle prat;
+        AOpen((state.vldir + "nlprAt").c_str(), nullptr, 2, prat.out(), 1, 0);
     }
     const dbi_handle keys(vl_sysdir_open(0));
     const std::string decimals = key_text(keys.get(), "STVALDEC", &found);
@@ -229,6 +228,8 @@ bool vl_entry_setup() {
     if (state.lastperiod < 1 || state.lastperiod > 18) state.lastperiod = 12;
     AOpen((state.vldir + "nlcode.m").c_str(), nullptr, 0, &state.codes, 0, 0);
     if (state.codes < 0) {
+        // The entry's tables are kept in its state across calls; without
+        // the codes there is no entry to keep the batch for.
         dbi_close(state.batch, 0);
         state.batch = -1;
         return false;
@@ -430,6 +431,7 @@ int vl_entry_lines() {
     return key;
 }
 
+// The entry's tables stay open in its state from vl_entry_setup to here.
 void vl_entry_close() {
     if (state.batch >= 0) dbi_close(state.batch, 0);
     if (state.codes >= 0) dbi_close(state.codes, 0);

@@ -27,21 +27,20 @@ int vl_vote_company(char* company) {
     if (company) company[0] = '\0';
     const std::string dir = buildpath("VLFILESDD", "");
     if (dir.empty()) return -1;
-    const int handle = vl_sysdir_open(2);
+    dbi_handle keys(vl_sysdir_open(2));
+    const int handle = keys.get();
     if (handle < 0) return -1;
     char own[32] = "";
     t_rdsys(handle, "NLFILESDD", own, 0, 1);
     // The engine takes the ledger's tables from the directory its system
     // table names; a vote ledger whose keys name another directory would
     // post into that one.
-    if (!own[0] || with_slash(db_resolve_path(own)) != with_slash(db_resolve_path(dir))) {
-        dbi_close(handle, 0);
-        return -1;
-    }
+    if (!own[0] || with_slash(db_resolve_path(own)) != with_slash(db_resolve_path(dir))) return -1;
     char code[32] = "";
     t_rdsys(-1, "VLCOMPANY", code, 0, 1);
     if (company) std::snprintf(company, 9, "%s", code);
-    return handle;
+    // The caller closes the vote ledger's system table.
+    return keys.release();
 }
 
 void vl_posting_register() { nl_set_vote_company(vl_vote_company); }

@@ -124,12 +124,10 @@ bool archive_table_exists(const char* directory, const char* set, const char* co
     const int there = dbi_exists(path.c_str());
     if (there == FLOCKED) return true;
     if (there != 1) return false;
-    int handle = -1;
-    const int status = AOpen(path.c_str(), archive_table_label(code), 0, &handle, 0, 0);
+    dbi_handle table;
+    const int status = AOpen(path.c_str(), archive_table_label(code), 0, table.out(), 0, 0);
     if (status == FLOCKED || errcode == FLOCKED) return true;
-    if (status < 0 || handle < 0) return false;
-    dbi_close(handle, 0);
-    return true;
+    return status >= 0 && table.ok();
 }
 
 bool archive_set_exists(const char* module, const char* directory, const char* set) {

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "common/orders/back_to_back/b2b_common.h"
 #include "common/orders/order_records/order_records.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -21,6 +20,7 @@
 #include "records/audit/column_audit.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "records/services/record_services.h"
 #include "tables/back_to_back.h"
 #include "tables/purchase_orders.h"
 #include "tables/sales_orders.h"
@@ -377,4 +377,12 @@ const char* st_select_supplier(const stock_row* stock) {
     else if (stock && choice == 'L') std::snprintf(supplier, sizeof supplier, "%.9s", stock->last_supplier);
     else std::snprintf(supplier, sizeof supplier, "%8s", "");
     return supplier;
+}
+
+void b2b_tell(const char* key, const std::string& a, const std::string& b) {
+    std::vector<std::string> args;
+    if (!a.empty() || !b.empty()) args.push_back(a);
+    if (!b.empty()) args.push_back(b);
+    if (user_present()) fpopmsg_list(key, args);
+    else printlog(fmsg_list(key, args));
 }

@@ -8,6 +8,8 @@
 // Truth values are -1 and 0; statuses of the runtime are left in errcode.
 #pragma once
 
+#include <string>
+
 struct optopo_row;
 struct stock_row;
 
@@ -70,3 +72,7 @@ int b2b_ship_date_set(const char* po_line_key, const char* ship_date, int update
 // the stock row from, by STSUPPSEL: 'P' the preferred supplier, 'L' the
 // last supplier; any other value (or no stock row) gives 8 blanks.
 const char* st_select_supplier(const stock_row* stock);
+
+// Tells the clerk the message (a pop-up with its arguments); a run
+// without a clerk writes it to the run log instead.
+void b2b_tell(const char* key, const std::string& a = "", const std::string& b = "");

@@ -38,9 +38,10 @@ void refuse(const std::string& bundle, const char* reason, const std::string& ar
 }  // namespace
 
 void bundle_stock_check_close(int line_handle, int work_handle, int stock_handle, const char* work_path) {
-    if (line_handle >= 0) dbi_close(line_handle, 0);
-    if (work_handle >= 0) dbi_close(work_handle, 0);
-    if (stock_handle >= 0) dbi_close(stock_handle, 0);
+    {
+        // Closed here, before the work table is dropped.
+        const dbi_handle lines(line_handle), work(work_handle), stock(stock_handle);
+    }
     if (work_path && *work_path) dbi_drop(work_path, 0, 0);
 }
 

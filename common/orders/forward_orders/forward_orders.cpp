@@ -3,6 +3,7 @@
 // order's picking-list rows.
 #include "common/orders/forward_orders/forward_orders.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -41,6 +42,8 @@
 #include "tables/stock.h"
 
 namespace {
+
+bool pick_allows_less = false;
 
 constexpr int ORDER_NUMBER_CHARS = 10;
 constexpr int LEGAL_SLOT = 0;
@@ -368,6 +371,14 @@ double oi_pick_picked_qty(const char* line_key) {
          s = ARead(handle, DBI_NEXT, nullptr, 2, 0, &row, sizeof row))
         if (row.row_status[0] != 'X') picked += row.pick_qty + row.bo_pick_qty;
     return picked;
+}
+
+void op_pick_allow_less(bool allow) { pick_allows_less = allow; }
+
+bool op_qty_matches(const char* line_key, double qty) {
+    const double picked = oi_pick_picked_qty(line_key);
+    if (std::fabs(qty - picked) < 1e-9) return true;
+    return pick_allows_less && qty <= picked + 1e-9;
 }
 
 void oi_set_bundle_release(oi_bundle_release_fn fn) {

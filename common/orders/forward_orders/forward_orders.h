@@ -60,6 +60,15 @@ void oi_pick_record_next_locked(int handle, void* record);
 // cancelled. 0 when the table cannot be opened.
 double oi_pick_picked_qty(const char* line_key);
 
+// True when qty equals the picked quantity of the line (line key
+// "%-10s%4d": the sum of the two picked quantities of its picking-list
+// rows that are not cancelled), or, while the picking list allows less
+// (op_pick_allow_less), when it is not above it.
+bool op_qty_matches(const char* line_key, double qty);
+// Despatch by picking list keeps here whether its list allows a quantity
+// below the picked one.
+void op_pick_allow_less(bool allow);
+
 // The bundle routine the release hands bundle lines to (line entry's
 // bundle processing registers it). Nothing registered: the bundle line is
 // passed over.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/ledgers/ledger_services/vote_settings.h"
 #include "common/ledgers/nominal_validation/nl_context.h"
 #include "common/ledgers/nominal_validation/nominal_validation.h"
 #include "common/orders/line_codes/line_codes.h"

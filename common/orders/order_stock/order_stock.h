@@ -102,3 +102,10 @@ int oi_stock_return_choice(double qty, int stock_update, char mode_letter, int a
 // and, for a line on file, the current line again with its extension.
 // 1 done; 0 when the header or the line could not be read (errcode).
 int oi_relock_order_line(order_entry_context& context, line_entry_work& work);
+
+// Adds to the stock return work table (fifo_return_collect_line) the returnable layers of every line of
+// order_number whose warehouse and product are stock's. The number of rows
+// added; *total grows by the returnable quantities, *mark becomes -1 when a
+// memo row carried 'Z'. -1 when the sales order lines cannot be opened.
+int fifo_return_collect_order(int work_handle, const char* order_number, const stock_row& stock, int memo_handle,
+                              double* total, int* mark, int decimals);

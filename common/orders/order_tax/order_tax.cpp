@@ -9,7 +9,7 @@
 
 #include "common/ledgers/rounding_rules/rounding_rules.h"
 #include "common/orders/line_values/line_values.h"
-#include "common/tax/australian_tax/australian_tax.h"
+#include "common/orders/order_tax/aus_order_tax.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/tax/excise/excise.h"
 #include "extensions/sales.h"

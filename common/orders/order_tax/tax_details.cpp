@@ -7,7 +7,7 @@
 
 #include "common/ledgers/vat/vat.h"
 #include "common/orders/line_values/line_values.h"
-#include "common/tax/australian_tax/australian_tax.h"
+#include "common/orders/order_tax/aus_order_tax.h"
 #include "extensions/sales.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"

@@ -25,9 +25,6 @@
 namespace {
 
 constexpr int MAX_ROWS = 9;
-constexpr int STOCK_EXT_SIZE = sizeof(stock_x);
-constexpr int ALTERNATIVES = 9;
-constexpr size_t ALTERNATIVE_SLOT = 24;
 
 struct discount_structure {
     char type = ' ';
@@ -173,54 +170,3 @@ void show_discounts(double orig_qty, double orig_qty_base, double qty, double qt
     }
 }
 
-int alt_products_browse(const stock_row* stock) {
-    struct alternative {
-        std::string key, description, free_stock;
-    };
-    alternative found[ALTERNATIVES];
-    int count = 0;
-    const char* row = reinterpret_cast<const char*>(stock);
-    for (int i = 0; i < ALTERNATIVES; ++i) {
-        const std::string_view key = field_text(row + offsetof(stock_row, alt_wh01) + ALTERNATIVE_SLOT * i, 22);
-        if (_scomp(key, "") == 0) break;
-        alternative& a = found[count++];
-        a.key = std::string(key);
-        char k[RECORD_KEY_MAX + 1];
-        std::snprintf(k, sizeof k, "%-22.22s", a.key.c_str());
-        stock_row alt{};
-        char x[STOCK_EXT_SIZE] = {};
-        if (const int ext = stock_reservation_ext()) FXMarkColumns(STOCK_FILE, ext);
-        if (FileReadx(STOCK_FILE, 1, -1, 'D', 1, k, 0, &alt, x, 0, sizeof alt, sizeof x)) {
-            a.description = std::string(field_text(alt.description));
-            char text[32];
-            std::snprintf(text, sizeof text, "%-20.*f", stock_qty_decimals(alt), stock_free_qty(alt, x, stock_qty_decimals(alt)));
-            a.free_stock = text;
-        } else {
-            a.description = fmsg("minor_error");
-        }
-    }
-    if (count == 0) {
-        fpopmsg("no_recs");
-        return 0;
-    }
-    saveapp();
-    setapp("st", "st_alt_browse", 10);
-    int chosen = 0;
-    if (openform("browse") == 0) {
-        char items[ALTERNATIVES][23] = {};
-        for (int i = 0; i < count; ++i) {
-            field_set(items[i], found[i].key);
-            usefield(i + 1, "alternative", i + 1, items[i]);
-            putarray("browse", "description", i + 1, found[i].description);
-            putarray("browse", "free_stock", i + 1, found[i].free_stock);
-        }
-        allowkey({1, 9, 0});
-        const int key = menu(count, 1, 0);
-        if (key == 9) chosen = fieldnum;
-        allowkey({0});
-        for (int i = 1; i <= ALTERNATIVES; ++i) putarray("browse", "alternative", i, "");
-        closform("browse");
-    }
-    restapp();
-    return chosen;
-}

@@ -21,8 +21,3 @@ void show_discounts(double orig_qty, double orig_qty_base, double qty, double qt
 void disc_form_close();
 // The number of breaks loaded (0 when nothing is to be shown).
 int disc_struct_breaks();
-
-// A menu of the record's alternative products (up to 9) with their
-// descriptions and free stock: the chosen line (1 to 9), or 0 when the
-// clerk left with F1 or the record has none ("no_recs").
-int alt_products_browse(const stock_row* stock);

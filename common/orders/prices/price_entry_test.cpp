@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/orders/prices/discount_display.h"
+#include "common/stock/alternatives/alternatives.h"
 #include "common/orders/prices/prices.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/stock/stock_record/stock_record.h"

@@ -374,6 +374,7 @@ int cb_dist_work_row(const cbdisth_row& source, const char* first_ref, const cha
 
 int cb_dist_work_table(int type) {
     if (type == 2) {
+        // The work table stays open across calls from its opening until here.
         if (work_handle >= 0) dbi_close(work_handle, 0);
         if (work_path[0]) dbi_drop(work_path, 0, 0);
         work_handle = -1;

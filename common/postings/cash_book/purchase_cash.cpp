@@ -98,6 +98,7 @@ int pl_item_file(int operation, int mode) {
             }
             break;
         case 2:
+            // The item table stays open across calls until asked to close.
             if (item_handle >= 0) dbi_close(item_handle, 0);
             item_handle = -1;
             break;

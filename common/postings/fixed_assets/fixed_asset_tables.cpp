@@ -238,6 +238,7 @@ void fa_tables_open(fa_table_handles& handles, const fa_context& ctx) {
     }
 }
 
+// The caller's handles stay open across calls from fa_tables_open to here.
 void fa_tables_close(fa_table_handles& handles) {
     for (int* h : {&handles.master, &handles.methods, &handles.categories}) {
         if (*h >= 0) dbi_close(*h, 0);

@@ -528,6 +528,8 @@ sl_posting_session& session() {
     return s;
 }
 
+// The session's template table stays open across the run's invoices
+// until here.
 void session_end() {
     sl_posting_session& s = session();
     if (s.templates >= 0) dbi_close(s.templates, 0);

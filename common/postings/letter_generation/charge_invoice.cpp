@@ -250,8 +250,9 @@ void item_settle(const std::string& account, const std::string& number, double i
                  const char* category, const char* due_date) {
     char path[512];
     buildpath(path, "SLFILESDD", "slitem.m");
-    int handle = -1;
-    if (AOpen(path, nullptr, 1, &handle, 1, 0) < 0) return;
+    dbi_handle items;
+    if (AOpen(path, nullptr, 1, items.out(), 1, 0) < 0) return;
+    const int handle = items.get();
     char key[RECORD_KEY_MAX + 1];
     std::snprintf(key, sizeof key, "%-8.8s%-10.10s", account.c_str(), number.c_str());
     slitem_row item{};
@@ -282,7 +283,6 @@ void item_settle(const std::string& account, const std::string& number, double i
         FileRewritex(SLITEM_FILE, -1, handle, &item, &x, nullptr, sizeof item, sizeof x);
         dbi_unlock(handle, 0);
     }
-    dbi_close(handle, 0);
 }
 
 std::string amount_text(double v, int decimals, int width = 20) {
@@ -444,9 +444,8 @@ int cm_charge_invoice_create(const int* work_handle, const char* customer, const
     }
 
     cm_charge_invoice_list(page);
-    const int handle = slinv.handle;
-    slinv.handle = -1;
-    dbi_close(handle, 0);
+    // The invoice entry's posting opens the invoices itself.
+    slinv.close();
 
     {
         const rate_record kept = curr_last_rate();

@@ -72,20 +72,14 @@ slinv_x invoice_ext(const slinv_row& row) {
 // invoice run, slinvsag.m from the project invoicing): such an invoice
 // takes its letters from its own payment category, ahead of its order.
 bool charge_row(const char* table, const slinv_row& row) {
-    const int saved = errcode;
+    const errcode_kept kept;
     char path[512];
-    const int h = buildpath(path, "SLFILESDD", table) ? dbi_open(path, 0, 0, 0) : -1;
-    if (h < 0) {
-        errcode = saved;
-        return false;
-    }
+    const dbi_handle charges(buildpath(path, "SLFILESDD", table) ? dbi_open(path, 0, 0, 0) : -1);
+    if (!charges.ok()) return false;
     char key[RECORD_KEY_MAX + 1] = {};
     std::memcpy(key, row.invoice_key, 28);
     char stored[109];
-    const bool found = dbi_read(h, DBI_EQUAL, key, 1, 0, stored, sizeof stored) >= 0;
-    dbi_close(h, 0);
-    errcode = saved;
-    return found;
+    return dbi_read(charges.get(), DBI_EQUAL, key, 1, 0, stored, sizeof stored) >= 0;
 }
 
 bool charge_terms(const slinv_row& row) {

@@ -144,6 +144,7 @@ int pap_file(pap_table& t, const char* name, int operation, int mode) {
         return t.handle;
     }
     case CM_CLOSE:
+        // The table stays open across calls from CM_OPEN until here.
         if (t.handle >= 0) {
             const int h = t.handle;
             t.handle = -1;

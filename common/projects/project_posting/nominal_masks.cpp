@@ -39,13 +39,6 @@ void mask_of(const int* lengths, char c, char* out, size_t out_size) {
 
 }  // namespace
 
-const char* period_later(const char* a, const char* b) {
-    char start_a[16] = {}, start_b[16] = {};
-    finper_date(a, start_a);
-    finper_date(b, start_b);
-    return datchk(start_a) > datchk(start_b) ? a : b;
-}
-
 long date_diff_days(const char* a, const char* b) { return datchk(a ? a : "") - datchk(b ? b : ""); }
 
 int nl_base_decimals(int mode) {

@@ -5,9 +5,6 @@
 #pragma once
 #include <cstddef>
 
-// The later of two periods YYPP (a or b itself), compared by their start
-// dates in the FINPERCAL calendar; b when both start on the same day.
-const char* period_later(const char* a, const char* b);
 // The day number of date a minus that of date b (DD/MM/YY).
 long date_diff_days(const char* a, const char* b);
 // Decimals of the nominal base currency: mode 1 reads NLBASECURR and its

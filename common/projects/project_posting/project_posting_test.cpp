@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/ledgers/currencies/currency_test_support.h"
+#include "common/ledgers/ledger_services/vote_settings.h"
 #include "common/projects/project_posting/nominal_masks.h"
 #include "common/screens/testing/common_test_support.h"
 #include "platform/base/strings.h"

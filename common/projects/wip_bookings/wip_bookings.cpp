@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/projects/project_costs/project_costs.h"
+#include "common/stock/project_costs/project_costs.h"
 #include "common/projects/project_ledger/project_ledger_rows.h"
 #include "common/projects/project_posting/project_posting.h"
 #include "common/projects/wip_bookings/resource_nominal_map.h"

@@ -6,8 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "common/ledgers/ledger_services/vote_settings.h"
 #include "common/projects/project_codes/project_code_levels.h"
-#include "common/projects/project_costs/project_costs.h"
+#include "common/stock/project_costs/project_costs.h"
 #include "common/projects/project_posting/nominal_masks.h"
 #include "common/projects/project_posting/project_posting.h"
 #include "common/stock/movement_accounts/movement_accounts.h"

@@ -61,6 +61,12 @@ struct ponlcom_tables {
     bool current_kept = false;  // current terms recorded
     bool gross_kept = false;    // gross terms recorded
     bool owned = false;         // current and gross were opened by path
+    // The handles stay plain numbers, read by every posting step; the
+    // object is their scope: close, or its end, closes what it owns.
+    ponlcom_tables() = default;
+    ~ponlcom_tables() { close(); }
+    ponlcom_tables(const ponlcom_tables&) = delete;
+    ponlcom_tables& operator=(const ponlcom_tables&) = delete;
     void open(const char* prefixed_header);
     void close();
 };

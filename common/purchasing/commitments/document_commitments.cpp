@@ -425,38 +425,44 @@ int ponlcom_req_post(poreq_row& requisition, int sign, const char* user) {
         if (AOpen(path.c_str(), nullptr, writable, &handle, writable, 0) < 0) handle = -1;
         return handle;
     };
-    const int lines = by_path(settings->po_files_dir, "poreqd.m", 0);
-    const int coding = by_path(settings->po_files_dir, "ponlcode.m", 0);
-    int table = -1;
-    if (key_text("POPLMULTI") == "YES") {
-        char company[12];
-        std::snprintf(company, sizeof company, "%s", text(requisition.pl_company, 8).c_str());
-        co_open_table(company, nullptr, "nlpocom.m", 1, &table, 1, 0);
-    } else {
-        table = by_path(settings->nl_files_dir, "nlpocom.m", 1);
-    }
-    const int vote = vote_installed ? by_path(vote_dir, "nlpocom.m", 1) : -1;
-    ponlcom_stamp_header(reinterpret_cast<char*>(&requisition), user);
-    int ok = table >= 0 ? 1 : 0;
-    if (ok) {
-        const std::string number = padded(requisition.requisition_number, 10);
-        std::vector<poreqd_row> found;
-        char key[32];
-        std::snprintf(key, sizeof key, "%-10.10s", number.c_str());
-        poreqd_row line{};
-        dbi_read(lines, DBI_EQUAL, key, 1, 0, nullptr, 0);
-        while (dbi_read(lines, DBI_NEXT, key, 1, 0, &line, sizeof line) >= 0 &&
-               std::strncmp(line.requisition_number, number.c_str(), 10) == 0)
-            found.push_back(line);
-        for (const poreqd_row& l : found) {
-            if (l.line_type[0] != 'P' && l.line_type[0] != 'S') continue;
-            if (!ponlcom_req_line_post(requisition, l, coding, table, sign, vote)) {
-                ok = 0;
-                break;
+    int ok = 0;
+    {
+        // The tables are closed before the transaction ends.
+        const dbi_handle line_table(by_path(settings->po_files_dir, "poreqd.m", 0));
+        const dbi_handle coding_table(by_path(settings->po_files_dir, "ponlcode.m", 0));
+        dbi_handle commitments;
+        if (key_text("POPLMULTI") == "YES") {
+            char company[12];
+            std::snprintf(company, sizeof company, "%s", text(requisition.pl_company, 8).c_str());
+            co_open_table(company, nullptr, "nlpocom.m", 1, commitments.out(), 1, 0);
+        } else {
+            commitments.reset(by_path(settings->nl_files_dir, "nlpocom.m", 1));
+        }
+        const dbi_handle vote_table(vote_installed ? by_path(vote_dir, "nlpocom.m", 1) : -1);
+        const int lines = line_table.get();
+        const int coding = coding_table.get();
+        const int table = commitments.get();
+        const int vote = vote_table.get();
+        ponlcom_stamp_header(reinterpret_cast<char*>(&requisition), user);
+        ok = table >= 0 ? 1 : 0;
+        if (ok) {
+            const std::string number = padded(requisition.requisition_number, 10);
+            std::vector<poreqd_row> found;
+            char key[32];
+            std::snprintf(key, sizeof key, "%-10.10s", number.c_str());
+            poreqd_row line{};
+            dbi_read(lines, DBI_EQUAL, key, 1, 0, nullptr, 0);
+            while (dbi_read(lines, DBI_NEXT, key, 1, 0, &line, sizeof line) >= 0 &&
+                   std::strncmp(line.requisition_number, number.c_str(), 10) == 0)
+                found.push_back(line);
+            for (const poreqd_row& l : found) {
+                if (l.line_type[0] != 'P' && l.line_type[0] != 'S') continue;
+                if (!ponlcom_req_line_post(requisition, l, coding, table, sign, vote)) {
+                    ok = 0;
+                    break;
+                }
             }
         }
     }
-    for (const int h : {lines, coding, table, vote})
-        if (h >= 0) dbi_close(h, 0);
     return tx.end(ok);
 }

@@ -44,14 +44,14 @@ bool order_has_lines(const pohead_row& header) {
 void delivery_address(pohead_row& header, const char* code) {
     char dir[512] = "";
     co_path("", "CEFILESDD", dir, sizeof dir);
-    const int h = dbi_open((std::string(dir) + "ceaddr.m").c_str(), 0, 0, 0);
-    if (h < 0) return;
-    char key[RECORD_KEY_MAX + 1] = {};
-    std::snprintf(key, sizeof key, "%-10.10s", code);
     char row[CEADDR_ROW] = {};
-    const bool found = dbi_read(h, DBI_EQUAL, key, 1, 0, row, CEADDR_ROW) >= 0;
-    dbi_close(h, 0);
-    if (!found) return;
+    {
+        const dbi_handle h(dbi_open((std::string(dir) + "ceaddr.m").c_str(), 0, 0, 0));
+        if (!h.ok()) return;
+        char key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(key, sizeof key, "%-10.10s", code);
+        if (dbi_read(h.get(), DBI_EQUAL, key, 1, 0, row, CEADDR_ROW) < 0) return;
+    }
     char* lines[] = {header.del_address_1, header.del_address_2, header.del_address_3,
                      header.del_address_4, header.del_address_5, header.del_address_6};
     const int at[] = {72, 105, 138, 171, 204, 237};

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/purchasing/contracts/contract_browses.h"
-#include "common/purchasing/po_variance/po_variance.h"
+#include "common/stock/po_variance/po_variance.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

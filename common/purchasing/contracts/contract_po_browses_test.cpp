@@ -10,7 +10,7 @@
 #include <string>
 
 #include "common/purchasing/contracts/contract_test_rows.h"
-#include "common/purchasing/po_variance/po_variance.h"
+#include "common/stock/po_variance/po_variance.h"
 #include "platform/base/dates.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen_scripted.h"

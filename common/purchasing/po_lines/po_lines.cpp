@@ -13,7 +13,7 @@
 #include "common/orders/prices/price_lines.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "common/purchasing/po_numbers/po_numbers.h"
-#include "common/purchasing/po_variance/po_variance.h"
+#include "common/stock/po_variance/po_variance.h"
 #include "common/purchasing/purchase_settings/purchase_settings.h"
 #include "common/purchasing/transaction_defaults/transaction_defaults.h"
 #include "common/stock/stock_record/stock_record.h"

@@ -152,7 +152,8 @@ int poreq_lines_check(const char* requisition, double* value, char* buyer, int* 
     const bool stock_installed = syskey_yes("ST_INSTAL", "00") != 0;
     const bool approvals = using_da0199() != 0;
 
-    const int handle = dbi_open(lines_path().c_str(), 0, 0, 0);
+    const dbi_handle lines(dbi_open(lines_path().c_str(), 0, 0, 0));
+    const int handle = lines.get();
     if (handle >= 0) {
         char key[POREQ_NUMBER_LEN + 1];
         std::snprintf(key, sizeof key, "%-10.10s", requisition);
@@ -199,7 +200,6 @@ int poreq_lines_check(const char* requisition, double* value, char* buyer, int* 
                 }
             }
         }
-        dbi_close(handle, 0);
     }
     if (value) *value = total;
     if (all_coded) *all_coded = coded;

@@ -99,6 +99,7 @@ int open_in(const char* directory, const char* name) {
     return handle;
 }
 
+// The check's tables stay open across calls until here.
 void close_all() {
     for (int* h : {&state.commitments, &state.gross, &state.budgets, &state.masters, &state.projects, &state.journals,
                    &state.gross_journals, &state.project_codes}) {

@@ -68,14 +68,12 @@ std::string st_path(const char* table) { return path_in("STFILESDD", table); }
 
 // Reads key 1 of the table at path, opened for this read alone.
 int read_once(const std::string& path, const char* key_text, void* row, int length) {
-    const int h = dbi_open(path.c_str(), 0, 0, 0);
-    if (h < 0) return 0;
+    const dbi_handle h(dbi_open(path.c_str(), 0, 0, 0));
+    if (!h.ok()) return 0;
     char key[128];
     std::snprintf(key, sizeof key, "%s", key_text);
     std::string scratch(static_cast<size_t>(length), '\0');
-    const int status = dbi_read(h, DBI_EQUAL, key, 1, 0, row ? row : scratch.data(), length);
-    dbi_close(h, 0);
-    return status >= 0 ? 1 : 0;
+    return dbi_read(h.get(), DBI_EQUAL, key, 1, 0, row ? row : scratch.data(), length) >= 0 ? 1 : 0;
 }
 
 // Reads key 1 through a kept handle, opening it on first use.
@@ -116,6 +114,7 @@ void forget_rule_and_handles();
 
 }  // namespace
 
+// The kept handles of read_kept stay open across calls until here.
 void po_validation_reset() {
     if (stock_handle >= 0) dbi_close(stock_handle, 0);
     if (service_handle >= 0) dbi_close(service_handle, 0);

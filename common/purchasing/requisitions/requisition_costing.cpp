@@ -119,22 +119,20 @@ int poreq_line_units(const char* unit_code, poreqd_row* line, int flag) {
         std::string key = std::string(field_text(line->warehouse, 2)) + product;
         char dir[512] = "";
         co_path("", "STFILESDD", dir, sizeof dir);
-        const int h = dbi_open((std::string(dir) + "stock.m").c_str(), 0, 0, 0);
+        const dbi_handle h(dbi_open((std::string(dir) + "stock.m").c_str(), 0, 0, 0));
         char k[64];
         std::snprintf(k, sizeof k, "%s", key.c_str());
-        if (h >= 0 && dbi_read(h, DBI_EQUAL, k, 1, 0, row, sizeof row) >= 0) std::memcpy(&stock, row, sizeof stock);
-        if (h >= 0) dbi_close(h, 0);
+        if (h.ok() && dbi_read(h.get(), DBI_EQUAL, k, 1, 0, row, sizeof row) >= 0) std::memcpy(&stock, row, sizeof stock);
         options = 2;
     } else if (type == 'S') {
         char row[SERVICE_ROW] = {};
-        const int h = dbi_open(path_of("poserv.m").c_str(), 0, 0, 0);
+        const dbi_handle h(dbi_open(path_of("poserv.m").c_str(), 0, 0, 0));
         char k[32];
         std::snprintf(k, sizeof k, "%-20.20s", std::string(field_text(line->product_code)).c_str());
         char* raw = reinterpret_cast<char*>(&stock);
         std::snprintf(raw, 23, "  %-20.20s", std::string(field_text(line->product_code)).c_str());
-        if (h >= 0 && dbi_read(h, DBI_EQUAL, k, 1, 0, row, sizeof row) >= 0)
+        if (h.ok() && dbi_read(h.get(), DBI_EQUAL, k, 1, 0, row, sizeof row) >= 0)
             field_set(stock.unit_code, field_text(row + SERVICE_UNIT_AT, 11));
-        if (h >= 0) dbi_close(h, 0);
         options = 1;
     } else {
         return 1;

@@ -82,13 +82,11 @@ std::string ceaddr_path() {
 
 // Reads the general address of code into row (429 bytes).
 bool general_address(const char* code, char* row) {
-    const int h = dbi_open(ceaddr_path().c_str(), 0, 0, 0);
-    if (h < 0) return false;
+    const dbi_handle h(dbi_open(ceaddr_path().c_str(), 0, 0, 0));
+    if (!h.ok()) return false;
     char key[16];
     std::snprintf(key, sizeof key, "%-10.10s", code);
-    const bool found = dbi_read(h, DBI_EQUAL, key, 1, 0, row, CEADDR_ROW) >= 0;
-    dbi_close(h, 0);
-    return found;
+    return dbi_read(h.get(), DBI_EQUAL, key, 1, 0, row, CEADDR_ROW) >= 0;
 }
 
 bool customer_row(const char* code, char* row) {
@@ -192,15 +190,17 @@ int poreq_create(int handle, const char* number, const char* user, poreq_row& he
 int poreq_header_changed(const poreq_row& header, const poreq_x& ext) {
     char dir[512] = "";
     co_path("", "POFILESDD", dir, sizeof dir);
-    const int h = dbi_open((std::string(dir) + "poreq.m").c_str(), 0, 0, 0);
-    if (h < 0) return 1;
+    int status = 0;
     poreq_row stored{};
     poreq_x stored_x{};
-    std::string key = key_of(header.requisition_number);
-    mark_compared();
-    FileReadx(POREQ_FILE, 1, h, 'D', 1, key.data(), 0, &stored, &stored_x, 0, sizeof stored, sizeof stored_x);
-    const int status = errcode;
-    dbi_close(h, 0);
+    {
+        const dbi_handle h(dbi_open((std::string(dir) + "poreq.m").c_str(), 0, 0, 0));
+        if (!h.ok()) return 1;
+        std::string key = key_of(header.requisition_number);
+        mark_compared();
+        FileReadx(POREQ_FILE, 1, h.get(), 'D', 1, key.data(), 0, &stored, &stored_x, 0, sizeof stored, sizeof stored_x);
+        status = errcode;
+    }
     if (status < 0) return 1;
     const char* a = reinterpret_cast<const char*>(&header);
     const char* b = reinterpret_cast<const char*>(&stored);

@@ -348,7 +348,8 @@ int poreq_lines_delete_all(poreq_row& header) {
     std::string path(rtrim(field_text(po_settings_load()->po_files_dir)));
     if (!path.empty() && path.back() != '/') path += '/';
     path += "poreqd.m";
-    const int handle = dbi_open(path.c_str(), 1, 0, 1);
+    dbi_handle lines(dbi_open(path.c_str(), 1, 0, 1));
+    const int handle = lines.get();
     if (handle < 0) {
         tell("lines_delete_failed", req, handle);
         return errcode = handle;
@@ -383,7 +384,10 @@ int poreq_lines_delete_all(poreq_row& header) {
         }
         if (!failed && tx.commit() < 0) failed = DBI_ERROR;
     }
-    const int closed = dbi_close(handle, 0);
+    // Closed before the status is answered; the close leaves its own in
+    // errcode.
+    lines.reset();
+    const int closed = errcode;
     if (failed) {
         // Nothing of the deletion stands: commitments, coding and lines
         // are as they were.

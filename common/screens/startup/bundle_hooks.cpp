@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/orders/order_stock/order_stock.h"
 #include "common/postings/fixed_assets/invoice_assets.h"
 #include "common/ledgers/job_costing/job_costing_posting.h"
 
@@ -27,7 +28,8 @@
 #include "common/orders/order_totals/order_figures.h"
 #include "common/orders/shipping/ship_totals.h"
 #include "common/projects/project_authority/project_authority.h"
-#include "common/projects/project_costs/project_costs.h"
+#include "common/projects/project_posting/project_posting.h"
+#include "common/stock/project_costs/project_costs.h"
 #include "common/projects/project_ledger/project_ledger.h"
 #include "common/projects/project_ledger/project_line_writers.h"
 #include "common/projects/project_posting/nominal_masks.h"
@@ -40,6 +42,7 @@
 #include "common/stock/stock_receipt/stock_receipt.h"
 #include "common/stock/stock_reservations/reservation_screens.h"
 #include "common/stock/stock_record/stock_record.h"
+#include "common/stock/stock_returns/stock_returns.h"
 #include "common/stock/tech_pages/tech_print.h"
 #include "platform/base/strings.h"
 #include "records/lists/project_bom_links.h"
@@ -134,6 +137,11 @@ void bundle_common_hooks() {
     // is cross-referenced to it, each item once.
     sl_set_advance_journal(sl_advance_journal_line);
     movement_set_project_line_writer(pr_movement_line_write);
+    // A project issue is charged to the account its project and expense
+    // code map to, when the project ledger lets them be posted.
+    movement_set_project_check(pr_post_check);
+    // A stock return by order finds its layers through the order's lines.
+    fifo_return_set_order_collector(fifo_return_collect_order);
     // Project reservations, at line entry, at issue and at receipt, are
     // open to the users whose project authority carries the reserve bit.
     st_resv_set_project_authority(pr_auth_project);

@@ -6,6 +6,8 @@
 // offers each in turn.
 #pragma once
 
+struct stock_row;
+
 constexpr int ALT_STOCK_ALTERNATIVES = 9;    // from the stock records
 constexpr int ALT_ASSEMBLY_ALTERNATIVES = 9;  // from the assembly
 constexpr int ALT_ASSEMBLY_KEY = 33;          // key of an assembly row
@@ -35,3 +37,8 @@ int alt_stock_search(const char* module, const char* application, char* stock_ke
 // was accepted (stock_key then holds the last one), 1 when none, -1 when
 // the last read failed.
 int supersession_find(char* stock_key, int stock_handle);
+
+// A menu of the record's alternative products (up to 9) with their
+// descriptions and free stock: the chosen line (1 to 9), or 0 when the
+// clerk left with F1 or the record has none ("no_recs").
+int alt_products_browse(const stock_row* stock);

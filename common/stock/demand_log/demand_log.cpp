@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "common/orders/forward_orders/forward_orders.h"
 #include "common/stock/updates/updlist.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "platform/base/dates.h"
@@ -28,8 +27,6 @@
 #include "tables/stock.h"
 
 namespace {
-
-bool pick_allows_less = false;
 
 // The stock key (warehouse and product, 22 characters) of the record.
 std::string stock_key_of(const stock_row& stock) { return std::string(reinterpret_cast<const char*>(&stock), 22); }
@@ -151,12 +148,4 @@ int op_demand_change_prompt(const char* line_key, int stock_handle, stock_row& s
     if (!IsProjectInstalled(729))
         op_demand_log(line_key, stock, qty_change, dp, period_index, date_due, period_dates, updated);
     return answer == DEMAND_UPDATE_KEY && updated ? -1 : 0;
-}
-
-void op_pick_allow_less(bool allow) { pick_allows_less = allow; }
-
-bool op_qty_matches(const char* line_key, double qty) {
-    const double picked = oi_pick_picked_qty(line_key);
-    if (std::fabs(qty - picked) < 1e-9) return true;
-    return pick_allows_less && qty <= picked + 1e-9;
 }

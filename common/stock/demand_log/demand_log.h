@@ -54,12 +54,3 @@ void op_demand_log(const char* line_key, const stock_row& stock, double qty_chan
 // otherwise the count of period end dates not after the date ("0" before
 // the first), "??" when the date is not before the last end date.
 const char* op_due_period(const char* date_due, const long* period_dates);
-
-// True when qty equals the picked quantity of the line (line key
-// "%-10s%4d": the sum of the two picked quantities of its picking-list
-// rows that are not cancelled), or, while the picking list allows less
-// (op_pick_allow_less), when it is not above it.
-bool op_qty_matches(const char* line_key, double qty);
-// Despatch by picking list keeps here whether its list allows a quantity
-// below the picked one.
-void op_pick_allow_less(bool allow);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/orders/forward_orders/forward_orders.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "common/stock/stock_record/stock_record.h"

@@ -321,6 +321,8 @@ int lot_work_table(int create) {
     if (create) {
         lot_description description;
         const db_description* d = description.get();
+        // The purge's work table stays open across calls until made
+        // afresh or dropped.
         if (p.handle >= 0) dbi_close(p.handle, 0);
         if (p.path[0]) dbi_drop(p.path, 0, 0);
         char name[32];

@@ -64,6 +64,7 @@ std::string lower(const char* mode) {
 int memo_open(const std::string& mode) {
     memo_table& m = memo();
     if (m.handle >= 0 && m.mode == mode) return m.handle;
+    // The memo table stays open across calls until another mode is asked.
     if (m.handle >= 0) dbi_close(m.handle, 0);
     m.handle = -1;
     m.mode = mode;

@@ -9,7 +9,7 @@
 #include <set>
 #include <vector>
 
-#include "common/projects/project_costs/project_costs.h"
+#include "common/stock/project_costs/project_costs.h"
 #include "common/screens/context_stack/context_stack.h"
 #include "common/stock/allocation/allocation.h"
 #include "common/stock/allocation/allocation_locks.h"

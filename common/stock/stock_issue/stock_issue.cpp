@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "common/projects/project_costs/project_costs.h"
-#include "common/purchasing/po_variance/po_variance.h"
+#include "common/stock/project_costs/project_costs.h"
+#include "common/stock/po_variance/po_variance.h"
 #include "common/stock/allocation/allocation_locks.h"
 #include "common/stock/issue_reservations/issue_reservations.h"
 #include "common/stock/issue_selection/batch_select.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/projects/project_costs/project_costs.h"
+#include "common/stock/project_costs/project_costs.h"
 #include "common/stock/updates/updlist.h"
 #include "common/stock/allocation/allocation_locks.h"
 #include "common/stock/stock_allocations/stock_allocations.h"

@@ -5,10 +5,9 @@
 #include <string>
 
 #include "common/ledgers/batches/run_logs.h"
+#include "common/ledgers/ledger_services/vote_settings.h"
 #include "common/ledgers/posting_file/posting_file.h"
-#include "common/projects/project_costs/project_costs.h"
-#include "common/projects/project_posting/nominal_masks.h"
-#include "common/projects/project_posting/project_posting.h"
+#include "common/stock/project_costs/project_costs.h"
 #include "common/stock/movement_accounts/movement_accounts.h"
 #include "common/stock/stock_posting/posting_internal.h"
 #include "common/stock/stock_settings/stock_settings.h"
@@ -29,6 +28,7 @@ namespace {
 
 struct project_hooks {
     movement_pr_line_fn line = nullptr;
+    movement_pr_check_fn check = nullptr;
     movement_wo_buffer_fn wo_buffer = nullptr;
     movement_wo_period_fn wo_period = nullptr;
     movement_bookings_fn bookings = nullptr;
@@ -101,6 +101,10 @@ void movement_set_project_line_writer(movement_pr_line_fn writer) {
     hook_note("movement_set_project_line_writer", writer != nullptr);
     hooks().line = writer;
 }
+void movement_set_project_check(movement_pr_check_fn check) {
+    hook_note("movement_set_project_check", check != nullptr);
+    hooks().check = check;
+}
 void movement_set_wo_project_buffer(movement_wo_buffer_fn buffer) {
     hook_note("movement_set_wo_project_buffer", buffer != nullptr);
     hooks().wo_buffer = buffer;
@@ -172,7 +176,8 @@ void movement_project_issue(const stnlref_row& ref, const char* stock_account, c
     const std::string period = project_period();
     const double value = ctx.quantity < 0 ? -block.value : block.value;
     char nominal[40] = {};
-    const int valid = pr_post_check(ctx.project, ctx.expense, nominal, 0, 0, period.c_str(), nullptr);
+    const int valid =
+        hooks().check ? hooks().check(ctx.project, ctx.expense, nominal, 0, 0, period.c_str(), nullptr) : 0;
     if (valid >= 1) {
         std::snprintf(contra_account, 18, "%.17s", nominal);
         nl_account_from_key(contra_account, "STNLSTIACC", NL_WILDCARD_ISSUE);

@@ -70,6 +70,14 @@ struct movement_project_line {
 using movement_pr_line_fn = int (*)(FILE* file, const movement_project_line& line);
 void movement_set_project_line_writer(movement_pr_line_fn writer);
 
+// The project posting check of a project issue, in the form of the
+// project ledger's pr_post_check: whether project and expense code may be
+// posted in period, with the nominal code they map to (1 or more when they
+// may). Without a check none maps, and the issue takes the issue account.
+using movement_pr_check_fn = int (*)(const char* project, const char* expense, char* nominal_code, int to_log,
+                                     int as_popup, const char* period, const char* date);
+void movement_set_project_check(movement_pr_check_fn check);
+
 // The works-order project buffer: the project code and its four expense
 // codes (material, overhead, labour, out-work), 20 characters each; false
 // when there is no works order under way.

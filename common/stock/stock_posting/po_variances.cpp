@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/purchasing/po_variance/po_variance.h"
+#include "common/stock/po_variance/po_variance.h"
 #include "common/stock/stock_posting/posting_internal.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "common/stock/units/units.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/purchasing/po_variance/po_variance.h"
+#include "common/stock/po_variance/po_variance.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/stock/stock_posting/posting_test_support.h"
 #include "common/stock/stock_posting/stock_posting.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/ledgers/currencies/currencies.h"
-#include "common/projects/project_costs/project_costs.h"
+#include "common/stock/project_costs/project_costs.h"
 #include "common/stock/movement_accounts/movement_accounts.h"
 #include "common/stock/stock_posting/posting_internal.h"
 #include "common/stock/stock_settings/stock_settings.h"

@@ -19,6 +19,7 @@
 #include "common/ledgers/currencies/currency_test_support.h"
 #include "common/projects/project_ledger/project_ledger.h"
 #include "common/projects/project_ledger/project_line_writers.h"
+#include "common/projects/project_posting/project_posting.h"
 #include "common/projects/works_projects/works_order_projects.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/stock/stock_posting/movement_projects.h"
@@ -423,6 +424,7 @@ TEST_F(StockPosting, AProjectIssueThatCannotBePostedGoesToTheIssueAccount) {
     set_key("PR_INSTAL", "YES");
     const std::string nl_path = (company->root() / "nl-lines").string();
     const child_result r = in_child([&] {
+        movement_set_project_check(pr_post_check);
         movement_project_ctx& ctx = movement_project_context();
         field_set(ctx.project, "NOPROJECT");
         field_set(ctx.expense, "E1");
@@ -455,6 +457,7 @@ TEST_F(StockPosting, AProjectIssueLineGoesThroughTheProjectLedgersWriterAndReads
     const std::string nl_path = (company->root() / "nl-lines").string();
     const child_result r = in_child([&] {
         movement_set_project_line_writer(pr_movement_line_write);
+        movement_set_project_check(pr_post_check);
         movement_project_ctx& ctx = movement_project_context();
         field_set(ctx.project, "NOPROJECT");
         field_set(ctx.expense, "E1-01");

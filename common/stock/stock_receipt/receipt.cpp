@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "common/projects/project_costs/project_costs.h"
-#include "common/purchasing/po_variance/po_variance.h"
+#include "common/stock/project_costs/project_costs.h"
+#include "common/stock/po_variance/po_variance.h"
 #include "common/stock/pallets_lots/lots.h"
 #include "common/stock/pallets_lots/pallets.h"
 #include "common/stock/receipt_details/receipt_details.h"

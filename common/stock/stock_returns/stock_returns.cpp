@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "common/orders/order_records/order_records.h"
 #include "common/stock/allocation/allocation_locks.h"
 #include "common/stock/allocation/batch_screens.h"
 #include "common/stock/stock_history/stock_history.h"
@@ -15,6 +14,7 @@
 #include "extensions/stock.h"
 #include "platform/base/env.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/process.h"
@@ -34,6 +34,8 @@
 
 namespace {
 
+fifo_return_collect_order_fn order_collector = nullptr;
+
 constexpr int QUEUE_FILE = 65;
 constexpr int QUEUE_ATTR_FILE = 448;
 constexpr int QUEUE_SLOT = 2;
@@ -43,7 +45,6 @@ constexpr int MEMO_SLOT = 2;
 constexpr int MEMO_ORDER_KEY = 2;  // the memo's order number and line
 constexpr int OU_LAYER_FILE = 959;
 constexpr int LAYER_KEY = 28;
-constexpr int STOCK_KEY = 22;
 constexpr int CLERK_WAIT_MS = 4000;  // with the second between tries, five seconds a try
 
 // Sales and works memo rows share one layout.
@@ -197,6 +198,11 @@ bool return_into_layer(const stque_row& work_row, double take, char kind, const 
 
 }  // namespace
 
+void fifo_return_set_order_collector(fifo_return_collect_order_fn collect) {
+    hook_note("fifo_return_set_order_collector", collect != nullptr);
+    order_collector = collect;
+}
+
 int fifo_return_collect_line(int work_handle, int memo_handle, const char* order_ref, double* total, int* mark,
                              int decimals) {
     int added = 0;
@@ -230,31 +236,6 @@ int fifo_return_collect_line(int work_handle, int memo_handle, const char* order
         return true;
     });
     return failed ? -1 : added;
-}
-
-int fifo_return_collect_order(int work_handle, const char* order_number, const stock_row& stock, int memo_handle,
-                              double* total, int* mark, int decimals) {
-    const int lines = FileOpenx(OPDET_FILE, 1, FileSlotMode(1));
-    if (lines < 0) return -1;
-    const std::string order = padded(order_number, RETURN_ORDER_LENGTH);
-    const std::string stock_key(stock_row_key(stock));
-    int added = 0;
-    opdet_row line{};
-    opdet_x x{};
-    for (int after = 0; opdet_next(lines, order.c_str(), after, line, x);) {
-        char number[5] = {};
-        std::memcpy(number, line.line_key + RETURN_ORDER_LENGTH, 4);
-        after = std::atoi(number);
-        char line_stock[STOCK_KEY + 1];
-        std::snprintf(line_stock, sizeof line_stock, "%-2.2s%-20.20s", std::string(field_text(line.warehouse)).c_str(),
-                      std::string(field_text(line.product)).c_str());
-        if (stock_key != line_stock) continue;
-        const int n = fifo_return_collect_line(work_handle, memo_handle, std::string(line.line_key, 14).c_str(), total,
-                                               mark, decimals);
-        if (n < 0) return -1;
-        added += n;
-    }
-    return added;
 }
 
 int fifo_return_memo_update(int memo_handle, char kind, const char* queue_key, const char* reference,
@@ -343,7 +324,8 @@ double fifo_return_to_layers(char kind, const char* module, const char* descript
     if (by_order) {
         reference = padded(order_number, RETURN_ORDER_LENGTH);
         if (rtrim(reference).empty()) return 0;
-        rows = fifo_return_collect_order(work.handle(), reference.c_str(), stock, memo, &total, &mark, decimals);
+        rows = order_collector ? order_collector(work.handle(), reference.c_str(), stock, memo, &total, &mark, decimals)
+                               : 0;
     } else {
         reference = padded(return_key, RETURN_KEY_LENGTH);
         rows = fifo_return_collect_line(work.handle(), memo, reference.c_str(), &total, &mark, decimals);

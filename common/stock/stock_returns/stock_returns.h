@@ -71,18 +71,20 @@ double fifo_return_apply(int work_handle, int memo_handle, char kind, const char
 int fifo_return_memo_update(int memo_handle, char kind, const char* queue_key, const char* reference,
                             double quantity, int decimals);
 
-// Adds to the work table the returnable layers of every line of
-// order_number whose warehouse and product are stock's. The number of rows
-// added; *total grows by the returnable quantities, *mark becomes -1 when a
-// memo row carried 'Z'. -1 when the sales order lines cannot be opened.
-int fifo_return_collect_order(int work_handle, const char* order_number, const stock_row& stock, int memo_handle,
-                              double* total, int* mark, int decimals);
+// A return by order collects the returnable layers of the order's lines
+// through the orders' collector (fifo_return_collect_order of the order
+// stock), which the programs register: the sales order lines stand above
+// stock. Without one a return by order finds no layer.
+using fifo_return_collect_order_fn = int (*)(int work_handle, const char* order_number, const stock_row& stock,
+                                             int memo_handle, double* total, int* mark, int decimals);
+void fifo_return_set_order_collector(fifo_return_collect_order_fn collect);
 
 // Adds to the work table the layers of the memo rows of order_ref (order
 // number and line, 14 characters) that still have a returnable quantity at
 // decimals and whose layer exists: a new row (quantity 0, free quantity =
 // the returnable quantity) per layer, a layer met again gets the quantity
-// added. The number of rows added; *total and *mark as above. -1 when a
+// added. The number of rows added; *total grows by the returnable quantities, *mark becomes -1 when a memo row
+// carried 'Z'. -1 when a
 // work row cannot be written.
 int fifo_return_collect_line(int work_handle, int memo_handle, const char* order_ref, double* total, int* mark,
                              int decimals);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/orders/order_records/order_records.h"
+#include "common/orders/order_stock/order_stock.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "common/stock/stock_record/stock_record.h"
@@ -146,6 +147,7 @@ outcome run_return(char kind, double quantity, const std::string& script = "", i
     const auto r = in_child(
         [&] {
             start(run_mode);
+            fifo_return_set_order_collector(fifo_return_collect_order);
             app_context_scope app("op", "order_entry", 10);
             const int handle = FileOpenx(STOCK_FILE, 2, FileSlotMode(2));
             ASSERT_GE(handle, 0);

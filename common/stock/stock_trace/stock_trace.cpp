@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "common/projects/project_codes/project_code_levels.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -137,7 +136,7 @@ void st_queue_validate(const char* stock_key, char movement) {
     errcode = saved;
 }
 
-void stintval_project_setup() {
-    project_type_letter(1, 'E');
-    project_level_setting(1, 2);
+void stintval_project_setup(stintval_type_letter_fn type_letter, stintval_level_setting_fn level_setting) {
+    if (type_letter) type_letter(1, 'E');
+    if (level_setting) level_setting(1, 2);
 }

@@ -19,5 +19,9 @@
 void st_queue_validate(const char* stock_key, char movement);
 
 // Sets the project coding of the stock check's caller to expense codes of
-// the second level (project_type_letter 'E', project_level_setting 2).
-void stintval_project_setup();
+// the second level: type letter 'E' and level setting 2, through the
+// project codes' own setters (project_type_letter, project_level_setting),
+// which the caller passes because the project codes stand above stock.
+using stintval_type_letter_fn = char (*)(int set, char letter);
+using stintval_level_setting_fn = int (*)(int set, int level);
+void stintval_project_setup(stintval_type_letter_fn type_letter, stintval_level_setting_fn level_setting);

@@ -197,7 +197,7 @@ TEST_F(StockCheck, TheTraceStaysInsideTheCompany) {
 
 TEST(StockCheckProjects, SetUpChoosesSecondLevelExpenseCodes) {
     const child_result r = in_child([] {
-        stintval_project_setup();
+        stintval_project_setup(project_type_letter, project_level_setting);
         EXPECT_EQ(project_type_letter(0, 0), 'E');
         EXPECT_EQ(project_level_setting(0, 0), 2);
     });

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "common/orders/prices/discount_display.h"
+#include "common/stock/alternatives/alternatives.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "extensions/stock.h"
 #include "platform/base/dates.h"

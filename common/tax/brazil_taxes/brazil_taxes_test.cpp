@@ -11,7 +11,7 @@
 #include "common/screens/testing/common_test_support.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/tax/brazil_taxes/po_tax_headers.h"
-#include "common/tax/brazil_taxes/po_tax_lines.h"
+#include "common/purchasing/po_tax_lines/po_tax_lines.h"
 #include "common/tax/brazil_taxes/po_taxes.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"

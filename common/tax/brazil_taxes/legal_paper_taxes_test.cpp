@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/orders/legal_paper_screens/legal_paper_totals.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/tax/brazil_taxes/legal_paper.h"

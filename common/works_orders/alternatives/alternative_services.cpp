@@ -196,6 +196,7 @@ int route_alt_copy(const char* new_key, const char* old_key, wsrouth_row& header
 int bom_where_used_table(int* handle, int mode) {
     static char path[512] = "";
     if (mode == 0) {
+        // The caller's handle stays open across calls until mode 0.
         if (*handle >= 0) dbi_close(*handle, 0);
         *handle = -1;
         if (path[0]) dbi_drop(path, 0, 0);
