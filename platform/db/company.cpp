@@ -12,6 +12,8 @@
 #include <set>
 #include <sstream>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/base/dates.h"
 #include "platform/base/env.h"
@@ -19,6 +21,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/db/company_forgets.h"
 #include "platform/db/dbi.h"
 #include "platform/db/dbi_internal.h"
 #include "platform/db/dictionary_sync.h"
@@ -58,6 +61,12 @@ int sync_dictionary() {
     if (se->store->meta(dictionary_meta) == defs.fingerprint()) return 0;
     if (dictionary_sync(defs.all()) < 0) return errcode;
     return se->store->set_meta(dictionary_meta, defs.fingerprint());
+}
+
+// The forgets of the caches kept of a company, by kind.
+std::vector<std::pair<std::string, void (*)()>>& company_forgets() {
+    static std::vector<std::pair<std::string, void (*)()>> forgets;
+    return forgets;
 }
 
 // Makes name current without the checks of db_company_open (creation).
@@ -267,7 +276,19 @@ int db_company_open(const char* name) {
         return errcode = MISSING;
     }
     set_current(n);
+    for (const auto& [kind, forget] : company_forgets()) forget();
     return sync_dictionary() < 0 ? errcode : (errcode = 0);
+}
+
+void db_on_company_open(const char* kind, void (*forget)()) {
+    const std::string k = kind ? kind : "";
+    for (auto& [known, f] : company_forgets()) {
+        if (known == k) {
+            f = forget;
+            return;
+        }
+    }
+    company_forgets().emplace_back(k, forget);
 }
 
 bool db_backend_default(db_backend& out) {

@@ -16,6 +16,7 @@
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
+#include "platform/db/company_forgets.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
@@ -38,15 +39,29 @@ int option_flags(const char* options) {
 
 int shared_sysdir = -1;
 
-// A value kept once per process: loaded when the key existed at the
+// The company whose keys are kept: a kept value of an earlier company is
+// no value at all. Each opening of a company starts a new one.
+unsigned kept_company = 1;
+
+void forget_kept_keys() { ++kept_company; }
+
+[[maybe_unused]] const bool kept_keys_forgotten_on_open = (db_on_company_open("system keys", forget_kept_keys), true);
+
+// A value kept for the company open: loaded when the key existed at the
 // last ask; a missing key is asked again next time.
 struct cached_key {
     const char* name;
     char value[kValueWidth] = "";
     bool loaded = false;
+    unsigned company = 0;
 };
 
 const char* cached(cached_key& k) {
+    if (k.company != kept_company) {
+        k.loaded = false;
+        k.value[0] = '\0';
+        k.company = kept_company;
+    }
     if (!k.loaded) k.loaded = syskey_copy(k.name, k.value) != 0;
     return k.value;
 }
@@ -160,6 +175,11 @@ void syskey_noop(int, char*) {}
 
 int syskey_cecheqnum() {
     static int kept = 0;
+    static unsigned kept_for = 0;
+    if (kept_for != kept_company) {
+        kept = 0;
+        kept_for = kept_company;
+    }
     if (kept == 0) {
         kept = syskey_int("CECHEQNUM", "00");
         if (kept < 1 || kept > 10) kept = 6;

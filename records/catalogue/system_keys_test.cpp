@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/base/globals.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
@@ -70,28 +71,24 @@ TEST(SystemKeys, TypedReadersOfTheRawValue) {
     EXPECT_EQ(syskey_all_exist(all), -1);
 }
 
-// Each cached reader keeps its first answer for the process, so each case
-// runs in a child process of its own; the answer is the exit status.
-int in_child(void (*setup)(), int (*reader)()) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setup();
-        _exit(reader());
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// A cached reader keeps its first answer for the company open: the case
+// opens the company again, as a program starts, before it asks.
+int fresh_answer(void (*setup)(), int (*reader)()) {
+    setup();
+    EXPECT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
+    return reader();
 }
 
 TEST(SystemKeys, CheckNumberDigitsDefaultToSix) {
-    EXPECT_EQ(in_child([] { drop_key("CECHEQNUM"); }, syskey_cecheqnum), 6);
-    EXPECT_EQ(in_child([] { put_key("CECHEQNUM", "0"); }, syskey_cecheqnum), 6);
-    EXPECT_EQ(in_child([] { put_key("CECHEQNUM", "11"); }, syskey_cecheqnum), 6);
-    EXPECT_EQ(in_child([] { put_key("CECHEQNUM", "8"); }, syskey_cecheqnum), 8);
+    EXPECT_EQ(fresh_answer([] { drop_key("CECHEQNUM"); }, syskey_cecheqnum), 6);
+    EXPECT_EQ(fresh_answer([] { put_key("CECHEQNUM", "0"); }, syskey_cecheqnum), 6);
+    EXPECT_EQ(fresh_answer([] { put_key("CECHEQNUM", "11"); }, syskey_cecheqnum), 6);
+    EXPECT_EQ(fresh_answer([] { put_key("CECHEQNUM", "8"); }, syskey_cecheqnum), 8);
 }
 
 TEST(SystemKeys, CachedValuesKeepTheFirstFoundValue) {
     drop_key("SLYEAR");
+    ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
     EXPECT_STREQ(syskey_slyear(), "");
     put_key("SLYEAR", "26");
     EXPECT_STREQ(syskey_slyear(), "26");  // missing at first: asked again
@@ -101,6 +98,54 @@ TEST(SystemKeys, CachedValuesKeepTheFirstFoundValue) {
     EXPECT_STREQ(syskey_nlperiod(), "03");
     put_key("NLPERIOD", "04");
     EXPECT_STREQ(syskey_nlperiod(), "04");  // read on every call
+}
+
+// What a reader kept is the company's it was read from: another company
+// opened, or the same one opened again, is asked anew.
+TEST(SystemKeys, KeptValuesAreOfTheCompanyOpen) {
+    if (db_company_dir("t2").empty() || db_company_open("t2") != 0) {
+        ASSERT_EQ(db_company_create("t2", "Second company"), 0) << dbi_errmsg();
+        ASSERT_EQ(db_company_open("t2"), 0) << dbi_errmsg();
+    }
+    put_key("SLYEAR", "31");
+    put_key("CECHEQNUM", "9");
+    put_key("BASECURR", "EUR");
+    put_key("CUCOUNTRY", "NZL");
+    ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
+    // The test company's own values are put back at the end.
+    const std::string year = syskey_value("SLYEAR"), digits = syskey_value("CECHEQNUM"),
+                      currency = syskey_value("BASECURR");
+    put_key("SLYEAR", "26");
+    put_key("CECHEQNUM", "7");
+    put_key("BASECURR", "GBP");
+    put_key("CUCOUNTRY", "AUS");
+    ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
+    const struct {
+        const char* company;
+        const char* year;
+        int digits;
+        const char* currency;
+        int aus;
+    } cases[] = {{"t1", "26", 7, "GBP", 1}, {"t2", "31", 9, "EUR", 0}, {"t1", "26", 7, "GBP", 1}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(db_company_open(c.company), 0) << dbi_errmsg();
+        EXPECT_STREQ(syskey_slyear(), c.year) << c.company;
+        EXPECT_EQ(syskey_cecheqnum(), c.digits) << c.company;
+        EXPECT_STREQ(syskey_basecurr(), c.currency) << c.company;
+        EXPECT_EQ(syskey_country_aus(), c.aus) << c.company;
+    }
+    // The same company opened again after its key changed.
+    put_key("SLYEAR", "27");
+    EXPECT_STREQ(syskey_slyear(), "26");
+    ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
+    EXPECT_STREQ(syskey_slyear(), "27");
+    drop_key("CUCOUNTRY");
+    ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
+    EXPECT_EQ(syskey_country_aus(), 0);
+    put_key("SLYEAR", year.c_str());
+    put_key("CECHEQNUM", digits.c_str());
+    put_key("BASECURR", currency.c_str());
+    ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
 }
 
 TEST(SystemKeys, BaseCurrencyFallsBackToTheLedgers) {

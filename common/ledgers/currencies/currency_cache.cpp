@@ -11,6 +11,7 @@
 #include "common/ledgers/currencies/currency_internal.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
+#include "platform/db/company_forgets.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
 
@@ -187,3 +188,10 @@ void curr_cache_clear() {
     company_cache_forget();
     pair_caches_forget();
 }
+
+namespace {
+
+// What is kept of currencies is the company's: one opened anew reads its own.
+[[maybe_unused]] const bool forgotten_on_open = (db_on_company_open("currencies", curr_cache_clear), true);
+
+}  // namespace

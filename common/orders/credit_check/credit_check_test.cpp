@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/dates.h"
 #include "platform/base/strings.h"
 #include "tables/extensions_sales.h"
@@ -60,21 +61,17 @@ protected:
     }
 };
 
-// The answer of one check in a process of its own (system keys are read
-// once per process).
+// The answer of one check on the company opened afresh, as a program
+// starts (the system keys it reads are kept for the company open).
 int check(const char* customer_code, const char* statement, double amount, double* outstanding = nullptr,
           std::string* transcript = nullptr, const std::string& script = "ENTER\nENTER\n") {
     int answer = -100;
     double open = 0;
-    const child_result r = in_child([&] {
-        answer = sl_credit_check(customer_code, statement, amount, &open, 0);
-        std::printf("ANSWER %d %.2f\n", answer, open);
-        std::fflush(stdout);
-        std::exit(answer + 10);
-    }, script);
+    const child_result r = in_process([&] { answer = sl_credit_check(customer_code, statement, amount, &open, 0); },
+                                      script);
     if (outstanding) *outstanding = 0;
     if (transcript) *transcript = r.transcript;
-    return r.status - 10;
+    return answer;
 }
 
 TEST_F(CreditCheck, OverdueLimitAndCreditNotesGiveTheResultCode) {
@@ -145,7 +142,7 @@ TEST_F(CreditCheck, OutstandingOrdersCountWithOpoutordLessTheDeduction) {
     set_key("OPOUTORD", "YES");
     EXPECT_EQ(check("C1", "", 300), 1);
     int answer = -100;
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         double open = -1;
         answer = sl_credit_check("C1", "", 300, &open, 400);
         EXPECT_EQ(answer, 0);

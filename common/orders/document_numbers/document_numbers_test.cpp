@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
@@ -30,8 +31,9 @@ void add_order(const char* number) {
 }
 
 
-// GetTranNo in a child (system keys are read once per process) on an open
-// ophead.m; the buffer afterwards, the result and what the screen showed.
+// GetTranNo on the company opened afresh, as a program starts (the system
+// keys read are kept for the company open), on an open ophead.m; the
+// buffer afterwards, the result and what the screen showed.
 struct draw {
     int result = 99;
     std::string number;
@@ -41,7 +43,7 @@ struct draw {
 draw draw_number(int type, const char* prefix, int cycle = 0) {
     const std::string out = (temp_company()->root() / "drawn").string();
     std::remove(out.c_str());
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         if (cycle) tran_series_cycle_set(cycle);
         const int h = dbi_open("op/ophead.m", 1, 0, 1);
         char buffer[TRAN_NUMBER_SIZE] = {};
@@ -50,6 +52,8 @@ draw draw_number(int type, const char* prefix, int cycle = 0) {
         FILE* f = std::fopen(out.c_str(), "w");
         std::fprintf(f, "%d|%s", result, buffer);
         std::fclose(f);
+        if (h >= 0) dbi_close(h, 0);
+        tran_series_cycle_set(0);
     }, "ENTER\n");
     draw d;
     d.shown = r.transcript;

@@ -17,6 +17,7 @@
 #include "common/orders/document_numbers/document_numbers.h"
 #include "common/orders/order_extras/order_extras.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
@@ -35,30 +36,34 @@ void add_order(const char* number) {
     put_row("op/ophead.m", r);
 }
 
-// What a call in a child process (system keys are read once per process)
-// gave: its result, the number buffer afterwards and the screen.
+// What a call on the company opened afresh, as a program starts (the
+// system keys read are kept for the company open), gave: its result, the
+// number buffer afterwards and the screen.
 struct outcome {
     int result = 99;
     std::string number;
     std::string shown;
 };
 
-// Runs call(handle of ophead.m, number buffer) in a child; the buffer
-// starts as start.
-outcome run(const std::function<int(int, char*)>& call, const char* start, const std::string& script = "ENTER\n") {
+// Runs call(handle of ophead.m, number buffer) on the company opened
+// afresh; the buffer starts as start. A call whose clerk is asked until
+// the script ends (a series another process holds) runs in a child
+// instead (here false): the script's end ends the process.
+outcome run(const std::function<int(int, char*)>& call, const char* start, const std::string& script = "ENTER\n",
+            bool here = true) {
     const std::string out = (temp_company()->root() / "numbered").string();
     std::remove(out.c_str());
-    const child_result r = in_child(
-        [&] {
-            const int h = dbi_open("op/ophead.m", 1, 0, 1);
-            char buffer[OP_NUMBER_SIZE + 8] = {};
-            std::snprintf(buffer, OP_NUMBER_SIZE, "%s", start);
-            const int result = call(h, buffer);
-            FILE* f = std::fopen(out.c_str(), "w");
-            std::fprintf(f, "%d|%s", result, buffer);
-            std::fclose(f);
-        },
-        script);
+    const auto body = [&] {
+        const int h = dbi_open("op/ophead.m", 1, 0, 1);
+        char buffer[OP_NUMBER_SIZE + 8] = {};
+        std::snprintf(buffer, OP_NUMBER_SIZE, "%s", start);
+        const int result = call(h, buffer);
+        FILE* f = std::fopen(out.c_str(), "w");
+        std::fprintf(f, "%d|%s", result, buffer);
+        std::fclose(f);
+        if (h >= 0) dbi_close(h, 0);
+    };
+    const child_result r = here ? in_process(body, script) : in_child(body, script);
     outcome o;
     o.shown = r.transcript;
     const std::string text = slurp(out);
@@ -74,7 +79,9 @@ outcome next_number(const char* kind, const char* typed, int cycle = 0) {
     return run(
         [&](int h, char* buffer) {
             if (cycle) tran_series_cycle_set(cycle);
-            return op_next_number(h, kind, buffer);
+            const int result = op_next_number(h, kind, buffer);
+            tran_series_cycle_set(0);
+            return result;
         },
         typed);
 }
@@ -157,7 +164,7 @@ TEST_F(OrderNumbering, RefusalsWriteNothing) {
 TEST_F(OrderNumbering, HeldSeriesAsksTheClerk) {
     set_key("OPLASTORD", "000100");
     with_row_locked("sysdir.m", "OPLASTORD", [] {
-        const outcome o = run([](int h, char* b) { return op_next_number(h, "", b); }, "", "ENTER\n");
+        const outcome o = run([](int h, char* b) { return op_next_number(h, "", b); }, "", "ENTER\n", false);
         EXPECT_NE(o.shown.find("POPUP system_key_locked (\"OPLASTORD\")"), std::string::npos) << o.shown;
     });
     EXPECT_EQ(key_value("OPLASTORD"), "000100");
@@ -241,7 +248,7 @@ TEST_F(OrderNumbering, AStoreAnotherWriterWaitsForGivesWayAndNumbersAfterIt) {
         // While the other writer holds the series the clerk is asked to wait.
         std::string answers;
         for (int i = 0; i < 200000; ++i) answers += "ENTER\n";
-        const outcome o = run(take, "", answers);
+        const outcome o = run(take, "", answers, false);
         int status = 0;
         waitpid(other, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;

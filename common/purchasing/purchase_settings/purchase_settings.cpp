@@ -10,6 +10,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/db/company_forgets.h"
 #include "platform/screen/popups.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/close_all.h"
@@ -122,6 +123,20 @@ const po_settings* po_settings_load() {
 }
 
 void po_settings_forget() { loaded = false; }
+
+namespace {
+
+// The record and the requisitions switch are the company's: one opened
+// anew reads its own keys.
+void forget_company_settings() {
+    po_settings_forget();
+    requisitions = 0;
+}
+
+[[maybe_unused]] const bool forgotten_on_open =
+    (db_on_company_open("purchase settings", forget_company_settings), true);
+
+}  // namespace
 
 int po_requisitions_on() {
     if (requisitions == 0) requisitions = is_yes("POREQS") ? 'Y' : 'N';

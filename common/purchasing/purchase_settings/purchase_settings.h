@@ -41,7 +41,7 @@ struct po_settings {
 
 // The purchase parameter record, filled on the first call from the system
 // keys of the current company; every later call answers at once with the
-// same record. A missing key takes its default (empty texts, 'N' flags,
+// same record until a company is opened again. A missing key takes its default (empty texts, 'N' flags,
 // 'S' pricing, "@#" format characters, 20 blanks for the default service).
 // Single-unit buying while STPRODCONV is "YES" is a fatal end with
 // "STPRODCONV_incomp". errcode: that of the last read of the first load,
@@ -51,7 +51,8 @@ const po_settings* po_settings_load();
 // keys were changed under it).
 void po_settings_forget();
 
-// 1 when the system key POREQS is "YES", else 0; asked once per process.
+// 1 when the system key POREQS is "YES", else 0; asked once for the
+// company open.
 // errcode: as the key read left it on the first call.
 int po_requisitions_on();
 

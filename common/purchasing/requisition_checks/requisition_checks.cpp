@@ -8,6 +8,7 @@
 #include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
+#include "platform/db/company_forgets.h"
 #include "platform/db/dbi.h"
 #include "records/access/extension_engine.h"
 #include "records/catalogue/company_paths.h"
@@ -104,6 +105,13 @@ bool user_limit(const char* user, double& limit) {
     return true;
 }
 
+void forget_rule_and_handles();
+
+// The rule and the handles are the company's: one opened anew starts
+// without them.
+[[maybe_unused]] const bool forgotten_on_open =
+    (db_on_company_open("requisition checks", forget_rule_and_handles), true);
+
 }  // namespace
 
 // The kept handles of read_kept stay open across calls until here.
@@ -113,6 +121,15 @@ void po_validation_reset() {
     stock_handle = -1;
     service_handle = -1;
 }
+
+namespace {
+
+void forget_rule_and_handles() {
+    rule = -1;
+    po_validation_reset();
+}
+
+}  // namespace
 
 int po_status_valid(char status) { return status != '\0' && std::strchr("012345", status) ? 1 : 0; }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
 #include "tables/purchase_users.h"
 #include "tables/receipt_helpers.h"
@@ -25,7 +26,8 @@ void put_user(const char* code, double limit) {
     put_row("po/pouser.m", u);
 }
 
-// Each rule is read once per process: every value runs in a child.
+// The rule is read once for the company open: every value runs on the
+// company opened afresh, as a program starts.
 TEST(RequisitionApproval, MovesFollowTheRuleOfPojumpauth) {
     struct move {
         char from;
@@ -49,7 +51,7 @@ TEST(RequisitionApproval, MovesFollowTheRuleOfPojumpauth) {
     };
     for (const auto& c : cases) {
         set_key("POJUMPAUTH", c.value);
-        EXPECT_EQ(in_child([&] {
+        EXPECT_EQ(in_process([&] {
                       EXPECT_EQ(po_jump_auth_load(), c.rule) << (c.value ? c.value : "missing");
                       for (const auto& [at, next] : c.next)
                           EXPECT_EQ(po_jump_auth_check(at.first, at.second), next)

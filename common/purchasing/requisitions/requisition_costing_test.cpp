@@ -11,6 +11,7 @@
 #include "common/ledgers/currencies/currency_test_support.h"
 #include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/purchasing.h"
 #include "platform/base/dates.h"
 #include "platform/base/strings.h"
@@ -25,6 +26,10 @@ using namespace common_test;
 TempCompanyEnvironment* const company = temp_company();
 
 TEST(RequisitionCosting, Discounts) {
+    // Costs round to the company's value decimals, as a program starts with
+    // them (another test may have left the key out).
+    set_key("STVALDEC", "2");
+    ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
     const struct {
         double amount;
         double discount;
@@ -43,7 +48,7 @@ TEST(RequisitionCosting, Discounts) {
 
 TEST(RequisitionCosting, PricePerCodesScaleOnlyWhenInUse) {
     set_key("POPERCODE", "Y");
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   EXPECT_EQ(poreq_price_per("100"), 100);
                   EXPECT_DOUBLE_EQ(0.0125 * poreq_price_per("100"), 1.25);
                   EXPECT_EQ(poreq_price_per("0"), 1);
@@ -52,7 +57,7 @@ TEST(RequisitionCosting, PricePerCodesScaleOnlyWhenInUse) {
               }).status,
               0);
     set_key("POPERCODE", "N");
-    EXPECT_EQ(in_child([] { EXPECT_EQ(poreq_price_per("100"), 1); }).status, 0);
+    EXPECT_EQ(in_process([] { EXPECT_EQ(poreq_price_per("100"), 1); }).status, 0);
     set_key("POPERCODE", nullptr);
 }
 
@@ -69,7 +74,7 @@ TEST(RequisitionCosting, TheCostTypeChoosesTheStockCost) {
     for (const auto& c : cases) {
         set_key("POCOSTTYPE", c.po_type);
         set_key("STCOSTTYPE", c.st_type);
-        EXPECT_EQ(in_child([&] {
+        EXPECT_EQ(in_process([&] {
                       stock_row s{};
                       s.standard_cost = 1;
                       s.current_cost = 2;
@@ -99,7 +104,7 @@ poreqd_row costed_line() {
 TEST(RequisitionCosting, RecostingDerivesStockUnitsTotalsAndForeignCosts) {
     set_key("STVALDEC", "4");
     set_key("LOCALDEC", "2");
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   poreqd_row l = costed_line();
                   poreq_line_recost(l, 2.0, 2, 1);
                   EXPECT_DOUBLE_EQ(l.stock_quantity, 30);
@@ -139,7 +144,7 @@ TEST(RequisitionCosting, RecostingDerivesStockUnitsTotalsAndForeignCosts) {
 
 TEST(RequisitionCosting, DiscountTexts) {
     set_key("STVALDEC", "2");
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   poreqd_row l = costed_line();
                   char st[21];
                   char pu[21];
@@ -220,7 +225,7 @@ TEST_F(KeptRateCosting, CostsConvertThroughTheKeptRateBothWays) {
         {"JPY", 0.0053, "/", 1, 188.6792, 1000, 5.3},
         {"USD", 1.25, "*", 0.3333, 0.4166, 0.4166, 0.3333},
     };
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   for (const auto& c : cases) {
                       SCOPED_TRACE(std::string(c.currency) + " " + c.op + std::to_string(c.rate));
                       const poreq_row h = kept_rate_header(c.currency);
@@ -245,7 +250,7 @@ TEST_F(KeptRateCosting, CostsConvertThroughTheKeptRateBothWays) {
 // The rate a requisition keeps is the one its supplier's currency has now:
 // a cost in local currency becomes that rate's amount in the currency.
 TEST_F(KeptRateCosting, TheRateKeptFromTheSupplierCurrencyCostsTheLine) {
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   rate_record rate{};
                   ASSERT_EQ(currency_rate_for_company("", "EUR", &rate, nullptr), 1);
                   ASSERT_GT(rate.rate, 1);

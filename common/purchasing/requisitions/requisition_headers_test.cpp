@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/purchasing.h"
 #include "platform/base/dates.h"
 #include "platform/base/strings.h"
@@ -68,9 +69,9 @@ TEST(RequisitionHeaders, OnlyWhatTheAmendDateFollowsCountsAsAChange) {
     ASSERT_EQ(poreq_create(h, "20", "CLERK", header, ext), 1);
     dbi_unlock(h, 0);
     dbi_close(h, 0);
-    // The settings are read once per process: the comparison runs in a
-    // child of its own.
-    EXPECT_EQ(in_child([&] {
+    // The settings are kept for the company open: the comparison runs on
+    // the company opened afresh, as a program starts.
+    EXPECT_EQ(in_process([&] {
     EXPECT_EQ(poreq_header_changed(header, ext), 0);
     poreq_row edited = header;
     field_set(edited.comment, "only the comment");

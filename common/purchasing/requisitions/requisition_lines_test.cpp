@@ -19,6 +19,7 @@
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "common/purchasing/requisitions/requisition_headers.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/purchasing.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -249,9 +250,9 @@ TEST_F(RequisitionLines, TheLastPossibleLineRefusesAnother) {
 }
 
 TEST_F(RequisitionLines, ChangesThatCountAndThePricePerCodeThatDoesNot) {
-    // The settings are read once per process: the comparison runs in a
-    // child of its own.
-    EXPECT_EQ(in_child([] {
+    // The settings are kept for the company open: the comparison runs on
+    // the company opened afresh, as a program starts.
+    EXPECT_EQ(in_process([] {
     poreqd_row stored = line("R1", 1, "one");
     stored.quantity = 5;
     stored.qtydp[0] = '2';

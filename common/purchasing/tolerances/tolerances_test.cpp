@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "extensions/purchasing_stock.h"
 #include "platform/base/messages.h"
@@ -122,16 +123,18 @@ protected:
         set_key("POTOLGROUP", "B");
         set_key("POCOTGROUP", "B");
     }
-    // The two texts in a child (system keys are read once per process).
+    // The two texts on the company opened afresh, as a program starts
+    // (the system keys read are kept for the company open).
     static std::string texts(const char* own_receipt, const char* own_calloff, int mode, const char* group_b,
                              bool read_record) {
         const std::string out = (temp_company()->root() / "tol").string();
         std::remove(out.c_str());
-        in_child([&] {
+        in_process([&] {
             stock_row stock{};
             stock_record_clear(stock);
             stock_row_key_set(stock, "01", "WIDGET");
             field_set(stock.pgroup_b, group_b);
+            field_set(stock.description, "Widget");
             stock_x x{};
             field_set(x.delivery_qty_tol, own_receipt);
             field_set(x.call_off_qty_tol, own_calloff);
@@ -176,7 +179,7 @@ TEST_F(ApplicableTolerance, ProductReadByItsKey) {
 TEST(Tolerances, UserTextsFromTheUsersRow) {
     set_projects({"DA0616"});
     const std::string out = (temp_company()->root() / "user").string();
-    in_child([&] {
+    in_process([&] {
         pouser_row row{};
         field_set(row.user_id, ch_getuser());
         pouser_x x{};
