@@ -185,6 +185,50 @@ int read_equal_locked_at(dbi_handle_rec* h, int k, std::string_view want, int64_
     return 0;
 }
 
+// Bounds of the rows kept per table, past which they are let go.
+constexpr size_t kept_max_rows = 4096;
+constexpr size_t kept_max_bytes = 4 * 1024 * 1024;
+
+// Finds the row of key k equal to want, as store_table::equal does. While
+// serial (the store's sole_writer_serial) is not 0 no other process can
+// change the store, so that a row read under it is served again, without
+// the store, until this process writes the table, takes a transaction
+// back or another process may have committed. A handle's own filters or
+// SQL view decide which rows it sees: its reads go to the store.
+int equal_kept(dbi_handle_rec* h, int k, std::string_view want, uint64_t serial, int64_t& id) {
+    store_table* t = h->table;
+    db_store* store = h->ref.se->store.get();
+    if (serial == 0 || !h->filters.empty() || h->sql_base) return store->equal(t, k, want, id, h->row.data());
+    std::string& at = h->kept_key;
+    at = locked_at_key(k, want);
+    const uint64_t undone = h->ref.se->undone;
+    if (auto it = t->kept.find(at); it != t->kept.end()) {
+        const kept_row& r = it->second;
+        if (r.serial == serial && r.writes == t->own_writes && r.undone == undone) {
+            id = r.id;
+            if (r.status == 0) std::memcpy(h->row.data(), r.row.data(), h->row.size());
+            return errcode = r.status;
+        }
+    }
+    const int st = store->equal(t, k, want, id, h->row.data());
+    if (st != 0 && st != MISSING) return st;
+    if (t->kept.size() >= kept_max_rows || t->kept_bytes >= kept_max_bytes) {
+        t->kept.clear();
+        t->kept_bytes = 0;
+    }
+    kept_row& r = t->kept[at];
+    t->kept_bytes -= r.row.size();
+    r.serial = serial;
+    r.writes = t->own_writes;
+    r.undone = undone;
+    r.status = st;
+    r.id = st == 0 ? id : 0;
+    if (st == 0) r.row.assign(h->row.begin(), h->row.end());
+    else r.row.clear();
+    t->kept_bytes += r.row.size();
+    return st;
+}
+
 int read_equal(dbi_handle_rec* h, int k, const char* key, int lock) {
     drop_ahead(h);
     const store_key& sk = h->table->layout.keys[k - 1];
@@ -211,7 +255,7 @@ int read_equal(dbi_handle_rec* h, int k, const char* key, int lock) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         int64_t id = 0;
         const uint64_t serial = h->ref.se->store->sole_writer_serial();
-        int st = h->ref.se->store->equal(h->table, k, want, id, h->row.data());
+        int st = equal_kept(h, k, want, serial, id);
         if (st == 0 && !passes(h, h->row.data())) st = MISSING;
         if (st == MISSING) {
             h->keyno = k;

@@ -176,6 +176,7 @@ struct dbi_handle_rec {
     std::string search_key;  // scratch of the reads
     std::string prefix_key;
     std::string scan_key;
+    std::string kept_key;
     std::string keys[8];
 };
 

@@ -36,6 +36,16 @@ struct store_layout {
 std::string store_layout_text(const store_layout& layout);
 bool store_layout_parse(std::string_view text, store_layout& layout);
 
+// A row read by key, or its absence, as store_table::kept holds it.
+struct kept_row {
+    uint64_t serial = 0;  // db_store::sole_writer_serial at the read
+    uint64_t writes = 0;  // store_table::own_writes at the read
+    uint64_t undone = 0;  // store_entry::undone at the read
+    int status = 0;       // 0 or MISSING
+    int64_t id = 0;
+    std::vector<unsigned char> row;
+};
+
 // A table as a back end keeps it open. Back ends derive from it.
 struct store_table {
     int64_t id = 0;       // catalogue number, never reused in a store
@@ -48,6 +58,12 @@ struct store_table {
     // bytes (kept by the runtime): the next locked read of that key takes
     // the row's lock before it reads, and so need not read it again.
     std::unordered_map<std::string, int64_t> locked_at;
+    // Rows read by key while only this process could change the store
+    // (kept by the runtime), per key number and key bytes: served again
+    // while the store's sole-writer serial, this process's writes to the
+    // table and its transactions taken back are where they were.
+    std::unordered_map<std::string, kept_row> kept;
+    size_t kept_bytes = 0;
     virtual ~store_table() = default;
 };
 

@@ -55,6 +55,76 @@ TEST_P(Txn, AnotherProcessSeesOnlyCommittedRows) {
     EXPECT_EQ(other.ask("count tx.t"), "1");
 }
 
+// A row read by key is the row as the table holds it at the read, however
+// often the key is read: over one transaction and the next ones, after this
+// process changed or erased the row through another handle or took its
+// change back, and after another process committed between two
+// transactions (a row that was missing included).
+TEST_P(Txn, ARowReadAgainByKeyIsTheRowAsItNowStands) {
+    make_table("sc.t");
+    ASSERT_EQ(put("tx.t", "K", "x", "first"), 0);
+    helper_process other;
+    ASSERT_EQ(other.ask("open tx.t"), "0");
+    const dbi_handle h(dbi_open("tx.t", 0, 0, 0));
+    const dbi_handle w(dbi_open("tx.t", 1, 0, 1));
+    int scratch = 0;
+    // A transaction that writes first, as a line's does, so that on the
+    // runtime's own store no other process can commit beside it.
+    const auto begin = [&] {
+        ASSERT_EQ(dbi_beginx(), 0);
+        ASSERT_EQ(put("sc.t", std::to_string(++scratch).c_str(), "s"), 0);
+    };
+    const auto data = [&](const char* key) {
+        char k[16] = {}, buf[40] = {};
+        std::snprintf(k, sizeof k, "%s", key);
+        const int st = dbi_read(h.get(), DBI_EQUAL, k, 1, 0, buf, 40);
+        return st == 0 ? std::string(buf + 20) : "status " + std::to_string(st);
+    };
+    const auto change = [&](const char* key, const char* to) {
+        char k[16] = {}, buf[40] = {};
+        std::snprintf(k, sizeof k, "%s", key);
+        ASSERT_EQ(dbi_read(w.get(), DBI_EQUAL, k, 1, 1, buf, 40), 0);
+        if (!to) {
+            ASSERT_EQ(dbi_erase(w.get(), 0), 0);
+            return;
+        }
+        std::snprintf(buf + 20, 20, "%s", to);
+        ASSERT_EQ(dbi_rewrt(w.get(), buf, 40, 0), 0);
+    };
+    const std::string missing = "status " + std::to_string(MISSING);
+    for (int pass = 0; pass < 2; ++pass) {
+        begin();
+        EXPECT_EQ(data("K"), "first");
+        EXPECT_EQ(data("K"), "first");
+        ASSERT_EQ(dbi_commitx(), 0);
+    }
+    begin();
+    EXPECT_EQ(data("K"), "first");
+    change("K", "second");
+    EXPECT_EQ(data("K"), "second") << "changed through another handle";
+    ASSERT_EQ(dbi_abortx(), 0);
+    begin();
+    EXPECT_EQ(data("K"), "first") << "the change taken back";
+    ASSERT_EQ(dbi_commitx(), 0);
+    ASSERT_EQ(other.ask("lock K"), "0 first");
+    ASSERT_EQ(other.ask("rewrite third"), "0");
+    ASSERT_EQ(other.ask("unlock"), "0");
+    begin();
+    EXPECT_EQ(data("K"), "third") << "another process committed";
+    EXPECT_EQ(data("M"), missing);
+    ASSERT_EQ(dbi_commitx(), 0);
+    begin();
+    EXPECT_EQ(data("M"), missing);
+    ASSERT_EQ(dbi_commitx(), 0);
+    ASSERT_EQ(other.ask("write M m"), "0");
+    begin();
+    EXPECT_EQ(data("M"), "") << "written by another process";
+    change("K", nullptr);
+    EXPECT_EQ(data("K"), missing) << "erased through another handle";
+    ASSERT_EQ(dbi_commitx(), 0);
+    EXPECT_EQ(data("K"), missing);
+}
+
 TEST_P(Txn, OnlyTheOutermostCommitCommits) {
     dbi_beginx();
     put("tx.t", "A", "x");
