@@ -161,14 +161,16 @@ inline void put_local_words(std::initializer_list<local_word> words) {
 
 // The installed projects of the company, seen at once by this process and
 // by a child it starts afterwards: the list's time is set ahead of any it
-// had, and a second is waited so that the runtime looks at it again.
+// had (for a process that has the list already, which looks at it again
+// within a second), and this process forgets the list it read, so that it
+// and a child forked from it read the new one at their next question.
 inline void install_projects(std::initializer_list<const char*> codes) {
     static int changes = 0;
     set_projects(codes);
     const auto file = temp_company()->root() / "t1" / "projects";
     std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() +
                                                std::chrono::seconds(10 * ++changes));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    projects_forget();
 }
 
 struct child_result {
