@@ -127,9 +127,9 @@ inline void set_projects(std::initializer_list<const char*> codes, const char* c
     utimes(file.c_str(), times);
 }
 
-// In a child process: waits until the runtime looks at the project list
-// again (it does so at most once a second).
-inline void see_projects() { usleep(1100 * 1000); }
+// In a child process: the runtime looks at the project list again at its
+// next question (of itself it does so at most once a second).
+inline void see_projects() { projects_forget(); }
 
 // One word of the company's own language for amounts in words: its
 // number (or fixed letter), type, first operation and operand, and text.
