@@ -41,7 +41,7 @@ std::string pgbench_script(stress_work w) {
                    "UPDATE c SET v = v + 1 WHERE id = 1;\n"
                    "COMMIT;\n"
                    "SELECT pg_advisory_unlock(1);\n";
-        case stress_work::transfers_100:
+        case stress_work::transfers_100_in_order:
             // Locked in order: pgbench would end a connection that met a
             // deadlock.
             return "\\set a random(1, 100)\n"
@@ -84,7 +84,8 @@ int operations_of(stress_work w) {
     switch (w) {
         case stress_work::increments: return 2000;
         case stress_work::transfers_2: return 2000;
-        case stress_work::transfers_100: return 1000;
+        case stress_work::transfers_100:
+        case stress_work::transfers_100_in_order: return 1000;
         case stress_work::numbering: return 100;
         case stress_work::write_then_lock: return 200;
         case stress_work::numbering_in_place: return 100;
@@ -140,7 +141,7 @@ void BM_ManyClerks(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ManyClerks)
-    ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5}})
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5, 6}})
     ->ArgNames({"pg", "work"})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)

@@ -181,10 +181,12 @@ struct worker {
         switch (o->work) {
             case stress_work::increments: st = increment(); break;
             case stress_work::transfers_2: st = transfer(0, 1); break;
-            case stress_work::transfers_100: {
-                const long a = static_cast<long>(rng() % 100);
+            case stress_work::transfers_100:
+            case stress_work::transfers_100_in_order: {
+                long a = static_cast<long>(rng() % 100);
                 long b = static_cast<long>(rng() % 99);
                 if (b >= a) ++b;
+                if (o->work == stress_work::transfers_100_in_order && b < a) std::swap(a, b);
                 st = transfer(a, b);
                 break;
             }
@@ -270,7 +272,8 @@ int prepare(const stress_options& o) {
     const dbi_handle h(dbi_open(rows_table, 1, 0, 1));
     if (!h.ok()) return h.get();
     int st = dbi_beginx();
-    const long count = o.work == stress_work::transfers_100 ? 100 : 2;
+    const long count =
+        o.work == stress_work::transfers_100 || o.work == stress_work::transfers_100_in_order ? 100 : 2;
     for (long i = 0; st >= 0 && i < count; ++i) {
         char key[16];
         key_of(key, "R", i);
@@ -320,7 +323,8 @@ std::string check(const stress_options& o, const tally& total) {
             }
             return "";
         case stress_work::transfers_2:
-        case stress_work::transfers_100: {
+        case stress_work::transfers_100:
+        case stress_work::transfers_100_in_order: {
             int64_t sum = 0;
             long n = 0;
             for (const auto& [k, v] : rows) {
@@ -370,6 +374,7 @@ const char* stress_work_name(stress_work w) {
         case stress_work::increments: return "increments";
         case stress_work::transfers_2: return "transfers between 2 rows";
         case stress_work::transfers_100: return "transfers among 100 rows";
+        case stress_work::transfers_100_in_order: return "transfers among 100 rows, locked in order";
         case stress_work::numbering: return "mixed-order numbering";
         case stress_work::write_then_lock: return "write, then lock in place";
         case stress_work::numbering_in_place: return "numbering asked in place";

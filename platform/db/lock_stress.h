@@ -22,7 +22,11 @@ enum class stress_work {
     // In place: half write a row and then ask for the counter, half lock
     // the counter and then write.
     write_then_lock,
-    numbering_in_place  // numbering, the series row asked for in place
+    numbering_in_place,  // numbering, the series row asked for in place
+    // Between 2 of 100 rows, the lower key locked first: the shape a
+    // comparison with a plain client can run, which could not retry a
+    // deadlock.
+    transfers_100_in_order
 };
 
 struct stress_options {

@@ -306,6 +306,18 @@ void lock_file::row_release(int64_t table, int64_t row) {
     set(at, F_UNLCK);
 }
 
+void lock_file::rows_release(const std::vector<std::pair<int64_t, int64_t>>& rows) {
+    std::vector<uint64_t> freed;
+    for (const auto& [table, row] : rows) {
+        const uint64_t at = row_byte(table, row);
+        auto it = rows_.find(at);
+        if (it == rows_.end() || --it->second > 0) continue;
+        rows_.erase(it);
+        freed.push_back(at);
+    }
+    if (target_ && !freed.empty()) target_->unset_all(freed);
+}
+
 bool lock_file::row_held(int64_t table, int64_t row) const { return rows_.count(row_byte(table, row)) > 0; }
 
 bool lock_file::row_wait(int64_t table, int64_t row, int ms) {

@@ -24,10 +24,14 @@
 // for each other, the turn's holder asking again for the row while its
 // holder waits for the turn.
 #pragma once
+#include <fcntl.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 // Where the locks of a lock_file are held.
 class lock_target {
@@ -60,6 +64,11 @@ public:
     virtual bool lost(bool) { return false; }
     // In the child of a fork: the parent's locks are not the child's.
     virtual void forget() {}
+    // Gives back every lock at `ats` at once (the end of a transaction):
+    // a target on a server does it in one exchange.
+    virtual void unset_all(const std::vector<uint64_t>& ats) {
+        for (uint64_t at : ats) set(at, F_UNLCK);
+    }
 };
 
 class lock_file {
@@ -77,6 +86,9 @@ public:
     // Row locks: false when another process holds the row.
     bool row_acquire(int64_t table, int64_t row);
     void row_release(int64_t table, int64_t row);
+    // row_release of each (table, row), the locks that fall free given
+    // back together.
+    void rows_release(const std::vector<std::pair<int64_t, int64_t>>& rows);
     // True when this process holds the row.
     bool row_held(int64_t table, int64_t row) const;
     // Takes the row, waiting in line up to ms milliseconds while another

@@ -177,6 +177,37 @@ public:
         gone_ = false;
     }
 
+    void unset_all(const std::vector<uint64_t>& ats) override {
+        if (ats.size() == 1) {
+            set(ats[0], F_UNLCK);
+            return;
+        }
+        if (conn_->ensure(file_) < 0) return;
+        notice_session();
+        if (gone_) return;
+        std::string exclusive = "{", shared = "{";
+        for (uint64_t at : ats) {
+            auto it = held_.find(at);
+            if (it == held_.end()) continue;
+            std::string& list = it->second == F_RDLCK ? shared : exclusive;
+            if (list.size() > 1) list += ',';
+            list += std::to_string(key_of(at));
+            held_.erase(it);
+        }
+        if (exclusive.size() == 1 && shared.size() == 1) return;
+        exclusive += '}';
+        shared += '}';
+        params_.clear();
+        params_.add(exclusive.data(), static_cast<int>(exclusive.size()), PG_TEXT);
+        params_.add(shared.data(), static_cast<int>(shared.size()), PG_TEXT);
+        const pg_result r =
+            conn_->run(unlock_all_,
+                       "SELECT (SELECT count(pg_advisory_unlock(k)) FROM unnest($1::int8[]) k),"
+                       " (SELECT count(pg_advisory_unlock_shared(k)) FROM unnest($2::int8[]) k)",
+                       params_);
+        if (!r.ok()) pg_fault(r, file_, "lock");
+    }
+
 private:
     enum fn { TRY, TRY_SHARED, UNLOCK, UNLOCK_SHARED, WAIT, FN_COUNT };
 
@@ -217,6 +248,7 @@ private:
     uint64_t timeout_session_ = 0;
     std::unordered_map<uint64_t, short> held_;
     pg_stmt stmts_[FN_COUNT];
+    pg_stmt unlock_all_;
     pg_params params_;
 };
 
@@ -278,7 +310,7 @@ std::string pg_catalogue_copy_sql(const std::string& from, const std::string& to
     return " INSERT INTO " + to + ".vx_tables OVERRIDING SYSTEM VALUE SELECT * FROM " + from + ".vx_tables;" +
            " SELECT setval(pg_get_serial_sequence(" + pg_quote_literal(to + ".vx_tables") + ", 'id'), max(id)) FROM " +
            to + ".vx_tables HAVING max(id) IS NOT NULL;" + " INSERT INTO " + to + ".vx_meta SELECT * FROM " + from +
-           ".vx_meta WHERE k <> 'filled';";
+           ".vx_meta WHERE k NOT IN ('filled', 'template');";
 }
 
 int pg_settings_create(const std::string& dir, const std::string& connect, const std::string& from_template,

@@ -31,7 +31,8 @@ int pg_settings_create(const std::string& dir, const std::string& connect, const
 // quoted schema.
 std::string pg_catalogue_sql(const std::string& quoted_schema);
 // The text that copies the catalogue and meta of the quoted schema from
-// into the (empty) one of to, leaving out what only a template keeps.
+// into the (empty) one of to, leaving out what only a template keeps and
+// the template from was made from (to names its own, if any).
 std::string pg_catalogue_copy_sql(const std::string& from, const std::string& to);
 
 // An SQL identifier in double quotes.

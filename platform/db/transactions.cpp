@@ -58,7 +58,18 @@ bool has(const std::vector<store_entry*>& v, store_entry* se) {
 }
 
 void release(txn_level& level) {
-    for (const auto& p : level.pins) p.se->locks.row_release(p.table, p.row);
+    // Store by store, so that a store on a server gives its rows back in
+    // one exchange.
+    std::vector<store_entry*> stores;
+    for (const auto& p : level.pins)
+        if (!has(stores, p.se)) stores.push_back(p.se);
+    std::vector<std::pair<int64_t, int64_t>> rows;
+    for (store_entry* se : stores) {
+        rows.clear();
+        for (const auto& p : level.pins)
+            if (p.se == se) rows.emplace_back(p.table, p.row);
+        se->locks.rows_release(rows);
+    }
     level.pins.clear();
     level.writing.clear();
 }

@@ -32,6 +32,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/dbi.h"
+#include "platform/db/pg_conn.h"
+#include "platform/db/pg_settings.h"
+#include "platform/db/pg_store.h"
+#include "platform/db/store.h"
 #include "tests/manual/reference.h"
 
 namespace fs = std::filesystem;
@@ -350,6 +355,55 @@ struct run_result {
     std::map<std::string, std::string> shown;  // show: name -> picture
 };
 
+// On PostgreSQL a company's folder names schemas of the server, so a copy
+// of the folder alone would share the demo's rows with every other
+// walk-through. Each store of the copy is made afresh from a template of the
+// demo's store, saved once a run. "" or what failed.
+struct walk_template {
+    std::string schema;      // "" until saved
+    std::string connection;  // the server it is on
+};
+
+std::map<std::string, walk_template>& walk_templates() {
+    static std::map<std::string, walk_template> saved;  // by the demo's schema
+    return saved;
+}
+
+std::string copy_sql_stores(const fs::path& demo_root, const fs::path& root) {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        if (it->path().filename() == pg_settings_name) found.push_back(it->path());
+    for (const fs::path& f : found) {
+        const fs::path rel = fs::relative(f.parent_path(), root);
+        const std::string from_dir = (demo_root / rel).string() + "/";
+        pg_settings demo;
+        if (pg_settings_read(from_dir, demo) < 0) return from_dir + ": " + dbi_errmsg();
+        walk_template& made = walk_templates()[demo.schema];
+        if (made.schema.empty()) {
+            int st = 0;
+            const std::unique_ptr<db_store> store = pg_store_open(from_dir, false, "", "", &st);
+            const std::string name = "vx_walk_" + std::to_string(getpid()) + "_" + demo.schema;
+            if (!store || pg_template_save(store.get(), name) < 0) return from_dir + ": " + dbi_errmsg();
+            made = {name, demo.connection()};
+        }
+        fs::remove(f, ec);
+        int st = 0;
+        if (!pg_store_open(f.parent_path().string() + "/", true, demo.connect, made.schema, &st))
+            return f.parent_path().string() + ": " + dbi_errmsg();
+    }
+    return "";
+}
+
+void drop_walk_templates() {
+    for (const auto& [demo, made] : walk_templates()) {
+        pg_conn c(made.connection, "");
+        if (c.ensure(made.schema) == 0) c.exec("DROP SCHEMA IF EXISTS " + pg_quote_ident(made.schema) + " CASCADE");
+    }
+    walk_templates().clear();
+}
+
 // Runs w on a copy of the demo under demo_root; page names the page in
 // faults.
 run_result run_walkthrough(const walkthrough& w, const std::string& page, const fs::path& build, const fs::path& source,
@@ -367,9 +421,11 @@ run_result run_walkthrough(const walkthrough& w, const std::string& page, const 
     const fs::path root = work / "root";
     std::error_code ec;
     fs::copy(demo_root, root, fs::copy_options::recursive, ec);
-    if (ec) {
+    const std::string sql_fault = ec ? ec.message() : copy_sql_stores(demo_root, root);
+    if (!sql_fault.empty()) {
         r.ok = false;
-        r.fault = where + std::to_string(w.line) + ": the demo company could not be copied: " + ec.message();
+        r.fault = where + std::to_string(w.line) + ": the demo company could not be copied: " + sql_fault;
+        pg_stores_drop_under(root.string());
         fs::remove_all(work, ec);
         return r;
     }
@@ -477,6 +533,7 @@ run_result run_walkthrough(const walkthrough& w, const std::string& page, const 
     if (keep && std::strcmp(keep, "1") == 0) {
         std::fprintf(stderr, "%s: walk-through %s kept in %s\n", page.c_str(), w.name.c_str(), work.c_str());
     } else {
+        pg_stores_drop_under(root.string());
         fs::remove_all(work, ec);
     }
     return r;
@@ -582,6 +639,8 @@ int run_pages(bool update, const fs::path& build, const fs::path& demo_root, con
 
 int make_demo(const fs::path& build, const fs::path& source, const fs::path& root) {
     std::error_code ec;
+    // The stores of an earlier demo on PostgreSQL go with its folder.
+    if (fs::exists(root, ec)) pg_stores_drop_under(root.string());
     fs::remove_all(root, ec);
     fs::create_directories(root, ec);
     const std::vector<std::string> env = {"VESTRA_ROOT=" + fs::absolute(root).string(), std::string("VESTRA_TODAY=") + walk_today,
@@ -741,7 +800,9 @@ int main(int argc, char** argv) {
         const fs::path build = fs::absolute(argv[a]);
         const fs::path root = fs::absolute(argv[a + 1]);
         std::vector<std::string> pages(argv + a + 2, argv + argc);
-        return run_pages(update, build, root, pages);
+        const int status = run_pages(update, build, root, pages);
+        drop_walk_templates();
+        return status;
     }
     return usage();
 }
