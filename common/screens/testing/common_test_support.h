@@ -127,9 +127,9 @@ inline void set_projects(std::initializer_list<const char*> codes, const char* c
     utimes(file.c_str(), times);
 }
 
-// In a child process: the runtime looks at the project list again at its
-// next question (of itself it does so at most once a second).
-inline void see_projects() { projects_forget(); }
+// In a child process: waits until the runtime looks at the project list
+// again (it does so at most once a second).
+inline void see_projects() { usleep(1100 * 1000); }
 
 // One word of the company's own language for amounts in words: its
 // number (or fixed letter), type, first operation and operand, and text.
@@ -161,16 +161,14 @@ inline void put_local_words(std::initializer_list<local_word> words) {
 
 // The installed projects of the company, seen at once by this process and
 // by a child it starts afterwards: the list's time is set ahead of any it
-// had (for a process that has the list already, which looks at it again
-// within a second), and this process forgets the list it read, so that it
-// and a child forked from it read the new one at their next question.
+// had, and a second is waited so that the runtime looks at it again.
 inline void install_projects(std::initializer_list<const char*> codes) {
     static int changes = 0;
     set_projects(codes);
     const auto file = temp_company()->root() / "t1" / "projects";
     std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() +
                                                std::chrono::seconds(10 * ++changes));
-    projects_forget();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
 }
 
 struct child_result {
