@@ -17,6 +17,7 @@
 #include "platform/db/pg_store.h"
 #include "records/catalogue/catalogue.h"
 #include "records/services/using.h"
+#include "records/testing/prepared_company.h"
 
 class TempCompanyEnvironment : public ::testing::Environment {
 public:
@@ -38,8 +39,19 @@ public:
         setenv("VESTRA_ROOT", root_.c_str(), 1);
         setenv("VESTRA_COMPANY", "t1", 1);
         setenv("SLEEP", "1", 1);
-        if (db_company_create("t1", "Test company") != 0 || db_company_open("t1") != 0)
-            fail(std::string("cannot make the test company: ") + dbi_errmsg());
+        // On the embedded back end the company is a copy of the one made
+        // first under the same key (made here and kept when there is none).
+        const bool embedded = env_text("VESTRA_BACKEND").empty() || env_text("VESTRA_BACKEND") == "sqlite";
+        const std::string key = embedded ? prepared_company_key() : "";
+        if (!prepared_company_copy(key, root_)) {
+            if (db_company_create("t1", "Test company") != 0)
+                fail(std::string("cannot make the test company: ") + dbi_errmsg());
+            if (!key.empty()) {
+                dbi_shutdown();
+                prepared_company_keep(key, root_);
+            }
+        }
+        if (db_company_open("t1") != 0) fail(std::string("cannot open the test company: ") + dbi_errmsg());
     }
     void TearDown() override {
         run_finish_handlers();

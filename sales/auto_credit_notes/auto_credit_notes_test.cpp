@@ -78,7 +78,7 @@ protected:
         std::ofstream(file) << list;
         static int changes = 0;
         fs::last_write_time(file, fs::file_time_type::clock::now() + std::chrono::seconds(10 * ++changes));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        projects_forget();
     }
 
     child_result child(const std::function<void()>& body, const std::string& script = "") {

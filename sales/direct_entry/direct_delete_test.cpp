@@ -363,7 +363,7 @@ TEST_P(DirectDeletion, ReservationQuestionComesBeforeTheDeletion) {
     co.document("INV0080", INVOICE, {{"SHIRT", 3}, {"SKIRT", 2}});
     std::ofstream(co.dir() / "oe" / "projects") << "DA0558\n";
     in_company_child(co, [] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        projects_forget();
         using_forget_kept();
         EXPECT_EQ(oi_detpr_write("INV0080      1", "PRJ1"), -1) << errcode;
 
@@ -655,8 +655,8 @@ TEST_P(DirectDeletion, AssetRowsOfInvoiceLines) {
         in_company_child(
             co,
             [&] {
-                // The project list is looked at again after a second.
-                std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+                // The project list is read again at the next question.
+                projects_forget();
                 app_context_scope app("op", "invoice_entry", 10);
                 static dord_run r;
                 r = dord_run{};

@@ -53,8 +53,8 @@ void install_projects(const opord_company& co, const char* projects) {
     static int changes = 0;
     std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() +
                                                std::chrono::seconds(10 * ++changes));
-    // This process looks at the list at most once a second.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    // This process reads it again at its next question.
+    projects_forget();
     using_forget_kept();
 }
 

@@ -67,7 +67,7 @@ void install(std::initializer_list<const char*> more) {
     static int changes = 0;
     std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() +
                                                std::chrono::seconds(10 * ++changes));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    projects_forget();
 }
 
 void put_order(const ophead_row& h, const ophead_x& x = {}) {

@@ -33,6 +33,57 @@ clerk_company::~clerk_company() {
     temp_folder_remove(root_.string());
 }
 
+namespace {
+
+// The demonstration company on the embedded back end as this process made
+// it first, its whole root: a run that makes a fresh company for every
+// crash point copies it instead of making it again through the programs
+// (the same rows, numbers and log; nothing in it names its folder). A
+// company on the server is made each time: its tables are not in the
+// folder.
+fs::path& demo_kept() {
+    static fs::path kept;
+    return kept;
+}
+// The settings of the programs that made it, without its folder: a company
+// made under other settings (another day) is made anew.
+std::string& demo_kept_settings() {
+    static std::string settings;
+    return settings;
+}
+std::string demo_settings(const std::vector<std::string>& env, const fs::path& root) {
+    std::string out;
+    for (std::string e : env) {
+        for (size_t at; (at = e.find(root.string())) != std::string::npos;) e.erase(at, root.string().size());
+        out += e + "\n";
+    }
+    return out;
+}
+
+// Copies the root of a company just made, and closed, as the one kept.
+void demo_keep(const fs::path& root, const std::string& settings) {
+    const std::string folder = temp_folder_make("vestra-clerks-kept");
+    if (folder.empty()) return;
+    std::error_code ec;
+    fs::copy(root, fs::path(folder) / "root", fs::copy_options::recursive, ec);
+    if (ec) {
+        temp_folder_remove(folder);
+        return;
+    }
+    demo_kept() = fs::path(folder) / "root";
+    demo_kept_settings() = settings;
+}
+
+// Copies the company kept into root: true when it is there.
+bool demo_copy(const fs::path& root, const std::string& settings) {
+    if (demo_kept().empty() || settings != demo_kept_settings()) return false;
+    std::error_code ec;
+    fs::copy(demo_kept(), root, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    return !ec;
+}
+
+}  // namespace
+
 std::string clerk_company::make(const std::string& backend) {
     root_ = temp_folder_make("vestra-clerks");
     if (root_.empty()) return "no temporary folder";
@@ -41,12 +92,18 @@ std::string clerk_company::make(const std::string& backend) {
     setenv("VESTRA_BACKEND", backend.c_str(), 1);
     env_ = program_environment(root_, "demo");
     if (const char* path = std::getenv("PATH")) env_.push_back(std::string("PATH=") + path);
-    const char* home = std::getenv("VESTRA_HOME");
-    const fs::path source = home ? home : build_source_dir();
-    const fs::path build = fs::path(VESTRA_COMPANY_BIN).parent_path().parent_path();
-    const int made = run_program({"/bin/bash", (source / "tools" / "demo-company").string(), build.string(), "demo"},
-                                 env_, root_ / "demo.err");
-    if (made != 0) return "the demo company was not made: " + read_file(root_ / "demo.err");
+    const bool embedded = backend == "sqlite";
+    const std::string settings = demo_settings(env_, root_);
+    if (!embedded || !demo_copy(root_, settings)) {
+        const char* home = std::getenv("VESTRA_HOME");
+        const fs::path source = home ? home : build_source_dir();
+        const fs::path build = fs::path(VESTRA_COMPANY_BIN).parent_path().parent_path();
+        const int made = run_program(
+            {"/bin/bash", (source / "tools" / "demo-company").string(), build.string(), "demo"}, env_,
+            root_ / "demo.err");
+        if (made != 0) return "the demo company was not made: " + read_file(root_ / "demo.err");
+        if (embedded && demo_kept().empty()) demo_keep(root_, settings);
+    }
     if (db_company_open("demo") != 0) return std::string("the demo company does not open: ") + dbi_errmsg();
     company_invariants_printed_before();
     return "";

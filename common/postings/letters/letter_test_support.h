@@ -38,7 +38,7 @@ inline void installed(const char* company, std::initializer_list<const char*> co
     }
     std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() +
                                                std::chrono::seconds(10 * ++changes));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    projects_forget();
 }
 
 // Runs body in a child process with company opened afresh and the screen

@@ -652,7 +652,7 @@ TEST_F(SalesInvoicePosting, SalesTaxSlotsGetConsecutiveDocumentNumbers) {
         { std::ofstream(projects) << code; }
         std::filesystem::last_write_time(projects, std::filesystem::file_time_type::clock::now() +
                                                        std::chrono::seconds(20 + step));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        projects_forget();
         using_forget_kept();
     };
     install("DA0460\n", 1);

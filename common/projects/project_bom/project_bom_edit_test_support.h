@@ -150,7 +150,7 @@ inline void install_projects_of(const char* company, std::initializer_list<const
     }
     std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() +
                                                std::chrono::seconds(100 + 10 * ++changes));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    projects_forget();
 }
 
 // Each test runs on a company of the native back end and, with a

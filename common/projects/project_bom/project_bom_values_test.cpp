@@ -78,7 +78,7 @@ void installed(const char* company, std::initializer_list<const char*> codes) {
     }
     std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() +
                                                std::chrono::seconds(10 * ++changes));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    projects_forget();
 }
 
 class ProjectBomValues : public BackendCompanyTest {
