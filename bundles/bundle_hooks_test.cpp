@@ -113,6 +113,8 @@ const hook_row hook_list[] = {
      "the purchase-order browse of a contract's cross references"},
     {"curr_set_last_rate", "", "value",
      "the last rate record, not a hook"},
+    {"db_on_company_open", "", "seam",
+     "what a unit keeps of a company, forgotten when a company is opened, registered by their units"},
     {"dbi_after_commit", "", "local",
      "work to do once the current transaction is kept, forgotten with it"},
     {"dir_browse", "", "local",

@@ -19,6 +19,7 @@
 #include "platform/base/env.h"
 #include "platform/base/files.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/company_forgets.h"
@@ -281,6 +282,7 @@ int db_company_open(const char* name) {
 }
 
 void db_on_company_open(const char* kind, void (*forget)()) {
+    hook_note("db_on_company_open", forget != nullptr);
     const std::string k = kind ? kind : "";
     for (auto& [known, f] : company_forgets()) {
         if (known == k) {
