@@ -40,6 +40,7 @@
 #include "records/services/record_services.h"
 #include "records/services/using.h"
 #include "sales/document_print/invoice_fields.h"
+#include "sales/order_line_walk/order_line_walk.h"
 #include "sales/order_print_fields/order_print_fields.h"
 #include "sales/quotation_run/quotation_run.h"
 #include "tables/cost_helpers.h"
@@ -716,32 +717,6 @@ void print_totals(opquote_run& run) {
     }
 }
 
-// ---------------------------------------------------------------- the lines
-
-// Reads the next line of the quotation in the order of the line source:
-// opdeth.m key 2 (history handle set) or opdet.m. False at the end of the
-// order's lines or when a read fails.
-bool next_line(opquote_run& run, int history, const char* order, opdet_row& l, opdet_x& x) {
-    if (run.india) FXMarkColumns(OPDET_FILE, -1);
-    if (history >= 0) {
-        for (;;) {
-            opdeth_row link{};
-            char key[RECORD_KEY_MAX] = {};
-            if (ARead(history, DBI_NEXT, key, 2, 0, &link, sizeof link) < 0) return false;
-            if (std::strncmp(link.line_key, order, 10) != 0) return false;
-            char line_key[RECORD_KEY_MAX] = {};
-            std::snprintf(line_key, sizeof line_key, "%.14s", link.link_key);
-            FXMarkColumns(OPDET_FILE, -1);
-            FileReadx(OPDET_FILE, 1, run.lines, 'D', 1, line_key, 0, &l, &x, 0, sizeof l, sizeof x);
-            if (errcode >= 0) return true;
-        }
-    }
-    char key[RECORD_KEY_MAX] = {};
-    FXMarkColumns(OPDET_FILE, -1);
-    FileReadx(OPDET_FILE, 1, run.lines, 'N', 1, key, 0, &l, &x, 0, sizeof l, sizeof x);
-    return errcode >= 0 && std::strncmp(l.line_key, order, 10) == 0;
-}
-
 }  // namespace
 
 void opquote_set_services(const opquote_services* s) { hook_note("opquote_set_services", s != nullptr); services = s; }
@@ -804,13 +779,7 @@ void opquote_print(opquote_run& run) {
     // The summary rows of the size by colour grid.
     sizecol_grid_build(&run.grid, run.lines, run.stock, order);
 
-    int history = -1;
-    if (using_project("DA0514", 0) || using_da0619()) {
-        char path[256];
-        buildpath(path, "OPFILESDD", "opdeth.m");
-        if (AOpen(path, nullptr, 0, &history, 0, 0) < 0) history = -1;
-    }
-    dbi_handle history_guard(history);
+    const dbi_handle history(order_line_history_open(true));
     if (using_project("DA0514", 0)) std::memset(run.charge_state, 0, sizeof run.charge_state);
     bool header_texts = using_da0720();
     auto texts_before_line = [&] {
@@ -819,35 +788,33 @@ void opquote_print(opquote_run& run) {
         print_texts<ophtxt_row>(run, "ophtxt.m", order, "header_text", "comment_line");
     };
 
-    opdet_row l{};
-    opdet_x lx{};
     opdetl_row legal_line{};
-    char summary_key[SIZECOL_KEY_LENGTH + 1];
-    while (sizecol_grid_next(&run.grid, &l, summary_key)) {
-        if (std::strncmp(l.line_key, order, 10) != 0) continue;
+    order_line_walk walk;
+    walk.order = order;
+    walk.grid = &run.grid;
+    walk.lines = run.lines;
+    walk.history = history.get();
+    walk.mark_every_step = run.india;
+    walk.summary_row = [&](opdet_row& l, opdet_x& lx, const char* summary_key) {
         texts_before_line();
-        lx = opdet_x{};
         legal_line = opdetl_row{};
         print_line(run, l, lx, legal_line, order_value, summary_key);
-    }
-
-    char key[RECORD_KEY_MAX] = {};
-    if (history >= 0) {
-        std::snprintf(key, sizeof key, "%s", order);
-        ARead(history, DBI_EQUAL, key, 2, 0, nullptr, 0);
-    } else {
-        std::snprintf(key, sizeof key, "%s", order);
-        ARead(run.lines, DBI_EQUAL, key, 1, 0, nullptr, 0);
-    }
-    while (next_line(run, history, order, l, lx)) {
+    };
+    walk.line = [&](opdet_row& l, opdet_x& lx) {
         char line_key[OPDET_KEY_SIZE] = {};
         std::snprintf(line_key, sizeof line_key, "%.14s", l.line_key);
         legal_line = opdetl_row{};
-        if (run.legal_paper && !lp_record_read(LP_READ_EQUAL, 0, line_key, 0, &legal_line, LP_ORDER_LINE)) break;
-        if (opquote_is_grid_line(run, l)) continue;
+        // A line whose legal-paper line is missing ends the quotation there.
+        if (run.legal_paper && !lp_record_read(LP_READ_EQUAL, 0, line_key, 0, &legal_line, LP_ORDER_LINE))
+            return false;
+        if (opquote_is_grid_line(run, l)) return true;
         texts_before_line();
         print_line(run, l, lx, legal_line, order_value, nullptr);
-    }
+        return true;
+    };
+    opdet_row l{};
+    opdet_x lx{};
+    order_lines_walk(walk, l, lx);
     sizecol_grid_drop(&run.grid);
     print_value_discount(run);
     print_totals(run);
