@@ -325,9 +325,7 @@ bool header_entry(grn_run& r) {
             bell();
             continue;
         }
-        const long day = datchk(date);
-        if (day <= 0 || day < r.period_first || day > r.period_last) {
-            fpopmsg("date_invalid");
+        if (!st_trans_date_valid(r, date)) {
             start = 1;
             continue;
         }
@@ -505,35 +503,6 @@ void blowprod(grn_run& r, int k) {
     st_page_product_browse(r.stock, opts, r.page, lines);
 }
 
-// The line the clerk picks for the alternatives (legend "list_19b"),
-// starting on line from: F9 takes the line under the cursor, F9 on an
-// empty line rings the bell. The line's index, or -1 when F1 went back.
-// What is typed while choosing changes no line.
-int choose_line(grn_run& r, int from) {
-    char shown[GRN_LINES][21] = {};
-    int start = from + 1;
-    for (;;) {
-        useform(r.form);
-        keys_allow_only({1, 9});
-        keys_apply();
-        fkeys(fmsg("list_19b"));
-        for (int i = 0; i < r.lines_per_page; ++i) {
-            std::snprintf(shown[i], sizeof shown[i], "%s", text(r.page.product[i], 20).c_str());
-            usefield(i + 1, "product", i + 1, shown[i], "S20");
-        }
-        WRecordSourceLocation("NEWGET", "goods_in", __LINE__);
-        const int key = newget(start, 0);
-        if (key == 1) return -1;
-        const int line = fieldnum > 0 && fieldnum <= r.lines_per_page ? fieldnum - 1 : 0;
-        start = line + 1;
-        if (key != 9 || text(r.page.product[line], 20).empty()) {
-            bell();
-            continue;
-        }
-        return line;
-    }
-}
-
 // chk_alt_line: the alternatives of the product of line k; the product
 // chosen replaces the line's, and must be one of the header warehouse.
 void chk_alt_line(grn_run& r, int k) {
@@ -604,7 +573,7 @@ int line_screen(grn_run& r) {
             continue;
         }
         if (key == 4) {
-            const int chosen = choose_line(r, line);
+            const int chosen = st_trans_choose_line(r, line, "goods_in");
             if (chosen >= 0) chk_alt_line(r, chosen);
             continue;
         }

@@ -7,6 +7,7 @@
 
 #include "common/stock/stock_audit/stock_audit.h"
 #include "common/screens/startup/programs.h"
+#include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
@@ -187,6 +188,38 @@ bool st_trans_page_store(int audit, bool exists, goods_in_page& page, stkaud_x& 
         return false;
     }
     return true;
+}
+
+bool st_trans_date_valid(const st_trans_state& s, const char* date) {
+    const long day = datchk(date);
+    if (day > 0 && day >= s.period_first && day <= s.period_last) return true;
+    fpopmsg("date_invalid");
+    return false;
+}
+
+int st_trans_choose_line(st_trans_state& s, int from, const char* unit) {
+    char shown[GRN_LINES][21] = {};
+    int start = from + 1;
+    for (;;) {
+        useform(s.form);
+        keys_allow_only({1, 9});
+        keys_apply();
+        fkeys(fmsg("list_19b"));
+        for (int i = 0; i < s.lines_per_page; ++i) {
+            std::snprintf(shown[i], sizeof shown[i], "%s", std::string(rtrim(field_text(s.page.product[i], 20))).c_str());
+            usefield(i + 1, "product", i + 1, shown[i], "S20");
+        }
+        WRecordSourceLocation("NEWGET", unit, __LINE__);
+        const int key = newget(start, 0);
+        if (key == 1) return -1;
+        const int line = fieldnum > 0 && fieldnum <= s.lines_per_page ? fieldnum - 1 : 0;
+        start = line + 1;
+        if (key != 9 || rtrim(field_text(s.page.product[line], 20)).empty()) {
+            bell();
+            continue;
+        }
+        return line;
+    }
 }
 
 bool st_trans_line_start(st_trans_state& s, const char* key, int i, double& qty) {

@@ -94,6 +94,18 @@ int st_trans_page_read(st_trans_state& s, int n, int lock);
 // go. False after "page_write_failed" when the store failed.
 bool st_trans_page_store(int audit, bool exists, goods_in_page& page, stkaud_x& x);
 
+// ---- the header and lines
+
+// True when the date typed (dd/mm/yy) is a day of the current stock
+// period; else false after "date_invalid".
+bool st_trans_date_valid(const st_trans_state& s, const char* date);
+// The line of the page the clerk picks (legend "list_19b"), the cursor
+// starting on line from: F9 takes the line under the cursor, F9 on an
+// empty line rings the bell. The line's index, or -1 when F1 went back.
+// What is typed while choosing changes no line. unit: the program's unit,
+// where the choice is read.
+int st_trans_choose_line(st_trans_state& s, int from, const char* unit);
+
 // ---- posting
 
 // The start of the posting of line i of the page of key: in the per-line

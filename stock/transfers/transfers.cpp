@@ -391,9 +391,7 @@ bool header_entry(trf_run& r) {
             bell();
             continue;
         }
-        const long day = datchk(date);
-        if (day <= 0 || day < r.period_first || day > r.period_last) {
-            fpopmsg("date_invalid");
+        if (!st_trans_date_valid(r, date)) {
             start = 1;
             continue;
         }
@@ -783,26 +781,9 @@ void blowprod(trf_run& r, int k) {
 // chk_alt_line: lines picked one by one; the alternative product chosen
 // replaces the line's product (it must lie in the source warehouse).
 void chk_alt_line(trf_run& r) {
-    char shown[GRN_LINES][21] = {};
-    int start = 1;
-    for (;;) {
-        useform(r.form);
-        keys_allow_only({1, 9});
-        keys_apply();
-        fkeys(fmsg("list_19b"));
-        for (int i = 0; i < r.lines_per_page; ++i) {
-            std::snprintf(shown[i], sizeof shown[i], "%s", text(r.page.product[i], 20).c_str());
-            usefield(i + 1, "product", i + 1, shown[i], "S20");
-        }
-        WRecordSourceLocation("NEWGET", "transfers", __LINE__);
-        const int key = newget(start, 0);
-        if (key == 1) return;
-        const int line = fieldnum > 0 && fieldnum <= r.lines_per_page ? fieldnum - 1 : 0;
-        start = line + 1;
-        if (key != 9 || text(r.page.product[line], 20).empty()) {
-            bell();
-            continue;
-        }
+    for (int line = 0;;) {
+        line = st_trans_choose_line(r, line, "transfers");
+        if (line < 0) return;
         if (st_page_alt_line(r.stock, APP, r.page.warehouse2, "from_wh_error", r.page, line)) show_lines(r);
     }
 }
