@@ -644,27 +644,11 @@ void print_comment(opack_run& run, const opdet_row& l) {
     print_lines_block(run, "comment_line", {{"comment", comment}});
 }
 
-// The document text rows of the order (ophtxt.m) or of a line (opxtxt.m),
-// each printed as field name of "comment_line".
-template <class Row>
-void print_texts(opack_run& run, const char* table, const char* key_text, const char* name) {
-    char path[256];
-    buildpath(path, "OPFILESDD", table);
-    int handle = -1;
-    if (AOpen(path, nullptr, 0, &handle, 0, 0) < 0) return;
-    dbi_handle guard(handle);
-    const size_t width = std::strlen(key_text);
-    char key[RECORD_KEY_MAX] = {};
-    std::snprintf(key, sizeof key, "%s", key_text);
-    Row row{};
-    ARead(handle, DBI_EQUAL, key, 1, 0, nullptr, 0);
-    while (ARead(handle, DBI_NEXT, key, 1, 0, &row, sizeof row) >= 0) {
-        if (std::strncmp(row.text_key, key_text, width) != 0) break;
-        const std::string type(rtrim(field_text(row.prin)));
-        const std::string body(rtrim(field_text(row.text)));
-        if ((type != "d" && type != "ds" && type != "di") || body.empty()) continue;
-        print_lines_block(run, "comment_line", {{name, body}});
-    }
+// The document texts of the order or of a line, each printed as field
+// name of "comment_line".
+void print_texts(opack_run& run, order_text_source source, const char* key_text, const char* name) {
+    order_texts_walk(source, key_text,
+                     [&](const std::string& body) { print_lines_block(run, "comment_line", {{name, body}}); });
 }
 
 void grid_page_break(void* context) { turn_page(*static_cast<opack_run*>(context)); }
@@ -897,7 +881,7 @@ void print_line(opack_run& run, const opdet_row& l, const opdet_x& lx, const cha
     if (using_da0720()) {
         char key[OPDET_KEY_SIZE] = {};
         std::snprintf(key, sizeof key, "%-14.14s", l.line_key);
-        print_texts<opxtxt_row>(run, "opxtxt.m", key, "extra_text");
+        print_texts(run, ORDER_LINE_TEXTS, key, "extra_text");
     }
     if (charges_on()) {
         char key[OPDET_KEY_SIZE] = {};
@@ -1021,7 +1005,7 @@ void opack_print_order(opack_run& run) {
     opack_sizecol_build(run.lines, run.stock, order);
 
     const dbi_handle history(order_line_history_open(!run.original_order));
-    if (using_da0720()) print_texts<ophtxt_row>(run, "ophtxt.m", order, "header_text");
+    if (using_da0720()) print_texts(run, ORDER_TEXTS, order, "header_text");
 
     sizecol_grid* grid = opack_sizecol_grid();
     const opack_origin_services* origin = opack_origin();

@@ -13,7 +13,9 @@
 #include "records/catalogue/catalogue.h"
 #include "records/services/using.h"
 #include "sales/size_grids/size_grids.h"
+#include "platform/base/strings.h"
 #include "tables/cost_helpers.h"
+#include "tables/extended_texts.h"
 #include "tables/sales_orders.h"
 #include "extensions/sales.h"
 
@@ -41,6 +43,27 @@ bool next_line(const order_line_walk& w, opdet_row& l, opdet_x& x) {
     FXMarkColumns(OPDET_FILE, -1);
     FileReadx(OPDET_FILE, 1, w.lines, 'N', 1, key, 0, &l, &x, 0, sizeof l, sizeof x);
     return errcode >= 0 && std::strncmp(l.line_key, w.order, 10) == 0;
+}
+
+template <class Row>
+void texts_walk(const char* table, const char* key_text, const std::function<void(const std::string&)>& each) {
+    char path[256];
+    buildpath(path, "OPFILESDD", table);
+    int handle = -1;
+    if (AOpen(path, nullptr, 0, &handle, 0, 0) < 0) return;
+    const dbi_handle guard(handle);
+    const size_t width = std::strlen(key_text);
+    char key[RECORD_KEY_MAX] = {};
+    std::snprintf(key, sizeof key, "%s", key_text);
+    Row row{};
+    ARead(handle, DBI_EQUAL, key, 1, 0, nullptr, 0);
+    while (ARead(handle, DBI_NEXT, key, 1, 0, &row, sizeof row) >= 0) {
+        if (std::strncmp(row.text_key, key_text, width) != 0) break;
+        const std::string type(rtrim(field_text(row.prin)));
+        const std::string body(rtrim(field_text(row.text)));
+        if ((type != "d" && type != "ds" && type != "di") || body.empty()) continue;
+        each(body);
+    }
 }
 
 }  // namespace
@@ -72,4 +95,12 @@ void order_lines_walk(const order_line_walk& w, opdet_row& l, opdet_x& lx) {
         ARead(w.lines, DBI_EQUAL, key, 1, 0, nullptr, 0);
     while (next_line(w, l, lx))
         if (!w.line(l, lx)) return;
+}
+
+void order_texts_walk(order_text_source source, const char* key_text,
+                      const std::function<void(const std::string& text)>& each) {
+    if (source == ORDER_TEXTS)
+        texts_walk<ophtxt_row>("ophtxt.m", key_text, each);
+    else
+        texts_walk<opxtxt_row>("opxtxt.m", key_text, each);
 }

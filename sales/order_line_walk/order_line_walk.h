@@ -2,10 +2,12 @@
 // them: first the summary rows of the order's size by colour grid, then
 // every line of the order in the order of its line source, which is the
 // line history (opdeth.m by its key 2) where the site keeps it and the
-// order lines (opdet.m) in key order elsewhere. What a document does with
-// a line is the caller's; the walk only reads.
+// order lines (opdet.m) in key order elsewhere; and the document texts of
+// the order and of its lines. What a document does with a line or a text
+// is the caller's; the walk only reads.
 #pragma once
 #include <functional>
+#include <string>
 
 struct opdet_row;
 struct opdet_x;
@@ -37,3 +39,12 @@ struct order_line_walk {
 // then the lines of the line source from the order's first, l and lx
 // holding each in turn.
 void order_lines_walk(const order_line_walk& walk, opdet_row& l, opdet_x& lx);
+
+// The document texts of the order (ophtxt.m, key_text the order number) or
+// of one of its lines (opxtxt.m, key_text the line key).
+enum order_text_source { ORDER_TEXTS, ORDER_LINE_TEXTS };
+// Hands each text row of the source whose key begins with key_text, whose
+// document code is "d", "di" or "ds" and whose text is not blank to each,
+// in key order. Nothing when the table does not open.
+void order_texts_walk(order_text_source source, const char* key_text,
+                      const std::function<void(const std::string& text)>& each);

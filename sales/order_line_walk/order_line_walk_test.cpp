@@ -1,7 +1,8 @@
 // The order-line walk on a temporary company: the lines of one order in
 // key order of opdet.m, or in the order of their history rows where the
 // site keeps the line history (a history row whose line is gone passed
-// over), and the walk ended by the caller.
+// over), the walk ended by the caller, and the document texts of an order
+// and of a line.
 #include "sales/order_line_walk/order_line_walk.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "platform/db/dbi.h"
 #include "sales/document_print/document_print_test_support.h"
 #include "tables/cost_helpers.h"
+#include "tables/extended_texts.h"
 #include "tables/sales_orders.h"
 #include "extensions/sales.h"
 
@@ -28,6 +30,21 @@ opdeth_row link(const char* order, int n, const opdet_row& line) {
     std::snprintf(r.link_key, sizeof r.link_key, "%.14s", line.line_key);
     std::snprintf(r.line_key, sizeof r.line_key, "%-10.10sID%06d", order, n);
     return r;
+}
+
+template <class Row>
+Row text_row(const char* key, const char* code, const char* text) {
+    Row r{};
+    std::snprintf(r.text_key, sizeof r.text_key, "%s", key);
+    std::snprintf(r.prin, sizeof r.prin, "%s", code);
+    std::snprintf(r.text, sizeof r.text, "%s", text);
+    return r;
+}
+
+std::vector<std::string> texts_of(order_text_source source, const char* key) {
+    std::vector<std::string> out;
+    order_texts_walk(source, key, [&](const std::string& text) { out.push_back(text); });
+    return out;
 }
 
 class OrderLineWalk : public ::testing::Test {
@@ -93,6 +110,23 @@ TEST_F(OrderLineWalk, TakesTheLinesOfTheOrderFromTheirSource) {
         else install_projects({});
         EXPECT_EQ(walked(c.history_wanted, c.order, c.most), c.keys) << c.name;
     }
+}
+
+// Only the texts meant for documents ("d", "di", "ds") and not blank, of
+// the order or line whose key they begin with.
+TEST_F(OrderLineWalk, HandsOnTheDocumentTextsOfTheOrderAndOfALine) {
+    for (const char* t : {"op/ophtxt.m", "op/opxtxt.m"}) clear_table(t);
+    put_row("op/ophtxt.m", text_row<ophtxt_row>("A         001", "d", "For the buyer"));
+    put_row("op/ophtxt.m", text_row<ophtxt_row>("A         002", "x", "Not for documents"));
+    put_row("op/ophtxt.m", text_row<ophtxt_row>("A         003", "ds", ""));
+    put_row("op/ophtxt.m", text_row<ophtxt_row>("A         004", "di", "On the invoice too"));
+    put_row("op/ophtxt.m", text_row<ophtxt_row>("B         001", "d", "Of order B"));
+    put_row("op/opxtxt.m", text_row<opxtxt_row>("A            1001", "ds", "Of line 1"));
+    put_row("op/opxtxt.m", text_row<opxtxt_row>("A            2001", "d", "Of line 2"));
+    EXPECT_EQ(texts_of(ORDER_TEXTS, "A         "), (std::vector<std::string>{"For the buyer", "On the invoice too"}));
+    EXPECT_EQ(texts_of(ORDER_TEXTS, "B         "), (std::vector<std::string>{"Of order B"}));
+    EXPECT_EQ(texts_of(ORDER_LINE_TEXTS, "A            1"), (std::vector<std::string>{"Of line 1"}));
+    EXPECT_TRUE(texts_of(ORDER_TEXTS, "C         ").empty());
 }
 
 }  // namespace

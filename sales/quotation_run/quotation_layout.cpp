@@ -499,29 +499,12 @@ void print_line_block(opquote_run& run, const opdet_row& l, const fields& f) {
 
 // ---------------------------------------------------------------- texts, comments, grids, pages
 
-// The text rows of the order (ophtxt.m, key prefix the order) or of a line
-// (opxtxt.m, key prefix the line key) whose document code is "d", "di" or
-// "ds", each printed as field name in the block (the block of the line for
-// line texts).
-template <class Row>
-void print_texts(opquote_run& run, const char* table, const char* key_text, const char* name, const char* block) {
-    char path[256];
-    buildpath(path, "OPFILESDD", table);
-    int handle = -1;
-    if (AOpen(path, nullptr, 0, &handle, 0, 0) < 0) return;
-    dbi_handle guard(handle);
-    const size_t width = std::strlen(key_text);
-    char key[RECORD_KEY_MAX] = {};
-    std::snprintf(key, sizeof key, "%s", key_text);
-    Row row{};
-    ARead(handle, DBI_EQUAL, key, 1, 0, nullptr, 0);
-    while (ARead(handle, DBI_NEXT, key, 1, 0, &row, sizeof row) >= 0) {
-        if (std::strncmp(row.text_key, key_text, width) != 0) break;
-        const std::string type(rtrim(field_text(row.prin)));
-        const std::string body(rtrim(field_text(row.text)));
-        if ((type != "d" && type != "ds" && type != "di") || body.empty()) continue;
-        print_lines_block(run, block, {{name, body}});
-    }
+// The document texts of the order or of a line, each printed as field
+// name in the block (the block of the line for line texts).
+void print_texts(opquote_run& run, order_text_source source, const char* key_text, const char* name,
+                 const char* block) {
+    order_texts_walk(source, key_text,
+                     [&](const std::string& body) { print_lines_block(run, block, {{name, body}}); });
 }
 
 // A comment line, unless its warehouse hides it from documents.
@@ -618,7 +601,7 @@ void print_line(opquote_run& run, opdet_row& l, opdet_x& lx, opdetl_row& legal_l
     if (using_da0720()) {
         char key[OPDET_KEY_SIZE] = {};
         std::snprintf(key, sizeof key, "%.14s", l.line_key);
-        print_texts<opxtxt_row>(run, "opxtxt.m", key, "extra_text", line_block(l, "detail", "detail_bh", "detail_bd"));
+        print_texts(run, ORDER_LINE_TEXTS, key, "extra_text", line_block(l, "detail", "detail_bh", "detail_bd"));
     }
     if (charges_on() && services && services->charge_lines) {
         char key[OPDET_KEY_SIZE] = {};
@@ -785,7 +768,7 @@ void opquote_print(opquote_run& run) {
     auto texts_before_line = [&] {
         if (!header_texts) return;
         header_texts = false;
-        print_texts<ophtxt_row>(run, "ophtxt.m", order, "header_text", "comment_line");
+        print_texts(run, ORDER_TEXTS, order, "header_text", "comment_line");
     };
 
     opdetl_row legal_line{};
