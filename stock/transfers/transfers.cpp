@@ -46,7 +46,6 @@
 #include "records/services/close_all.h"
 #include "records/services/narrative_codes.h"
 #include "records/services/using.h"
-#include "stock/document_locks/document_locks.h"
 #include "stock/goods_in/goods_in.h"
 #include "tables/extensions_stock.h"
 #include "stock/stock_pages/stock_pages.h"
