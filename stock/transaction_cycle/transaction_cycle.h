@@ -53,7 +53,8 @@ void st_trans_tables_open(st_trans_state& s);
 
 // Holds the number of the new transaction s.trans_key: false after
 // "record_in_use" when another terminal has it, or when stlock.m could not
-// be written (then, when told, "lock_not_written" with the status).
+// be written (then "lock_not_written" with the status when told so, else
+// "record_in_use" too).
 bool st_trans_lock_take(st_trans_state& s, bool tell_write_failure);
 // Lets go of the number held, errcode as it was.
 void st_trans_lock_release(st_trans_state& s);
