@@ -934,6 +934,8 @@ int vstr_stkgrn(program_params params) {
     st_trans_cycle_policy policy;
     policy.unit = "goods_in";
     policy.type = type;
+    policy.tell_commit_failure = true;
+    policy.tell_lock_failure = true;
     policy.prompt_clear = [](st_trans_state& s) { prompt_clear(of(s)); };
     policy.take_number = [](st_trans_state& s) { return next_trans_number(of(s)); };
     policy.branch_allowed = [](st_trans_state& s) { return branch_allowed(of(s)); };

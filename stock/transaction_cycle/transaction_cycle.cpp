@@ -259,10 +259,18 @@ void st_trans_cycle(st_trans_state& s, const st_trans_cycle_policy& policy) {
     for (;;) {
         // Back at the prompt: the number held is let go and the entry's
         // transaction committed.
+        const bool held = s.locked;
         st_trans_lock_release(s);
         if (s.in_transaction) {
-            if (dbi_commitx() < 0 && policy.tell_commit_failure) fpopmsg("commit_failed", errcode);
             s.in_transaction = false;
+            if (dbi_commitx() < 0) {
+                const int status = errcode;
+                // The erase of the lock row went with the transaction: the
+                // number is let go on its own, or it would stay held.
+                s.locked = held;
+                st_trans_lock_release(s);
+                if (policy.tell_commit_failure) fpopmsg("commit_failed", status);
+            }
         }
         s.page = goods_in_page{};
         s.x = stkaud_x{};

@@ -161,5 +161,7 @@ struct st_trans_cycle_policy {
 // stored transaction of the type; a new one is held, entered in one
 // database transaction (outside the per-line commit mode), and abandoned
 // or posted. Back at the prompt the number is let go and the entry's
-// transaction committed.
+// transaction committed; when that commit fails nothing of the entry is
+// kept, the number is let go outside it, and the failure is told when the
+// policy says so.
 [[noreturn]] void st_trans_cycle(st_trans_state& s, const st_trans_cycle_policy& policy);
