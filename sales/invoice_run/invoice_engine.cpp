@@ -420,23 +420,37 @@ const invoice_selection& selection_of(const invoice_run_context& ctx) {
     return *reinterpret_cast<const invoice_selection*>(ctx.invoice_selection);
 }
 
-// The run's header table: exclusive while consolidating with OPCONINVEX,
-// the clerk deciding whether to wait while others hold it.
+// The run's header table: exclusive while consolidating with OPCONINVEX.
+// While others hold it the clerk decides at each try whether to wait (F9)
+// or leave (F1); a run without a clerk gives up after about a minute with
+// the message in the run log. -1 when left or given up.
 int open_order_headers(invoice_run_context& ctx) {
     const bool exclusive = ctx.consolidation_on && selection_of(ctx).consolidate[0] == 'Y' && key_is("OPCONINVEX", "YES");
     char path[512];
     buildpath(path, "OPFILESDD", "ophead.m");
-    for (;;) {
-        const int handle = dbi_open(path, exclusive ? DBI_EXCLUSIVE : 1, 0, 1);
+    if (exclusive) {
+        row_lock_policy policy;
+        policy.pace = [] {
+            allowkey({1, 9, 0});
+            const int key = poplist({fmsg("order_file_locked"), fmsg("retry")});
+            allowkey({0});
+            return key != 1;
+        };
+        policy.give_up = [] { runlog_write(fmsg("order_file_locked")); };
+        // The whole table held by another program is this wait's locked row.
+        int handle = -1;
+        const int status = wait_for_row_lock(
+            [&] {
+                handle = dbi_open(path, DBI_EXCLUSIVE, 0, 1);
+                if (handle >= 0) return 0;
+                return handle == FLOCKED ? static_cast<int>(LOCKED) : static_cast<int>(DBI_ERROR);
+            },
+            policy);
+        if (status == LOCKED) return -1;
         if (handle >= 0) {
             ctx.ophead_handle = handle;
             return 0;
         }
-        if (handle != FLOCKED || !exclusive) break;
-        allowkey({1, 9, 0});
-        const int key = poplist({fmsg("order_file_locked"), fmsg("retry")});
-        allowkey({0});
-        if (key == 1) return -1;
     }
     ctx.ophead_handle = dbi_open(path, 1, 0, 1);
     return ctx.ophead_handle >= 0 ? 0 : -1;
