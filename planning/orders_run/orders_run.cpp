@@ -234,235 +234,287 @@ bool alternatives_choose() {
     return true;
 }
 
+// The selection screen while it is answered: what the company has
+// installed, the field each refusal sends the clerk back to, and whether a
+// run without a clerk has been refused its own answers.
+struct selection_screen {
+    answers& a;
+    const mrmrpr_row* given = nullptr;
+    bool po_installed = false;
+    bool ws_installed = false;
+    bool reqs = false;
+    bool clerk = false;
+    int start = 1;
+    bool gave_up = false;
+    bool refused_without_clerk = false;
+    int f_works = 0, f_raise_works = 0, f_purchase_type = 0, f_due = 0, f_routes = 0;
+    int f_bom_supers = 0, f_route_supers = 0, f_cutoff = 0, f_order = 0, f_background = 0;
+};
+
+// What the run raises: works orders, purchase orders or requisitions, or
+// for one given order its kind.
+void selection_bind_kind(selection_screen& sel, int& n) {
+    sel.f_works = sel.f_raise_works = sel.f_purchase_type = 0;
+    if (!run.direct && sel.reqs) {
+        sel.f_raise_works = n;
+        usefield(n++, "raise_works_orders", 0, sel.a.raise_works_orders, "Y1");
+        sel.f_purchase_type = n;
+        usefield(n++, "purchase_type", 0, sel.a.purchase_type, "L1");
+    } else if (!run.direct) {
+        if (sel.po_installed) {
+            sel.f_works = n;
+            usefield(n++, "purchase_works", 0, sel.a.purchase_works, "S1");
+        } else {
+            std::snprintf(sel.a.purchase_works, sizeof sel.a.purchase_works, "w");
+            if (run.clerk) putfield("", "purchase_works", "w");
+        }
+    } else {
+        std::snprintf(sel.a.purchase_works, sizeof sel.a.purchase_works, "%s", sel.given->rec_type == 'P' ? "p" : "w");
+        if (sel.given->rec_type == 'P' && sel.reqs) {
+            char initial[4] = {};
+            if (sel.a.purch_req[0] == '\0' && getinitval("purch_req", initial) == 0)
+                std::snprintf(sel.a.purch_req, sizeof sel.a.purch_req, "%.1s", initial);
+            sel.f_works = n;
+            usefield(n++, "purch_req", 0, sel.a.purch_req, "S1");
+        } else if (sel.given->rec_type == 'P') {
+            std::snprintf(sel.a.purch_req, sizeof sel.a.purch_req, "p");
+            if (run.clerk) putfield("", "purch_req", "p");
+        }
+    }
+}
+
+// The run's options: due dates, routes, superseding bills and routes, the
+// cutoff, the order date and whether it runs in the background.
+void selection_bind_options(selection_screen& sel, int& n) {
+    sel.f_due = n;
+    usefield(n++, "no_due_date", 0, sel.a.no_due_date, "S1");
+    sel.f_routes = 0;
+    if (sel.ws_installed) {
+        sel.f_routes = n;
+        usefield(n++, "load_routes", 0, sel.a.load_routes, "S1");
+    } else {
+        std::snprintf(sel.a.load_routes, sizeof sel.a.load_routes, "n");
+        if (run.clerk) putfield("", "load_routes", "n");
+    }
+    // Superseding bills and routes are offered where works orders are
+    // raised and a supersession mode is set.
+    const bool works_asked = !run.direct || sel.given->rec_type != 'P';
+    sel.f_bom_supers = sel.f_route_supers = 0;
+    if (run.bom_super != 0 && works_asked) {
+        sel.f_bom_supers = n;
+        char initial[4] = {};
+        if (sel.a.load_bom_supers[0] == '\0' && getinitval("load_bom_supers", initial) == 0)
+            std::snprintf(sel.a.load_bom_supers, sizeof sel.a.load_bom_supers, "%.1s", initial);
+        if (run.clerk) putfield("", "bom_supers", fmsg("load_bom_supers"));
+        usefield(n++, "load_bom_supers", 0, sel.a.load_bom_supers, "S1");
+    } else {
+        std::snprintf(sel.a.load_bom_supers, sizeof sel.a.load_bom_supers, "n");
+    }
+    if (sel.ws_installed && run.route_super != 0 && works_asked) {
+        sel.f_route_supers = n;
+        char initial[4] = {};
+        if (sel.a.load_route_supers[0] == '\0' && getinitval("load_route_supers", initial) == 0)
+            std::snprintf(sel.a.load_route_supers, sizeof sel.a.load_route_supers, "%.1s", initial);
+        if (run.clerk) putfield("", "route_supers", fmsg("load_route_supers"));
+        usefield(n++, "load_route_supers", 0, sel.a.load_route_supers, "S1");
+    } else {
+        std::snprintf(sel.a.load_route_supers, sizeof sel.a.load_route_supers, "n");
+    }
+    sel.f_cutoff = n;
+    usefield(n++, "cutoff_date", 0, sel.a.cutoff_date, "D8");
+    sel.f_order = n;
+    usefield(n++, "order_date", 0, sel.a.order_date, "S1");
+    sel.f_background = n;
+    usefield(n++, "background", 0, sel.a.background, "S1");
+}
+
+// The key that ended the screen: the clerk's, or 9 for a run without one,
+// which takes the form's own answers.
+int selection_ask(selection_screen& sel) {
+    if (run.clerk) {
+        if (run.direct) {
+            allowkey({1, 8, 9, 0});
+            fkeys(fmsg("list_189"));
+        } else {
+            allowkey({1, 9, 0});
+            fkeys(fmsg("list_19"));
+        }
+    }
+    int key = 9;
+    sel.clerk = run.clerk;
+    if (sel.clerk) {
+        key = get(sel.start, 1);
+        allowkey({});
+    } else {
+        // A run without a clerk takes the form's own answers; the start
+        // line of the log shows them.
+        for (auto [field, value, size] :
+             {std::tuple{"purchase_works", sel.a.purchase_works, sizeof sel.a.purchase_works},
+              {"purch_req", sel.a.purch_req, sizeof sel.a.purch_req},
+              {"raise_works_orders", sel.a.raise_works_orders, sizeof sel.a.raise_works_orders},
+              {"purchase_type", sel.a.purchase_type, sizeof sel.a.purchase_type},
+              {"no_due_date", sel.a.no_due_date, sizeof sel.a.no_due_date},
+              {"load_routes", sel.a.load_routes, sizeof sel.a.load_routes},
+              {"cutoff_date", sel.a.cutoff_date, sizeof sel.a.cutoff_date},
+              {"order_date", sel.a.order_date, sizeof sel.a.order_date},
+              {"background", sel.a.background, sizeof sel.a.background}}) {
+            if (!trim(value).empty() && std::strcmp(field, "no_due_date") != 0) continue;
+            char initial[16] = {};
+            if (getinitval(field, initial) == 0 && !trim(initial).empty()) std::snprintf(value, size, "%s", initial);
+        }
+    }
+    return key;
+}
+
+// A refused answer: told to the clerk, the cursor sent to field; a run
+// without a clerk writes it to the run log and gives up.
+void refuse(selection_screen& sel, const char* message, int field) {
+    if (!sel.clerk) {
+        printlog(fmsg(message));
+        sel.refused_without_clerk = true;
+        return;
+    }
+    fpopmsg(message);
+    sel.start = field > 0 ? field : 1;
+}
+
+// What to raise, from the kind answered. False when refused.
+bool selection_kind_passes(selection_screen& sel) {
+    const char pw = sel.a.purchase_works[0];
+    if (run.direct && sel.given->rec_type == 'P') {
+        const char pr = sel.a.purch_req[0];
+        if (one_of(pr, "Pp")) {
+            run.selection = 2;
+        } else if (one_of(pr, "Rr") && sel.reqs) {
+            run.selection = 4;
+        } else {
+            refuse(sel, "po_or_wo_invalid", sel.f_works);
+            return false;
+        }
+    } else if (run.direct) {
+        run.selection = 1;
+    } else if (sel.reqs) {
+        const char works = sel.a.raise_works_orders[0];
+        if (one_of(works, "Yy")) {
+            run.selection |= 1;
+        } else if (!one_of(works, "Nn")) {
+            refuse(sel, "wo_invalid", sel.f_raise_works);
+            return false;
+        }
+        const char type = sel.a.purchase_type[0];
+        if (one_of(type, "Pp")) {
+            run.selection |= 2;
+        } else if (one_of(type, "Rr")) {
+            run.selection |= 4;
+        } else if (!one_of(type, "Nn")) {
+            refuse(sel, "po_invalid", sel.f_purchase_type);
+            return false;
+        }
+        if (run.selection == 0) {
+            refuse(sel, "must_raise_something", sel.f_raise_works);
+            return false;
+        }
+    } else if (one_of(pw, "Pp")) {
+        run.selection = 2;
+    } else if (one_of(pw, "Ww")) {
+        run.selection = 1;
+    } else if (one_of(pw, "Bb")) {
+        run.selection = 3;
+    } else {
+        refuse(sel, "po_or_wo_invalid", sel.f_works);
+        return false;
+    }
+    return true;
+}
+
+// The options answered, with the cutoff's day into cutoff_day. False when
+// refused.
+bool selection_options_pass(selection_screen& sel, long& cutoff_day) {
+    if (!one_of(sel.a.load_routes[0], "YyNn")) {
+        refuse(sel, "load_routes_invalid", sel.f_routes);
+        return false;
+    }
+    const std::string cutoff(trim(sel.a.cutoff_date));
+    if (!cutoff.empty()) {
+        cutoff_day = datchk(cutoff.c_str());
+        if (cutoff_day < today()) {
+            refuse(sel, "cutoff_date_invalid", sel.f_cutoff);
+            return false;
+        }
+    }
+    if (!one_of(sel.a.order_date[0], "RrTt")) {
+        refuse(sel, "order_date_invalid", sel.f_order);
+        return false;
+    }
+    if (!one_of(sel.a.background[0], "YyNn")) {
+        refuse(sel, "background_invalid", sel.f_background);
+        return false;
+    }
+    // A blank answer counts as y; the answer is lower case only.
+    if (sel.a.no_due_date[0] != '\0' && sel.a.no_due_date[0] != ' ' && !one_of(sel.a.no_due_date[0], "yn")) {
+        refuse(sel, "due_date_invalid", sel.f_due);
+        return false;
+    }
+    if (using_project("DA0492", 0)) {
+        if (run.bom_super != 0 && !one_of(sel.a.load_bom_supers[0], "YyNn")) {
+            refuse(sel, "bom_super_invalid", sel.f_bom_supers);
+            return false;
+        }
+        if (run.route_super != 0 && !one_of(sel.a.load_route_supers[0], "YyNn")) {
+            refuse(sel, "route_super_invalid", sel.f_route_supers);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The answers taken into the run.
+void selection_take(selection_screen& sel, long cutoff_day) {
+    for (char* c : {sel.a.purchase_works, sel.a.load_routes, sel.a.order_date, sel.a.background})
+        c[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(c[0])));
+    run.reject_zero_due = sel.a.no_due_date[0] != 'n';
+    run.cutoff = cutoff_day;
+    run.order_date_recommended = sel.a.order_date[0] == 'r';
+    run.load_routes = sel.a.load_routes[0] == 'y';
+    run.background = run.direct || !run.clerk || sel.a.background[0] == 'y';
+    // The answers to superseding bills and routes count with their
+    // project only; n leaves the bill or route of the product as it is.
+    run.bom_super = run.bom_super_setting;
+    run.route_super = run.route_super_setting;
+    if (using_project("DA0492", 0)) {
+        if (one_of(sel.a.load_bom_supers[0], "Nn")) run.bom_super = 0;
+        if (one_of(sel.a.load_route_supers[0], "Nn")) run.route_super = 0;
+    }
+}
+
 // The selection screen: the key that ended it (1 leave, 9 run), with the
 // run's selection and options set on 9.
 int get_flds(answers& a) {
-    const mrmrpr_row* given = run.given;
-    const bool po_installed = text_of(syskey_value("PO_INSTAL")) == "YES";
-    const bool ws_installed = text_of(syskey_value("WS_INSTAL")) == "YES";
-    int start = 1;
-    bool gave_up = false;
+    selection_screen sel{.a = a, .given = run.given};
+    sel.po_installed = text_of(syskey_value("PO_INSTAL")) == "YES";
+    sel.ws_installed = text_of(syskey_value("WS_INSTAL")) == "YES";
     for (;;) {
-        if (gave_up) return -1;
+        if (sel.gave_up) return -1;
         int n = 1;
-        int f_works = 0, f_raise_works = 0, f_purchase_type = 0;
-        const bool reqs = mr_pq_status_wanted();
-        if (!run.direct && reqs) {
-            f_raise_works = n;
-            usefield(n++, "raise_works_orders", 0, a.raise_works_orders, "Y1");
-            f_purchase_type = n;
-            usefield(n++, "purchase_type", 0, a.purchase_type, "L1");
-        } else if (!run.direct) {
-            if (po_installed) {
-                f_works = n;
-                usefield(n++, "purchase_works", 0, a.purchase_works, "S1");
-            } else {
-                std::snprintf(a.purchase_works, sizeof a.purchase_works, "w");
-                if (run.clerk) putfield("", "purchase_works", "w");
-            }
-        } else {
-            std::snprintf(a.purchase_works, sizeof a.purchase_works, "%s", given->rec_type == 'P' ? "p" : "w");
-            if (given->rec_type == 'P' && reqs) {
-                char initial[4] = {};
-                if (a.purch_req[0] == '\0' && getinitval("purch_req", initial) == 0)
-                    std::snprintf(a.purch_req, sizeof a.purch_req, "%.1s", initial);
-                f_works = n;
-                usefield(n++, "purch_req", 0, a.purch_req, "S1");
-            } else if (given->rec_type == 'P') {
-                std::snprintf(a.purch_req, sizeof a.purch_req, "p");
-                if (run.clerk) putfield("", "purch_req", "p");
-            }
-        }
-        const int f_due = n;
-        usefield(n++, "no_due_date", 0, a.no_due_date, "S1");
-        int f_routes = 0;
-        if (ws_installed) {
-            f_routes = n;
-            usefield(n++, "load_routes", 0, a.load_routes, "S1");
-        } else {
-            std::snprintf(a.load_routes, sizeof a.load_routes, "n");
-            if (run.clerk) putfield("", "load_routes", "n");
-        }
-        // Superseding bills and routes are offered where works orders are
-        // raised and a supersession mode is set.
-        const bool works_asked = !run.direct || given->rec_type != 'P';
-        int f_bom_supers = 0, f_route_supers = 0;
-        if (run.bom_super != 0 && works_asked) {
-            f_bom_supers = n;
-            char initial[4] = {};
-            if (a.load_bom_supers[0] == '\0' && getinitval("load_bom_supers", initial) == 0)
-                std::snprintf(a.load_bom_supers, sizeof a.load_bom_supers, "%.1s", initial);
-            if (run.clerk) putfield("", "bom_supers", fmsg("load_bom_supers"));
-            usefield(n++, "load_bom_supers", 0, a.load_bom_supers, "S1");
-        } else {
-            std::snprintf(a.load_bom_supers, sizeof a.load_bom_supers, "n");
-        }
-        if (ws_installed && run.route_super != 0 && works_asked) {
-            f_route_supers = n;
-            char initial[4] = {};
-            if (a.load_route_supers[0] == '\0' && getinitval("load_route_supers", initial) == 0)
-                std::snprintf(a.load_route_supers, sizeof a.load_route_supers, "%.1s", initial);
-            if (run.clerk) putfield("", "route_supers", fmsg("load_route_supers"));
-            usefield(n++, "load_route_supers", 0, a.load_route_supers, "S1");
-        } else {
-            std::snprintf(a.load_route_supers, sizeof a.load_route_supers, "n");
-        }
-        const int f_cutoff = n;
-        usefield(n++, "cutoff_date", 0, a.cutoff_date, "D8");
-        const int f_order = n;
-        usefield(n++, "order_date", 0, a.order_date, "S1");
-        const int f_background = n;
-        usefield(n++, "background", 0, a.background, "S1");
-        if (run.clerk) {
-            if (run.direct) {
-                allowkey({1, 8, 9, 0});
-                fkeys(fmsg("list_189"));
-            } else {
-                allowkey({1, 9, 0});
-                fkeys(fmsg("list_19"));
-            }
-        }
-        int key = 9;
-        const bool clerk = run.clerk;
-        if (clerk) {
-            key = get(start, 1);
-            allowkey({});
-        } else {
-            // A run without a clerk takes the form's own answers; the start
-            // line of the log shows them.
-            for (auto [field, value, size] : {std::tuple{"purchase_works", a.purchase_works, sizeof a.purchase_works},
-                                              {"purch_req", a.purch_req, sizeof a.purch_req},
-                                              {"raise_works_orders", a.raise_works_orders, sizeof a.raise_works_orders},
-                                              {"purchase_type", a.purchase_type, sizeof a.purchase_type},
-                                              {"no_due_date", a.no_due_date, sizeof a.no_due_date},
-                                              {"load_routes", a.load_routes, sizeof a.load_routes},
-                                              {"cutoff_date", a.cutoff_date, sizeof a.cutoff_date},
-                                              {"order_date", a.order_date, sizeof a.order_date},
-                                              {"background", a.background, sizeof a.background}}) {
-                if (!trim(value).empty() && std::strcmp(field, "no_due_date") != 0) continue;
-                char initial[16] = {};
-                if (getinitval(field, initial) == 0 && !trim(initial).empty())
-                    std::snprintf(value, size, "%s", initial);
-            }
-        }
+        sel.reqs = mr_pq_status_wanted();
+        selection_bind_kind(sel, n);
+        selection_bind_options(sel, n);
+        const int key = selection_ask(sel);
         if (key == 1) return 1;
         if (key != 8 && key != 9) {
             bell();
             continue;
         }
         run.selection = 0;
-        bool refused_without_clerk = false;
-        auto refuse = [&](const char* message, int field) {
-            if (!clerk) {
-                printlog(fmsg(message));
-                refused_without_clerk = true;
-                return;
-            }
-            fpopmsg(message);
-            start = field > 0 ? field : 1;
-        };
-        struct give_up_on_leave {
-            bool& flag;
-            bool& refused;
-            ~give_up_on_leave() { flag = flag || refused; }
-        } leave{gave_up, refused_without_clerk};
-        const char pw = a.purchase_works[0];
-        if (run.direct && given->rec_type == 'P') {
-            const char pr = a.purch_req[0];
-            if (one_of(pr, "Pp")) {
-                run.selection = 2;
-            } else if (one_of(pr, "Rr") && reqs) {
-                run.selection = 4;
-            } else {
-                refuse("po_or_wo_invalid", f_works);
-                continue;
-            }
-        } else if (run.direct) {
-            run.selection = 1;
-        } else if (reqs) {
-            const char works = a.raise_works_orders[0];
-            if (one_of(works, "Yy")) {
-                run.selection |= 1;
-            } else if (!one_of(works, "Nn")) {
-                refuse("wo_invalid", f_raise_works);
-                continue;
-            }
-            const char type = a.purchase_type[0];
-            if (one_of(type, "Pp")) {
-                run.selection |= 2;
-            } else if (one_of(type, "Rr")) {
-                run.selection |= 4;
-            } else if (!one_of(type, "Nn")) {
-                refuse("po_invalid", f_purchase_type);
-                continue;
-            }
-            if (run.selection == 0) {
-                refuse("must_raise_something", f_raise_works);
-                continue;
-            }
-        } else if (one_of(pw, "Pp")) {
-            run.selection = 2;
-        } else if (one_of(pw, "Ww")) {
-            run.selection = 1;
-        } else if (one_of(pw, "Bb")) {
-            run.selection = 3;
-        } else {
-            refuse("po_or_wo_invalid", f_works);
-            continue;
-        }
-        if (!one_of(a.load_routes[0], "YyNn")) {
-            refuse("load_routes_invalid", f_routes);
-            continue;
-        }
-        const std::string cutoff(trim(a.cutoff_date));
+        sel.refused_without_clerk = false;
         long cutoff_day = 999999;
-        if (!cutoff.empty()) {
-            cutoff_day = datchk(cutoff.c_str());
-            if (cutoff_day < today()) {
-                refuse("cutoff_date_invalid", f_cutoff);
-                continue;
-            }
-        }
-        if (!one_of(a.order_date[0], "RrTt")) {
-            refuse("order_date_invalid", f_order);
-            continue;
-        }
-        if (!one_of(a.background[0], "YyNn")) {
-            refuse("background_invalid", f_background);
-            continue;
-        }
-        // A blank answer counts as y; the answer is lower case only.
-        if (a.no_due_date[0] != '\0' && a.no_due_date[0] != ' ' && !one_of(a.no_due_date[0], "yn")) {
-            refuse("due_date_invalid", f_due);
-            continue;
-        }
-        if (using_project("DA0492", 0)) {
-            if (run.bom_super != 0 && !one_of(a.load_bom_supers[0], "YyNn")) {
-                refuse("bom_super_invalid", f_bom_supers);
-                continue;
-            }
-            if (run.route_super != 0 && !one_of(a.load_route_supers[0], "YyNn")) {
-                refuse("route_super_invalid", f_route_supers);
-                continue;
-            }
-        }
-        for (char* c : {a.purchase_works, a.load_routes, a.order_date, a.background})
-            c[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(c[0])));
-        run.reject_zero_due = a.no_due_date[0] != 'n';
-        run.cutoff = cutoff_day;
-        run.order_date_recommended = a.order_date[0] == 'r';
-        run.load_routes = a.load_routes[0] == 'y';
-        run.background = run.direct || !run.clerk || a.background[0] == 'y';
-        // The answers to superseding bills and routes count with their
-        // project only; n leaves the bill or route of the product as it is.
-        run.bom_super = run.bom_super_setting;
-        run.route_super = run.route_super_setting;
-        if (using_project("DA0492", 0)) {
-            if (one_of(a.load_bom_supers[0], "Nn")) run.bom_super = 0;
-            if (one_of(a.load_route_supers[0], "Nn")) run.route_super = 0;
-        }
+        const bool passed = selection_kind_passes(sel) && selection_options_pass(sel, cutoff_day);
+        // A run without a clerk that was refused its answers gives up.
+        sel.gave_up = sel.gave_up || sel.refused_without_clerk;
+        if (!passed) continue;
+        selection_take(sel, cutoff_day);
         alternatives_clear();
-        if (key == 8 && run.direct && given->rec_type != 'P' && using_project("DA0492", 0)) {
+        if (key == 8 && run.direct && sel.given->rec_type != 'P' && using_project("DA0492", 0)) {
             if (!alternatives_choose()) continue;
             return 9;
         }

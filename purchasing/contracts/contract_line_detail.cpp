@@ -426,8 +426,452 @@ int stock_supersession_check(contract_line& line, long end_date) {
     return taken;
 }
 
+namespace {
+
+// One edit of a contract or schedule line's details: the line and terms
+// edited, the fields the form is bound to, and the line as the clerk last
+// typed it (entered) while its checks run.
+struct line_edit {
+    const contract_line_detail_call& call;
+    contract_line& line;
+    contract_line_terms& terms;
+    const char* form = "";
+    const po_settings* settings = nullptr;
+    contract_line_terms terms_before{};
+    detail_values v{};
+    contract_line_tolerances defaults{};
+    bool first_read = false;
+    bool projects = false;
+    bool ordered = false;
+    bool complete_line = false;
+    bool new_item = false;
+    bool multi_unit = false;
+    bool units_key = false;
+    std::string cursor{};
+    std::string supersession_offered{};  // the item whose successors were offered
+    std::vector<const char*> order{};    // the fields in the order they are bound
+    contract_line entered{};
+    contract_line_terms entered_terms{};
+    bool price_typed = false;
+    contract_line_check_context context{};
+    std::string field{};    // the field the last check refused
+    std::string refusal{};  // the first check's refusal of the values typed
+};
+
+// Binds the fields the line may be changed in, in their order.
+void line_edit_bind(line_edit& e) {
+    int n = 0;
+    e.order.clear();
+    auto bind = [&](const char* name, const field_ref& ref, const char* format) {
+        usefield(++n, name, 0, ref, format);
+        e.order.push_back(name);
+    };
+    if (e.complete_line) {
+        bind("complete", field_ref(e.v.complete), "U1");
+    } else {
+        if (e.new_item) {
+            if (e.settings->st_installed == 'Y') bind("warehouse", field_ref(e.v.warehouse), "S2");
+            bind("product", field_ref(e.v.product), "S20");
+        }
+        bind("unit_code", field_ref(e.v.unit), e.multi_unit ? "-S6" : "S10");
+        bind("analysis_a", field_ref(e.v.analysis[0]), "S10");
+        bind("analysis_b", field_ref(e.v.analysis[1]), "S10");
+        bind("analysis_c", field_ref(e.v.analysis[2]), "S10");
+        // Numbers are taken only as numbers of the decimals the line
+        // keeps: a quantity, price or discount typed with a letter or
+        // too many places is refused on the field, not read as far as
+        // it parses.
+        const std::string qty_format = "N20." + std::to_string(quantity_decimals(e.line));
+        const std::string price_format = "N20." + std::to_string(contract_price_decimals(e.line));
+        const std::string discount_format = "N20." + std::to_string(contract_value_decimals());
+        bind("max_qty", field_ref(e.v.max_qty), qty_format.c_str());
+        if (!(e.call.contracts && e.ordered)) bind("max_qty_action", field_ref(e.v.max_action), qty_format.c_str());
+        else putfield(e.form, "max_qty_action", e.v.max_action);
+        if (!e.ordered) {
+            bind("price", field_ref(e.v.price), price_format.c_str());
+            bind("discount", field_ref(e.v.discount), discount_format.c_str());
+            bind("nl_code", field_ref(e.v.coding.account), e.v.coding.apportioned ? "-S16" : "S16");
+        } else {
+            putfield(e.form, "price", e.v.price, "discount", e.v.discount, "nl_code", e.v.coding.account);
+        }
+        if (e.call.contracts) {
+            bind("line_start_date", field_ref(e.v.start), "S8");
+            bind("line_end_date", field_ref(e.v.end), "S8");
+            // Once ordered against, the call-off tolerance stays.
+            if (!e.ordered) bind("call_off_tol", field_ref(e.v.call_off), "S30");
+            else putfield(e.form, "call_off_tol", e.v.call_off);
+            bind("delivery_qty_tol", field_ref(e.v.delivery), "S30");
+            bind("invoice_value_tol", field_ref(e.v.inv_value), "S30");
+            bind("invoice_price_tol", field_ref(e.v.inv_price), "S30");
+            bind("invoice_quantity_tol", field_ref(e.v.inv_qty), "S30");
+            bind("suspended", field_ref(e.v.suspended), "U1");
+            bind("status_reason", field_ref(e.v.reason), "S10");
+            bind("complete", field_ref(e.v.complete), "U1");
+        }
+        if (e.projects) {
+            bind("pr_proj_code", field_ref(e.v.coding.project), "S20");
+            bind("pr_exprev_code", field_ref(e.v.coding.exprev), "S20");
+        }
+    }
+}
+
+// The clerk's answer to the form from the field the cursor was left on:
+// the key, with the cursor on the field the clerk ended on.
+int line_edit_ask(line_edit& e) {
+    int start = 1;
+    for (size_t i = 0; i < e.order.size(); ++i)
+        if (e.cursor == e.order[i]) start = static_cast<int>(i) + 1;
+    // A schedule line's account is browsed only where it may be typed:
+    // not apportioned, not a VAT-account line, not in error.
+    const bool browse_key = e.call.contracts || (ponl_nominal_installed() && !e.v.coding.apportioned &&
+                                                 e.v.coding.vat_type[0] != 'V' && !e.v.coding.error);
+    const bool product_line = e.line.line_type[0] == 'P';
+    std::vector<int> keys = {1, 9};
+    if (browse_key) keys.push_back(2);
+    if (e.units_key) keys.push_back(3);
+    if (product_line) keys.push_back(4);
+    keys.push_back(6);
+    keys.push_back(0);
+    fkeys(key_line({fmsg("detail_keys"), browse_key ? fmsg(e.projects ? "browse_pa" : "browse_nl") : "",
+                    e.units_key ? fmsg("browse_units") : "", product_line ? fmsg("tech_desc") : "",
+                    fmsg("product_groups")}));
+    allowkey(keys.data());
+    const int k = newget(start, e.first_read ? 1 : 0);
+    e.first_read = false;
+    if (!e.v.suspended[0]) e.v.suspended[0] = 'N';
+    const char* on = fieldnum >= 1 && static_cast<size_t>(fieldnum) <= e.order.size()
+                         ? e.order[static_cast<size_t>(fieldnum - 1)]
+                         : "";
+    e.cursor = on;
+    return k;
+}
+
+// F2 on the field the cursor is on: its browse, where it has one.
+void line_edit_browse(line_edit& e) {
+    const std::string on(e.cursor);
+    if (on == "status_reason") {
+        char code[11];
+        copy(code, text(e.v.reason));
+        if (narr_code_browse(REASON_TYPE, code, nullptr) == -1) copy(e.v.reason, text(code));
+    } else if (on == "nl_code" && !e.v.coding.apportioned) {
+        ponl_code_browse(e.v.coding.account);
+    } else if (on == "pr_proj_code") {
+        poreq_project_choose(e.v.coding.project);
+    } else if (on == "pr_exprev_code") {
+        poreq_service_check(e.v.coding.exprev);
+    } else {
+        fpopmsg("no_browse");
+    }
+}
+
+// F3: a unit chosen from the browse, the price and quantities carried
+// over into it.
+void line_edit_unit_browse(line_edit& e) {
+    char unit[7];
+    copy(unit, text(e.v.unit));
+    if (poreq_unit_browse(unit) == 1) {
+        contract_line to = e.line;
+        field_set(to.unit_code, text(unit));
+        if (!unit_valid(to, text(unit))) {
+            fpopmsg("missing_unit", text(unit));
+            e.cursor = "unit_code";
+        } else {
+            // The new unit's conversion is settled by the builder's
+            // unit check; a price typed carries over with it.
+            if (!text(e.v.price).empty()) {
+                to.price = contract_line_price_reunit(e.line, to, std::atof(e.v.price));
+                copy(e.v.price, text(contract_price_text(to)));
+            }
+            copy(e.v.unit, text(unit));
+            e.line = to;
+            // The quantities are typed in the new unit's decimals:
+            // what stands in them must pass as such.
+            const int qd = quantity_decimals(e.line);
+            copy(e.v.max_qty, number_text(std::atof(e.v.max_qty), qd));
+            copy(e.v.max_action, number_text(std::atof(e.v.max_action), qd));
+            putfield(e.form, "quantity", number_text(e.line.quantity, qd));
+        }
+    }
+}
+
+// The keys that show or choose something and go back to the form; false
+// for any other key.
+bool line_edit_key(line_edit& e, int k) {
+    if (k == 2) {
+        line_edit_browse(e);
+    } else if (k == 3) {
+        line_edit_unit_browse(e);
+    } else if (k == 4) {
+        if (e.line.line_type[0] == 'P') tech_pages(e.line);
+    } else if (k == 6) {
+        contract_line_groups_show(e.line);
+    } else {
+        return false;
+    }
+    useform(e.form);
+    return true;
+}
+
+// A new line whose item was typed again is built afresh for it, and shown
+// before it is accepted: true when the clerk is to see the form again.
+bool line_edit_item_retyped(line_edit& e) {
+    if (e.new_item && (text(e.v.warehouse) != text(field_text(e.line.warehouse)) ||
+                       text(e.v.product) != text(field_text(e.line.product)))) {
+        contract_line rebuilt = e.line;
+        contract_line_terms rebuilt_terms = e.terms;
+        if (!e.call.rebuild || !e.call.rebuild(text(e.v.warehouse), text(e.v.product), rebuilt, rebuilt_terms)) {
+            copy(e.v.warehouse, std::string(rtrim(field_text(e.line.warehouse))));
+            copy(e.v.product, std::string(rtrim(field_text(e.line.product))));
+            e.cursor = "product";
+            return true;
+        }
+        e.line = rebuilt;
+        e.terms = rebuilt_terms;
+        values_of(e.v, e.line, e.terms);
+        contract_line_show(e.form, e.call, e.line);
+        e.defaults = item_tolerances(e.line);
+        e.cursor = "unit_code";
+        return true;
+    }
+    return false;
+}
+
+// The values as typed, with the first check of them: false (the cursor on
+// the field) when a date cannot be read.
+bool line_edit_values_typed(line_edit& e) {
+    e.entered = e.line;
+    e.entered_terms = e.terms;
+    field_set(e.entered.unit_code, text(e.v.unit));
+    field_set(e.entered.analysis_a, text(e.v.analysis[0]));
+    field_set(e.entered.analysis_b, text(e.v.analysis[1]));
+    field_set(e.entered.analysis_c, text(e.v.analysis[2]));
+    e.entered.max_qty = std::atof(e.v.max_qty);
+    e.entered.max_qty_action = std::atof(e.v.max_action);
+    e.price_typed = !text(e.v.price).empty();
+    e.entered.price = e.price_typed ? std::atof(e.v.price) : -1;
+    e.entered.discount = std::atof(e.v.discount);
+    if (e.call.contracts) {
+        const long sd = datchk(text(e.v.start));
+        const long ed = datchk(text(e.v.end));
+        if (sd < 0 || ed < 0) {
+            fpopmsg("invalid_date");
+            e.cursor = sd < 0 ? "line_start_date" : "line_end_date";
+            return false;
+        }
+        e.entered_terms.line_start_date = static_cast<int32_t>(sd);
+        e.entered_terms.line_end_date = static_cast<int32_t>(ed);
+        e.entered_terms.suspended[0] = e.v.suspended[0];
+        field_set(e.entered_terms.status_reason, text(e.v.reason));
+        e.entered_terms.complete[0] = e.v.complete[0];
+    }
+    e.context = contract_line_check_context{};
+    e.context.contract_mode = e.call.contracts;
+    e.context.price_typed = e.price_typed;
+    e.context.header_max_value = e.call.header->max_value;
+    e.field.clear();
+    e.refusal = contract_line_values_check(e.entered, e.context, e.field);
+    return true;
+}
+
+// The quantities, the item and, for a new product line of a contract, the
+// product that supersedes it. True when they pass.
+bool line_edit_item_passes(line_edit& e) {
+    // The quantities are checked before the item, the price after it.
+    if (!e.refusal.empty() && (e.field == "max_qty" || e.field == "max_qty_action")) {
+        fpopmsg(e.refusal);
+        e.cursor = e.field;
+        return false;
+    }
+    if (e.entered.line_type[0] == 'P') {
+        stock_row stock{};
+        if (po_stock_read(std::string(field_text(e.entered.warehouse)).c_str(),
+                          std::string(rtrim(field_text(e.entered.product))).c_str(), &stock) != 1) {
+            fpopmsg("product_invalid", text(field_text(e.entered.warehouse)) + text(field_text(e.entered.product)));
+            e.cursor = e.new_item ? "product" : "";
+            return false;
+        }
+    }
+    // A new product line of a contract is offered the product that
+    // supersedes it; the clerk sees the line again with it.
+    const std::string item = text(field_text(e.line.warehouse)) + "|" + text(field_text(e.line.product));
+    const bool offer =
+        e.call.contracts && e.new_item && e.entered.line_type[0] == 'P' && item != e.supersession_offered;
+    if (offer) e.supersession_offered = item;
+    if (offer && stock_supersession_check(e.line, e.entered_terms.line_end_date)) {
+        // The product taken is not offered its own successors again.
+        e.supersession_offered = text(field_text(e.line.warehouse)) + "|" + text(field_text(e.line.product));
+        if (!successor_defaults(e.call, e.line, e.entered)) {
+            e.cursor = "product";
+            return false;
+        }
+        copy(e.v.warehouse, std::string(rtrim(field_text(e.line.warehouse))));
+        copy(e.v.product, std::string(rtrim(field_text(e.line.product))));
+        copy(e.v.unit, std::string(rtrim(field_text(e.line.unit_code))));
+        copy(e.v.max_qty, number_text(e.line.max_qty, quantity_decimals(e.line)));
+        copy(e.v.max_action, number_text(e.line.max_qty_action, quantity_decimals(e.line)));
+        copy(e.v.price, text(contract_price_text(e.line)));
+        contract_line_show(e.form, e.call, e.line);
+        e.defaults = item_tolerances(e.line);
+        tolerances_typed(e.v, e.defaults);
+        char category[4] = {};
+        std::memcpy(category, e.line.nominal_category, 3);
+        char analysis[33];
+        std::memcpy(analysis, e.line.analysis_a, sizeof analysis);
+        e.v.coding.account[0] = '\0';
+        if (ponl_nominal_installed()) ponl_default_account(e.v.coding.account, category, analysis, "");
+        // The warning stands over the line as it now is.
+        putfield(e.form, "unit_code", e.v.unit, "max_qty", e.v.max_qty, "max_qty_action", e.v.max_action, "price",
+                 e.v.price, "nl_code", e.v.coding.account);
+        fpopmsg("supersede_warn",
+                std::string(rtrim(field_text(e.line.warehouse))) + std::string(rtrim(field_text(e.line.product))));
+        e.cursor = "product";
+        return false;
+    }
+    if (e.entered.line_type[0] == 'S') {
+        poserv_row service{};
+        if (po_service_read(std::string(rtrim(field_text(e.entered.product))).c_str(), &service) != 1) {
+            fpopmsg("service_invalid", text(field_text(e.entered.product)));
+            e.cursor = e.new_item ? "product" : "";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The price, the project coding and the unit. True when they pass.
+bool line_edit_price_passes(line_edit& e) {
+    // A refused price stops here; the discount is checked against the
+    // price the clerk accepts.
+    if (!e.refusal.empty() && e.field == "price") {
+        fpopmsg(e.refusal);
+        e.cursor = e.field;
+        return false;
+    }
+    if (e.entered.price > 0) {
+        const double back = contract_line_price_reunit(e.entered, e.entered.price);
+        if (back != e.entered.price) {
+            allowkey({1, 9, 0});
+            const int answer =
+                poplist({fmsg("stock_price_change", number_text(back, contract_price_decimals(e.entered))),
+                         fmsg("accept_price", number_text(back, contract_price_decimals(e.entered)))});
+            if (answer != 9) {
+                e.cursor = "price";
+                return false;
+            }
+            e.entered.price = back;
+            copy(e.v.price, text(contract_price_text(e.entered)));
+        }
+    }
+    // Again on the price taken: one that came back as 0 is refused too.
+    if (const std::string after = contract_line_values_check(e.entered, e.context, e.field); !after.empty()) {
+        fpopmsg(after);
+        e.cursor = e.field;
+        return false;
+    }
+    // A project or expense code must take postings today; the
+    // project's own account replaces the one typed.
+    if (e.projects && (!text(e.v.coding.project).empty() || !text(e.v.coding.exprev).empty())) {
+        char posting[17];
+        copy(posting, text(e.v.coding.account));
+        if (ponl_project_check(text(e.v.coding.project).c_str(), text(e.v.coding.exprev).c_str(), posting, nullptr) <
+            1) {
+            e.cursor = "pr_proj_code";
+            return false;
+        }
+        if (!text(posting).empty() && text(posting) != text(e.v.coding.account) && !e.v.coding.apportioned) {
+            if (!text(e.v.coding.account).empty()) fpopmsg("warn_diff_code", text(e.v.coding.account), text(posting));
+            copy(e.v.coding.account, text(posting));
+        }
+    }
+    if (text(e.v.unit) != text(field_text(e.line.unit_code))) {
+        if (!unit_valid(e.entered, text(e.v.unit))) {
+            fpopmsg("missing_unit", text(e.v.unit));
+            e.cursor = "unit_code";
+            return false;
+        }
+    }
+    return true;
+}
+
+// A contract line's terms: tolerances, dates, the reason it is held and
+// whether it is complete. True when they pass.
+bool line_edit_terms_pass(line_edit& e) {
+    if (!e.call.contracts) return true;
+    // An empty tolerance takes its default; the dates are checked
+    // against the terms as the clerk left them, before the buyer's
+    // own tolerance groups replace his texts and each must parse.
+    contract_line_tolerances typed{text(e.v.call_off), text(e.v.delivery), text(e.v.inv_value), text(e.v.inv_price),
+                                   text(e.v.inv_qty)};
+    contract_line_fill_tolerances(typed, e.defaults);
+    tolerances_typed(e.v, typed);
+    tolerances_to(typed, e.entered_terms);
+    std::vector<std::string> warnings;
+    const std::string terms_refusal =
+        contract_line_terms_check(*e.call.header, e.entered_terms, e.terms_before, today(), e.field, warnings);
+    for (const std::string& w : warnings) fpopmsg(w);
+    if (!terms_refusal.empty() && (e.field == "line_start_date" || e.field == "line_end_date")) {
+        fpopmsg(terms_refusal);
+        e.cursor = e.field;
+        return false;
+    }
+    const std::string flag_field = e.field;
+    if (using_project("DA0616", 0)) {
+        tol_record groups{};
+        tol_user_groups(groups);
+        contract_line_user_tolerances(typed, groups);
+        tolerances_typed(e.v, typed);
+        tolerances_to(typed, e.entered_terms);
+    }
+    std::string bad;
+    if (const char* bad_field = contract_line_tolerance_syntax(typed, bad)) {
+        fpopmsg("tolerance_syntax", bad);
+        e.cursor = bad_field;
+        return false;
+    }
+    if (terms_refusal == "invalid_complete") {
+        fpopmsg(terms_refusal);
+        e.cursor = flag_field;
+        return false;
+    }
+    if (const std::string under = contract_line_under_tolerance_check(e.entered, e.entered_terms, e.field);
+        !under.empty()) {
+        fpopmsg(under);
+        e.cursor = e.field;
+        return false;
+    }
+    // A line that is not held has no reason to be held for.
+    if (e.entered_terms.suspended[0] != 'Y')
+        std::memset(e.entered_terms.status_reason, 0, sizeof e.entered_terms.status_reason);
+    // The reason a line is held for is a narrative code.
+    if (!narr_code_check(REASON_TYPE, std::string(rtrim(field_text(e.entered_terms.status_reason))).c_str(), 1, 1)) {
+        e.cursor = "status_reason";
+        return false;
+    }
+    if (!terms_refusal.empty()) {
+        fpopmsg(terms_refusal);
+        e.cursor = flag_field;
+        return false;
+    }
+    // Already ordered up to the call-off tolerance: the line is
+    // only kept open when the clerk says so.
+    if (e.entered_terms.complete[0] != 'Y' && contract_line_reaches_tolerance(e.entered, e.entered_terms)) {
+        allowkey({1, 9, 0});
+        if (poplist({fmsg("setting_to_complete", contract_line_number(e.entered)), fmsg("confirm_complete")}) != 9) {
+            e.cursor = "complete";
+            return false;
+        }
+        e.entered_terms.complete[0] = 'Y';
+        e.v.complete[0] = 'Y';
+    }
+    return true;
+}
+
+}  // namespace
+
 bool contract_line_edit(const contract_line_detail_call& call, contract_line& line, contract_line_terms& terms) {
-    const char* form = call.contracts ? "contract_line_entry" : "product_entry";
+    line_edit e{.call = call, .line = line, .terms = terms};
+    e.form = call.contracts ? "contract_line_entry" : "product_entry";
+    const char* form = e.form;
     // The detail takes the list's place; the list comes back when it is
     // shown or read again.
     if (!call.back.empty()) hideform(call.back);
@@ -435,414 +879,53 @@ bool contract_line_edit(const contract_line_detail_call& call, contract_line& li
         useform(call.back);
         return false;
     }
-    const po_settings* settings = po_settings_load();
-    const contract_line_terms terms_before = terms;
+    e.settings = po_settings_load();
+    e.terms_before = terms;
     contract_line_show(form, call, line);
-    detail_values v;
-    values_of(v, line, terms);
-    if (call.coding)
-        v.coding = *call.coding;
-    else
-        coding_of(v, line);
-    contract_line_tolerances defaults = item_tolerances(line);
+    values_of(e.v, line, terms);
+    if (call.coding) e.v.coding = *call.coding;
+    else coding_of(e.v, line);
+    e.defaults = item_tolerances(line);
     // A new contract line starts as the form's "suspended" starts.
-    bool first_read = !call.existing && call.contracts;
-    if (first_read) v.suspended[0] = '\0';
+    e.first_read = !call.existing && call.contracts;
+    if (e.first_read) e.v.suspended[0] = '\0';
 
     // An ordered schedule line stays as it was ordered against.
     const bool ordered_schedule = !call.contracts && line.quantity > 0;
     if (call.read_only || ordered_schedule) {
         if (ordered_schedule && !call.read_only) fpopmsg("cannot_amend_line", contract_line_number(line));
-        detail_view(form, call, line, v);
+        detail_view(form, call, line, e.v);
         closform(form);
         useform(call.back);
         return false;
     }
 
-    const bool projects = projects_installed();
-    const bool ordered = line.quantity != 0;
-    const bool complete_line = call.contracts && call.existing && terms.complete[0] == 'Y';
-    const bool new_item = !call.existing;
-    const bool multi_unit = settings->multi_unit == 'Y';
-    const bool units_key = multi_unit && !(call.contracts && ordered);
+    e.projects = projects_installed();
+    e.ordered = line.quantity != 0;
+    e.complete_line = call.contracts && call.existing && terms.complete[0] == 'Y';
+    e.new_item = !call.existing;
+    e.multi_unit = e.settings->multi_unit == 'Y';
+    e.units_key = e.multi_unit && !(call.contracts && e.ordered);
     bool saved = false;
-    std::string cursor;
-    std::string supersession_offered;  // the item whose successors were offered
     for (;;) {
-        int n = 0;
-        std::vector<const char*> order;  // the fields in the order they are bound
-        auto bind = [&](const char* name, const field_ref& ref, const char* format) {
-            usefield(++n, name, 0, ref, format);
-            order.push_back(name);
-        };
-        if (complete_line) {
-            bind("complete", field_ref(v.complete), "U1");
-        } else {
-            if (new_item) {
-                if (settings->st_installed == 'Y') bind("warehouse", field_ref(v.warehouse), "S2");
-                bind("product", field_ref(v.product), "S20");
-            }
-            bind("unit_code", field_ref(v.unit), multi_unit ? "-S6" : "S10");
-            bind("analysis_a", field_ref(v.analysis[0]), "S10");
-            bind("analysis_b", field_ref(v.analysis[1]), "S10");
-            bind("analysis_c", field_ref(v.analysis[2]), "S10");
-            // Numbers are taken only as numbers of the decimals the line
-            // keeps: a quantity, price or discount typed with a letter or
-            // too many places is refused on the field, not read as far as
-            // it parses.
-            const std::string qty_format = "N20." + std::to_string(quantity_decimals(line));
-            const std::string price_format = "N20." + std::to_string(contract_price_decimals(line));
-            const std::string discount_format = "N20." + std::to_string(contract_value_decimals());
-            bind("max_qty", field_ref(v.max_qty), qty_format.c_str());
-            if (!(call.contracts && ordered)) bind("max_qty_action", field_ref(v.max_action), qty_format.c_str());
-            else putfield(form, "max_qty_action", v.max_action);
-            if (!ordered) {
-                bind("price", field_ref(v.price), price_format.c_str());
-                bind("discount", field_ref(v.discount), discount_format.c_str());
-                bind("nl_code", field_ref(v.coding.account), v.coding.apportioned ? "-S16" : "S16");
-            } else {
-                putfield(form, "price", v.price, "discount", v.discount, "nl_code", v.coding.account);
-            }
-            if (call.contracts) {
-                bind("line_start_date", field_ref(v.start), "S8");
-                bind("line_end_date", field_ref(v.end), "S8");
-                // Once ordered against, the call-off tolerance stays.
-                if (!ordered) bind("call_off_tol", field_ref(v.call_off), "S30");
-                else putfield(form, "call_off_tol", v.call_off);
-                bind("delivery_qty_tol", field_ref(v.delivery), "S30");
-                bind("invoice_value_tol", field_ref(v.inv_value), "S30");
-                bind("invoice_price_tol", field_ref(v.inv_price), "S30");
-                bind("invoice_quantity_tol", field_ref(v.inv_qty), "S30");
-                bind("suspended", field_ref(v.suspended), "U1");
-                bind("status_reason", field_ref(v.reason), "S10");
-                bind("complete", field_ref(v.complete), "U1");
-            }
-            if (projects) {
-                bind("pr_proj_code", field_ref(v.coding.project), "S20");
-                bind("pr_exprev_code", field_ref(v.coding.exprev), "S20");
-            }
-        }
-        int start = 1;
-        for (size_t i = 0; i < order.size(); ++i)
-            if (cursor == order[i]) start = static_cast<int>(i) + 1;
-        // A schedule line's account is browsed only where it may be typed:
-        // not apportioned, not a VAT-account line, not in error.
-        const bool browse_key = call.contracts || (ponl_nominal_installed() && !v.coding.apportioned &&
-                                                   v.coding.vat_type[0] != 'V' && !v.coding.error);
-        const bool product_line = line.line_type[0] == 'P';
-        std::vector<int> keys = {1, 9};
-        if (browse_key) keys.push_back(2);
-        if (units_key) keys.push_back(3);
-        if (product_line) keys.push_back(4);
-        keys.push_back(6);
-        keys.push_back(0);
-        fkeys(key_line({fmsg("detail_keys"), browse_key ? fmsg(projects ? "browse_pa" : "browse_nl") : "",
-                        units_key ? fmsg("browse_units") : "", product_line ? fmsg("tech_desc") : "",
-                        fmsg("product_groups")}));
-        allowkey(keys.data());
-        const int k = newget(start, first_read ? 1 : 0);
-        first_read = false;
-        if (!v.suspended[0]) v.suspended[0] = 'N';
-        const char* on = fieldnum >= 1 && static_cast<size_t>(fieldnum) <= order.size()
-                             ? order[static_cast<size_t>(fieldnum - 1)]
-                             : "";
-        cursor = on;
+        line_edit_bind(e);
+        const int k = line_edit_ask(e);
         if (k == 1 || k < 0) break;
-        if (k == 2) {
-            const std::string field(on);
-            if (field == "status_reason") {
-                char code[11];
-                copy(code, text(v.reason));
-                if (narr_code_browse(REASON_TYPE, code, nullptr) == -1) copy(v.reason, text(code));
-            } else if (field == "nl_code" && !v.coding.apportioned) {
-                ponl_code_browse(v.coding.account);
-            } else if (field == "pr_proj_code") {
-                poreq_project_choose(v.coding.project);
-            } else if (field == "pr_exprev_code") {
-                poreq_service_check(v.coding.exprev);
-            } else {
-                fpopmsg("no_browse");
-            }
-            useform(form);
-            continue;
-        }
-        if (k == 3) {
-            char unit[7];
-            copy(unit, text(v.unit));
-            if (poreq_unit_browse(unit) == 1) {
-                contract_line to = line;
-                field_set(to.unit_code, text(unit));
-                if (!unit_valid(to, text(unit))) {
-                    fpopmsg("missing_unit", text(unit));
-                    cursor = "unit_code";
-                } else {
-                    // The new unit's conversion is settled by the builder's
-                    // unit check; a price typed carries over with it.
-                    if (!text(v.price).empty()) {
-                        to.price = contract_line_price_reunit(line, to, std::atof(v.price));
-                        copy(v.price, text(contract_price_text(to)));
-                    }
-                    copy(v.unit, text(unit));
-                    line = to;
-                    // The quantities are typed in the new unit's decimals:
-                    // what stands in them must pass as such.
-                    const int qd = quantity_decimals(line);
-                    copy(v.max_qty, number_text(std::atof(v.max_qty), qd));
-                    copy(v.max_action, number_text(std::atof(v.max_action), qd));
-                    putfield(form, "quantity", number_text(line.quantity, qd));
-                }
-            }
-            useform(form);
-            continue;
-        }
-        if (k == 4) {
-            if (product_line) tech_pages(line);
-            useform(form);
-            continue;
-        }
-        if (k == 6) {
-            contract_line_groups_show(line);
-            useform(form);
-            continue;
-        }
+        if (line_edit_key(e, k)) continue;
         if (k != 9 && k != 0) continue;
-
-        // A new line whose item was typed again is built afresh for it,
-        // and shown before it is accepted.
-        if (new_item && (text(v.warehouse) != text(field_text(line.warehouse)) ||
-                         text(v.product) != text(field_text(line.product)))) {
-            contract_line rebuilt = line;
-            contract_line_terms rebuilt_terms = terms;
-            if (!call.rebuild || !call.rebuild(text(v.warehouse), text(v.product), rebuilt, rebuilt_terms)) {
-                copy(v.warehouse, std::string(rtrim(field_text(line.warehouse))));
-                copy(v.product, std::string(rtrim(field_text(line.product))));
-                cursor = "product";
-                continue;
-            }
-            line = rebuilt;
-            terms = rebuilt_terms;
-            values_of(v, line, terms);
-            contract_line_show(form, call, line);
-            defaults = item_tolerances(line);
-            cursor = "unit_code";
+        if (line_edit_item_retyped(e)) continue;
+        if (!line_edit_values_typed(e) || !line_edit_item_passes(e) || !line_edit_price_passes(e) ||
+            !line_edit_terms_pass(e))
             continue;
-        }
-
-        // Values as typed.
-        contract_line l = line;
-        contract_line_terms t = terms;
-        field_set(l.unit_code, text(v.unit));
-        field_set(l.analysis_a, text(v.analysis[0]));
-        field_set(l.analysis_b, text(v.analysis[1]));
-        field_set(l.analysis_c, text(v.analysis[2]));
-        l.max_qty = std::atof(v.max_qty);
-        l.max_qty_action = std::atof(v.max_action);
-        const bool price_typed = !text(v.price).empty();
-        l.price = price_typed ? std::atof(v.price) : -1;
-        l.discount = std::atof(v.discount);
-        if (call.contracts) {
-            const long sd = datchk(text(v.start));
-            const long ed = datchk(text(v.end));
-            if (sd < 0 || ed < 0) {
-                fpopmsg("invalid_date");
-                cursor = sd < 0 ? "line_start_date" : "line_end_date";
-                continue;
-            }
-            t.line_start_date = static_cast<int32_t>(sd);
-            t.line_end_date = static_cast<int32_t>(ed);
-            t.suspended[0] = v.suspended[0];
-            field_set(t.status_reason, text(v.reason));
-            t.complete[0] = v.complete[0];
-        }
-        contract_line_check_context context;
-        context.contract_mode = call.contracts;
-        context.price_typed = price_typed;
-        context.header_max_value = call.header->max_value;
-        std::string field;
-        const std::string refusal = contract_line_values_check(l, context, field);
-        // The quantities are checked before the item, the price after it.
-        if (!refusal.empty() && (field == "max_qty" || field == "max_qty_action")) {
-            fpopmsg(refusal);
-            cursor = field;
-            continue;
-        }
-        if (l.line_type[0] == 'P') {
-            stock_row stock{};
-            if (po_stock_read(std::string(field_text(l.warehouse)).c_str(),
-                              std::string(rtrim(field_text(l.product))).c_str(), &stock) != 1) {
-                fpopmsg("product_invalid", text(field_text(l.warehouse)) + text(field_text(l.product)));
-                cursor = new_item ? "product" : "";
-                continue;
-            }
-        }
-        // A new product line of a contract is offered the product that
-        // supersedes it; the clerk sees the line again with it.
-        const std::string item = text(field_text(line.warehouse)) + "|" + text(field_text(line.product));
-        const bool offer = call.contracts && new_item && l.line_type[0] == 'P' && item != supersession_offered;
-        if (offer) supersession_offered = item;
-        if (offer && stock_supersession_check(line, t.line_end_date)) {
-            // The product taken is not offered its own successors again.
-            supersession_offered = text(field_text(line.warehouse)) + "|" + text(field_text(line.product));
-            if (!successor_defaults(call, line, l)) {
-                cursor = "product";
-                continue;
-            }
-            copy(v.warehouse, std::string(rtrim(field_text(line.warehouse))));
-            copy(v.product, std::string(rtrim(field_text(line.product))));
-            copy(v.unit, std::string(rtrim(field_text(line.unit_code))));
-            copy(v.max_qty, number_text(line.max_qty, quantity_decimals(line)));
-            copy(v.max_action, number_text(line.max_qty_action, quantity_decimals(line)));
-            copy(v.price, text(contract_price_text(line)));
-            contract_line_show(form, call, line);
-            defaults = item_tolerances(line);
-            tolerances_typed(v, defaults);
-            char category[4] = {};
-            std::memcpy(category, line.nominal_category, 3);
-            char analysis[33];
-            std::memcpy(analysis, line.analysis_a, sizeof analysis);
-            v.coding.account[0] = '\0';
-            if (ponl_nominal_installed()) ponl_default_account(v.coding.account, category, analysis, "");
-            // The warning stands over the line as it now is.
-            putfield(form, "unit_code", v.unit, "max_qty", v.max_qty, "max_qty_action", v.max_action, "price", v.price,
-                     "nl_code", v.coding.account);
-            fpopmsg("supersede_warn", std::string(rtrim(field_text(line.warehouse))) +
-                                          std::string(rtrim(field_text(line.product))));
-            cursor = "product";
-            continue;
-        }
-        if (l.line_type[0] == 'S') {
-            poserv_row service{};
-            if (po_service_read(std::string(rtrim(field_text(l.product))).c_str(), &service) != 1) {
-                fpopmsg("service_invalid", text(field_text(l.product)));
-                cursor = new_item ? "product" : "";
-                continue;
-            }
-        }
-        // A refused price stops here; the discount is checked against the
-        // price the clerk accepts.
-        if (!refusal.empty() && field == "price") {
-            fpopmsg(refusal);
-            cursor = field;
-            continue;
-        }
-        if (l.price > 0) {
-            const double back = contract_line_price_reunit(l, l.price);
-            if (back != l.price) {
-                allowkey({1, 9, 0});
-                const int answer = poplist({fmsg("stock_price_change", number_text(back, contract_price_decimals(l))),
-                                            fmsg("accept_price", number_text(back, contract_price_decimals(l)))});
-                if (answer != 9) {
-                    cursor = "price";
-                    continue;
-                }
-                l.price = back;
-                copy(v.price, text(contract_price_text(l)));
-            }
-        }
-        // Again on the price taken: one that came back as 0 is refused too.
-        if (const std::string after = contract_line_values_check(l, context, field); !after.empty()) {
-            fpopmsg(after);
-            cursor = field;
-            continue;
-        }
-        // A project or expense code must take postings today; the
-        // project's own account replaces the one typed.
-        if (projects && (!text(v.coding.project).empty() || !text(v.coding.exprev).empty())) {
-            char posting[17];
-            copy(posting, text(v.coding.account));
-            if (ponl_project_check(text(v.coding.project).c_str(), text(v.coding.exprev).c_str(), posting, nullptr) <
-                1) {
-                cursor = "pr_proj_code";
-                continue;
-            }
-            if (!text(posting).empty() && text(posting) != text(v.coding.account) && !v.coding.apportioned) {
-                if (!text(v.coding.account).empty())
-                    fpopmsg("warn_diff_code", text(v.coding.account), text(posting));
-                copy(v.coding.account, text(posting));
-            }
-        }
-        if (text(v.unit) != text(field_text(line.unit_code))) {
-            if (!unit_valid(l, text(v.unit))) {
-                fpopmsg("missing_unit", text(v.unit));
-                cursor = "unit_code";
-                continue;
-            }
-        }
-        if (call.contracts) {
-            // An empty tolerance takes its default; the dates are checked
-            // against the terms as the clerk left them, before the buyer's
-            // own tolerance groups replace his texts and each must parse.
-            contract_line_tolerances typed{text(v.call_off), text(v.delivery), text(v.inv_value), text(v.inv_price),
-                                           text(v.inv_qty)};
-            contract_line_fill_tolerances(typed, defaults);
-            tolerances_typed(v, typed);
-            tolerances_to(typed, t);
-            std::vector<std::string> warnings;
-            const std::string terms_refusal =
-                contract_line_terms_check(*call.header, t, terms_before, today(), field, warnings);
-            for (const std::string& w : warnings) fpopmsg(w);
-            if (!terms_refusal.empty() && (field == "line_start_date" || field == "line_end_date")) {
-                fpopmsg(terms_refusal);
-                cursor = field;
-                continue;
-            }
-            const std::string flag_field = field;
-            if (using_project("DA0616", 0)) {
-                tol_record groups{};
-                tol_user_groups(groups);
-                contract_line_user_tolerances(typed, groups);
-                tolerances_typed(v, typed);
-                tolerances_to(typed, t);
-            }
-            std::string bad;
-            if (const char* bad_field = contract_line_tolerance_syntax(typed, bad)) {
-                fpopmsg("tolerance_syntax", bad);
-                cursor = bad_field;
-                continue;
-            }
-            if (terms_refusal == "invalid_complete") {
-                fpopmsg(terms_refusal);
-                cursor = flag_field;
-                continue;
-            }
-            if (const std::string under = contract_line_under_tolerance_check(l, t, field); !under.empty()) {
-                fpopmsg(under);
-                cursor = field;
-                continue;
-            }
-            // A line that is not held has no reason to be held for.
-            if (t.suspended[0] != 'Y') std::memset(t.status_reason, 0, sizeof t.status_reason);
-            // The reason a line is held for is a narrative code.
-            if (!narr_code_check(REASON_TYPE, std::string(rtrim(field_text(t.status_reason))).c_str(), 1, 1)) {
-                cursor = "status_reason";
-                continue;
-            }
-            if (!terms_refusal.empty()) {
-                fpopmsg(terms_refusal);
-                cursor = flag_field;
-                continue;
-            }
-            // Already ordered up to the call-off tolerance: the line is
-            // only kept open when the clerk says so.
-            if (t.complete[0] != 'Y' && contract_line_reaches_tolerance(l, t)) {
-                allowkey({1, 9, 0});
-                if (poplist({fmsg("setting_to_complete", contract_line_number(l)), fmsg("confirm_complete")}) != 9) {
-                    cursor = "complete";
-                    continue;
-                }
-                t.complete[0] = 'Y';
-                v.complete[0] = 'Y';
-            }
-        }
         // The line goes back in the form it is stored in by the builder's
         // unit conversion: quantities per stock unit, the price per stock
         // unit at the cost decimals.
-        line = l;
-        terms = t;
+        line = e.entered;
+        terms = e.entered_terms;
         if (call.amend || !call.save) break;
-        saved = call.save(line, terms, v.coding);
+        saved = call.save(line, terms, e.v.coding);
         if (!saved) {
-            cursor = "nl_code";
+            e.cursor = "nl_code";
             continue;
         }
         break;

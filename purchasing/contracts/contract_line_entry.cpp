@@ -513,9 +513,10 @@ namespace {
 // schedule's date lines have the date-line screen's).
 bool schedule_date_is_header(const list_state& s) { return s.schedule_date == "000000"; }
 
-int lines_entry(const char* form, const char* form2, contract_header& header, bool enquiry, bool amend,
-                const char* schedule_date, const char* user, contract_header_terms& terms) {
-    list_state s;
+// Sets up s for the list of header's lines and opens its table and form;
+// false (after the message) when they cannot be had.
+bool lines_open(list_state& s, const char* form, const char* form2, contract_header& header, bool enquiry,
+                bool amend, const char* schedule_date, const char* user, contract_header_terms& terms) {
     if (schedule_date && *schedule_date) s.schedule_date = schedule_date;
     s.form = form;
     s.form2 = form2 ? form2 : form;
@@ -529,17 +530,17 @@ int lines_entry(const char* form, const char* form2, contract_header& header, bo
     s.handle = FileOpen(POSCHEDD_FILE, LIST_SLOT);
     if (s.handle < 0) {
         fpopmsg("open_failed", "poschedd.m");
-        return 0;
+        return false;
     }
     if (openform(s.shown) < 0) {
         fpopmsg("open_failed", s.shown);
-        return 0;
+        return false;
     }
     s.rows = arraylim("line");
     if (s.rows <= 0) {
         fpopmsg("alloc_failed");
         closform(s.shown);
-        return 0;
+        return false;
     }
     s.page.keys.assign(static_cast<size_t>(s.rows), "");
     s.stock = po_settings_load()->st_installed == 'Y';
@@ -553,214 +554,281 @@ int lines_entry(const char* form, const char* form2, contract_header& header, bo
     if (s.contracts) posched_user_load(user);
     contract_total_set(contract_lines_total(header.schedule));
     contract_lines_changed_set(false);
-    // A complete contract takes only comments: its browse offers nothing else.
-    const browse_switches_scope browse_switches(s.contracts && s.complete);
+    return true;
+}
+
+// The walk over the list: which page to load next, the row the cursor is
+// on, and the row in hand with the keys it offers.
+struct lines_walk {
+    list_state& s;
+    contract_header& header;
+    contract_header_terms& terms;
+    bool enquiry = false;
+    bool amend = false;
     contract_page_load load = PAGE_FIRST;
     int row = 1;
     bool refresh = true;
-    for (;;) {
-        if (refresh) {
-            // A buyer may grow a contract only up to his own limit: past it,
-            // the contract waits suspended for someone who may authorise it.
-            if (s.contracts && !enquiry && header.suspended == 'N' && posched_over_user_limit(header)) {
-                posched_total_recompute(header);
-                if (contract_grown_past_user_limit(header)) {
-                    fpopmsg("suspending_contract", text(field_text(header.schedule)));
-                    header.suspended = 'Y';
-                }
-            }
-            if (schedule_date_is_header(s)) posched_summary_show(s.contracts ? "contract_line_header" : "sched_line_header", header, terms);
-            contract_lines_load_page(s.handle, header.schedule, s.schedule_date.c_str(), load, s.page);
-            if (enquiry && s.page.filled() == 0 && s.page.page > 1) {
-                bell();
-                contract_lines_load_page(s.handle, header.schedule, s.schedule_date.c_str(), PAGE_PREVIOUS, s.page);
-            }
-            page_show(s);
-            if (load != PAGE_RELOAD) row = 1;
-            refresh = false;
-        }
-        load = PAGE_RELOAD;
-        const std::string key = s.page.keys[static_cast<size_t>(row - 1)];
-        row_choice chosen_comment;
-        // Every key of the row on one line of 80 columns.
-        std::string keys = fmsg("lines_keys");
-        // F5 is taken in enquiry too, to say why nothing is deleted.
-        std::vector<int> allowed = {1, 3, 5, 6, 7, 9, 11, 12};
-        if (!enquiry) {
-            keys += " " + fmsg("lines_keys_entry");
-            allowed.push_back(2);
-        }
-        if (s.contracts) {
-            keys += " " + fmsg("lines_keys_toggle");
-            allowed.push_back(8);
-        }
-        contract_line current{};
-        contract_line_terms current_terms{};
-        const bool has_line = !key.empty() && read_line(s.handle, key, current, current_terms);
-        if (!enquiry && s.contracts && !s.complete && has_line && current.line_type[0] != 'C') {
-            keys += " " + fmsg("lines_keys_copy");
-            allowed.push_back(4);
-        }
-        std::string keys2 = fmsg("lines_keys_rows");
-        if (!enquiry && !has_line) {
-            keys2 += "  " + fmsg("lines_keys_browse");
-            allowed.push_back(2);
-        }
-        fkeys(keys, keys2);
-        allowed.push_back(0);
-        char warehouse[3] = {};
-        char product[21] = {};
-        if (has_line) {
-            std::snprintf(warehouse, sizeof warehouse, "%s", std::string(rtrim(field_text(current.warehouse))).c_str());
-            std::snprintf(product, sizeof product, "%s", std::string(rtrim(field_text(current.product))).c_str());
-        }
-        int k;
-        if (enquiry) {
-            if (s.page.filled() == 0 && s.page.page == 1) {
-                fpopmsg("no_schedule_lines");
-                break;
-            }
-            char number[8] = {};
-            std::snprintf(number, sizeof number, "%d", has_line ? contract_line_number(current) : 0);
-            usefield(1, "line", row, field_ref(number), "-S4");
-            allowkey(allowed.data());
-            k = newget(1, 0);
-        } else {
-            // Without stock control a row names a service; a comment
-            // line only ever changes its marker.
-            const bool comment = has_line && s.contracts && current.line_type[0] == 'C';
-            int n = 0;
-            if (s.stock || comment) usefield(++n, "warehouse", row, field_ref(warehouse), "S2");
-            if (!s.stock || !comment) usefield(++n, "product", row, field_ref(product), "S20");
-            allowkey(allowed.data());
-            k = newget(1, 0);
-            // A new row may be filled from the browses; the clerk comes
-            // back to its fields with what he chose, or as they were. A
-            // row that holds a line has nothing to browse.
-            while (k == 2) {
-                if (has_line) bell();
-                else chosen_comment = row_browse(s, warehouse, product);
-                useform(s.shown);
-                fkeys(keys, keys2);
-                allowkey(allowed.data());
-                k = newget(fieldnum > 0 ? fieldnum : 1, 0);
-            }
-        }
-        if (k == 1) break;
-        switch (k) {
-        case 3:
-            if (s.page.page != 1) {
-                load = PAGE_FIRST;
-                refresh = true;
-            } else if (row != 1) {
-                row = 1;
-            } else {
-                bell();
-            }
-            break;
-        case 4:
-            if (has_line && contract_line_copy(key.c_str(), header)) refresh = true;
-            useform(s.shown);
-            page_show(s);
-            break;
-        case 5:
-            if (amend || enquiry) {
-                fpopmsg("cannot_delete_mode");
-            } else if (has_line && current.quantity != 0) {
-                fpopmsg("cannot_delete_act");
-            } else if (has_line &&
-                       confirm(fmsg("confirm_line_delete", std::to_string(contract_line_number(current)))) != 0) {
-                if (!contract_line_delete(key.c_str())) fpopmsg("delete_failed", key);
-                contract_lines_changed_set(true);
-                refresh = true;
-            }
-            break;
-        case 6: {
-            const int empty = enquiry ? 0 : first_empty(s);
-            if (empty) {
-                row = empty;
-            } else if (s.page.filled() == s.rows) {
-                load = PAGE_NEXT;
-                refresh = true;
-            } else {
-                bell();
-            }
-            break;
-        }
-        case 7:
-            if (s.page.page > 1) {
-                load = PAGE_PREVIOUS;
-                refresh = true;
-            } else {
-                bell();
-            }
-            break;
-        case 8:
-            if (s.contracts && s.form2 != s.form) {
-                // One list form at a time: the other's columns would show
-                // through.
-                closform(s.shown);
-                s.shown = s.shown == s.form ? s.form2 : s.form;
-                openform(s.shown);
-                page_show(s);
-            }
-            break;
-        case 9:
-        case 0: {
-            if (!enquiry && has_line &&
-                (text(warehouse) != text(field_text(current.warehouse)) || text(product) != text(field_text(current.product)))) {
-                fpopmsg("invalid_amend");
-                row_show(s, row);
-                break;
-            }
-            if (!has_line && text(warehouse).empty() && text(product).empty() && k == 0) {
-                row = row < s.rows ? row + 1 : 1;
-                break;
-            }
-            const bool from_standard = chosen_comment.standard && chosen_comment.code == text(product) &&
-                                       contract_comment_marker(warehouse);
-            if (line_detail(s, row, warehouse, product, from_standard)) {
-                if (row < s.rows) {
-                    ++row;
-                    refresh = true;
-                } else {
-                    contract_lines_load_page(s.handle, header.schedule, s.schedule_date.c_str(), PAGE_RELOAD, s.page);
-                    load = PAGE_NEXT;
-                    refresh = true;
-                }
-            }
-            break;
-        }
-        case 11:
-            if (enquiry)
-                row = row < s.page.filled() ? row + 1 : 1;
-            else
-                row = (has_line && row < s.rows) ? row + 1 : 1;
-            break;
-        case 12:
-            if (row > 1) {
-                --row;
-            } else {
-                const int empty = enquiry ? 0 : first_empty(s);
-                row = empty ? empty : (s.page.filled() > 0 ? s.page.filled() : 1);
-            }
-            break;
-        default:
-            break;
+    std::string key{};  // the line on the row, "" for a free row
+    row_choice chosen_comment{};
+    std::string keys{}, keys2{};
+    std::vector<int> allowed{};
+    contract_line current{};
+    contract_line_terms current_terms{};
+    bool has_line = false;
+    char warehouse[3] = {};
+    char product[21] = {};
+};
+
+// The page loaded again and shown, the contract suspended first when its
+// buyer has grown it past his limit.
+void lines_page_load(lines_walk& w) {
+    // A buyer may grow a contract only up to his own limit: past it,
+    // the contract waits suspended for someone who may authorise it.
+    if (w.s.contracts && !w.enquiry && w.header.suspended == 'N' && posched_over_user_limit(w.header)) {
+        posched_total_recompute(w.header);
+        if (contract_grown_past_user_limit(w.header)) {
+            fpopmsg("suspending_contract", text(field_text(w.header.schedule)));
+            w.header.suspended = 'Y';
         }
     }
-    if (!enquiry) ponl_close();
-    closform(s.shown);
+    if (schedule_date_is_header(w.s))
+        posched_summary_show(w.s.contracts ? "contract_line_header" : "sched_line_header", w.header, w.terms);
+    contract_lines_load_page(w.s.handle, w.header.schedule, w.s.schedule_date.c_str(), w.load, w.s.page);
+    if (w.enquiry && w.s.page.filled() == 0 && w.s.page.page > 1) {
+        bell();
+        contract_lines_load_page(w.s.handle, w.header.schedule, w.s.schedule_date.c_str(), PAGE_PREVIOUS, w.s.page);
+    }
+    page_show(w.s);
+    if (w.load != PAGE_RELOAD) w.row = 1;
+    w.refresh = false;
+}
+
+// The row under the cursor read, with the keys it offers.
+void lines_row_read(lines_walk& w) {
+    w.key = w.s.page.keys[static_cast<size_t>(w.row - 1)];
+    w.chosen_comment = row_choice{};
+    // Every key of the row on one line of 80 columns.
+    w.keys = fmsg("lines_keys");
+    // F5 is taken in enquiry too, to say why nothing is deleted.
+    w.allowed = {1, 3, 5, 6, 7, 9, 11, 12};
+    if (!w.enquiry) {
+        w.keys += " " + fmsg("lines_keys_entry");
+        w.allowed.push_back(2);
+    }
+    if (w.s.contracts) {
+        w.keys += " " + fmsg("lines_keys_toggle");
+        w.allowed.push_back(8);
+    }
+    w.current = contract_line{};
+    w.current_terms = contract_line_terms{};
+    w.has_line = !w.key.empty() && read_line(w.s.handle, w.key, w.current, w.current_terms);
+    if (!w.enquiry && w.s.contracts && !w.s.complete && w.has_line && w.current.line_type[0] != 'C') {
+        w.keys += " " + fmsg("lines_keys_copy");
+        w.allowed.push_back(4);
+    }
+    w.keys2 = fmsg("lines_keys_rows");
+    if (!w.enquiry && !w.has_line) {
+        w.keys2 += "  " + fmsg("lines_keys_browse");
+        w.allowed.push_back(2);
+    }
+    fkeys(w.keys, w.keys2);
+    w.allowed.push_back(0);
+    std::memset(w.warehouse, 0, sizeof w.warehouse);
+    std::memset(w.product, 0, sizeof w.product);
+    if (w.has_line) {
+        std::snprintf(w.warehouse, sizeof w.warehouse, "%s",
+                      std::string(rtrim(field_text(w.current.warehouse))).c_str());
+        std::snprintf(w.product, sizeof w.product, "%s", std::string(rtrim(field_text(w.current.product))).c_str());
+    }
+}
+
+// The clerk's key on the row, into k (a new row may be filled from the
+// browses first). False when an enquiry has no lines to show.
+bool lines_row_ask(lines_walk& w, int& k) {
+    if (w.enquiry) {
+        if (w.s.page.filled() == 0 && w.s.page.page == 1) {
+            fpopmsg("no_schedule_lines");
+            return false;
+        }
+        char number[8] = {};
+        std::snprintf(number, sizeof number, "%d", w.has_line ? contract_line_number(w.current) : 0);
+        usefield(1, "line", w.row, field_ref(number), "-S4");
+        allowkey(w.allowed.data());
+        k = newget(1, 0);
+    } else {
+        // Without stock control a row names a service; a comment
+        // line only ever changes its marker.
+        const bool comment = w.has_line && w.s.contracts && w.current.line_type[0] == 'C';
+        int n = 0;
+        if (w.s.stock || comment) usefield(++n, "warehouse", w.row, field_ref(w.warehouse), "S2");
+        if (!w.s.stock || !comment) usefield(++n, "product", w.row, field_ref(w.product), "S20");
+        allowkey(w.allowed.data());
+        k = newget(1, 0);
+        // A new row may be filled from the browses; the clerk comes
+        // back to its fields with what he chose, or as they were. A
+        // row that holds a line has nothing to browse.
+        while (k == 2) {
+            if (w.has_line) bell();
+            else w.chosen_comment = row_browse(w.s, w.warehouse, w.product);
+            useform(w.s.shown);
+            fkeys(w.keys, w.keys2);
+            allowkey(w.allowed.data());
+            k = newget(fieldnum > 0 ? fieldnum : 1, 0);
+        }
+    }
+    return true;
+}
+
+// F5: the line under the cursor deleted, where it may be.
+void lines_row_delete(lines_walk& w) {
+    if (w.amend || w.enquiry) {
+        fpopmsg("cannot_delete_mode");
+    } else if (w.has_line && w.current.quantity != 0) {
+        fpopmsg("cannot_delete_act");
+    } else if (w.has_line &&
+               confirm(fmsg("confirm_line_delete", std::to_string(contract_line_number(w.current)))) != 0) {
+        if (!contract_line_delete(w.key.c_str())) fpopmsg("delete_failed", w.key);
+        contract_lines_changed_set(true);
+        w.refresh = true;
+    }
+}
+
+// F9 or Enter: the row's line entered in its details, the cursor going on
+// to the next row when it was saved.
+void lines_row_accept(lines_walk& w, int k) {
+    if (!w.enquiry && w.has_line &&
+        (text(w.warehouse) != text(field_text(w.current.warehouse)) ||
+         text(w.product) != text(field_text(w.current.product)))) {
+        fpopmsg("invalid_amend");
+        row_show(w.s, w.row);
+        return;
+    }
+    if (!w.has_line && text(w.warehouse).empty() && text(w.product).empty() && k == 0) {
+        w.row = w.row < w.s.rows ? w.row + 1 : 1;
+        return;
+    }
+    const bool from_standard = w.chosen_comment.standard && w.chosen_comment.code == text(w.product) &&
+                               contract_comment_marker(w.warehouse);
+    if (line_detail(w.s, w.row, w.warehouse, w.product, from_standard)) {
+        if (w.row < w.s.rows) {
+            ++w.row;
+            w.refresh = true;
+        } else {
+            contract_lines_load_page(w.s.handle, w.header.schedule, w.s.schedule_date.c_str(), PAGE_RELOAD, w.s.page);
+            w.load = PAGE_NEXT;
+            w.refresh = true;
+        }
+    }
+}
+
+// The clerk's key on the row: paging, moving, copying, deleting, the
+// other list form, or the row's line entered.
+void lines_row_key(lines_walk& w, int k) {
+    switch (k) {
+    case 3:
+        if (w.s.page.page != 1) {
+            w.load = PAGE_FIRST;
+            w.refresh = true;
+        } else if (w.row != 1) {
+            w.row = 1;
+        } else {
+            bell();
+        }
+        break;
+    case 4:
+        if (w.has_line && contract_line_copy(w.key.c_str(), w.header)) w.refresh = true;
+        useform(w.s.shown);
+        page_show(w.s);
+        break;
+    case 5:
+        lines_row_delete(w);
+        break;
+    case 6: {
+        const int empty = w.enquiry ? 0 : first_empty(w.s);
+        if (empty) {
+            w.row = empty;
+        } else if (w.s.page.filled() == w.s.rows) {
+            w.load = PAGE_NEXT;
+            w.refresh = true;
+        } else {
+            bell();
+        }
+        break;
+    }
+    case 7:
+        if (w.s.page.page > 1) {
+            w.load = PAGE_PREVIOUS;
+            w.refresh = true;
+        } else {
+            bell();
+        }
+        break;
+    case 8:
+        if (w.s.contracts && w.s.form2 != w.s.form) {
+            // One list form at a time: the other's columns would show
+            // through.
+            closform(w.s.shown);
+            w.s.shown = w.s.shown == w.s.form ? w.s.form2 : w.s.form;
+            openform(w.s.shown);
+            page_show(w.s);
+        }
+        break;
+    case 9:
+    case 0:
+        lines_row_accept(w, k);
+        break;
+    case 11:
+        if (w.enquiry)
+            w.row = w.row < w.s.page.filled() ? w.row + 1 : 1;
+        else
+            w.row = (w.has_line && w.row < w.s.rows) ? w.row + 1 : 1;
+        break;
+    case 12:
+        if (w.row > 1) {
+            --w.row;
+        } else {
+            const int empty = w.enquiry ? 0 : first_empty(w.s);
+            w.row = empty ? empty : (w.s.page.filled() > 0 ? w.s.page.filled() : 1);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// After the list: the contract marked complete when every line is, and
+// suspended when grown past its buyer's limit. 1 when lines changed.
+int lines_finish(lines_walk& w) {
+    if (!w.enquiry) ponl_close();
+    closform(w.s.shown);
     // The list's keys go with it: what follows (the print offer, the
     // header) sets its own.
     fkeys("");
-    if (!enquiry && s.contracts && terms.complete[0] != 'Y' && contract_lines_changed() &&
-        contract_all_lines_complete(header.schedule)) {
-        fpopmsg("contract_complete", text(field_text(header.schedule)));
-        terms.complete[0] = 'Y';
+    if (!w.enquiry && w.s.contracts && w.terms.complete[0] != 'Y' && contract_lines_changed() &&
+        contract_all_lines_complete(w.header.schedule)) {
+        fpopmsg("contract_complete", text(field_text(w.header.schedule)));
+        w.terms.complete[0] = 'Y';
     }
-    if (!enquiry && s.contracts && contract_grown_past_user_limit(header)) header.suspended = 'Y';
+    if (!w.enquiry && w.s.contracts && contract_grown_past_user_limit(w.header)) w.header.suspended = 'Y';
     return contract_lines_changed() ? 1 : 0;
+}
+
+int lines_entry(const char* form, const char* form2, contract_header& header, bool enquiry, bool amend,
+                const char* schedule_date, const char* user, contract_header_terms& terms) {
+    list_state s;
+    if (!lines_open(s, form, form2, header, enquiry, amend, schedule_date, user, terms)) return 0;
+    // A complete contract takes only comments: its browse offers nothing else.
+    const browse_switches_scope browse_switches(s.contracts && s.complete);
+    lines_walk w{.s = s, .header = header, .terms = terms, .enquiry = enquiry, .amend = amend};
+    for (;;) {
+        if (w.refresh) lines_page_load(w);
+        w.load = PAGE_RELOAD;
+        lines_row_read(w);
+        int k = 0;
+        if (!lines_row_ask(w, k) || k == 1) break;
+        lines_row_key(w, k);
+    }
+    return lines_finish(w);
 }
 
 }  // namespace

@@ -41,17 +41,6 @@
 
 namespace {
 
-// A wait for a held row that tells the clerk message with text before each
-// new try; a run without a clerk gives up after about a minute with
-// message in the run log. text must outlast the wait.
-row_lock_policy told_locked(const char* message, const std::string& text) {
-    row_lock_policy policy;
-    policy.popup = message;
-    policy.popup_text = text.c_str();
-    policy.give_up = [message, text] { runlog_write(fmsg(message, text)); };
-    return policy;
-}
-
 constexpr int STOCK_WAIT_MS = 2000;
 
 std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
@@ -87,7 +76,7 @@ bool stock_rewrite(porecp_run& r, porecp_entry& e, Change change) {
     std::snprintf(key, sizeof key, "%s", key_of(e.line).c_str());
     const int status = wait_for_row_lock(
         [&] { return dbi_read_wait(r.t.stock, DBI_EQUAL, key, 1, &e.stock, sizeof e.stock, STOCK_WAIT_MS); },
-        told_locked("stock_locked", key));
+        row_lock_told("stock_locked", key));
     if (status < 0) return false;
     change(e.stock);
     return dbi_rewrt(r.t.stock, &e.stock, sizeof e.stock, 0) >= 0;
@@ -131,7 +120,7 @@ bool supplier_info_read(const porecp_run& r, const podet_row& line, bool wait, p
         std::snprintf(stock_part, sizeof stock_part, "%s", key_of(line).c_str());
     std::snprintf(key, size, "%-8.8s%-22.22s", r.rc.supplier, stock_part);
     const std::string shown(rtrim(key));
-    row_lock_policy policy = told_locked("supp_info_locked", shown);
+    row_lock_policy policy = row_lock_told("supp_info_locked", shown);
     // Told once, the clerk who does not wait leaves it.
     policy.pace = [&] {
         fpopmsg("supp_info_locked", shown);
@@ -206,7 +195,7 @@ bool porecp_stock_read(porecp_run& r, porecp_entry& e, bool lock) {
             return lock ? dbi_read_wait(r.t.stock, DBI_EQUAL, key, 1, &e.stock, sizeof e.stock, STOCK_WAIT_MS)
                         : dbi_read(r.t.stock, DBI_EQUAL, key, 1, 0, &e.stock, sizeof e.stock);
         },
-        told_locked("stock_locked", key));
+        row_lock_told("stock_locked", key));
     e.has_stock = status >= 0;
     return e.has_stock;
 }
@@ -441,7 +430,7 @@ bool porecp_landed_code(porecp_run& r, const porecp_entry& e, poadmat_row& row) 
     char key[16];
     std::snprintf(key, sizeof key, "%-3.3s%-3.3s", r.rc.supplier_category, e.has_stock ? e.stock.st_nl_cat : "");
     const int status = wait_for_row_lock([&] { return dbi_read(r.t.admat, DBI_EQUAL, key, 1, 1, &row, sizeof row); },
-                                         told_locked("record_locked", key));
+                                         row_lock_told("record_locked", key));
     if (status >= 0) dbi_unlock(r.t.admat, 0);
     return status >= 0;
 }
@@ -471,7 +460,7 @@ void porecp_product_xref(porecp_run& r, const porecp_entry& e) {
     stkpsx_row row{};
     const std::string product = text_of(e.stock.product, sizeof e.stock.product);
     const int status = wait_for_row_lock(
-        [&] { return dbi_read(table.get(), DBI_EQUAL, key, 1, 1, &row, sizeof row); }, told_locked("xref_locked", product));
+        [&] { return dbi_read(table.get(), DBI_EQUAL, key, 1, 1, &row, sizeof row); }, row_lock_told("xref_locked", product));
     field_set(row.last_receipt, r.rc.date);
     if (status >= 0) {
         dbi_rewrt(table.get(), &row, sizeof row, 0);

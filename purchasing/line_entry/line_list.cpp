@@ -528,254 +528,318 @@ void poline_count(poord_run& r, int* page_ends, int page_ends_size) {
     totals_show(r);
 }
 
-int poord_line_entry(poord_run& r) {
-    useform(r.s.lines_form);
-    list_walk w{r, {}};
-    w.rows = r.line_rows > 0 ? r.line_rows : PAGE_LINES;
-    w.recount();
-    w.show();
-    static vestra_code_config edition{};
-    static bool edition_loaded = false;
+namespace {
+
+// One entry of the order's lines: the walk over the list, what a browse
+// chose for the next row, and the row in hand with its two fields.
+struct line_list_entry {
+    poord_run& r;
+    list_walk w;
+    // The grid's edition settings, read at the first family code typed.
+    vestra_code_config edition{};
+    bool edition_loaded = false;
     // What a browse chose for the row, or a code not on file as the clerk
     // typed it, entered on the row next (the latter with the cursor on the
     // code, so that it is corrected rather than typed again).
     bool browsed = false;
     int browsed_start = 1;
     char browsed_wh[3] = {}, browsed_code[21] = {};
-    auto keep_typed = [&](const std::string& wh, const std::string& code) {
-        std::snprintf(browsed_wh, sizeof browsed_wh, "%s", wh.c_str());
-        std::snprintf(browsed_code, sizeof browsed_code, "%s", code.c_str());
-        browsed = true;
-        browsed_start = 2;
-    };
+    poline_edit e{};
+    char warehouse[3] = {}, product[21] = {};
+};
+
+// A code not on file kept as the clerk typed it, for the row next.
+void keep_typed(line_list_entry& le, const std::string& wh, const std::string& code) {
+    std::snprintf(le.browsed_wh, sizeof le.browsed_wh, "%s", wh.c_str());
+    std::snprintf(le.browsed_code, sizeof le.browsed_code, "%s", code.c_str());
+    le.browsed = true;
+    le.browsed_start = 2;
+}
+
+// The row under the cursor: the line on it, read again, or a new one.
+// False when the line is not entered here and the walk goes past it.
+bool row_read(line_list_entry& le) {
+    le.e = poline_edit{};
+    const int at = le.w.index();
+    if (at < static_cast<int>(le.w.keys.size())) {
+        if (!line_read(le.r, le.w.keys[at], le.e.line, &le.e.ext)) {
+            return false;
+        }
+        le.e.existing = true;
+        le.e.old = le.e.line;
+        le.e.old_type = le.e.line.line_type[0];
+        lp_read(le.e);
+        // A line with a status is no longer entered here; with DA0533
+        // it stays, and accepting it opens its status screen.
+        if ((!le.r.s.da0533 && has_status(le.e.line)) || committed_and_moved(le.r, le.e.line)) {
+            return false;
+        }
+    } else {
+        new_line(le.r, le.e);
+    }
+    return true;
+}
+
+// The row's two fields offered to the clerk, with what a browse chose or
+// the one product of the order's contract: the key that ended them.
+int row_ask(line_list_entry& le) {
+    le.e.row = le.w.row;
+    std::memset(le.warehouse, 0, sizeof le.warehouse);
+    std::memset(le.product, 0, sizeof le.product);
+    std::snprintf(le.warehouse, sizeof le.warehouse, "%s", text_of(le.e.line.warehouse, 2).c_str());
+    std::snprintf(le.product, sizeof le.product, "%s", text_of(le.e.line.product, 20).c_str());
+    int start = 1;
+    if (le.browsed) {
+        std::snprintf(le.warehouse, sizeof le.warehouse, "%s", le.browsed_wh);
+        std::snprintf(le.product, sizeof le.product, "%s", le.browsed_code);
+        start = le.browsed_start;
+        le.browsed = false;
+        le.browsed_start = 1;
+    } else if (!le.e.existing && poline_contract_order(le.r) &&
+               poord_contract_product(text_of(le.r.o.x.contract_no, sizeof le.r.o.x.contract_no).c_str(), le.e.line)) {
+        // The one product of the order's contract is offered at once.
+        std::snprintf(le.warehouse, sizeof le.warehouse, "%s", text_of(le.e.line.warehouse, 2).c_str());
+        std::snprintf(le.product, sizeof le.product, "%s", text_of(le.e.line.product, 20).c_str());
+        start = 2;
+    }
+    useform(le.r.s.lines_form);
+    fkeys(fmsg("fkeys_9"), fmsg("fkeys_6"));
+    allowkey({1, 2, 3, 4, 5, 6, 7, 9, 0});
+    usefield(1, "warehouse", le.w.row, field_ref(le.warehouse));
+    usefield(2, "product_code", le.w.row, field_ref(le.product));
+    const int k = newget(start, 0);
+    allowkey({});
+    return k;
+}
+
+// The keys that page, move, delete or browse: true when the key was one
+// of them.
+bool row_key(line_list_entry& le, int k) {
+    if (k == 3) {
+        le.w.recount();
+        le.w.page = le.w.row = 1;
+        le.w.show();
+        return true;
+    }
+    if (k == 6 || k == 7) {
+        if (!le.e.existing) {
+            bell();
+            return true;
+        }
+        row_show(le.r, le.w.row, &le.e.line);
+        if (k == 6) le.w.row = le.w.rows;
+        le.w.advance();
+        return true;
+    }
+    if (k == 5) {
+        if (!le.e.existing) {
+            fpopmsg("invalid_choice");
+            return true;
+        }
+        if (!line_delete(le.w, le.e)) row_show(le.r, le.w.row, &le.e.line);
+        return true;
+    }
+    if (k == 2) {
+        if (le.r.s.da0533 && le.e.existing && has_status(le.e.line)) {
+            fpopmsg("change_invalid");
+            row_show(le.r, le.w.row, &le.e.old);
+            return true;
+        }
+        if (row_browse(le.r, le.warehouse, le.product)) {
+            std::snprintf(le.browsed_wh, sizeof le.browsed_wh, "%s", le.warehouse);
+            std::snprintf(le.browsed_code, sizeof le.browsed_code, "%s", le.product);
+            le.browsed = true;
+        }
+        useform(le.r.s.lines_form);
+        return true;
+    }
+    return false;
+}
+
+// The checks of a row accepted as type: false (the row shown as it was)
+// when the line may not be changed so.
+bool row_may_change(line_list_entry& le, int k, char type, bool changed, const std::string& wh) {
+    if (le.r.s.da0744 && k == 9 && type != 'C' && type != 'S' && !wh.empty() && !branch_wh_allowed(wh.c_str())) {
+        fpopmsg("invalid_branch", std::string(rtrim(branch_of_wh(wh.c_str()))));
+        row_show(le.r, le.w.row, le.e.existing ? &le.e.old : nullptr);
+        return false;
+    }
+    if (le.r.s.da0533 && le.e.existing && has_status(le.e.line)) {
+        if (changed) {
+            fpopmsg("change_invalid");
+            row_show(le.r, le.w.row, &le.e.old);
+            return false;
+        }
+        poord_line_status(std::string(le.e.line.order_no, 14).c_str());
+        podet_row shown{};
+        if (line_read(le.r, std::string(le.e.line.order_no, 14), shown, nullptr)) row_show(le.r, le.w.row, &shown);
+        le.w.advance();
+        return false;
+    }
+    if (le.r.s.da0534 && le.e.existing && changed && !rtrim(field_text(le.r.o.x.contract_no)).empty()) {
+        fpopmsg("cont_change_invalid");
+        row_show(le.r, le.w.row, &le.e.old);
+        return false;
+    }
+    if (le.e.existing) {
+        const char kind = lp_kind(le.e.line.order_no, false);
+        if (kind == '1' || kind == '2') {
+            fpopmsg("no_amend_lptax");
+            row_show(le.r, le.w.row, &le.e.old);
+            return false;
+        }
+    }
+    if (const char* refusal = comments_only_refusal(le.r); refusal && type != 'C') {
+        fpopmsg(refusal, text_of(le.r.o.header.order_no, 10));
+        row_show(le.r, le.w.row, le.e.existing ? &le.e.old : nullptr);
+        return false;
+    }
+    if (le.r.s.back_to_back && k == 9 && le.e.existing && changed) {
+        // A line bought for a sales order: warned, not refused.
+        char key[16];
+        std::snprintf(key, sizeof key, "%-14.14s", le.e.line.order_no);
+        if (b2b_link_find(key, 2)) fpopmsg("back_wh_diff");
+    }
+    if (le.e.existing && changed && (le.e.old.qty_received != 0 || le.e.old.tran_recd_qty != 0)) {
+        fpopmsg("goods_rec_no_change");
+        row_show(le.r, le.w.row, &le.e.line);
+        return false;
+    }
+    return true;
+}
+
+// The line set up for its kind: a comment, a product (or its family's
+// grid) or a service. False when the row is done with or refused.
+bool row_line_setup(line_list_entry& le, int k, char type, bool changed, const std::string& wh,
+                    const std::string& code) {
+    if (type == 'C') {
+        if (!code.empty()) {
+            if (le.e.existing) {
+                fpopmsg("st_comm");
+                row_show(le.r, le.w.row, &le.e.old);
+                return false;
+            }
+            standard_comment(le.w, wh, code.c_str());
+            le.w.advance();
+            return false;
+        }
+        if (!comment_entry(le.r, le.e)) {
+            row_show(le.r, le.w.row, le.e.existing ? &le.e.old : nullptr);
+            return false;
+        }
+    } else if (type == 'P' || type == 'B' || type == 'b') {
+        if (!le.r.s.stock_installed) {
+            fpopmsg("st_not_inst");
+            return false;
+        }
+        if (matrix_hook && type == 'P' && !le.e.existing) {
+            if (!le.edition_loaded) {
+                sizecol_load_config(&le.edition);
+                le.edition_loaded = true;
+            }
+            if (le.edition.family_length > 0 && static_cast<int>(code.size()) == le.edition.family_length) {
+                matrix_hook(le.r, wh.c_str(), code.c_str());
+                // The grid hands back with the line details form open;
+                // left there it would stand over the list just redrawn.
+                closform("line_details");
+                le.w.recount();
+                le.w.page = le.r.o.lines / PAGE_LINES + 1;
+                le.w.row = le.r.o.lines % PAGE_LINES + 1;
+                le.w.show();
+                return false;
+            }
+        }
+        le.e.line.line_type[0] = type;
+        bool unknown = false;
+        if (!product_setup(le.r, le.e, changed, unknown)) {
+            if (unknown) keep_typed(le, wh, code);
+            else row_show(le.r, le.w.row, le.e.existing ? &le.e.old : nullptr);
+            return false;
+        }
+        // F4 on a product row offers its alternatives before anything else.
+        le.e.offer_alternatives = k == 4;
+    } else {
+        if (code.empty()) {
+            fpopmsg("prod_inval", code);
+            return false;
+        }
+        le.e.line.line_type[0] = 'S';
+        bool unknown = false;
+        if (!service_setup(le.r, le.e, changed, unknown)) {
+            if (unknown) keep_typed(le, wh, code);
+            else row_show(le.r, le.w.row, le.e.existing ? &le.e.old : nullptr);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The line's details entered and the line saved; the walk goes on past it.
+void row_save(line_list_entry& le, char type) {
+    if (type != 'C') {
+        if (!details_hook) {
+            fpopmsg("details_not_available");
+            row_show(le.r, le.w.row, le.e.existing ? &le.e.old : nullptr);
+            return;
+        }
+        if (!details_hook(le.r, le.e)) {
+            useform(le.r.s.lines_form);
+            row_show(le.r, le.w.row, le.e.existing ? &le.e.old : nullptr);
+            return;
+        }
+    }
+    const bool was_new = !le.e.existing;
+    if (!poline_save(le.r, le.e)) {
+        row_show(le.r, le.w.row, was_new ? nullptr : &le.e.old);
+        return;
+    }
+    if (was_new) le.w.keys.emplace_back(le.e.line.order_no, 14);
+    useform(le.r.s.lines_form);
+    row_show(le.r, le.w.row, &le.e.line);
+    totals_show(le.r);
+    le.w.advance();
+}
+
+// The row accepted (F9, or F4 for a product's alternatives). False when a
+// blank new row ends the entry.
+bool row_accept(line_list_entry& le, int k) {
+    const std::string wh(rtrim(le.warehouse));
+    const std::string code = std::string(rtrim(le.product));
+    if (wh.empty() && code.empty() && !le.e.existing) return false;
+    char type = 'P';
+    if (wh.empty()) type = 'S';
+    else if (comment_type(wh)) type = 'C';
+    if (le.e.existing && (le.e.old_type == 'B' || le.e.old_type == 'b')) type = le.e.old_type;
+    const bool changed =
+        !le.e.existing || wh != text_of(le.e.old.warehouse, 4) || code != text_of(le.e.old.product, 22);
+    if (!row_may_change(le, k, type, changed, wh)) return true;
+    field_set(le.e.line.warehouse, wh);
+    field_set(le.e.line.product, code);
+    if (!row_line_setup(le, k, type, changed, wh, code)) return true;
+    row_save(le, type);
+    return true;
+}
+
+}  // namespace
+
+int poord_line_entry(poord_run& r) {
+    useform(r.s.lines_form);
+    line_list_entry le{.r = r, .w = list_walk{r, {}}};
+    list_walk& w = le.w;
+    w.rows = r.line_rows > 0 ? r.line_rows : PAGE_LINES;
+    w.recount();
+    w.show();
     for (;;) {
-        const int at = w.index();
-        poline_edit e;
-        if (at < static_cast<int>(w.keys.size())) {
-            if (!line_read(r, w.keys[at], e.line, &e.ext)) {
-                w.advance();
-                continue;
-            }
-            e.existing = true;
-            e.old = e.line;
-            e.old_type = e.line.line_type[0];
-            lp_read(e);
-            // A line with a status is no longer entered here; with DA0533
-            // it stays, and accepting it opens its status screen.
-            if ((!r.s.da0533 && has_status(e.line)) || committed_and_moved(r, e.line)) {
-                w.advance();
-                continue;
-            }
-        } else {
-            new_line(r, e);
-        }
-        e.row = w.row;
-        char warehouse[3] = {}, product[21] = {};
-        std::snprintf(warehouse, sizeof warehouse, "%s", text_of(e.line.warehouse, 2).c_str());
-        std::snprintf(product, sizeof product, "%s", text_of(e.line.product, 20).c_str());
-        int start = 1;
-        if (browsed) {
-            std::snprintf(warehouse, sizeof warehouse, "%s", browsed_wh);
-            std::snprintf(product, sizeof product, "%s", browsed_code);
-            start = browsed_start;
-            browsed = false;
-            browsed_start = 1;
-        } else if (!e.existing && poline_contract_order(r) &&
-                   poord_contract_product(text_of(r.o.x.contract_no, sizeof r.o.x.contract_no).c_str(), e.line)) {
-            // The one product of the order's contract is offered at once.
-            std::snprintf(warehouse, sizeof warehouse, "%s", text_of(e.line.warehouse, 2).c_str());
-            std::snprintf(product, sizeof product, "%s", text_of(e.line.product, 20).c_str());
-            start = 2;
-        }
-        useform(r.s.lines_form);
-        fkeys(fmsg("fkeys_9"), fmsg("fkeys_6"));
-        allowkey({1, 2, 3, 4, 5, 6, 7, 9, 0});
-        usefield(1, "warehouse", w.row, field_ref(warehouse));
-        usefield(2, "product_code", w.row, field_ref(product));
-        const int k = newget(start, 0);
-        allowkey({});
-        if (k == 1) break;
-        if (k == 3) {
-            w.recount();
-            w.page = w.row = 1;
-            w.show();
-            continue;
-        }
-        if (k == 6 || k == 7) {
-            if (!e.existing) {
-                bell();
-                continue;
-            }
-            row_show(r, w.row, &e.line);
-            if (k == 6) w.row = w.rows;
+        if (!row_read(le)) {
             w.advance();
             continue;
         }
-        if (k == 5) {
-            if (!e.existing) {
-                fpopmsg("invalid_choice");
-                continue;
-            }
-            if (!line_delete(w, e)) row_show(r, w.row, &e.line);
-            continue;
-        }
-        if (k == 2) {
-            if (r.s.da0533 && e.existing && has_status(e.line)) {
-                fpopmsg("change_invalid");
-                row_show(r, w.row, &e.old);
-                continue;
-            }
-            if (row_browse(r, warehouse, product)) {
-                std::snprintf(browsed_wh, sizeof browsed_wh, "%s", warehouse);
-                std::snprintf(browsed_code, sizeof browsed_code, "%s", product);
-                browsed = true;
-            }
-            useform(r.s.lines_form);
-            continue;
-        }
+        const int k = row_ask(le);
+        if (k == 1) break;
+        if (row_key(le, k)) continue;
         if (k == 4 && !r.s.stock_installed) continue;
         if (k != 4 && k != 9) continue;
-
-        // Accepting the row: the kind of line from what was keyed.
-        const std::string wh(rtrim(warehouse));
-        const std::string code = std::string(rtrim(product));
-        if (wh.empty() && code.empty() && !e.existing) break;
-        char type = 'P';
-        if (wh.empty())
-            type = 'S';
-        else if (comment_type(wh))
-            type = 'C';
-        if (e.existing && (e.old_type == 'B' || e.old_type == 'b')) type = e.old_type;
-        const bool changed = !e.existing || wh != text_of(e.old.warehouse, 4) || code != text_of(e.old.product, 22);
-        if (r.s.da0744 && k == 9 && type != 'C' && type != 'S' && !wh.empty() && !branch_wh_allowed(wh.c_str())) {
-            fpopmsg("invalid_branch", std::string(rtrim(branch_of_wh(wh.c_str()))));
-            row_show(r, w.row, e.existing ? &e.old : nullptr);
-            continue;
-        }
-        if (r.s.da0533 && e.existing && has_status(e.line)) {
-            if (changed) {
-                fpopmsg("change_invalid");
-                row_show(r, w.row, &e.old);
-                continue;
-            }
-            poord_line_status(std::string(e.line.order_no, 14).c_str());
-            podet_row shown{};
-            if (line_read(r, std::string(e.line.order_no, 14), shown, nullptr)) row_show(r, w.row, &shown);
-            w.advance();
-            continue;
-        }
-        if (r.s.da0534 && e.existing && changed && !rtrim(field_text(r.o.x.contract_no)).empty()) {
-            fpopmsg("cont_change_invalid");
-            row_show(r, w.row, &e.old);
-            continue;
-        }
-        if (e.existing) {
-            const char kind = lp_kind(e.line.order_no, false);
-            if (kind == '1' || kind == '2') {
-                fpopmsg("no_amend_lptax");
-                row_show(r, w.row, &e.old);
-                continue;
-            }
-        }
-        if (const char* refusal = comments_only_refusal(r); refusal && type != 'C') {
-            fpopmsg(refusal, text_of(r.o.header.order_no, 10));
-            row_show(r, w.row, e.existing ? &e.old : nullptr);
-            continue;
-        }
-        if (r.s.back_to_back && k == 9 && e.existing && changed) {
-            // A line bought for a sales order: warned, not refused.
-            char key[16];
-            std::snprintf(key, sizeof key, "%-14.14s", e.line.order_no);
-            if (b2b_link_find(key, 2)) fpopmsg("back_wh_diff");
-        }
-        if (e.existing && changed && (e.old.qty_received != 0 || e.old.tran_recd_qty != 0)) {
-            fpopmsg("goods_rec_no_change");
-            row_show(r, w.row, &e.line);
-            continue;
-        }
-        field_set(e.line.warehouse, wh);
-        field_set(e.line.product, code);
-        if (type == 'C') {
-            if (!code.empty()) {
-                if (e.existing) {
-                    fpopmsg("st_comm");
-                    row_show(r, w.row, &e.old);
-                    continue;
-                }
-                standard_comment(w, wh, code.c_str());
-                w.advance();
-                continue;
-            }
-            if (!comment_entry(r, e)) {
-                row_show(r, w.row, e.existing ? &e.old : nullptr);
-                continue;
-            }
-        } else if (type == 'P' || type == 'B' || type == 'b') {
-            if (!r.s.stock_installed) {
-                fpopmsg("st_not_inst");
-                continue;
-            }
-            if (matrix_hook && type == 'P' && !e.existing) {
-                if (!edition_loaded) {
-                    sizecol_load_config(&edition);
-                    edition_loaded = true;
-                }
-                if (edition.family_length > 0 && static_cast<int>(code.size()) == edition.family_length) {
-                    matrix_hook(r, wh.c_str(), code.c_str());
-                    // The grid hands back with the line details form open;
-                    // left there it would stand over the list just redrawn.
-                    closform("line_details");
-                    w.recount();
-                    w.page = r.o.lines / PAGE_LINES + 1;
-                    w.row = r.o.lines % PAGE_LINES + 1;
-                    w.show();
-                    continue;
-                }
-            }
-            e.line.line_type[0] = type;
-            bool unknown = false;
-            if (!product_setup(r, e, changed, unknown)) {
-                if (unknown) keep_typed(wh, code);
-                else row_show(r, w.row, e.existing ? &e.old : nullptr);
-                continue;
-            }
-            // F4 on a product row offers its alternatives before anything else.
-            e.offer_alternatives = k == 4;
-        } else {
-            if (code.empty()) {
-                fpopmsg("prod_inval", code);
-                continue;
-            }
-            e.line.line_type[0] = 'S';
-            bool unknown = false;
-            if (!service_setup(r, e, changed, unknown)) {
-                if (unknown) keep_typed(wh, code);
-                else row_show(r, w.row, e.existing ? &e.old : nullptr);
-                continue;
-            }
-        }
-        if (type != 'C') {
-            if (!details_hook) {
-                fpopmsg("details_not_available");
-                row_show(r, w.row, e.existing ? &e.old : nullptr);
-                continue;
-            }
-            if (!details_hook(r, e)) {
-                useform(r.s.lines_form);
-                row_show(r, w.row, e.existing ? &e.old : nullptr);
-                continue;
-            }
-        }
-        const bool was_new = !e.existing;
-        if (!poline_save(r, e)) {
-            row_show(r, w.row, was_new ? nullptr : &e.old);
-            continue;
-        }
-        if (was_new) w.keys.emplace_back(e.line.order_no, 14);
-        useform(r.s.lines_form);
-        row_show(r, w.row, &e.line);
-        totals_show(r);
-        w.advance();
+        if (!row_accept(le, k)) break;
     }
     allowkey({});
     tax_lines_rebuild(r);

@@ -267,50 +267,92 @@ bool company_is_purchase(const char* code) {
 
 }  // namespace
 
-int poreq_header_entry(const char* form, poreq_row& header, poreq_context& context, poreq_x& ext,
-                       const char* user, const char* type, int* stopped) {
-    (void)type;
-    openform(form);
-    useform(form);
-    const char level = context.level;
-    const bool supplier_level = level == '0' || level == '1';
-    const bool commit_level = level >= '0' && level <= '3';
-    const int dept = po_dept_mode();
-    char* analysis[3] = {header.analysis_code_1, header.analysis_code_2, header.analysis_code_3};
+namespace {
+
+// One entry of the requisition header: what the screen's set-up, the
+// clerk's keys and the checks of an accepted screen share. The fields the
+// form is bound to live here for the whole entry.
+struct header_entry {
+    const char* form;
+    poreq_row& header;
+    poreq_context& context;
+    poreq_x& ext;
+    const char* user;
+    const char* type;
+    int* stopped;
+    char level = '0';
+    bool supplier_level = false;
+    bool commit_level = false;
+    int dept = -1;
+    char* analysis[3] = {};
     char description_only[2] = "N";
     char buyer_date[9] = "";
-    if (header.buyer_date) std::snprintf(buyer_date, sizeof buyer_date, "%s", datconv(header.buyer_date).c_str());
-    if (context.new_requisition && dept >= 0) {
+    std::string supplier_before{}, company_before{};
+    std::string remembered_supplier{}, remembered_company{};
+    header_fields at{};
+    bool periods = false;
+    bool required_as_text = false;
+    char type_code[11] = "";
+    int date_field = 0;
+    bool mrp = false;
+    int mrp_field = 0;
+    bool delivery = false;
+    bool delivery_lines = false;
+    std::string delivery_before{};
+    char consolidate[2] = "N";
+    bool consolidation = false;
+    bool may_delete = false;
+    bool budgets = false;
+};
+
+// The values a new or stored requisition starts the screen with.
+void header_defaults(header_entry& e) {
+    poreq_row& header = e.header;
+    e.level = e.context.level;
+    e.supplier_level = e.level == '0' || e.level == '1';
+    e.commit_level = e.level >= '0' && e.level <= '3';
+    e.dept = po_dept_mode();
+    e.analysis[0] = header.analysis_code_1;
+    e.analysis[1] = header.analysis_code_2;
+    e.analysis[2] = header.analysis_code_3;
+    if (header.buyer_date) std::snprintf(e.buyer_date, sizeof e.buyer_date, "%s", datconv(header.buyer_date).c_str());
+    if (e.context.new_requisition && e.dept >= 0) {
         char row[POUSER_ROW] = {};
-        if (pouser_read(user, row)) std::snprintf(analysis[dept], 11, "%-10.10s", row + 68);
+        if (pouser_read(e.user, row)) std::snprintf(e.analysis[e.dept], 11, "%-10.10s", row + 68);
     }
     if (header.commit_year[0] == '\0') header.commit_year[0] = ' ';
-    if (context.new_requisition && std::string(trim(header.pl_company)).empty())
+    if (e.context.new_requisition && std::string(trim(header.pl_company)).empty())
         std::snprintf(header.pl_company, sizeof header.pl_company, "%-8.8s", _wdname);
-    const std::string supplier_before = text(header.supplier_code, 8);
-    const std::string company_before = text(header.pl_company, 8);
-    std::string remembered_supplier = supplier_before, remembered_company = company_before;
+    e.supplier_before = text(header.supplier_code, 8);
+    e.company_before = text(header.pl_company, 8);
+    e.remembered_supplier = e.supplier_before;
+    e.remembered_company = e.company_before;
+}
 
-    // The suppliers of the purchase-ledger company; under supplier
-    // authorities only one the clerk may buy from is taken.
-    const auto choose_supplier = [&] {
-        char code[16] = {};
-        std::snprintf(code, sizeof code, "%s", header.supplier_code);
-        plsupp_row row{};  // the browse reads its rows into it
-        if (!browse_generic(-1, code, "", 1, 0, header.pl_company, 1, 0, &row)) return;
-        if (using_da0555() && !supp_user_authorised(id8(code).c_str())) {
-            fpopmsg("supplier_not_auth", text(code, 8));
-            return;
-        }
-        std::snprintf(header.supplier_code, sizeof header.supplier_code, "%-8.8s", code);
-        poreq_supplier_fill(header, 1, ext);
-        remembered_supplier = text(header.supplier_code, 8);
-        remembered_company = text(header.pl_company, 8);
-    };
+// The suppliers of the purchase-ledger company; under supplier
+// authorities only one the clerk may buy from is taken.
+void header_choose_supplier(header_entry& e) {
+    poreq_row& header = e.header;
+    char code[16] = {};
+    std::snprintf(code, sizeof code, "%s", header.supplier_code);
+    plsupp_row row{};  // the browse reads its rows into it
+    if (!browse_generic(-1, code, "", 1, 0, header.pl_company, 1, 0, &row)) return;
+    if (using_da0555() && !supp_user_authorised(id8(code).c_str())) {
+        fpopmsg("supplier_not_auth", text(code, 8));
+        return;
+    }
+    std::snprintf(header.supplier_code, sizeof header.supplier_code, "%-8.8s", code);
+    poreq_supplier_fill(header, 1, e.ext);
+    e.remembered_supplier = text(header.supplier_code, 8);
+    e.remembered_company = text(header.pl_company, 8);
+}
 
-    header_fields at;
-    int n = 0;
-    if (supplier_level) {
+// The supplier's side of the header: entered up to the buyer, shown above.
+void header_bind_supplier_side(header_entry& e, int& n) {
+    poreq_row& header = e.header;
+    const char* form = e.form;
+    header_fields& at = e.at;
+    if (e.supplier_level) {
         at.paper = ++n;
         usefield(n, "paper_number", 0, header.paper_number, "S10");
         at.order = ++n;
@@ -325,8 +367,8 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
         usefield(++n, "supplier_ref", 0, header.supplier_ref, "S20");
         usefield(++n, "currency_code", 0, header.currency_code, "S3");
         for (int i = 0; i < 3; ++i) {
-            usefield(++n, "analysis", i + 1, field_ref(analysis[i], 11), "S10");
-            if (i == dept) at.department = n;
+            usefield(++n, "analysis", i + 1, field_ref(e.analysis[i], 11), "S10");
+            if (i == e.dept) at.department = n;
         }
         if (po_settings_load()->pricing == 'P') {
             at.price_list = ++n;
@@ -337,7 +379,7 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
         char* lines[5] = {header.address_1, header.address_2, header.address_3, header.address_4, header.address_5};
         for (int i = 0; i < 5; ++i) usefield(++n, "address", i + 1, field_ref(lines[i], 33), "S32");
     }
-    if (!supplier_level) {
+    if (!e.supplier_level) {
         // Above the buyer the supplier's side is shown, not entered.
         putfield(form, "paper_number", text(header.paper_number, 10), "purchase_order", text(header.purchase_order, 10),
                  "pl_company", text(header.pl_company, 8), "nl_company", text(header.nl_company, 16));
@@ -345,13 +387,21 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
                  "supplier_alpha", text(header.supplier_alpha, 8), "supplier_ref", text(header.supplier_ref, 20));
         putfield(form, "currency_code", text(header.currency_code, 3), "description", text(header.description, 20),
                  "next_id", text(header.next_id, 8));
-        for (int i = 0; i < 3; ++i) putarray(form, "analysis", i + 1, text(analysis[i], 10));
+        for (int i = 0; i < 3; ++i) putarray(form, "analysis", i + 1, text(e.analysis[i], 10));
         const char* lines[5] = {header.address_1, header.address_2, header.address_3, header.address_4,
                                 header.address_5};
         for (int i = 0; i < 5; ++i) putarray(form, "address", i + 1, text(lines[i], 32));
     }
-    const bool periods = using_da0585() != 0;
-    if (commit_level && periods) {
+}
+
+// The commitment period or year, the memos, the description-only answer,
+// the requisition type and the date the goods are wanted by.
+void header_bind_commitment_and_dates(header_entry& e, int& n) {
+    poreq_row& header = e.header;
+    poreq_x& ext = e.ext;
+    const char* form = e.form;
+    e.periods = using_da0585() != 0;
+    if (e.commit_level && e.periods) {
         // The commitment period, from the purchase period keys when either
         // part is blank.
         if (text(ext.act_comm_year, 2).empty() || text(ext.act_comm_period, 2).empty()) {
@@ -361,62 +411,67 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
                           static_cast<unsigned>(syskey_int("POPERIOD", "11")) % 100u);
         }
         usefield(++n, "year", 0, ext.act_comm_year, "S2");
-        at.period = ++n;
+        e.at.period = ++n;
         usefield(n, "period", 0, ext.act_comm_period, "S2");
-    } else if (commit_level) {
-        at.commit_year = ++n;
+    } else if (e.commit_level) {
+        e.at.commit_year = ++n;
         usefield(n, "commit_year", 0, header.commit_year, "S1");
     }
     usefield(++n, "memo", 1, header.memo1, "S10");
     usefield(++n, "memo", 2, header.memo2, "S10");
-    if (level == '0') {
+    if (e.level == '0') {
         putfield(form, "desc_only_prompt", fmsg("description_only"));
-        usefield(++n, "description_only", 0, description_only, "S1");
+        usefield(++n, "description_only", 0, e.description_only, "S1");
     }
-    const bool required_as_text = po_jump_auth_check(header.current_status, 0) == '1';
-    char type_code[11] = "";
+    e.required_as_text = po_jump_auth_check(header.current_status, 0) == '1';
     if (using_da0569()) {
-        std::snprintf(type_code, sizeof type_code, "%.10s",
-                      text(ext.typenum, 10).empty() ? (type ? type : "") : ext.typenum);
+        std::snprintf(e.type_code, sizeof e.type_code, "%.10s",
+                      text(ext.typenum, 10).empty() ? (e.type ? e.type : "") : ext.typenum);
         putfield(form, "req_type_prompt", fmsg("req_type_msg"));
         putfield(form, "req_type_desc", text(ext.type_description, 40));
-        at.type = ++n;
-        usefield(n, "req_type", 0, type_code, "S10");
+        e.at.type = ++n;
+        usefield(n, "req_type", 0, e.type_code, "S10");
     }
-    int date_field = 0;
-    if (supplier_level) {
+    if (e.supplier_level) {
         // A new requisition is wanted by today unless the clerk says when,
         // as a new order is.
-        if (context.new_requisition && required_as_text && text(header.required_date, 8).empty())
+        if (e.context.new_requisition && e.required_as_text && text(header.required_date, 8).empty())
             std::snprintf(header.required_date, sizeof header.required_date, "%-8.8s", datconv(today()).c_str());
-        date_field = ++n;
-        if (required_as_text) usefield(n, "required_date", 0, header.required_date, "S8");
-        else usefield(n, "buyer_date", 0, buyer_date, "D8");
+        e.date_field = ++n;
+        if (e.required_as_text) usefield(n, "required_date", 0, header.required_date, "S8");
+        else usefield(n, "buyer_date", 0, e.buyer_date, "D8");
     }
-    // Whether the planning run counts the requisition, and as firm.
-    const bool mrp = syskey_yes("MR_INSTAL", "00") != 0;
-    int mrp_field = 0;
-    if (context.new_requisition) {
+}
+
+// Whether the planning run counts the requisition, and as firm; where it
+// goes, from which location, and whether it is consolidated.
+void header_bind_planning_and_delivery(header_entry& e, int& n) {
+    poreq_row& header = e.header;
+    poreq_x& ext = e.ext;
+    const char* form = e.form;
+    header_fields& at = e.at;
+    e.mrp = syskey_yes("MR_INSTAL", "00") != 0;
+    if (e.context.new_requisition) {
         field_set(header.mrp_flag, "N");
         field_set(header.mrp_firm_planned, "N");
-        if (mrp) {
+        if (e.mrp) {
             getinitval("mrp_flag", header.mrp_flag);
             getinitval("mrp_firm_planned", header.mrp_firm_planned);
         }
     }
-    if (mrp) {
+    if (e.mrp) {
         putfield(form, "include_mrp", fmsg("include_mrp"));
         putfield(form, "mrp_firm_prompt", fmsg("mrp_firm_prompt"));
-        usefield(mrp_field = ++n, "mrp_flag", 0, header.mrp_flag, "U1");
+        usefield(e.mrp_field = ++n, "mrp_flag", 0, header.mrp_flag, "U1");
         usefield(++n, "mrp_firm_planned", 0, header.mrp_firm_planned, "U1");
     }
-    const bool delivery = using_da0238() != 0;
-    const bool delivery_lines = delivery && using_da0769();
-    const std::string delivery_before = text(ext.del_addr_code, 10);
-    if (delivery) {
+    e.delivery = using_da0238() != 0;
+    e.delivery_lines = e.delivery && using_da0769();
+    e.delivery_before = text(ext.del_addr_code, 10);
+    if (e.delivery) {
         at.delivery = ++n;
         usefield(n, "delivery_address", 0, ext.del_addr_code, "S10");
-        if (delivery_lines) {
+        if (e.delivery_lines) {
             usefield(++n, "delivery_name", 0, ext.del_addr_name, "S32");
             char* lines[5] = {ext.del_addr_line_0, ext.del_addr_line_1, ext.del_addr_line_2, ext.del_addr_line_3,
                               ext.del_addr_line_4};
@@ -426,7 +481,7 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
     }
     if (using_da0361()) {
         char use = ' ';
-        poreq_location_use(context, header, ext, &use, user);
+        poreq_location_use(e.context, header, ext, &use, e.user);
         putfield(form, "location_code_text", fmsg("loc_code_text"));
         if (use == 'A') {
             at.location = ++n;
@@ -435,28 +490,498 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
             putfield(form, "location_code", text(ext.location, 10));
         }
     }
-    char consolidate[2] = "N";
-    const bool consolidation = using_da0682() != 0;
-    if (consolidation) {
-        if (ext.consolidated[0] == 'y' || ext.consolidated[0] == 'c') consolidate[0] = 'Y';
+    e.consolidation = using_da0682() != 0;
+    if (e.consolidation) {
+        if (ext.consolidated[0] == 'y' || ext.consolidated[0] == 'c') e.consolidate[0] = 'Y';
         putfield(form, "consolidate_text", fmsg("consolidate_text"));
         at.consolidate = ++n;
-        usefield(n, "consolidate", 0, consolidate, "S1");
+        usefield(n, "consolidate", 0, e.consolidate, "S1");
     }
-    at.count = n;
+}
 
-    const bool may_delete = !context.new_requisition && level == '0';
-    const bool budgets = using_da0246_po_budget() != 0;
-    std::string second = may_delete ? fmsg("list_header_5") : std::string();
-    if (budgets) second += (second.empty() ? "" : "  ") + fmsg("f11_budget_check");
+// F2 on the field the cursor stands on: its browse, where it has one.
+void header_browse(header_entry& e, int field) {
+    poreq_row& header = e.header;
+    poreq_x& ext = e.ext;
+    const header_fields& at = e.at;
+    if (field == at.supplier && e.supplier_level) {
+        header_choose_supplier(e);
+    } else if (field == at.type && at.type) {
+        char code[11] = {};
+        char description[61] = {};
+        std::snprintf(code, sizeof code, "%s", e.type_code);
+        if (narr_code_browse("061", code, description)) {
+            std::snprintf(e.type_code, sizeof e.type_code, "%-10.10s", code);
+            putfield(e.form, "req_type_desc", std::string(description).substr(0, 40));
+        }
+    } else if (field == at.department && at.department) {
+        char code[11] = {};
+        std::snprintf(code, sizeof code, "%s", e.analysis[e.dept]);
+        if (narr_code_browse("009", code, nullptr)) std::snprintf(e.analysis[e.dept], 11, "%-10.10s", code);
+    } else if (field == at.delivery && at.delivery) {
+        if (e.delivery_lines) poreq_delivery_choose(header, ext);
+        else gen_addr_browse(ext.del_addr_code);
+    } else if (field == at.pl_company && at.pl_company) {
+        char code[16] = {};
+        std::snprintf(code, sizeof code, "%s", text(header.pl_company, 8).c_str());
+        if (dir_browse(code, co_is_po_company))
+            std::snprintf(header.pl_company, sizeof header.pl_company, "%-8.8s", code);
+    } else if (field == at.price_list && at.price_list) {
+        char code[4] = {};
+        if (plist_browse_po(text(header.supplier_code, 8).c_str(), code))
+            std::snprintf(header.price_list, sizeof header.price_list, "%-3.3s", code);
+    } else if (field == at.location && at.location) {
+        po_browse_locations(ext.location, nullptr);
+    } else {
+        fpopmsg("no_browse");
+    }
+}
+
+// F7: the delivery address page, after the code typed is checked.
+void header_delivery_page(header_entry& e, int& start) {
+    poreq_row& header = e.header;
+    poreq_x& ext = e.ext;
+    const std::string code = text(ext.del_addr_code, 10);
+    if (using_da0555() && !code.empty() && !poreq_delivery_address(ext.del_addr_code, ext.del_addr_source)) {
+        fpopmsg("unknown_del_address", code);
+        start = e.at.delivery;
+        return;
+    }
+    if (code != e.delivery_before) {
+        ext.del_addr_source[0] = ' ';
+        poreq_delivery_fill(header, ext);
+    }
+    // Each page stands where the header stands: the header is off
+    // the screen while it is up and comes back when read again.
+    hideform(e.form);
+    openform("delivery");
+    poreq_delivery_show(header, ext);
+    fkeys(fmsg("list_29"));
+    for (;;) {
+        allowkey({1, 2, 9, 0});
+        const int got = getkey();
+        if (got == 2) {
+            poreq_delivery_choose(header, ext);
+            poreq_delivery_show(header, ext);
+            continue;
+        }
+        if (got == 1) {
+            bell();
+            continue;
+        }
+        if (got == 9) break;
+    }
+    allowkey({0});
+    closform("delivery");
+    useform(e.form);
+}
+
+// F4: the requisition's history, until F9.
+void header_history_page(header_entry& e) {
+    hideform(e.form);
+    openform("history");
+    poreq_history_show("history", e.header);
+    fkeys(fmsg("list_9"));
+    allowkey({9, 0});
+    while (getkey() != 9) {
+    }
+    allowkey({0});
+    closform("history");
+    useform(e.form);
+}
+
+// F4 on the supplier page under kept rates: the requisition's rates, typed
+// where the supplier is entered.
+void header_supplier_rates(header_entry& e) {
+    poreq_row& header = e.header;
+    poreq_x& ext = e.ext;
+    if (text(header.currency_code, 3).empty()) {
+        fpopmsg("supplier_local");
+        return;
+    }
+    poreq_rates_setup(header, ext);
+    rate_record record = curr_last_rate();
+    // The rates stand where the supplier page stands.
+    hideform("supplier");
+    if (curr_rate_screen(&record, e.supplier_level ? 1 : 0) == -1 && e.supplier_level) {
+        ext.exrate1 = record.rate;
+        std::memcpy(ext.exop1, record.op, sizeof ext.exop1);
+        ext.exrate2 = record.cross_rate;
+        std::memcpy(ext.exop2, record.cross_op, sizeof ext.exop2);
+    }
+    useform("supplier");
+    poreq_supplier_show("supplier", header, ext);
+}
+
+// F8: the supplier page, after the supplier typed is checked and, when it
+// or the company changed, copied in.
+void header_supplier_page(header_entry& e, int& start) {
+    poreq_row& header = e.header;
+    poreq_x& ext = e.ext;
+    const bool supplier_level = e.supplier_level;
+    const std::string supplier = text(header.supplier_code, 8);
+    if (using_da0555() && !supplier.empty() && !supp_user_authorised(id8(supplier.c_str()).c_str())) {
+        fpopmsg("supplier_not_auth", supplier);
+        start = e.at.supplier ? e.at.supplier : 1;
+        return;
+    }
+    if (text(header.pl_company, 8) != e.remembered_company || supplier != e.remembered_supplier) {
+        if (!poreq_supplier_fill(header, 1, ext)) return;
+        e.remembered_supplier = text(header.supplier_code, 8);
+        e.remembered_company = text(header.pl_company, 8);
+    }
+    // Where the supplier is entered, his details may be changed
+    // for this requisition.
+    hideform(e.form);
+    openform("supplier");
+    poreq_supplier_show("supplier", header, ext);
+    if (supplier_level) {
+        int f = 0;
+        usefield(++f, "supplier_name", 0, header.supplier_name, "S32");
+        usefield(++f, "supplier_alpha", 0, header.supplier_alpha, "S8");
+        usefield(++f, "supplier_ref", 0, header.supplier_ref, "S20");
+        char* lines[5] = {header.address_1, header.address_2, header.address_3, header.address_4,
+                          header.address_5};
+        for (int i = 0; i < 5; ++i) usefield(++f, "address", i + 1, field_ref(lines[i], 33), "S32");
+    }
+    // Under kept rates (DA0659) F4 shows the requisition's rates, and
+    // where the supplier is entered lets them be typed.
+    const bool rates = using_da0659() && (supplier_level || !text(header.currency_code, 3).empty());
+    if (rates) fkeys(fmsg(supplier_level ? "list_29" : "list_9"), fmsg("F4_EMU_Rates"));
+    else fkeys(fmsg(supplier_level ? "list_29" : "list_9"));
+    for (;;) {
+        if (supplier_level) {
+            if (rates) allowkey({1, 2, 4, 9, 0});
+            else allowkey({1, 2, 9, 0});
+            newget(1, 0);
+        } else {
+            if (rates) allowkey({4, 9, 0});
+            else allowkey({9, 0});
+            fnkey = getkey();
+        }
+        const int answered = fnkey;
+        allowkey({0});
+        if (answered == 4 && rates) {
+            header_supplier_rates(e);
+            continue;
+        }
+        if (answered == 2 && supplier_level) {
+            header_choose_supplier(e);
+            poreq_supplier_show("supplier", header, ext);
+            continue;
+        }
+        if (answered == 1) {
+            bell();
+            continue;
+        }
+        if (answered == 9 || answered == 0) break;
+    }
+    closform("supplier");
+    useform(e.form);
+}
+
+// The checks of an accepted screen, each of which sends the cursor (start)
+// to the field it refuses: true when the step passes.
+
+// a. The commitment period lies in the calendar and not before the
+// ledger's current period.
+bool header_period_passes(header_entry& e, int& start) {
+    poreq_x& ext = e.ext;
+    if (!(e.commit_level && e.periods && !text(ext.act_comm_year, 2).empty() && !text(ext.act_comm_period, 2).empty()))
+        return true;
+    char first_day[16] = {};
+    if (!cal_period_start(ext.act_comm_period, ext.act_comm_year, first_day, syskey_get("FINPERCAL", "00"))) {
+        fpopmsg("comm_date_invalid");
+        start = e.at.period;
+        return false;
+    }
+    char entered[8], current[8];
+    const bool years_only = syskey_yes("NLPREVPOST", "00") != 0;
+    const auto two = [](int v) { return static_cast<unsigned>(v) % 100u; };
+    std::snprintf(entered, sizeof entered, "%02u%02u", two(std::atoi(ext.act_comm_year)),
+                  years_only ? 0u : two(std::atoi(ext.act_comm_period)));
+    std::snprintf(current, sizeof current, "%02u%02u", two(syskey_int("NLYEAR", "11")),
+                  years_only ? 0u : two(syskey_int("NLPERIOD", "11")));
+    if (period_compare(entered, current) < 0) {
+        fpopmsg("invalid_period_prev");
+        start = e.at.period;
+        return false;
+    }
+    return true;
+}
+
+// b. The required date as the runtime writes dates. Where the clerk
+// gives it, the requisition cannot go without one: its order would
+// have no date, and the stock roll and order entry no use of it.
+bool header_date_passes(header_entry& e, int& start) {
+    poreq_row& header = e.header;
+    if (e.required_as_text) {
+        const long day = datchk(text(header.required_date, 8));
+        if (day > 0) std::snprintf(header.required_date, sizeof header.required_date, "%-8.8s", datconv(day).c_str());
+        else if (text(header.required_date, 8).empty() || day == 0)
+            std::snprintf(header.required_date, sizeof header.required_date, "%-8.8s", "");
+        if (e.supplier_level && day <= 0) {
+            const std::string typed = text(header.required_date, 8);
+            if (typed.empty()) fpopmsg("required_date_blank");
+            else fpopmsg("required_date_invalid", typed);
+            start = e.date_field;
+            return false;
+        }
+    } else if (e.supplier_level && datchk(e.buyer_date) <= 0 && datchk(text(header.required_date, 8)) <= 0) {
+        // The buyer's date may stay blank only where the requisitioner
+        // asked for one: the order then takes that.
+        fpopmsg("required_date_blank");
+        start = e.date_field;
+        return false;
+    }
+    return true;
+}
+
+// c. The purchase-ledger company; d. the order the requisition names.
+bool header_company_and_order_pass(header_entry& e, int& start) {
+    poreq_row& header = e.header;
+    const header_fields& at = e.at;
+    if (!company_is_purchase(header.pl_company)) {
+        fpopmsg("company_invalid", text(header.pl_company, 8));
+        start = at.pl_company ? at.pl_company : 1;
+        return false;
+    }
+    const std::string order = text(header.purchase_order, 10);
+    if (order.empty()) return true;
+    pohead_row po{};
+    char order_key[POREQ_NUMBER_LEN + 1];
+    std::snprintf(order_key, sizeof order_key, "%-10.10s", order.c_str());
+    if (po_order_read(order_key, &po)) {
+        if (po.status[0] == '9') {
+            fpopmsg("order_number_invalid", order);
+            start = at.order ? at.order : 1;
+            return false;
+        }
+        const std::string order_supplier = text(po.supplier_no, 8);
+        if (text(header.supplier_code, 8).empty()) {
+            std::snprintf(header.supplier_code, sizeof header.supplier_code, "%-8.8s", order_supplier.c_str());
+        } else if (order_supplier != text(header.supplier_code, 8)) {
+            if (poplist_keys({fmsg("supplier_mismatch", order_supplier), fmsg("list_14")}, {1, 4}) != 4) {
+                start = at.supplier ? at.supplier : 1;
+                return false;
+            }
+            std::snprintf(header.supplier_code, sizeof header.supplier_code, "%-8.8s", order_supplier.c_str());
+        }
+    } else if (!poreq_po_number_format_ok(order.c_str())) {
+        fpopmsg("order_number_invalid", order);
+        start = at.order ? at.order : 1;
+        return false;
+    }
+    return true;
+}
+
+// e. The supplier of the company; f. a stopped supplier, refused while the
+// requisition is being raised and noted for the caller later on; g. the
+// price list, the supplier's unless one of his is named.
+bool header_supplier_passes(header_entry& e, int& start) {
+    poreq_row& header = e.header;
+    const header_fields& at = e.at;
+    const std::string supplier = text(header.supplier_code, 8);
+    char supplier_row[SUPPLIER_ROW] = {};
+    const bool named = po_jump_auth_check(header.current_status, 1) == '5' || !supplier.empty();
+    if (named) {
+        if (!supplier_for_company(header.pl_company, id8(supplier.c_str()).c_str(), supplier_row)) {
+            fpopmsg("supplier_invalid", supplier);
+            start = at.supplier ? at.supplier : 1;
+            return false;
+        }
+        if (using_da0555() && !supp_user_authorised(id8(supplier.c_str()).c_str())) {
+            fpopmsg("supplier_not_auth", supplier);
+            start = at.supplier ? at.supplier : 1;
+            return false;
+        }
+    }
+    if (using_da0383_da0421() && !supplier.empty() &&
+        (supplier_row[SUPPLIER_STOP_AT] == 'Y' || supplier_row[SUPPLIER_STOP_AT] == 'Z')) {
+        if (header.current_status == '0' || header.current_status == '1') {
+            fpopmsg("supplier_stopped", supplier);
+            start = at.supplier ? at.supplier : 1;
+            return false;
+        }
+        if (e.stopped) *e.stopped = -1;
+    }
+    if (po_jump_auth_check(header.current_status, 1) == '5' || !supplier.empty()) {
+        const char* own = supplier_row + SUPPLIER_PRICE_LIST_AT;
+        if (text(header.price_list, 3).empty() || !price_list_check(-1, 1, header.price_list, supplier.c_str(), 0, 0))
+            std::snprintf(header.price_list, sizeof header.price_list, "%.3s", own);
+        if (po_settings_load()->pricing == 'P' && !price_list_check(-1, 1, header.price_list, supplier.c_str(), 0, 1)) {
+            start = at.price_list ? at.price_list : 1;
+            return false;
+        }
+    }
+    return true;
+}
+
+// h. With commitments on file the company stays; i. a changed company or
+// supplier is copied in again; j. the department is a code of its
+// narrative type, stored at its full width; k. the buyer date.
+bool header_company_change_passes(header_entry& e, int& start) {
+    poreq_row& header = e.header;
+    const header_fields& at = e.at;
+    if (using_da0269() && ponlcom_mode() != 0 && text(header.pl_company, 8) != e.remembered_company &&
+        ponlcom_req_committed(header)) {
+        start = at.pl_company ? at.pl_company : 1;
+        return false;
+    }
+    if (text(header.pl_company, 8) != e.remembered_company || text(header.supplier_code, 8) != e.remembered_supplier) {
+        if (!poreq_supplier_fill(header, 1, e.ext)) return false;
+        e.remembered_supplier = text(header.supplier_code, 8);
+        e.remembered_company = text(header.pl_company, 8);
+    }
+    if (e.dept >= 0) {
+        if (!narr_code_check("009", e.analysis[e.dept], 1, 1)) {
+            start = at.department ? at.department : 1;
+            return false;
+        }
+        std::snprintf(e.analysis[e.dept], 11, "%-10.10s", std::string(e.analysis[e.dept]).c_str());
+    }
+    if (!e.required_as_text)
+        header.buyer_date = static_cast<int32_t>(datchk(e.buyer_date) > 0 ? datchk(e.buyer_date) : 0);
+    return true;
+}
+
+// l. The planning flags; m. the commitment year; r. commitments follow the
+// company when it changed at status 4; n. the requisition type.
+bool header_flags_pass(header_entry& e, int& start) {
+    poreq_row& header = e.header;
+    poreq_x& ext = e.ext;
+    const header_fields& at = e.at;
+    if (e.mrp && (!header.mrp_flag[0] || !std::strchr("yYnN", header.mrp_flag[0]))) {
+        fpopmsg("include_mrp_invalid");
+        start = e.mrp_field;
+        return false;
+    }
+    if (e.mrp && (!header.mrp_firm_planned[0] || !std::strchr("yYnN", header.mrp_firm_planned[0]))) {
+        fpopmsg("firm_planned_invalid");
+        start = e.mrp_field + 1;
+        return false;
+    }
+    if (e.commit_level) {
+        if (header.commit_year[0] == '\0') header.commit_year[0] = ' ';
+        const char c = header.commit_year[0];
+        if (c != ' ' && c != 'N' && c != 'P') {
+            fpopmsg("commit_year_invalid", std::string(1, c));
+            start = at.commit_year;
+            return false;
+        }
+    }
+    if (using_da0269() && ponlcom_mode() == PONLCOM_NLCODE && header.current_status == '4' &&
+        text(header.pl_company, 8) != e.company_before) {
+        if (!ponlcom_req_move(header, e.company_before.c_str())) {
+            start = at.pl_company ? at.pl_company : 1;
+            return false;
+        }
+    }
+    if (using_da0569()) {
+        const std::string code = text(e.type_code, 10);
+        if (!code.empty()) {
+            char row[80] = {};
+            if (!narr_code_read("061", code.c_str(), row)) {
+                fpopmsg("invalid_pq_type", code);
+                start = at.type;
+                return false;
+            }
+            std::snprintf(ext.typenum, sizeof ext.typenum, "%-10.10s%-10.10s", code.c_str(), header.requisition_number);
+            std::snprintf(ext.type_description, sizeof ext.type_description, "%-40.40s",
+                          narr_code_desc("061", code.c_str()));
+        }
+    }
+    return true;
+}
+
+// o, p. The description-only answer and whether the header was amended;
+// q. the delivery address; s. the location; t. consolidation, never
+// together with an order of its own; u. the Brazilian tax fields.
+bool header_answers_pass(header_entry& e, int& start) {
+    poreq_row& header = e.header;
+    poreq_x& ext = e.ext;
+    poreq_context& context = e.context;
+    const header_fields& at = e.at;
+    context.description_only = (e.description_only[0] == 'Y' || e.description_only[0] == 'y') ? 1 : 0;
+    if (!context.new_requisition) {
+        context.amended = poreq_header_changed(header, ext);
+        if (context.amended) putfield("number_entry", "amended", fmsg("amended"));
+    }
+    if (e.delivery) {
+        if (e.delivery_lines && text(ext.del_addr_code, 10) != e.delivery_before) {
+            ext.del_addr_source[0] = ' ';
+            poreq_delivery_fill(header, ext);
+        }
+        if (!poreq_delivery_address(ext.del_addr_code, ext.del_addr_source)) {
+            fpopmsg("unknown_del_address", text(ext.del_addr_code, 10));
+            start = at.delivery;
+            return false;
+        }
+    }
+    if (using_da0361() && !text(ext.location, 10).empty() && !poreq_location_exists(ext.location)) {
+        fpopmsg("invalid_loc_code", text(ext.location, 10));
+        start = at.location ? at.location : 1;
+        return false;
+    }
+    if (e.consolidation) {
+        const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(e.consolidate[0])));
+        if (c != 'Y' && c != 'N') {
+            fpopmsg("invalid_cons_code");
+            start = at.consolidate;
+            return false;
+        }
+        if (c == 'Y' && !text(header.purchase_order, 10).empty()) {
+            fpopmsg("cons_and_po_error");
+            start = at.consolidate;
+            return false;
+        }
+        if (c == 'N') ext.consolidated[0] = 'n';
+        else if (ext.consolidated[0] != 'c') ext.consolidated[0] = 'y';
+    }
+    if (using_legal_paper_doc()) hideform(e.form);
+    if (using_legal_paper_doc() && !poreq_legal_tax_entry(e.supplier_level ? 1 : 2, context, ext)) {
+        useform(e.form);
+        start = 1;
+        return false;
+    }
+    return true;
+}
+
+// Every check of an accepted screen in its order, the first refusal ending
+// them.
+bool header_checks_pass(header_entry& e, int& start) {
+    return header_period_passes(e, start) && header_date_passes(e, start) &&
+           header_company_and_order_pass(e, start) && header_supplier_passes(e, start) &&
+           header_company_change_passes(e, start) && header_flags_pass(e, start) && header_answers_pass(e, start);
+}
+
+}  // namespace
+
+int poreq_header_entry(const char* form, poreq_row& header, poreq_context& context, poreq_x& ext,
+                       const char* user, const char* type, int* stopped) {
+    openform(form);
+    useform(form);
+    header_entry e{.form = form, .header = header, .context = context, .ext = ext, .user = user, .type = type,
+                   .stopped = stopped};
+    header_defaults(e);
+    int n = 0;
+    header_bind_supplier_side(e, n);
+    header_bind_commitment_and_dates(e, n);
+    header_bind_planning_and_delivery(e, n);
+    e.at.count = n;
+
+    e.may_delete = !context.new_requisition && e.level == '0';
+    e.budgets = using_da0246_po_budget() != 0;
+    std::string second = e.may_delete ? fmsg("list_header_5") : std::string();
+    if (e.budgets) second += (second.empty() ? "" : "  ") + fmsg("f11_budget_check");
     if (using_da0238() && using_da0769()) second += (second.empty() ? "" : "  ") + fmsg("f7_delivery_address");
     fkeys(fmsg("list_header_entry"), second);
     int start = 1;
     for (;;) {
         poreq_user_show(form, "requester", std::string(header.requisitioner, POREQ_USER_LEN).c_str());
-        if (budgets && delivery_lines) allowkey({1, 2, 4, 5, 7, 8, 9, 11, 0});
-        else if (budgets) allowkey({1, 2, 4, 5, 8, 9, 11, 0});
-        else if (delivery_lines) allowkey({1, 2, 4, 5, 7, 8, 9, 0});
+        if (e.budgets && e.delivery_lines) allowkey({1, 2, 4, 5, 7, 8, 9, 11, 0});
+        else if (e.budgets) allowkey({1, 2, 4, 5, 8, 9, 11, 0});
+        else if (e.delivery_lines) allowkey({1, 2, 4, 5, 7, 8, 9, 0});
         else allowkey({1, 2, 4, 5, 8, 9, 0});
         WRecordSourceLocation("GET", "requisition_header_entry");
         newget(start, 0);
@@ -466,90 +991,19 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
         start = field > 0 ? field : 1;
         if (key == 1) return 1;
         if (key == 2) {
-            if (field == at.supplier && supplier_level) {
-                choose_supplier();
-            } else if (field == at.type && at.type) {
-                char code[11] = {};
-                char description[61] = {};
-                std::snprintf(code, sizeof code, "%s", type_code);
-                if (narr_code_browse("061", code, description)) {
-                    std::snprintf(type_code, sizeof type_code, "%-10.10s", code);
-                    putfield(form, "req_type_desc", std::string(description).substr(0, 40));
-                }
-            } else if (field == at.department && at.department) {
-                char code[11] = {};
-                std::snprintf(code, sizeof code, "%s", analysis[dept]);
-                if (narr_code_browse("009", code, nullptr)) std::snprintf(analysis[dept], 11, "%-10.10s", code);
-            } else if (field == at.delivery && at.delivery) {
-                if (delivery_lines) poreq_delivery_choose(header, ext);
-                else gen_addr_browse(ext.del_addr_code);
-            } else if (field == at.pl_company && at.pl_company) {
-                char code[16] = {};
-                std::snprintf(code, sizeof code, "%s", text(header.pl_company, 8).c_str());
-                if (dir_browse(code, co_is_po_company))
-                    std::snprintf(header.pl_company, sizeof header.pl_company, "%-8.8s", code);
-            } else if (field == at.price_list && at.price_list) {
-                char code[4] = {};
-                if (plist_browse_po(text(header.supplier_code, 8).c_str(), code))
-                    std::snprintf(header.price_list, sizeof header.price_list, "%-3.3s", code);
-            } else if (field == at.location && at.location) {
-                po_browse_locations(ext.location, nullptr);
-            } else {
-                fpopmsg("no_browse");
-            }
+            header_browse(e, field);
             continue;
         }
-        if (key == 7 && delivery_lines) {
-            const std::string code = text(ext.del_addr_code, 10);
-            if (using_da0555() && !code.empty() && !poreq_delivery_address(ext.del_addr_code, ext.del_addr_source)) {
-                fpopmsg("unknown_del_address", code);
-                start = at.delivery;
-                continue;
-            }
-            if (code != delivery_before) {
-                ext.del_addr_source[0] = ' ';
-                poreq_delivery_fill(header, ext);
-            }
-            // Each page stands where the header stands: the header is off
-            // the screen while it is up and comes back when read again.
-            hideform(form);
-            openform("delivery");
-            poreq_delivery_show(header, ext);
-            fkeys(fmsg("list_29"));
-            for (;;) {
-                allowkey({1, 2, 9, 0});
-                const int got = getkey();
-                if (got == 2) {
-                    poreq_delivery_choose(header, ext);
-                    poreq_delivery_show(header, ext);
-                    continue;
-                }
-                if (got == 1) {
-                    bell();
-                    continue;
-                }
-                if (got == 9) break;
-            }
-            allowkey({0});
-            closform("delivery");
-            useform(form);
+        if (key == 7 && e.delivery_lines) {
+            header_delivery_page(e, start);
             continue;
         }
         if (key == 4) {
-            hideform(form);
-            openform("history");
-            poreq_history_show("history", header);
-            fkeys(fmsg("list_9"));
-            allowkey({9, 0});
-            while (getkey() != 9) {
-            }
-            allowkey({0});
-            closform("history");
-            useform(form);
+            header_history_page(e);
             continue;
         }
         if (key == 5) {
-            if (!may_delete) {
+            if (!e.may_delete) {
                 bell();
                 continue;
             }
@@ -557,325 +1011,19 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
             if (confdel(-1, 0, text(header.requisition_number, POREQ_NUMBER_LEN))) return 5;
             continue;
         }
-        if (key == 11 && budgets) {
+        if (key == 11 && e.budgets) {
             // The check as a clerk who may not commit over budget.
             if (po_budget_check("", header, ext)) fpopmsg("budget_check_ok");
             useform(form);
             continue;
         }
         if (key == 8) {
-            const std::string supplier = text(header.supplier_code, 8);
-            if (using_da0555() && !supplier.empty() && !supp_user_authorised(id8(supplier.c_str()).c_str())) {
-                fpopmsg("supplier_not_auth", supplier);
-                start = at.supplier ? at.supplier : 1;
-                continue;
-            }
-            if (text(header.pl_company, 8) != remembered_company || supplier != remembered_supplier) {
-                if (!poreq_supplier_fill(header, 1, ext)) continue;
-                remembered_supplier = text(header.supplier_code, 8);
-                remembered_company = text(header.pl_company, 8);
-            }
-            // Where the supplier is entered, his details may be changed
-            // for this requisition.
-            hideform(form);
-            openform("supplier");
-            poreq_supplier_show("supplier", header, ext);
-            if (supplier_level) {
-                int f = 0;
-                usefield(++f, "supplier_name", 0, header.supplier_name, "S32");
-                usefield(++f, "supplier_alpha", 0, header.supplier_alpha, "S8");
-                usefield(++f, "supplier_ref", 0, header.supplier_ref, "S20");
-                char* lines[5] = {header.address_1, header.address_2, header.address_3, header.address_4,
-                                  header.address_5};
-                for (int i = 0; i < 5; ++i) usefield(++f, "address", i + 1, field_ref(lines[i], 33), "S32");
-            }
-            // Under kept rates (DA0659) F4 shows the requisition's rates, and
-            // where the supplier is entered lets them be typed.
-            const bool rates = using_da0659() && (supplier_level || !text(header.currency_code, 3).empty());
-            if (rates) fkeys(fmsg(supplier_level ? "list_29" : "list_9"), fmsg("F4_EMU_Rates"));
-            else fkeys(fmsg(supplier_level ? "list_29" : "list_9"));
-            for (;;) {
-                if (supplier_level) {
-                    if (rates) allowkey({1, 2, 4, 9, 0});
-                    else allowkey({1, 2, 9, 0});
-                    newget(1, 0);
-                } else {
-                    if (rates) allowkey({4, 9, 0});
-                    else allowkey({9, 0});
-                    fnkey = getkey();
-                }
-                const int answered = fnkey;
-                allowkey({0});
-                if (answered == 4 && rates) {
-                    if (text(header.currency_code, 3).empty()) {
-                        fpopmsg("supplier_local");
-                        continue;
-                    }
-                    poreq_rates_setup(header, ext);
-                    rate_record record = curr_last_rate();
-                    // The rates stand where the supplier page stands.
-                    hideform("supplier");
-                    if (curr_rate_screen(&record, supplier_level ? 1 : 0) == -1 && supplier_level) {
-                        ext.exrate1 = record.rate;
-                        std::memcpy(ext.exop1, record.op, sizeof ext.exop1);
-                        ext.exrate2 = record.cross_rate;
-                        std::memcpy(ext.exop2, record.cross_op, sizeof ext.exop2);
-                    }
-                    useform("supplier");
-                    poreq_supplier_show("supplier", header, ext);
-                    continue;
-                }
-                if (answered == 2 && supplier_level) {
-                    choose_supplier();
-                    poreq_supplier_show("supplier", header, ext);
-                    continue;
-                }
-                if (answered == 1) {
-                    bell();
-                    continue;
-                }
-                if (answered == 9 || answered == 0) break;
-            }
-            closform("supplier");
-            useform(form);
+            header_supplier_page(e, start);
             continue;
         }
         if (key != 9 && key != 0) return key;
-        if (key == 0 && field < at.count) continue;
-
-        // a. The commitment period lies in the calendar and not before the
-        // ledger's current period.
-        if (commit_level && periods && !text(ext.act_comm_year, 2).empty() && !text(ext.act_comm_period, 2).empty()) {
-            char first_day[16] = {};
-            if (!cal_period_start(ext.act_comm_period, ext.act_comm_year, first_day, syskey_get("FINPERCAL", "00"))) {
-                fpopmsg("comm_date_invalid");
-                start = at.period;
-                continue;
-            }
-            char entered[8], current[8];
-            const bool years_only = syskey_yes("NLPREVPOST", "00") != 0;
-            const auto two = [](int v) { return static_cast<unsigned>(v) % 100u; };
-            std::snprintf(entered, sizeof entered, "%02u%02u", two(std::atoi(ext.act_comm_year)),
-                          years_only ? 0u : two(std::atoi(ext.act_comm_period)));
-            std::snprintf(current, sizeof current, "%02u%02u", two(syskey_int("NLYEAR", "11")),
-                          years_only ? 0u : two(syskey_int("NLPERIOD", "11")));
-            if (period_compare(entered, current) < 0) {
-                fpopmsg("invalid_period_prev");
-                start = at.period;
-                continue;
-            }
-        }
-        // b. The required date as the runtime writes dates. Where the clerk
-        // gives it, the requisition cannot go without one: its order would
-        // have no date, and the stock roll and order entry no use of it.
-        if (required_as_text) {
-            const long day = datchk(text(header.required_date, 8));
-            if (day > 0) std::snprintf(header.required_date, sizeof header.required_date, "%-8.8s", datconv(day).c_str());
-            else if (text(header.required_date, 8).empty() || day == 0)
-                std::snprintf(header.required_date, sizeof header.required_date, "%-8.8s", "");
-            if (supplier_level && day <= 0) {
-                const std::string typed = text(header.required_date, 8);
-                if (typed.empty()) fpopmsg("required_date_blank");
-                else fpopmsg("required_date_invalid", typed);
-                start = date_field;
-                continue;
-            }
-        } else if (supplier_level && datchk(buyer_date) <= 0 && datchk(text(header.required_date, 8)) <= 0) {
-            // The buyer's date may stay blank only where the requisitioner
-            // asked for one: the order then takes that.
-            fpopmsg("required_date_blank");
-            start = date_field;
-            continue;
-        }
-        // c. The purchase-ledger company.
-        if (!company_is_purchase(header.pl_company)) {
-            fpopmsg("company_invalid", text(header.pl_company, 8));
-            start = at.pl_company ? at.pl_company : 1;
-            continue;
-        }
-        // d. The order the requisition names.
-        const std::string order = text(header.purchase_order, 10);
-        if (!order.empty()) {
-            pohead_row po{};
-            char order_key[POREQ_NUMBER_LEN + 1];
-            std::snprintf(order_key, sizeof order_key, "%-10.10s", order.c_str());
-            if (po_order_read(order_key, &po)) {
-                if (po.status[0] == '9') {
-                    fpopmsg("order_number_invalid", order);
-                    start = at.order ? at.order : 1;
-                    continue;
-                }
-                const std::string order_supplier = text(po.supplier_no, 8);
-                if (text(header.supplier_code, 8).empty()) {
-                    std::snprintf(header.supplier_code, sizeof header.supplier_code, "%-8.8s", order_supplier.c_str());
-                } else if (order_supplier != text(header.supplier_code, 8)) {
-                    if (poplist_keys({fmsg("supplier_mismatch", order_supplier), fmsg("list_14")}, {1, 4}) != 4) {
-                        start = at.supplier ? at.supplier : 1;
-                        continue;
-                    }
-                    std::snprintf(header.supplier_code, sizeof header.supplier_code, "%-8.8s", order_supplier.c_str());
-                }
-            } else if (!poreq_po_number_format_ok(order.c_str())) {
-                fpopmsg("order_number_invalid", order);
-                start = at.order ? at.order : 1;
-                continue;
-            }
-        }
-        // e. The supplier of the company.
-        const std::string supplier = text(header.supplier_code, 8);
-        char supplier_row[SUPPLIER_ROW] = {};
-        if (po_jump_auth_check(header.current_status, 1) == '5' || !supplier.empty()) {
-            if (!supplier_for_company(header.pl_company, id8(supplier.c_str()).c_str(), supplier_row)) {
-                fpopmsg("supplier_invalid", supplier);
-                start = at.supplier ? at.supplier : 1;
-                continue;
-            }
-            if (using_da0555() && !supp_user_authorised(id8(supplier.c_str()).c_str())) {
-                fpopmsg("supplier_not_auth", supplier);
-                start = at.supplier ? at.supplier : 1;
-                continue;
-            }
-        }
-        // f. A stopped supplier: refused while the requisition is being
-        // raised, noted for the caller later on.
-        if (using_da0383_da0421() && !supplier.empty() &&
-            (supplier_row[SUPPLIER_STOP_AT] == 'Y' || supplier_row[SUPPLIER_STOP_AT] == 'Z')) {
-            if (header.current_status == '0' || header.current_status == '1') {
-                fpopmsg("supplier_stopped", supplier);
-                start = at.supplier ? at.supplier : 1;
-                continue;
-            }
-            if (stopped) *stopped = -1;
-        }
-        // g. The price list: the supplier's unless one of his is named.
-        if (po_jump_auth_check(header.current_status, 1) == '5' || !supplier.empty()) {
-            const char* own = supplier_row + SUPPLIER_PRICE_LIST_AT;
-            if (text(header.price_list, 3).empty() ||
-                !price_list_check(-1, 1, header.price_list, supplier.c_str(), 0, 0))
-                std::snprintf(header.price_list, sizeof header.price_list, "%.3s", own);
-            if (po_settings_load()->pricing == 'P' &&
-                !price_list_check(-1, 1, header.price_list, supplier.c_str(), 0, 1)) {
-                start = at.price_list ? at.price_list : 1;
-                continue;
-            }
-        }
-        // h. With commitments on file the company stays.
-        if (using_da0269() && ponlcom_mode() != 0 && text(header.pl_company, 8) != remembered_company &&
-            ponlcom_req_committed(header)) {
-            start = at.pl_company ? at.pl_company : 1;
-            continue;
-        }
-        // i. A changed company or supplier is copied in again.
-        if (text(header.pl_company, 8) != remembered_company || supplier != remembered_supplier) {
-            if (!poreq_supplier_fill(header, 1, ext)) continue;
-            remembered_supplier = text(header.supplier_code, 8);
-            remembered_company = text(header.pl_company, 8);
-        }
-        // j. The department is a code of its narrative type, stored at its
-        // full width.
-        if (dept >= 0) {
-            if (!narr_code_check("009", analysis[dept], 1, 1)) {
-                start = at.department ? at.department : 1;
-                continue;
-            }
-            std::snprintf(analysis[dept], 11, "%-10.10s", std::string(analysis[dept]).c_str());
-        }
-        // k. The buyer date.
-        if (!required_as_text) header.buyer_date = static_cast<int32_t>(datchk(buyer_date) > 0 ? datchk(buyer_date) : 0);
-        // l. The planning flags.
-        if (mrp && (!header.mrp_flag[0] || !std::strchr("yYnN", header.mrp_flag[0]))) {
-            fpopmsg("include_mrp_invalid");
-            start = mrp_field;
-            continue;
-        }
-        if (mrp && (!header.mrp_firm_planned[0] || !std::strchr("yYnN", header.mrp_firm_planned[0]))) {
-            fpopmsg("firm_planned_invalid");
-            start = mrp_field + 1;
-            continue;
-        }
-        // m. The commitment year.
-        if (commit_level) {
-            if (header.commit_year[0] == '\0') header.commit_year[0] = ' ';
-            const char c = header.commit_year[0];
-            if (c != ' ' && c != 'N' && c != 'P') {
-                fpopmsg("commit_year_invalid", std::string(1, c));
-                start = at.commit_year;
-                continue;
-            }
-        }
-        // r. Commitments follow the company when it changed at status 4.
-        if (using_da0269() && ponlcom_mode() == PONLCOM_NLCODE && header.current_status == '4' &&
-            text(header.pl_company, 8) != company_before) {
-            if (!ponlcom_req_move(header, company_before.c_str())) {
-                start = at.pl_company ? at.pl_company : 1;
-                continue;
-            }
-        }
-        // n. The requisition type.
-        if (using_da0569()) {
-            const std::string code = text(type_code, 10);
-            if (!code.empty()) {
-                char row[80] = {};
-                if (!narr_code_read("061", code.c_str(), row)) {
-                    fpopmsg("invalid_pq_type", code);
-                    start = at.type;
-                    continue;
-                }
-                std::snprintf(ext.typenum, sizeof ext.typenum, "%-10.10s%-10.10s", code.c_str(),
-                              header.requisition_number);
-                std::snprintf(ext.type_description, sizeof ext.type_description, "%-40.40s",
-                              narr_code_desc("061", code.c_str()));
-            }
-        }
-        // o, p.
-        context.description_only = (description_only[0] == 'Y' || description_only[0] == 'y') ? 1 : 0;
-        if (!context.new_requisition) {
-            context.amended = poreq_header_changed(header, ext);
-            if (context.amended) putfield("number_entry", "amended", fmsg("amended"));
-        }
-        // q. The delivery address.
-        if (delivery) {
-            if (delivery_lines && text(ext.del_addr_code, 10) != delivery_before) {
-                ext.del_addr_source[0] = ' ';
-                poreq_delivery_fill(header, ext);
-            }
-            if (!poreq_delivery_address(ext.del_addr_code, ext.del_addr_source)) {
-                fpopmsg("unknown_del_address", text(ext.del_addr_code, 10));
-                start = at.delivery;
-                continue;
-            }
-        }
-        // s. The location.
-        if (using_da0361() && !text(ext.location, 10).empty() && !poreq_location_exists(ext.location)) {
-            fpopmsg("invalid_loc_code", text(ext.location, 10));
-            start = at.location ? at.location : 1;
-            continue;
-        }
-        // t. Consolidation, never together with an order of its own.
-        if (consolidation) {
-            const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(consolidate[0])));
-            if (c != 'Y' && c != 'N') {
-                fpopmsg("invalid_cons_code");
-                start = at.consolidate;
-                continue;
-            }
-            if (c == 'Y' && !order.empty()) {
-                fpopmsg("cons_and_po_error");
-                start = at.consolidate;
-                continue;
-            }
-            if (c == 'N') ext.consolidated[0] = 'n';
-            else if (ext.consolidated[0] != 'c') ext.consolidated[0] = 'y';
-        }
-        // u. The Brazilian tax fields.
-        if (using_legal_paper_doc()) hideform(form);
-        if (using_legal_paper_doc() && !poreq_legal_tax_entry(supplier_level ? 1 : 2, context, ext)) {
-            useform(form);
-            start = 1;
-            continue;
-        }
-        (void)stopped;
-        return 9;
+        if (key == 0 && field < e.at.count) continue;
+        if (header_checks_pass(e, start)) return 9;
     }
 }
 

@@ -288,362 +288,619 @@ int poreq_price_check(poreqd_row& line, char saved_type, char* discount_text, si
     return 1;
 }
 
-int poreq_product_line(const char* form, int handle, poreq_row& header, char type, char* key,
-                       poreq_quick_row& quick, int insert, poreq_line_options& options, double* total,
-                       int head_handle, poreq_x& header_ext) {
-    const po_settings* s = po_settings_load();
-    const bool shown_only = options.enquiry || options.status > '1';
-    if (type == 'P' && s->st_installed != 'Y') {
-        fpopmsg("st_not_installed");
-        return 0;
-    }
-    // Stock is bought for this company or for the stock ledger's.
-    const std::string company = text(header.pl_company, 8);
-    if (type == 'P' && !options.enquiry && !company.empty() && company != text(_wdname, sizeof _wdname) &&
-        company != trim(std::string(syskey_get("POSTLEDGER", "00")))) {
-        fpopmsg("stock_company_bad", company);
-        return 0;
-    }
+namespace {
+
+// One entry of a product or service line's details: the line as it is
+// built, the fields the form is bound to and what the checks compare with,
+// for the whole entry.
+struct product_line_entry {
+    const char* form;
+    int handle;
+    poreq_row& header;
+    char type;
+    char* key;
+    poreq_quick_row& quick;
+    int insert;
+    poreq_line_options& options;
+    double* total;
+    int head_handle;
+    poreq_x& header_ext;
+    const po_settings* s = nullptr;
+    bool shown_only = false;
     poreqd_row line{};
     poreqd_x x{};
     stock_row stock{};
-    const bool is_new = !key[0] || insert;
-    const std::string warehouse = type == 'S' ? "  " : std::string(quick.warehouse, strnlen(quick.warehouse, 2));
-    const std::string product = text(quick.product_code, 20);
-    char stock_key[32];
-    std::snprintf(stock_key, sizeof stock_key, "%-2.2s%-20.20s", warehouse.c_str(), product.c_str());
-    const bool legal = using_legal_paper_doc() != 0;
-    bool rebuild = is_new;
-    bool recode = is_new;
+    bool is_new = false;
+    std::string warehouse{}, product{};
+    char stock_key[32] = {};
+    bool legal = false;
+    bool rebuild = false;
+    bool recode = false;
     // What the line held on file: the project bill of materials was told
     // of that quantity.
     double stock_quantity_before = 0;
-    if (!is_new) {
-        if (!poreq_line_read(handle, key, line, &x)) return 0;
-        stock_quantity_before = line.stock_quantity;
-        const bool changed = line.line_type[0] != type || std::string(line.warehouse, 2) != warehouse ||
-                             text(line.product_code, 20) != product;
-        if (options.free_text || changed) {
-            rebuild = true;
-            if (s->nl_installed == 'Y') {
+    bool vat_error = false;
+    char quantity[21] = {};
+    char cost[21] = {};
+    char discount[21] = {};
+    char discount_stock[21] = {};
+    std::string discount_before{};
+    char discount_type_before = ' ';
+    char taxed_discount[21] = {};
+    char weight[21] = {};
+    char line_date[9] = {};
+    std::string line_date_before{};
+    char invoice[2] = {};
+    char show_detail[2] = {};
+    int unit_field = 0, quantity_field = 0, first_analysis = 0, use_field = 0, details = 0;
+    int dept = -1;
+    char* analysis[3] = {};
+    int dept_field = 0, show_field = 0, cost_field = 0;
+    char account[17] = {};
+    char project[21] = {};
+    char expense[21] = {};
+    int account_field = 0, project_field = 0, expense_field = 0;
+    bool many = false;
+    bool coded = false;
+    double value_before = 0;
+    std::string account_before{};
+    int currency_decimals = 0;
+    bool taxes_shown = false;
+    std::string cost_before{};
+    // What the price was found for: a line whose quantity, date or unit
+    // changes is priced again under price lists.
+    double priced_quantity = 0;
+    int priced_date = 0;
+    std::string priced_unit{}, unit_at_start{};
+};
+
+// The line's kind and company may be taken here; the line read again when
+// it is on file, with whether it is built and coded anew. False when the
+// line is refused.
+bool product_line_start(product_line_entry& e) {
+    e.s = po_settings_load();
+    e.shown_only = e.options.enquiry || e.options.status > '1';
+    if (e.type == 'P' && e.s->st_installed != 'Y') {
+        fpopmsg("st_not_installed");
+        return false;
+    }
+    // Stock is bought for this company or for the stock ledger's.
+    const std::string company = text(e.header.pl_company, 8);
+    if (e.type == 'P' && !e.options.enquiry && !company.empty() && company != text(_wdname, sizeof _wdname) &&
+        company != trim(std::string(syskey_get("POSTLEDGER", "00")))) {
+        fpopmsg("stock_company_bad", company);
+        return false;
+    }
+    e.is_new = !e.key[0] || e.insert;
+    e.warehouse = e.type == 'S' ? "  " : std::string(e.quick.warehouse, strnlen(e.quick.warehouse, 2));
+    e.product = text(e.quick.product_code, 20);
+    std::snprintf(e.stock_key, sizeof e.stock_key, "%-2.2s%-20.20s", e.warehouse.c_str(), e.product.c_str());
+    e.legal = using_legal_paper_doc() != 0;
+    e.rebuild = e.is_new;
+    e.recode = e.is_new;
+    if (!e.is_new) {
+        if (!poreq_line_read(e.handle, e.key, e.line, &e.x)) return false;
+        e.stock_quantity_before = e.line.stock_quantity;
+        const bool changed = e.line.line_type[0] != e.type || std::string(e.line.warehouse, 2) != e.warehouse ||
+                             text(e.line.product_code, 20) != e.product;
+        if (e.options.free_text || changed) {
+            e.rebuild = true;
+            if (e.s->nl_installed == 'Y') {
                 const std::string rule(trim(std::string(syskey_get("PONLCHANGE", "00"))));
-                if (rule == "OVERWRITE") recode = true;
+                if (rule == "OVERWRITE") e.recode = true;
                 else if (rule == "CONFIRM")
-                    recode = poplist_keys({fmsg("ponl_overwrite"), fmsg("list_19")}, {1, 9}) == 9;
+                    e.recode = poplist_keys({fmsg("ponl_overwrite"), fmsg("list_19")}, {1, 9}) == 9;
             }
         }
     }
-    if (rebuild) {
-        const int number = is_new ? number_for(handle, header, key, insert)
-                                  : std::atoi(std::string(line.line_number, 4).c_str());
-        line = poreqd_row{};
-        set_number(line, header, number);
-        line.line_type[0] = type;
-        std::memcpy(line.warehouse, warehouse.c_str(), 2);
-        field_set(line.product_code, product);
-        field_set(line.long_description, quick.long_description);
-        field_set(line.unit_code, quick.unit_code);
-        field_set(line.analysis1, header.analysis_code_1);
-        field_set(line.analysis2, header.analysis_code_2);
-        field_set(line.analysis3, header.analysis_code_3);
-        line.date_required = header.buyer_date;
-        line.serial_number = 'N';
-        line.inv_by_qty = type == 'S' ? 'N' : 'Y';
-        const char dp = static_cast<char>('0' + (s->qty_decimals < 0 ? 0 : s->qty_decimals % 10));
-        line.stqtydp[0] = dp;
-        line.qtydp[0] = dp;
-        if (type == 'S') {
-            poserv_row service{};
-            char ext[128] = {};
-            if (po_service_record_read(product.c_str(), &service, ext)) {
-                field_set(line.description, text(service.description, 20));
-                if (!options.free_text || text(line.long_description, 40).empty())
-                    field_set(line.long_description, text(service.long_description, 40));
-                if (!options.free_text || text(line.unit_code, 10).empty())
-                    field_set(line.unit_code, text(service.unit, 10));
-                field_set(line.nl_category, text(service.nl_category, 3));
-                field_set(line.discount_code, text(service.discount_code, 9));
-                line.goods_vat_ind[0] = service.vat_ind == ' ' ? '\0' : service.vat_ind;
-                line.show_detail[0] = service.show_detail == ' ' ? '\0' : service.show_detail;
-                line.inv_by_qty = service.inv_by_qty == 'Y' ? 'Y' : 'N';
-                char vat[4] = "";
-                vat_matrix_lookup(vat, text(header.vat_type, 10).c_str(), text(service.vat_class, 10).c_str(), "");
-                field_set(line.line_vat_code, vat);
-            }
-            std::memcpy(stock.warehouse, "  ", 2);
-            field_set(stock.product, product);
-        } else {
-            char ext[400] = {};
-            if (po_stock_record_read(warehouse.c_str(), product.c_str(), &stock, ext)) {
-                field_set(line.description, text(stock.description, 20));
-                if (text(line.long_description, 40).empty()) field_set(line.long_description, text(stock.long_description, 40));
-                if (text(line.unit_code, 10).empty()) field_set(line.unit_code, text(stock.unit_code, 10));
-                if (stock.serial_numbered[0] == 'S') line.serial_number = 'Y';
-                // PONLCAT says which of the product's two categories its
-                // purchases post under.
-                field_set(line.nl_category, text(s->nl_category == 'Y' ? stock.sales_cat : stock.purch_cat, 3));
-                field_set(line.discount_code, text(stock.discount_code, 9));
-                line.weight = stock.weight;
-                line.goods_vat_ind[0] = 'G';
-                char vat[4] = "";
-                vat_matrix_lookup(vat, text(header.vat_type, 10).c_str(), text(stock.vat_type, 10).c_str(), "");
-                field_set(line.line_vat_code, vat);
-            }
-        }
-        poreq_line_units(text(line.unit_code, 10).c_str(), &line, 0);
-        line.quantity = pellround(std::atof(quick.quantity), std::atoi(line.qtydp));
-        // The product's weight is of its stock unit; the line's of the unit
-        // it is bought in.
-        if (type == 'P')
-            line.weight = unit_qty_apply3(line.weight, s->weight_decimals, line.unit_factor == 0 ? 1 : line.unit_factor,
-                                          line.unit_conv);
-        po_line_price(line, header, stock, s->value_decimals, line.qtydp, s->multi_unit == 'Y', s->pricing == 'P',
-                      text(line.unit_code, 10).c_str(), s->po_cost_type, s->st_cost_type, 0, options.free_text,
-                      line.long_description, 0, 1, 'Q', 0, 0, 0);
-        if (options.free_text) {
-            // The cost typed in the list is for price-per units; the line
-            // keeps the cost of one.
-            field_set(line.price_per, quick.price_per);
-            if (!trim(quick.foreign_cost).empty()) {
-                const double factor = line.unit_factor == 0 ? 1 : line.unit_factor;
-                line.discount_type[0] = ' ';
-                line.discount = 0;
-                line.foreign_cost =
-                    pellround(std::atof(quick.foreign_cost) / poreq_price_per(line.price_per), s->value_decimals);
-                line.stock_unit_fcost = unit_qty_unapply3(line.foreign_cost, s->value_decimals, factor, line.unit_conv);
-                line.net_st_foreign_cost = line.stock_unit_fcost;
-                line.net_foreign_cost = line.foreign_cost;
-            }
-        }
-        poreq_rates_setup(header, header_ext);
-        poreq_line_recost(line, header.currency_rate, poreq_currency_decimals(header.pl_company, header.currency_code),
-                          0);
-        if (legal) {
-            if (type == 'P') poreq_stock_lp_defaults(stock_key, x);
-            else poreq_service_lp_check(product.c_str(), &x, 0);
+    return true;
+}
+
+// A new service line's details from the service record.
+void product_line_from_service(product_line_entry& e) {
+    poserv_row service{};
+    char ext[128] = {};
+    if (po_service_record_read(e.product.c_str(), &service, ext)) {
+        field_set(e.line.description, text(service.description, 20));
+        if (!e.options.free_text || text(e.line.long_description, 40).empty())
+            field_set(e.line.long_description, text(service.long_description, 40));
+        if (!e.options.free_text || text(e.line.unit_code, 10).empty())
+            field_set(e.line.unit_code, text(service.unit, 10));
+        field_set(e.line.nl_category, text(service.nl_category, 3));
+        field_set(e.line.discount_code, text(service.discount_code, 9));
+        e.line.goods_vat_ind[0] = service.vat_ind == ' ' ? '\0' : service.vat_ind;
+        e.line.show_detail[0] = service.show_detail == ' ' ? '\0' : service.show_detail;
+        e.line.inv_by_qty = service.inv_by_qty == 'Y' ? 'Y' : 'N';
+        char vat[4] = "";
+        vat_matrix_lookup(vat, text(e.header.vat_type, 10).c_str(), text(service.vat_class, 10).c_str(), "");
+        field_set(e.line.line_vat_code, vat);
+    }
+    std::memcpy(e.stock.warehouse, "  ", 2);
+    field_set(e.stock.product, e.product);
+}
+
+// A new product line's details from the stock record.
+void product_line_from_stock(product_line_entry& e) {
+    char ext[400] = {};
+    if (po_stock_record_read(e.warehouse.c_str(), e.product.c_str(), &e.stock, ext)) {
+        field_set(e.line.description, text(e.stock.description, 20));
+        if (text(e.line.long_description, 40).empty())
+            field_set(e.line.long_description, text(e.stock.long_description, 40));
+        if (text(e.line.unit_code, 10).empty()) field_set(e.line.unit_code, text(e.stock.unit_code, 10));
+        if (e.stock.serial_numbered[0] == 'S') e.line.serial_number = 'Y';
+        // PONLCAT says which of the product's two categories its
+        // purchases post under.
+        field_set(e.line.nl_category, text(e.s->nl_category == 'Y' ? e.stock.sales_cat : e.stock.purch_cat, 3));
+        field_set(e.line.discount_code, text(e.stock.discount_code, 9));
+        e.line.weight = e.stock.weight;
+        e.line.goods_vat_ind[0] = 'G';
+        char vat[4] = "";
+        vat_matrix_lookup(vat, text(e.header.vat_type, 10).c_str(), text(e.stock.vat_type, 10).c_str(), "");
+        field_set(e.line.line_vat_code, vat);
+    }
+}
+
+// The line built anew from the quick entry and its product or service:
+// number, codes, units, quantity and price.
+void product_line_build(product_line_entry& e) {
+    const int number = e.is_new ? number_for(e.handle, e.header, e.key, e.insert)
+                                : std::atoi(std::string(e.line.line_number, 4).c_str());
+    e.line = poreqd_row{};
+    set_number(e.line, e.header, number);
+    e.line.line_type[0] = e.type;
+    std::memcpy(e.line.warehouse, e.warehouse.c_str(), 2);
+    field_set(e.line.product_code, e.product);
+    field_set(e.line.long_description, e.quick.long_description);
+    field_set(e.line.unit_code, e.quick.unit_code);
+    field_set(e.line.analysis1, e.header.analysis_code_1);
+    field_set(e.line.analysis2, e.header.analysis_code_2);
+    field_set(e.line.analysis3, e.header.analysis_code_3);
+    e.line.date_required = e.header.buyer_date;
+    e.line.serial_number = 'N';
+    e.line.inv_by_qty = e.type == 'S' ? 'N' : 'Y';
+    const char dp = static_cast<char>('0' + (e.s->qty_decimals < 0 ? 0 : e.s->qty_decimals % 10));
+    e.line.stqtydp[0] = dp;
+    e.line.qtydp[0] = dp;
+    if (e.type == 'S') {
+        product_line_from_service(e);
+    } else {
+        product_line_from_stock(e);
+    }
+    poreq_line_units(text(e.line.unit_code, 10).c_str(), &e.line, 0);
+    e.line.quantity = pellround(std::atof(e.quick.quantity), std::atoi(e.line.qtydp));
+    // The product's weight is of its stock unit; the line's of the unit
+    // it is bought in.
+    if (e.type == 'P')
+        e.line.weight = unit_qty_apply3(e.line.weight, e.s->weight_decimals,
+                                        e.line.unit_factor == 0 ? 1 : e.line.unit_factor, e.line.unit_conv);
+    po_line_price(e.line, e.header, e.stock, e.s->value_decimals, e.line.qtydp, e.s->multi_unit == 'Y',
+                  e.s->pricing == 'P', text(e.line.unit_code, 10).c_str(), e.s->po_cost_type, e.s->st_cost_type, 0,
+                  e.options.free_text, e.line.long_description, 0, 1, 'Q', 0, 0, 0);
+    if (e.options.free_text) {
+        // The cost typed in the list is for price-per units; the line
+        // keeps the cost of one.
+        field_set(e.line.price_per, e.quick.price_per);
+        if (!trim(e.quick.foreign_cost).empty()) {
+            const double factor = e.line.unit_factor == 0 ? 1 : e.line.unit_factor;
+            e.line.discount_type[0] = ' ';
+            e.line.discount = 0;
+            e.line.foreign_cost =
+                pellround(std::atof(e.quick.foreign_cost) / poreq_price_per(e.line.price_per), e.s->value_decimals);
+            e.line.stock_unit_fcost =
+                unit_qty_unapply3(e.line.foreign_cost, e.s->value_decimals, factor, e.line.unit_conv);
+            e.line.net_st_foreign_cost = e.line.stock_unit_fcost;
+            e.line.net_foreign_cost = e.line.foreign_cost;
         }
     }
+    poreq_rates_setup(e.header, e.header_ext);
+    poreq_line_recost(e.line, e.header.currency_rate,
+                      poreq_currency_decimals(e.header.pl_company, e.header.currency_code), 0);
+    if (e.legal) {
+        if (e.type == 'P') poreq_stock_lp_defaults(e.stock_key, e.x);
+        else poreq_service_lp_check(e.product.c_str(), &e.x, 0);
+    }
+}
+
+// The checks before the details are shown: an uneven cost per price-per
+// unit, a missing product or service, a VAT account the ledger refuses
+// (noted in vat_error). False when the line is refused.
+bool product_line_precheck(product_line_entry& e) {
     // A cost that the price-per units do not divide evenly changes the
     // value: the clerk says whether that will do.
-    if (options.free_text && s->period_code == 'Y' && !trim(quick.foreign_cost).empty()) {
-        const int per = poreq_price_per(line.price_per);
-        const double typed = pellround(std::atof(quick.foreign_cost), s->value_decimals);
-        const double kept = pellround(line.foreign_cost * per, s->value_decimals);
+    if (e.options.free_text && e.s->period_code == 'Y' && !trim(e.quick.foreign_cost).empty()) {
+        const int per = poreq_price_per(e.line.price_per);
+        const double typed = pellround(std::atof(e.quick.foreign_cost), e.s->value_decimals);
+        const double kept = pellround(e.line.foreign_cost * per, e.s->value_decimals);
         if (typed != kept) {
             char a[32], b[32];
-            std::snprintf(a, sizeof a, "%.*f", s->value_decimals, typed);
-            std::snprintf(b, sizeof b, "%.*f", s->value_decimals, kept);
+            std::snprintf(a, sizeof a, "%.*f", e.s->value_decimals, typed);
+            std::snprintf(b, sizeof b, "%.*f", e.s->value_decimals, kept);
             if (poplist_keys({fmsg("price_per_warning", a, std::to_string(per), b), fmsg("list_19")}, {1, 9}) != 9)
-                return 0;
+                return false;
         }
     }
     // A missing product or service refuses the line where the clerk may
     // take the requisition past the buyer.
-    if (!shown_only) {
-        const bool found = type == 'S' ? po_service_read(product.c_str(), nullptr)
-                                       : po_stock_read(warehouse.c_str(), product.c_str(), nullptr);
+    if (!e.shown_only) {
+        const bool found = e.type == 'S' ? po_service_read(e.product.c_str(), nullptr)
+                                         : po_stock_read(e.warehouse.c_str(), e.product.c_str(), nullptr);
         if (!found && po_jump_auth_check('1', 1) > '1') {
-            fpopmsg(type == 'S' ? "service_invalid" : "product_invalid", product);
-            return 0;
+            fpopmsg(e.type == 'S' ? "service_invalid" : "product_invalid", e.product);
+            return false;
         }
         // Under legal papers the taxes of a line stand on the tax
         // operations its product or service names.
-        if (found && legal &&
-            !(type == 'S' ? poreq_service_lp_check(product.c_str(), &x, 1) : poreq_stock_lp_check(stock_key, 1)))
-            return 0;
+        if (found && e.legal &&
+            !(e.type == 'S' ? poreq_service_lp_check(e.product.c_str(), &e.x, 1)
+                            : poreq_stock_lp_check(e.stock_key, 1)))
+            return false;
     }
     // The VAT of a line whose VAT is its own goes to its VAT code's
     // account: one the ledger refuses is told before the clerk codes the
     // line by hand.
-    bool vat_error = false;
-    if (!shown_only && s->nl_installed == 'Y' && line.goods_vat_ind[0] == 'V') {
+    if (!e.shown_only && e.s->nl_installed == 'Y' && e.line.goods_vat_ind[0] == 'V') {
         char vat_account[17] = {};
-        const std::string vat = text(line.line_vat_code, 3);
+        const std::string vat = text(e.line.line_vat_code, 3);
         vat_nl_code(vat.c_str(), vat_account, 0);
         char analysis[40];
-        std::snprintf(analysis, sizeof analysis, "%-10.10s%-10.10s%-10.10s", line.analysis1, line.analysis2,
-                      line.analysis3);
+        std::snprintf(analysis, sizeof analysis, "%-10.10s%-10.10s%-10.10s", e.line.analysis1, e.line.analysis2,
+                      e.line.analysis3);
         if (trim(vat_account).empty() ||
-            ponl_check_account(vat_account, analysis, text(header.nl_company, 16).c_str(), 0, "") != -1) {
+            ponl_check_account(vat_account, analysis, text(e.header.nl_company, 16).c_str(), 0, "") != -1) {
             fpopmsg("inv_vat_gl_code", vat, std::string(trim(vat_account)));
-            vat_error = true;
+            e.vat_error = true;
         }
     }
+    return true;
+}
 
-    list_aside(form);
-    openform("product_entry");
-    char quantity[21];
-    char cost[21];
+// The detail fields of the form bound to the line.
+void product_line_bind_details(product_line_entry& e, int& n) {
     // The line's own discount stands in its field; a line not yet saved
     // at no cost has only found no price, it is not given away.
-    char discount[21] = "";
-    char discount_stock[21];
-    poreq_discount_text(discount_stock, discount, line, is_new ? 1 : 0);
-    std::snprintf(discount, sizeof discount, "%s", std::string(rtrim(discount)).c_str());
-    std::string discount_before = discount;
-    const char discount_type_before = line.discount_type[0];
-    char taxed_discount[21];
-    std::snprintf(taxed_discount, sizeof taxed_discount, "%s", discount);
-    std::snprintf(quantity, sizeof quantity, "%.*f", std::atoi(line.qtydp), line.quantity);
-    std::snprintf(cost, sizeof cost, "%.*f", s->value_decimals, line.foreign_cost);
-    char weight[21];
-    std::snprintf(weight, sizeof weight, "%.*f", s->weight_decimals < 0 ? 0 : s->weight_decimals, line.weight);
-    char line_date[9] = "";
-    if (line.date_required > 0) std::snprintf(line_date, sizeof line_date, "%s", datconv(line.date_required).c_str());
-    const std::string line_date_before = line_date;
-    char invoice[2] = {line.inv_by_qty, '\0'};
-    char show_detail[2] = {line.show_detail[0] == ' ' ? '\0' : line.show_detail[0], '\0'};
-    int n = 0;
-    usefield(++n, "description", 0, line.description, "S20");
-    usefield(++n, "long_description", 0, line.long_description, "S40");
-    const int unit_field = ++n;
-    usefield(n, "unit_code", 0, line.unit_code, s->multi_unit == 'Y' ? "S6" : "S10");
-    usefield(++n, "unit_group", 0, line.unit_group, "S1");
-    const int quantity_field = ++n;
-    usefield(n, "quantity", 0, quantity, "S20");
-    usefield(++n, "weight", 0, weight, "S20");
-    const int first_analysis = n + 1;
-    usefield(++n, "analysis_a", 0, line.analysis1, "S10");
-    usefield(++n, "analysis_b", 0, line.analysis2, "S10");
-    usefield(++n, "analysis_c", 0, line.analysis3, "S10");
-    usefield(++n, "line_date", 0, line_date, "D8");
-    usefield(++n, "nl_category", 0, line.nl_category, "S3");
-    usefield(++n, "vat_code", 0, line.line_vat_code, "S3");
-    if (type == 'S') {
+    poreq_discount_text(e.discount_stock, e.discount, e.line, e.is_new ? 1 : 0);
+    std::snprintf(e.discount, sizeof e.discount, "%s", std::string(rtrim(e.discount)).c_str());
+    e.discount_before = e.discount;
+    e.discount_type_before = e.line.discount_type[0];
+    std::snprintf(e.taxed_discount, sizeof e.taxed_discount, "%s", e.discount);
+    std::snprintf(e.quantity, sizeof e.quantity, "%.*f", std::atoi(e.line.qtydp), e.line.quantity);
+    std::snprintf(e.cost, sizeof e.cost, "%.*f", e.s->value_decimals, e.line.foreign_cost);
+    std::snprintf(e.weight, sizeof e.weight, "%.*f", e.s->weight_decimals < 0 ? 0 : e.s->weight_decimals,
+                  e.line.weight);
+    if (e.line.date_required > 0)
+        std::snprintf(e.line_date, sizeof e.line_date, "%s", datconv(e.line.date_required).c_str());
+    e.line_date_before = e.line_date;
+    e.invoice[0] = e.line.inv_by_qty;
+    e.show_detail[0] = e.line.show_detail[0] == ' ' ? '\0' : e.line.show_detail[0];
+    usefield(++n, "description", 0, e.line.description, "S20");
+    usefield(++n, "long_description", 0, e.line.long_description, "S40");
+    e.unit_field = ++n;
+    usefield(n, "unit_code", 0, e.line.unit_code, e.s->multi_unit == 'Y' ? "S6" : "S10");
+    usefield(++n, "unit_group", 0, e.line.unit_group, "S1");
+    e.quantity_field = ++n;
+    usefield(n, "quantity", 0, e.quantity, "S20");
+    usefield(++n, "weight", 0, e.weight, "S20");
+    e.first_analysis = n + 1;
+    usefield(++n, "analysis_a", 0, e.line.analysis1, "S10");
+    usefield(++n, "analysis_b", 0, e.line.analysis2, "S10");
+    usefield(++n, "analysis_c", 0, e.line.analysis3, "S10");
+    usefield(++n, "line_date", 0, e.line_date, "D8");
+    usefield(++n, "nl_category", 0, e.line.nl_category, "S3");
+    usefield(++n, "vat_code", 0, e.line.line_vat_code, "S3");
+    if (e.type == 'S') {
         putfield("product_entry", "inv_by_qty_prompt", fmsg("invoice_by_qty"));
-        usefield(++n, "invoice_by_qty", 0, invoice, "S1");
+        usefield(++n, "invoice_by_qty", 0, e.invoice, "S1");
     }
     // Under legal papers the line's use code goes with the requisition's
     // transit code.
-    int use_field = 0;
-    if (legal) {
+    if (e.legal) {
         putfield("product_entry", "use_code_msg", fmsg("use_code_msg"));
-        usefield(use_field = ++n, "use_code", 0, x.use_code, "S2");
+        usefield(e.use_field = ++n, "use_code", 0, e.x.use_code, "S2");
     }
-    if (options.status == '1') usefield(++n, "split_requisition", 0, quick.split, "S1");
-    const int details = n;
+    if (e.options.status == '1') usefield(++n, "split_requisition", 0, e.quick.split, "S1");
+    e.details = n;
     // The analysis code that carries the department takes the department
     // codes' browse and check.
-    const int dept = po_dept_mode();
-    char* const analysis[3] = {line.analysis1, line.analysis2, line.analysis3};
-    const int dept_field = dept >= 0 && dept <= 2 ? first_analysis + dept : 0;
-    const int show_field = ++n;
-    usefield(n, "show_detail", 0, show_detail, "S1");
-    usefield(++n, "foreign_cost", 0, cost, "S20");
-    usefield(++n, "discount", 0, discount, "S20");
-    // The line's account: its own coding, or the product's default when
-    // the line is new or its coding is to be replaced.
-    char account[17] = "";
-    char project[21] = "";
-    char expense[21] = "";
-    int account_field = 0;
-    int project_field = 0;
-    int expense_field = 0;
-    bool many = false;
-    const bool coded = s->nl_installed == 'Y';
-    if (coded) {
-        const std::string line_key = key_of(line);
-        if (!recode) {
-            std::snprintf(account, sizeof account, "%s", ponl_line_account(line_key.c_str(), 'R'));
-            std::snprintf(project, sizeof project, "%s", ponl_line_project(line_key.c_str(), 'R'));
-            std::snprintf(expense, sizeof expense, "%s", ponl_line_expense(line_key.c_str(), 'R'));
+    e.dept = po_dept_mode();
+    e.analysis[0] = e.line.analysis1;
+    e.analysis[1] = e.line.analysis2;
+    e.analysis[2] = e.line.analysis3;
+    e.dept_field = e.dept >= 0 && e.dept <= 2 ? e.first_analysis + e.dept : 0;
+    e.show_field = ++n;
+    usefield(n, "show_detail", 0, e.show_detail, "S1");
+    usefield(++n, "foreign_cost", 0, e.cost, "S20");
+    usefield(++n, "discount", 0, e.discount, "S20");
+}
+
+// The line's account: its own coding, or the product's default when
+// the line is new or its coding is to be replaced.
+void product_line_bind_coding(product_line_entry& e, int& n) {
+    e.coded = e.s->nl_installed == 'Y';
+    if (e.coded) {
+        const std::string line_key = key_of(e.line);
+        if (!e.recode) {
+            std::snprintf(e.account, sizeof e.account, "%s", ponl_line_account(line_key.c_str(), 'R'));
+            std::snprintf(e.project, sizeof e.project, "%s", ponl_line_project(line_key.c_str(), 'R'));
+            std::snprintf(e.expense, sizeof e.expense, "%s", ponl_line_expense(line_key.c_str(), 'R'));
         } else {
-            ponl_code_find(line_key.c_str(), line.nl_category, "", "", account, 'R', nullptr, nullptr);
+            ponl_code_find(line_key.c_str(), e.line.nl_category, "", "", e.account, 'R', nullptr, nullptr);
             // A location buys under its own nominal prefix.
-            if (using_da0361() && (is_new || options.product_blank) && !text(header_ext.location, 10).empty() &&
-                trim(account) != trim(fmsg("many")))
-                std::snprintf(account, sizeof account, "%s",
-                              std::string(rtrim(po_location_nl_prefix(account, header_ext.location))).c_str());
+            if (using_da0361() && (e.is_new || e.options.product_blank) && !text(e.header_ext.location, 10).empty() &&
+                trim(e.account) != trim(fmsg("many")))
+                std::snprintf(e.account, sizeof e.account, "%s",
+                              std::string(rtrim(po_location_nl_prefix(e.account, e.header_ext.location))).c_str());
         }
-        many = trim(account) == trim(fmsg("many"));
+        e.many = trim(e.account) == trim(fmsg("many"));
         // A line whose VAT is its own posts to its VAT code's account: the
         // clerk codes it by hand only when that account would not do.
-        if (!many && (line.goods_vat_ind[0] != 'V' || vat_error)) {
-            account_field = ++n;
-            usefield(n, "nl_code", 0, account, "S16");
+        if (!e.many && (e.line.goods_vat_ind[0] != 'V' || e.vat_error)) {
+            e.account_field = ++n;
+            usefield(n, "nl_code", 0, e.account, "S16");
             if (syskey_yes("PR_INSTAL", "00")) {
                 // A service names the expense code its lines post to.
-                if (type == 'S' && !is_new && using_da0588()) {
-                    const std::string from_service = po_service_exprev_code(product.c_str());
-                    if (!from_service.empty()) std::snprintf(expense, sizeof expense, "%s", from_service.c_str());
+                if (e.type == 'S' && !e.is_new && using_da0588()) {
+                    const std::string from_service = po_service_exprev_code(e.product.c_str());
+                    if (!from_service.empty()) std::snprintf(e.expense, sizeof e.expense, "%s", from_service.c_str());
                 }
-                project_field = ++n;
-                usefield(n, "pa_proj_code", 0, project, "S20");
-                expense_field = ++n;
-                usefield(n, "pa_exprev_code", 0, expense, "S20");
+                e.project_field = ++n;
+                usefield(n, "pa_proj_code", 0, e.project, "S20");
+                e.expense_field = ++n;
+                usefield(n, "pa_exprev_code", 0, e.expense, "S20");
             }
         }
     }
-    const double value_before = line.total_fcost;
-    const std::string account_before = account;
-    putfield("product_entry", "line_number", text(line.line_number, 4));
-    putfield("product_entry", "product_code", std::string(line.warehouse, 2) + " " + product);
-    const int currency_decimals = poreq_currency_decimals(header.pl_company, header.currency_code);
-    if (shown_only) {
-        putfield("product_entry", "*", "");
-        // Nothing here is taken: the clerk only goes on.
-        fkeys(fmsg("press_label", fmsg("label_31")));
-        allowkey({1, 9, 31, 0});
-        getkey();
-        if (legal) {
-            // The line's Brazilian taxes, as they were worked out.
-            openform("legal_paper");
-            poreq_lp_taxes_show(x, currency_decimals, line);
-            fkeys(fmsg("press_label", fmsg("label_9")));
-            allowkey({1, 9, 0});
-            getkey();
-            closform("legal_paper");
-        }
-        allowkey({0});
-        closform("product_entry");
-        useform(form);
-        // The budget holder, at his own level, may recode a line he may not
-        // otherwise change; anyone else only sees the coding of a line
-        // coded to many accounts.
-        const bool recoding = !options.enquiry && options.status == '3' && options.level == '3';
-        int saved = 0;
-        if (s->nl_installed == 'Y' && (recoding || many || using_da0361_da0370())) {
-            ponl_screen_call call{};
-            call.letter = 'R';
-            std::snprintf(call.line_key, sizeof call.line_key, "%s", key_of(line).c_str());
-            std::snprintf(call.product, sizeof call.product, "%s", product.c_str());
-            std::snprintf(call.category, sizeof call.category, "%.3s", line.nl_category);
-            call.line_value = line.total_fcost;
-            call.decimals = s->value_decimals;
-            std::snprintf(call.vat_code, sizeof call.vat_code, "%.3s", line.line_vat_code);
-            call.line_type = type;
-            call.view = recoding ? 0 : 1;
-            if (ponl_line_screen(&call) && recoding)
-                saved = save(handle, key, line, x, 0, options, head_handle, header, header_ext);
-            if (saved) store_vat(line, key, s->value_decimals);
-            useform(form);
-        }
-        return saved;
-    }
-    fkeys(fmsg("list_129"));
-    // The line's taxes stand beside its details and price while they are
-    // entered, when its product or service names valid tax operations.
-    const bool taxes_shown =
-        legal && (type == 'S' ? poreq_service_lp_check(product.c_str(), &x, 0) : poreq_stock_lp_check(stock_key, 0));
-    if (taxes_shown) {
+}
+
+// A line that may only be looked at: shown until the clerk goes on, then
+// its coding where someone may see or change it. 1 when it was saved
+// again with new coding.
+int product_line_show_only(product_line_entry& e) {
+    putfield("product_entry", "*", "");
+    // Nothing here is taken: the clerk only goes on.
+    fkeys(fmsg("press_label", fmsg("label_31")));
+    allowkey({1, 9, 31, 0});
+    getkey();
+    if (e.legal) {
+        // The line's Brazilian taxes, as they were worked out.
         openform("legal_paper");
-        if (!text(header_ext.icms_tax_code, 3).empty() && !text(header_ext.ipi_tax_code, 3).empty())
-            poreq_line_lp_taxes(header_ext, x, line, currency_decimals, discount);
-        poreq_lp_taxes_show(x, currency_decimals, line);
-        useform("product_entry");
+        poreq_lp_taxes_show(e.x, e.currency_decimals, e.line);
+        fkeys(fmsg("press_label", fmsg("label_9")));
+        allowkey({1, 9, 0});
+        getkey();
+        closform("legal_paper");
     }
+    allowkey({0});
+    closform("product_entry");
+    useform(e.form);
+    // The budget holder, at his own level, may recode a line he may not
+    // otherwise change; anyone else only sees the coding of a line
+    // coded to many accounts.
+    const bool recoding = !e.options.enquiry && e.options.status == '3' && e.options.level == '3';
+    int saved = 0;
+    if (e.s->nl_installed == 'Y' && (recoding || e.many || using_da0361_da0370())) {
+        ponl_screen_call call{};
+        call.letter = 'R';
+        std::snprintf(call.line_key, sizeof call.line_key, "%s", key_of(e.line).c_str());
+        std::snprintf(call.product, sizeof call.product, "%s", e.product.c_str());
+        std::snprintf(call.category, sizeof call.category, "%.3s", e.line.nl_category);
+        call.line_value = e.line.total_fcost;
+        call.decimals = e.s->value_decimals;
+        std::snprintf(call.vat_code, sizeof call.vat_code, "%.3s", e.line.line_vat_code);
+        call.line_type = e.type;
+        call.view = recoding ? 0 : 1;
+        if (ponl_line_screen(&call) && recoding)
+            saved = save(e.handle, e.key, e.line, e.x, 0, e.options, e.head_handle, e.header, e.header_ext);
+        if (saved) store_vat(e.line, e.key, e.s->value_decimals);
+        useform(e.form);
+    }
+    return saved;
+}
+
+// F2 on field f: its browse, where it has one.
+void product_line_browse(product_line_entry& e, int f) {
+    int looked = 0;
+    if (using_pl_abc_analysis() && f >= e.first_analysis && f < e.first_analysis + 3) {
+        int fields[ANALYSIS_FIELDS] = {e.first_analysis, e.first_analysis + 1, e.first_analysis + 2, -1, -1, -1};
+        char abc[ANALYSIS_FIELDS][ANALYSIS_CODE] = {};
+        for (int i = 0; i < 3; ++i) std::snprintf(abc[i], sizeof abc[i], "%s", text(e.analysis[i], 10).c_str());
+        if (analysis_field_lookup(fields, abc, f, &looked))
+            for (int i = 0; i < 3; ++i) field_set(e.analysis[i], 11, abc[i]);
+    }
+    if (looked) {
+        // The code chosen stands in its field.
+    } else if (f == e.unit_field && e.s->multi_unit == 'Y') {
+        if (poreq_unit_browse(e.line.unit_code)) poreq_line_units(text(e.line.unit_code, 10).c_str(), &e.line, 0);
+    } else if (e.dept_field && f == e.dept_field) {
+        char code[11];
+        std::snprintf(code, sizeof code, "%s", text(e.analysis[e.dept], 10).c_str());
+        if (narr_code_browse("009", code, nullptr)) std::snprintf(e.analysis[e.dept], 11, "%-10.10s", code);
+    } else if (e.use_field && f == e.use_field) {
+        lp_use_code_pick(-1, e.header_ext.transit_code, e.x.use_code);
+    } else if (e.project_field && f == e.project_field) {
+        poreq_project_choose(e.project);
+    } else if (e.expense_field && f == e.expense_field) {
+        poreq_service_check(e.expense);
+    } else if (e.account_field && f > e.details) {
+        ponl_code_browse(e.account);
+    } else {
+        fpopmsg("no_browse");
+    }
+}
+
+// The codes of an accepted screen: use code, analysis, department,
+// quantity (into q), detail level, account and project. True when they
+// pass; otherwise start is the field to go back to.
+bool product_line_codes_pass(product_line_entry& e, int& start, double& q) {
+    if (e.use_field && po_jump_auth_check('1', 1) > '1') {
+        char code[8];
+        std::snprintf(code, sizeof code, "%-1.1s%-2.2s", e.header_ext.transit_code, e.x.use_code);
+        if (!lp_op_code_check(-1, code, 0)) {
+            fpopmsg("invalid_op_code_comb",
+                    std::string(e.header_ext.transit_code, strnlen(e.header_ext.transit_code, 1)),
+                    text(e.x.use_code, 2));
+            start = e.use_field;
+            return false;
+        }
+    }
+    if (using_pl_abc_analysis()) {
+        int fields[ANALYSIS_FIELDS] = {e.first_analysis, e.first_analysis + 1, e.first_analysis + 2, -1, -1, -1};
+        char abc[ANALYSIS_FIELDS][ANALYSIS_CODE] = {};
+        for (int i = 0; i < 3; ++i) std::snprintf(abc[i], sizeof abc[i], "%s", text(e.analysis[i], 10).c_str());
+        int bad = e.first_analysis;
+        if (!analysis_codes_valid(fields, abc, &bad)) {
+            start = bad;
+            return false;
+        }
+    }
+    if (e.dept_field && !narr_code_check("009", e.analysis[e.dept], 1, 1)) {
+        start = e.dept_field;
+        return false;
+    }
+    q = pellround(std::atof(e.quantity), std::atoi(e.line.qtydp));
+    if (q <= 0 && !e.s->negative_reqs) {
+        fpopmsg("invalid_qty");
+        start = e.quantity_field;
+        return false;
+    }
+    // The level of detail the order prints for the line.
+    e.show_detail[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(e.show_detail[0])));
+    if (e.show_detail[0] && !std::strchr("NTV", e.show_detail[0])) {
+        fpopmsg("show_detail_bad", std::string(e.show_detail));
+        start = e.show_field;
+        return false;
+    }
+    if (e.account_field && std::string(e.account) != e.account_before && !trim(e.account).empty() &&
+        !ponl_check_account(e.account, "", "", 0, "")) {
+        start = e.account_field;
+        return false;
+    }
+    // A project or expense code must take postings now; the project's
+    // own account replaces the one typed.
+    if (e.project_field && (!trim(e.project).empty() || !trim(e.expense).empty())) {
+        char posting[17] = "";
+        if (ponl_project_check(e.project, e.expense, posting, nullptr) < 1) {
+            start = e.project_field;
+            return false;
+        }
+        if (!trim(posting).empty() && trim(posting) != trim(e.account)) {
+            if (!trim(e.account).empty())
+                fpopmsg("warn_diff_code", std::string(trim(e.account)), std::string(trim(posting)));
+            std::snprintf(e.account, sizeof e.account, "%s", posting);
+        }
+    }
+    return true;
+}
+
+// The quantity, date, unit and price of an accepted screen: a changed one
+// is priced again (and shown, sending the clerk back to the cost), a
+// changed cost or discount checked. True when they pass.
+bool product_line_price_passes(product_line_entry& e, int& start, double q) {
+    e.line.quantity = q;
+    const int date_typed = e.line_date == e.line_date_before
+                               ? e.line.date_required
+                               : static_cast<int32_t>(trim(e.line_date).empty() ? 0 : datchk(e.line_date));
+    poreq_line_units(text(e.line.unit_code, 10).c_str(), &e.line, 0);
+    // A line bought in another unit costs what that unit holds of the
+    // stock unit: the cost shown is of the old unit and goes with it.
+    if (text(e.line.unit_code, 10) != e.unit_at_start && e.cost == e.cost_before) {
+        const double factor = e.line.unit_factor == 0 ? 1 : e.line.unit_factor;
+        e.line.foreign_cost = unit_qty_apply3(e.line.stock_unit_fcost, e.s->value_decimals, factor, e.line.unit_conv);
+        e.line.net_foreign_cost =
+            unit_qty_apply3(e.line.net_st_foreign_cost, e.s->value_decimals, factor, e.line.unit_conv);
+        std::snprintf(e.cost, sizeof e.cost, "%.*f", e.s->value_decimals, e.line.foreign_cost);
+        e.cost_before = e.cost;
+    }
+    // A line tied to a project's bill of materials orders no more than
+    // the bill leaves open beside what the line already holds. A new
+    // line has no link yet (an inserted one only borrows the number of
+    // the line it goes in before).
+    if (using_da0552() && !e.is_new) {
+        char bom_key[PB_ORDER_KEY + 1];
+        std::snprintf(bom_key, sizeof bom_key, "%.14s", key_of(e.line).c_str());
+        double open = 0;
+        const double stock_quantity = unit_qty_apply3(
+            e.line.quantity, std::atoi(std::string(e.line.stqtydp, 1).c_str()), e.line.unit_factor, e.line.unit_conv);
+        if (pbom_order_outstanding('R', bom_key, &open) && stock_quantity > open + e.stock_quantity_before &&
+            !amounts_equal(stock_quantity, open + e.stock_quantity_before)) {
+            fpopmsg("qty_greater_pbom");
+            start = e.quantity_field;
+            return false;
+        }
+    }
+    // Without price lists a changed quantity, date or unit keeps the
+    // line's discount: its net cost is worked out from it again.
+    const bool price_affected = !amounts_equal(q, e.priced_quantity) || date_typed != e.priced_date ||
+                                text(e.line.unit_code, 10) != e.priced_unit;
+    // A discount typed on the price screen is held without a type: the
+    // net cost it gave stands.
+    const bool typed_discount = e.line.discount_type[0] && std::strchr("V%S0", e.line.discount_type[0]);
+    if (e.s->pricing != 'P' && price_affected && typed_discount &&
+        (e.type == 'S' ? po_service_read(e.product.c_str(), nullptr)
+                       : po_stock_read(e.warehouse.c_str(), e.product.c_str(), nullptr))) {
+        const double factor = e.line.unit_factor == 0 ? 1 : e.line.unit_factor;
+        e.line.net_foreign_cost = poreq_special_net(e.line.foreign_cost, e.line.net_st_foreign_cost, e.line.discount,
+                                                    e.line.discount_type, factor, e.line.unit_conv);
+        // A special price is set per stock unit; any other discount
+        // carries over to the stock unit's net cost.
+        if (e.line.discount_type[0] != 'S')
+            e.line.net_st_foreign_cost =
+                unit_qty_unapply3(e.line.net_foreign_cost, e.s->value_decimals, factor, e.line.unit_conv);
+        e.priced_quantity = q;
+        e.priced_date = date_typed;
+        e.priced_unit = text(e.line.unit_code, 10);
+    }
+    if (e.s->pricing == 'P' && e.cost == e.cost_before &&
+        (!amounts_equal(q, e.priced_quantity) || date_typed != e.priced_date ||
+         text(e.line.unit_code, 10) != e.priced_unit)) {
+        e.priced_quantity = q;
+        e.priced_date = date_typed;
+        e.priced_unit = text(e.line.unit_code, 10);
+        e.line.date_required = date_typed;
+        bool found = true;
+        if (e.type == 'S') {
+            std::memcpy(e.stock.warehouse, "  ", 2);
+            field_set(e.stock.product, e.product);
+            found = po_service_read(e.product.c_str(), nullptr) != 0;
+        } else if (!e.rebuild) {
+            char ext[400] = {};
+            found = po_stock_record_read(e.warehouse.c_str(), e.product.c_str(), &e.stock, ext) != 0;
+        }
+        if (found) {
+            poreq_rates_setup(e.header, e.header_ext);
+            poreq_line_recost(e.line, e.header.currency_rate, e.currency_decimals, 0);
+            if (po_line_price(e.line, e.header, e.stock, e.s->value_decimals, e.line.qtydp, e.s->multi_unit == 'Y', 1,
+                              text(e.line.unit_code, 10).c_str(), e.s->po_cost_type, e.s->st_cost_type, 0, 0,
+                              e.line.long_description, 0, 1, 'Q', 0, 0, 0)) {
+                // The clerk sees the new price before the line is taken.
+                std::snprintf(e.cost, sizeof e.cost, "%.*f", e.s->value_decimals, e.line.foreign_cost);
+                e.cost_before = e.cost;
+                poreq_discount_text(e.discount_stock, e.discount, e.line, 1);
+                std::snprintf(e.discount, sizeof e.discount, "%s", std::string(rtrim(e.discount)).c_str());
+                e.discount_before = e.discount;
+                start = e.cost_field;
+                return false;
+            }
+        }
+    }
+    if (e.cost != e.cost_before || e.discount != e.discount_before) {
+        int field = 0;
+        // The line's taxes take the discount as the clerk gave it.
+        std::snprintf(e.taxed_discount, sizeof e.taxed_discount, "%s", e.discount);
+        if (!poreq_price_check(e.line, e.discount_type_before, e.discount, sizeof e.discount, e.cost, &field)) {
+            start = e.show_field + (field >= 3 ? 2 : 1);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The clerk's entry of the details until accepted (9) or left (1); a line
+// typed as text in the list is whole as it stands. The key that ended it.
+int product_line_edit(product_line_entry& e) {
     int start = 1;
     int k = 9;
-    std::string cost_before = cost;
-    // What the price was found for: a line whose quantity, date or unit
-    // changes is priced again under price lists.
-    double priced_quantity = line.quantity;
-    int priced_date = line.date_required;
-    std::string priced_unit = text(line.unit_code, 10);
-    const std::string unit_at_start = text(line.unit_code, 10);
-    const int cost_field = show_field + 1;
     // Lines typed as text in the list are whole as they stand: no details.
-    for (bool details_wanted = !options.free_text; details_wanted;) {
+    for (bool details_wanted = !e.options.free_text; details_wanted;) {
         allowkey({1, 2, 9, 0});
         newget(start, 0);
         k = fnkey == 0 ? 9 : fnkey;
@@ -651,250 +908,134 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
         if (k == 1) break;
         if (k == 2) {
             const int f = fieldnum;
-            int looked = 0;
-            if (using_pl_abc_analysis() && f >= first_analysis && f < first_analysis + 3) {
-                int fields[ANALYSIS_FIELDS] = {first_analysis, first_analysis + 1, first_analysis + 2, -1, -1, -1};
-                char abc[ANALYSIS_FIELDS][ANALYSIS_CODE] = {};
-                for (int i = 0; i < 3; ++i) std::snprintf(abc[i], sizeof abc[i], "%s", text(analysis[i], 10).c_str());
-                if (analysis_field_lookup(fields, abc, f, &looked))
-                    for (int i = 0; i < 3; ++i) field_set(analysis[i], 11, abc[i]);
-            }
-            if (looked) {
-                // The code chosen stands in its field.
-            } else if (f == unit_field && s->multi_unit == 'Y') {
-                if (poreq_unit_browse(line.unit_code)) poreq_line_units(text(line.unit_code, 10).c_str(), &line, 0);
-            } else if (dept_field && f == dept_field) {
-                char code[11];
-                std::snprintf(code, sizeof code, "%s", text(analysis[dept], 10).c_str());
-                if (narr_code_browse("009", code, nullptr)) std::snprintf(analysis[dept], 11, "%-10.10s", code);
-            } else if (use_field && f == use_field) {
-                lp_use_code_pick(-1, header_ext.transit_code, x.use_code);
-            } else if (project_field && f == project_field) {
-                poreq_project_choose(project);
-            } else if (expense_field && f == expense_field) {
-                poreq_service_check(expense);
-            } else if (account_field && f > details) {
-                ponl_code_browse(account);
-            } else {
-                fpopmsg("no_browse");
-            }
+            product_line_browse(e, f);
             start = f > 0 ? f : 1;
             continue;
         }
-        if (use_field && po_jump_auth_check('1', 1) > '1') {
-            char code[8];
-            std::snprintf(code, sizeof code, "%-1.1s%-2.2s", header_ext.transit_code, x.use_code);
-            if (!lp_op_code_check(-1, code, 0)) {
-                fpopmsg("invalid_op_code_comb", std::string(header_ext.transit_code, strnlen(header_ext.transit_code, 1)),
-                        text(x.use_code, 2));
-                start = use_field;
-                continue;
-            }
-        }
-        if (using_pl_abc_analysis()) {
-            int fields[ANALYSIS_FIELDS] = {first_analysis, first_analysis + 1, first_analysis + 2, -1, -1, -1};
-            char abc[ANALYSIS_FIELDS][ANALYSIS_CODE] = {};
-            for (int i = 0; i < 3; ++i) std::snprintf(abc[i], sizeof abc[i], "%s", text(analysis[i], 10).c_str());
-            int bad = first_analysis;
-            if (!analysis_codes_valid(fields, abc, &bad)) {
-                start = bad;
-                continue;
-            }
-        }
-        if (dept_field && !narr_code_check("009", analysis[dept], 1, 1)) {
-            start = dept_field;
-            continue;
-        }
-        const double q = pellround(std::atof(quantity), std::atoi(line.qtydp));
-        if (q <= 0 && !s->negative_reqs) {
-            fpopmsg("invalid_qty");
-            start = quantity_field;
-            continue;
-        }
-        // The level of detail the order prints for the line.
-        show_detail[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(show_detail[0])));
-        if (show_detail[0] && !std::strchr("NTV", show_detail[0])) {
-            fpopmsg("show_detail_bad", std::string(show_detail));
-            start = show_field;
-            continue;
-        }
-        if (account_field && std::string(account) != account_before && !trim(account).empty() &&
-            !ponl_check_account(account, "", "", 0, "")) {
-            start = account_field;
-            continue;
-        }
-        // A project or expense code must take postings now; the project's
-        // own account replaces the one typed.
-        if (project_field && (!trim(project).empty() || !trim(expense).empty())) {
-            char posting[17] = "";
-            if (ponl_project_check(project, expense, posting, nullptr) < 1) {
-                start = project_field;
-                continue;
-            }
-            if (!trim(posting).empty() && trim(posting) != trim(account)) {
-                if (!trim(account).empty())
-                    fpopmsg("warn_diff_code", std::string(trim(account)), std::string(trim(posting)));
-                std::snprintf(account, sizeof account, "%s", posting);
-            }
-        }
-        line.quantity = q;
-        const int date_typed =
-            line_date == line_date_before ? line.date_required
-                                          : static_cast<int32_t>(trim(line_date).empty() ? 0 : datchk(line_date));
-        poreq_line_units(text(line.unit_code, 10).c_str(), &line, 0);
-        // A line bought in another unit costs what that unit holds of the
-        // stock unit: the cost shown is of the old unit and goes with it.
-        if (text(line.unit_code, 10) != unit_at_start && cost == cost_before) {
-            const double factor = line.unit_factor == 0 ? 1 : line.unit_factor;
-            line.foreign_cost = unit_qty_apply3(line.stock_unit_fcost, s->value_decimals, factor, line.unit_conv);
-            line.net_foreign_cost = unit_qty_apply3(line.net_st_foreign_cost, s->value_decimals, factor, line.unit_conv);
-            std::snprintf(cost, sizeof cost, "%.*f", s->value_decimals, line.foreign_cost);
-            cost_before = cost;
-        }
-        // A line tied to a project's bill of materials orders no more than
-        // the bill leaves open beside what the line already holds. A new
-        // line has no link yet (an inserted one only borrows the number of
-        // the line it goes in before).
-        if (using_da0552() && !is_new) {
-            char bom_key[PB_ORDER_KEY + 1];
-            std::snprintf(bom_key, sizeof bom_key, "%.14s", key_of(line).c_str());
-            double open = 0;
-            const double stock_quantity = unit_qty_apply3(line.quantity, std::atoi(std::string(line.stqtydp, 1).c_str()),
-                                                          line.unit_factor, line.unit_conv);
-            if (pbom_order_outstanding('R', bom_key, &open) && stock_quantity > open + stock_quantity_before &&
-                !amounts_equal(stock_quantity, open + stock_quantity_before)) {
-                fpopmsg("qty_greater_pbom");
-                start = quantity_field;
-                continue;
-            }
-        }
-        // Without price lists a changed quantity, date or unit keeps the
-        // line's discount: its net cost is worked out from it again.
-        const bool price_affected = !amounts_equal(q, priced_quantity) || date_typed != priced_date ||
-                                    text(line.unit_code, 10) != priced_unit;
-        // A discount typed on the price screen is held without a type: the
-        // net cost it gave stands.
-        const bool typed_discount = line.discount_type[0] && std::strchr("V%S0", line.discount_type[0]);
-        if (s->pricing != 'P' && price_affected && typed_discount &&
-            (type == 'S' ? po_service_read(product.c_str(), nullptr)
-                         : po_stock_read(warehouse.c_str(), product.c_str(), nullptr))) {
-            const double factor = line.unit_factor == 0 ? 1 : line.unit_factor;
-            line.net_foreign_cost = poreq_special_net(line.foreign_cost, line.net_st_foreign_cost, line.discount,
-                                                      line.discount_type, factor, line.unit_conv);
-            // A special price is set per stock unit; any other discount
-            // carries over to the stock unit's net cost.
-            if (line.discount_type[0] != 'S')
-                line.net_st_foreign_cost =
-                    unit_qty_unapply3(line.net_foreign_cost, s->value_decimals, factor, line.unit_conv);
-            priced_quantity = q;
-            priced_date = date_typed;
-            priced_unit = text(line.unit_code, 10);
-        }
-        if (s->pricing == 'P' && cost == cost_before &&
-            (!amounts_equal(q, priced_quantity) || date_typed != priced_date ||
-             text(line.unit_code, 10) != priced_unit)) {
-            priced_quantity = q;
-            priced_date = date_typed;
-            priced_unit = text(line.unit_code, 10);
-            line.date_required = date_typed;
-            bool found = true;
-            if (type == 'S') {
-                std::memcpy(stock.warehouse, "  ", 2);
-                field_set(stock.product, product);
-                found = po_service_read(product.c_str(), nullptr) != 0;
-            } else if (!rebuild) {
-                char ext[400] = {};
-                found = po_stock_record_read(warehouse.c_str(), product.c_str(), &stock, ext) != 0;
-            }
-            if (found) {
-                poreq_rates_setup(header, header_ext);
-                poreq_line_recost(line, header.currency_rate, currency_decimals, 0);
-                if (po_line_price(line, header, stock, s->value_decimals, line.qtydp, s->multi_unit == 'Y', 1,
-                                  text(line.unit_code, 10).c_str(), s->po_cost_type, s->st_cost_type, 0, 0,
-                                  line.long_description, 0, 1, 'Q', 0, 0, 0)) {
-                    // The clerk sees the new price before the line is taken.
-                    std::snprintf(cost, sizeof cost, "%.*f", s->value_decimals, line.foreign_cost);
-                    cost_before = cost;
-                    poreq_discount_text(discount_stock, discount, line, 1);
-                    std::snprintf(discount, sizeof discount, "%s", std::string(rtrim(discount)).c_str());
-                    discount_before = discount;
-                    start = cost_field;
-                    continue;
-                }
-            }
-        }
-        if (cost != cost_before || discount != discount_before) {
-            int field = 0;
-            // The line's taxes take the discount as the clerk gave it.
-            std::snprintf(taxed_discount, sizeof taxed_discount, "%s", discount);
-            if (!poreq_price_check(line, discount_type_before, discount, sizeof discount, cost, &field)) {
-                start = show_field + (field >= 3 ? 2 : 1);
-                continue;
-            }
-        }
-        break;
+        double q = 0;
+        if (product_line_codes_pass(e, start, q) && product_line_price_passes(e, start, q)) break;
     }
-    if (k == 9) {
-        line.weight = pellround(std::atof(weight), s->weight_decimals < 0 ? 0 : s->weight_decimals);
-        if (line_date != line_date_before)
-            line.date_required = static_cast<int32_t>(trim(line_date).empty() ? 0 : datchk(line_date));
-        // The flag is Y or N wherever it is read: anything but a Y is by value.
-        if (type == 'S') line.inv_by_qty = std::toupper(static_cast<unsigned char>(invoice[0])) == 'Y' ? 'Y' : 'N';
-        line.show_detail[0] = show_detail[0];
-        line.show_detail[1] = '\0';
-        quick.split[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(quick.split[0])));
-    }
-    closform("product_entry");
-    if (taxes_shown) closform("legal_paper");
-    useform(form);
-    if (k != 9) return 0;
-    poreq_rates_setup(header, header_ext);
-    poreq_line_recost(line, header.currency_rate, currency_decimals, 0);
+    return k;
+}
+
+// The accepted line taken in: its last fields, taxes, the header's total,
+// the save, the bill of materials and the coding. 1 when saved.
+int product_line_take(product_line_entry& e) {
+    poreq_rates_setup(e.header, e.header_ext);
+    poreq_line_recost(e.line, e.header.currency_rate, e.currency_decimals, 0);
     // The IPI and ICMS go with the line (the tax rules tell when they
     // cannot be found); the requisition's tax lines are made from them
     // when line entry ends. The header's tax form names the operations.
-    if (legal && !text(header_ext.icms_tax_code, 3).empty() && !text(header_ext.ipi_tax_code, 3).empty())
-        poreq_line_lp_taxes(header_ext, x, line, currency_decimals, taxed_discount);
+    if (e.legal && !text(e.header_ext.icms_tax_code, 3).empty() && !text(e.header_ext.ipi_tax_code, 3).empty())
+        poreq_line_lp_taxes(e.header_ext, e.x, e.line, e.currency_decimals, e.taxed_discount);
     // The header is rewritten with the line: it carries the new total.
-    const double before = header.total_cost;
-    if (total) header.total_cost = pellround(*total + poreq_line_value(line), s->local_decimals);
-    if (!save(handle, key, line, x, insert, options, head_handle, header, header_ext)) {
-        header.total_cost = before;
+    const double before = e.header.total_cost;
+    if (e.total) e.header.total_cost = pellround(*e.total + poreq_line_value(e.line), e.s->local_decimals);
+    if (!save(e.handle, e.key, e.line, e.x, e.insert, e.options, e.head_handle, e.header, e.header_ext)) {
+        e.header.total_cost = before;
         return 0;
     }
-    if (using_da0552() && !is_new && !amounts_equal(line.stock_quantity, stock_quantity_before)) {
+    if (using_da0552() && !e.is_new && !amounts_equal(e.line.stock_quantity, e.stock_quantity_before)) {
         char bom_key[PB_ORDER_KEY + 1];
-        std::snprintf(bom_key, sizeof bom_key, "%.14s", key);
-        double change = line.stock_quantity - stock_quantity_before;
+        std::snprintf(bom_key, sizeof bom_key, "%.14s", e.key);
+        double change = e.line.stock_quantity - e.stock_quantity_before;
         // A line without a link has nothing to tell; a link that could not
         // be written is.
         errcode = 0;
         if (!pbom_order_apply('R', bom_key, &change, PBOM_LINK) && errcode < 0)
-            fpopmsg("pbom_update_failed", text(line.line_number, 4));
+            fpopmsg("pbom_update_failed", text(e.line.line_number, 4));
     }
     // The coding is entered whether or not the clerk saw the account.
-    if (coded && !many && recode && !is_new) ponl_codes_delete(key, 'R', nullptr);
-    if (coded && !many && !trim(account).empty())
-        ponl_enter_code(key, account, line.total_fcost, "", "", s->value_decimals, 1, 'R', 0, project, expense,
-                        line.line_vat_code);
+    if (e.coded && !e.many && e.recode && !e.is_new) ponl_codes_delete(e.key, 'R', nullptr);
+    if (e.coded && !e.many && !trim(e.account).empty())
+        ponl_enter_code(e.key, e.account, e.line.total_fcost, "", "", e.s->value_decimals, 1, 'R', 0, e.project,
+                        e.expense, e.line.line_vat_code);
     // A line coded to many accounts keeps their shares of its new value,
     // and the clerk sees them.
-    if (many && !is_new && !recode && line.total_fcost != value_before) {
-        if (!ponl_codes_rescale('R', key, line.total_fcost, value_before, line.line_vat_code, s->value_decimals))
-            fpopmsg("rescale_failed", text(line.line_number, 4));
+    if (e.many && !e.is_new && !e.recode && e.line.total_fcost != e.value_before) {
+        if (!ponl_codes_rescale('R', e.key, e.line.total_fcost, e.value_before, e.line.line_vat_code,
+                                e.s->value_decimals))
+            fpopmsg("rescale_failed", text(e.line.line_number, 4));
         ponl_screen_call call{};
         call.letter = 'R';
-        std::snprintf(call.line_key, sizeof call.line_key, "%s", key);
-        std::snprintf(call.product, sizeof call.product, "%s", product.c_str());
-        std::snprintf(call.category, sizeof call.category, "%.3s", line.nl_category);
-        call.line_value = line.total_fcost;
-        call.decimals = s->value_decimals;
-        std::snprintf(call.vat_code, sizeof call.vat_code, "%.3s", line.line_vat_code);
-        call.line_type = type;
+        std::snprintf(call.line_key, sizeof call.line_key, "%s", e.key);
+        std::snprintf(call.product, sizeof call.product, "%s", e.product.c_str());
+        std::snprintf(call.category, sizeof call.category, "%.3s", e.line.nl_category);
+        call.line_value = e.line.total_fcost;
+        call.decimals = e.s->value_decimals;
+        std::snprintf(call.vat_code, sizeof call.vat_code, "%.3s", e.line.line_vat_code);
+        call.line_type = e.type;
         ponl_line_screen(&call);
-        useform(form);
+        useform(e.form);
     }
-    store_vat(line, key, s->value_decimals);
-    if (total) *total += poreq_line_value(line);
+    store_vat(e.line, e.key, e.s->value_decimals);
+    if (e.total) *e.total += poreq_line_value(e.line);
     return 1;
+}
+
+}  // namespace
+
+int poreq_product_line(const char* form, int handle, poreq_row& header, char type, char* key, poreq_quick_row& quick,
+                       int insert, poreq_line_options& options, double* total, int head_handle, poreq_x& header_ext) {
+    product_line_entry e{.form = form,
+                         .handle = handle,
+                         .header = header,
+                         .type = type,
+                         .key = key,
+                         .quick = quick,
+                         .insert = insert,
+                         .options = options,
+                         .total = total,
+                         .head_handle = head_handle,
+                         .header_ext = header_ext};
+    if (!product_line_start(e)) return 0;
+    if (e.rebuild) product_line_build(e);
+    if (!product_line_precheck(e)) return 0;
+    list_aside(form);
+    openform("product_entry");
+    int n = 0;
+    product_line_bind_details(e, n);
+    product_line_bind_coding(e, n);
+    e.value_before = e.line.total_fcost;
+    e.account_before = e.account;
+    putfield("product_entry", "line_number", text(e.line.line_number, 4));
+    putfield("product_entry", "product_code", std::string(e.line.warehouse, 2) + " " + e.product);
+    e.currency_decimals = poreq_currency_decimals(header.pl_company, header.currency_code);
+    if (e.shown_only) return product_line_show_only(e);
+    fkeys(fmsg("list_129"));
+    // The line's taxes stand beside its details and price while they are
+    // entered, when its product or service names valid tax operations.
+    e.taxes_shown = e.legal && (type == 'S' ? poreq_service_lp_check(e.product.c_str(), &e.x, 0)
+                                            : poreq_stock_lp_check(e.stock_key, 0));
+    if (e.taxes_shown) {
+        openform("legal_paper");
+        if (!text(header_ext.icms_tax_code, 3).empty() && !text(header_ext.ipi_tax_code, 3).empty())
+            poreq_line_lp_taxes(header_ext, e.x, e.line, e.currency_decimals, e.discount);
+        poreq_lp_taxes_show(e.x, e.currency_decimals, e.line);
+        useform("product_entry");
+    }
+    e.cost_before = e.cost;
+    e.priced_quantity = e.line.quantity;
+    e.priced_date = e.line.date_required;
+    e.priced_unit = text(e.line.unit_code, 10);
+    e.unit_at_start = text(e.line.unit_code, 10);
+    e.cost_field = e.show_field + 1;
+    const int k = product_line_edit(e);
+    if (k == 9) {
+        poreqd_row& line = e.line;
+        const po_settings* s = e.s;
+        line.weight = pellround(std::atof(e.weight), s->weight_decimals < 0 ? 0 : s->weight_decimals);
+        if (e.line_date != e.line_date_before)
+            line.date_required = static_cast<int32_t>(trim(e.line_date).empty() ? 0 : datchk(e.line_date));
+        // The flag is Y or N wherever it is read: anything but a Y is by value.
+        if (type == 'S') line.inv_by_qty = std::toupper(static_cast<unsigned char>(e.invoice[0])) == 'Y' ? 'Y' : 'N';
+        line.show_detail[0] = e.show_detail[0];
+        line.show_detail[1] = '\0';
+        quick.split[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(quick.split[0])));
+    }
+    closform("product_entry");
+    if (e.taxes_shown) closform("legal_paper");
+    useform(form);
+    if (k != 9) return 0;
+    return product_line_take(e);
 }

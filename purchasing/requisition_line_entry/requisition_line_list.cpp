@@ -234,16 +234,422 @@ void poreq_total_show(double total) {
     putfield("summary_header", "total_cost", out);
 }
 
+namespace {
+
+// One entry of a requisition's lines: the page of lines shown, the table
+// they are read from, the running total, where the cursor is and the row
+// under it.
+struct lines_list {
+    poreq_row& header;
+    poreq_line_options& options;
+    int head_handle;
+    poreq_x& header_ext;
+    bool shown_only = false;
+    bool plain = false;
+    line_page page{};
+    int lines = -1;  // poreqd.m
+    int currency_decimals = 0;
+    double total = 0;
+    int direction = 0;
+    bool refill = true;
+    int cursor = 0;
+    bool going_up = false;
+    int skipped = 0;
+    poreq_quick_row chosen{};  // the product chosen on key 2, for the row
+    bool chosen_pending = false;
+    // The row under the cursor: the line on it, if any, and its quick fields.
+    bool on_line = false;
+    poreqd_row under{};
+    poreqd_x under_x{};
+    poreq_quick_row quick{};
+};
+
+// The page shown again when it is to be filled anew, the total and the
+// keys the clerk may use on it.
+void lines_list_page(lines_list& e) {
+    poreq_total_show(e.total);
+    useform(e.page.form);
+    if (e.refill) {
+        const int found = fill_page(e.lines, e.header, e.page, e.direction);
+        if (e.shown_only && found == 0 && e.direction == 1) {
+            bell();
+            fill_page(e.lines, e.header, e.page, 2);
+            e.direction = 2;
+        }
+        page_show(e.lines, e.page, e.currency_decimals);
+        e.cursor = (e.page.page == 1 || e.direction == 2) ? 0 : (e.page.count < e.page.rows ? e.page.count : 0);
+        e.refill = false;
+    }
+    if (e.cursor >= e.page.rows) e.cursor = e.page.rows - 1;
+    // Lines typed as text have one layout, and shown only nothing
+    // behind them to open; F8 names the layout it goes to.
+    const char* paging = e.options.free_text                             ? "list_36712"
+                         : std::strcmp(e.page.form, "line_entry_1") == 0 ? "list_3678a12"
+                         : po_settings_load()->st_installed == 'Y'       ? "list_3678b12"
+                                                                         : "list_3678c12";
+    if (e.shown_only && e.options.free_text) {
+        fkeys(fmsg(paging), fmsg("list_1"));
+        allowkey({1, 3, 6, 7, 11, 12, 0});
+    } else if (e.shown_only) {
+        fkeys(fmsg(paging), fmsg("list_19"));
+        allowkey({1, 3, 6, 7, 8, 9, 11, 12, 0});
+    } else if (e.options.free_text) {
+        fkeys(fmsg(paging), fmsg("list_12459"));
+        allowkey({1, 2, 3, 4, 5, 6, 7, 9, 11, 12, 0});
+    } else {
+        fkeys(fmsg(paging), fmsg("list_12459"));
+        allowkey({1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 0});
+    }
+}
+
+// The row under the cursor read. False when the cursor passed over a tax
+// line of legal papers and the page is to be looked at again.
+bool lines_list_row(lines_list& e) {
+    e.on_line = e.cursor < e.page.count;
+    e.under = poreqd_row{};
+    e.under_x = poreqd_x{};
+    if (e.on_line) poreq_line_read(e.lines, e.page.keys[e.cursor].data(), e.under, &e.under_x);
+    // The tax lines that legal papers make are the system's: the cursor
+    // passes over them in the way it was going.
+    if (e.on_line && using_legal_paper_doc() && (e.under_x.icms_line[0] == '1' || e.under_x.icms_line[0] == '2')) {
+        const int last =
+            e.shown_only ? e.page.count - 1 : (e.page.count < e.page.rows ? e.page.count : e.page.rows - 1);
+        if (e.going_up) e.cursor = e.cursor <= 0 ? last : e.cursor - 1;
+        else e.cursor = e.cursor >= last ? 0 : e.cursor + 1;
+        if (++e.skipped > e.page.rows) {
+            // A page of nothing but tax lines: the next page, or the end.
+            e.skipped = 0;
+            e.direction = 1;
+            e.refill = true;
+        }
+        return false;
+    }
+    e.skipped = 0;
+    e.quick = poreq_quick_row{};
+    quick_from_line(e.quick, e.on_line ? &e.under : nullptr);
+    // The free row marks nothing yet: its split field stands blank,
+    // and blank is not marked.
+    if (!e.on_line) e.quick.split[0] = '\0';
+    if (e.chosen_pending) {
+        // The product chosen on key 2 stands in the row for the clerk to
+        // enter.
+        std::memcpy(e.quick.warehouse, e.chosen.warehouse, sizeof e.quick.warehouse);
+        std::memcpy(e.quick.product_code, e.chosen.product_code, sizeof e.quick.product_code);
+        if (e.options.free_text) e.quick.quantity[0] = '\0';
+        e.chosen_pending = false;
+    }
+    return true;
+}
+
+// The clerk's key on the row: -1 to leave the lines (none to show), 0 to
+// look at the page again.
+int lines_list_key(lines_list& e) {
+    int key;
+    if (e.shown_only) {
+        if (e.page.count == 0) {
+            fpopmsg("no_lines");
+            return -1;
+        }
+        int picked = e.cursor;
+        WRecordSourceLocation("GET", "requisition_line_list");
+        key = poreq_line_choose(e.page.form, e.lines, e.page.count, &picked, e.page.keys.data(), e.quick);
+        if (picked != e.cursor) {
+            e.cursor = picked;
+            e.under = poreqd_row{};
+            e.under_x = poreqd_x{};
+            poreq_line_read(e.lines, e.page.keys[e.cursor].data(), e.under, &e.under_x);
+        }
+    } else {
+        if (e.on_line) e.total -= poreq_line_value(e.under);
+        key = quick_entry(e.page.form, e.cursor + 1, e.quick, e.options, e.on_line ? &e.under : nullptr);
+        if (e.on_line && key != 9 && key != 0) e.total += poreq_line_value(e.under);
+    }
+    allowkey({0});
+    if (key == 0) key = 9;
+    if (key == 9 && e.shown_only && e.options.free_text) return 0;
+    e.going_up = key == 12;
+    return key;
+}
+
+// Leaving the lines: they are costed again and the header carries their
+// new value.
+void lines_list_leave(lines_list& e) {
+    if (!e.options.enquiry) {
+        poreq_lines_recost_all(e.lines, e.head_handle, e.header, e.header_ext, 0);
+        e.header.total_cost = pellround(lines_total(e.lines, e.header), po_settings_load()->local_decimals);
+        poreq_header_relock(e.head_handle, e.header, e.header_ext);
+    }
+}
+
+// Key 4: a line put in before the one under the cursor.
+void lines_list_insert(lines_list& e) {
+    if (e.shown_only) {
+        bell();
+        return;
+    }
+    if (e.page.count >= 1 && poreq_line_next_number(e.lines, e.header.requisition_number) > POREQ_MAX_LINES) {
+        fpopmsg("line_limit", text(e.header.requisition_number, 10));
+        return;
+    }
+    const char* insert_form = e.options.free_text ? "insert_line_2" : "insert_line_1";
+    openform(insert_form);
+    poreq_quick_row fresh;
+    int n = 0;
+    usefield(++n, "warehouse", 0, fresh.warehouse, "S2");
+    // Bound as buffers of their size: a bare pointer would bind
+    // the field for display only.
+    if (e.options.free_text) usefield(++n, "long_description", 0, fresh.long_description, "S40");
+    else usefield(++n, "product_code", 0, fresh.product_code, "S20");
+    fkeys(fmsg("list_129"));
+    allowkey({1, 2, 9, 0});
+    newget(1, 0);
+    const int k = fnkey;
+    allowkey({0});
+    closform(insert_form);
+    useform(e.page.form);
+    if (k != 9 && k != 0) return;
+    char at[16] = {};
+    std::snprintf(at, sizeof at, "%s", e.on_line ? e.page.keys[e.cursor].data() : "");
+    int count = 1;
+    int saved;
+    if (comment_type(fresh.warehouse))
+        saved = poreq_comment_line(e.page.form, e.lines, e.header, at, fresh, e.on_line, e.options, e.head_handle,
+                                   e.header_ext, &count);
+    else
+        saved = poreq_product_line(e.page.form, e.lines, e.header,
+                                   fresh.warehouse[0] == ' ' || !fresh.warehouse[0] ? 'S' : 'P', at, fresh, e.on_line,
+                                   e.options, &e.total, e.head_handle, e.header_ext);
+    if (!saved) {
+        page_show(e.lines, e.page, e.currency_decimals);
+        return;
+    }
+    if (!e.options.new_requisition && e.options.amended) putfield("number_entry", "amended", fmsg("amended"));
+    // As after entering a line: the cursor goes to the row after
+    // the lines put in, that is back to the line it was on.
+    fill_page(e.lines, e.header, e.page, 3);
+    page_show(e.lines, e.page, e.currency_decimals);
+    e.cursor += saved == 2 ? count : 1;
+    if (e.cursor >= e.page.rows) {
+        e.direction = 1;
+        e.refill = true;
+    }
+}
+
+// Key 9: the row entered as a line (or, shown only, the line looked at).
+void lines_list_enter(lines_list& e) {
+    if (e.shown_only) {
+        if (e.on_line) {
+            char at[16];
+            std::snprintf(at, sizeof at, "%s", e.page.keys[e.cursor].data());
+            int count = 1;
+            if (e.under.line_type[0] == 'C')
+                poreq_comment_line(e.page.form, e.lines, e.header, at, e.quick, 0, e.options, e.head_handle,
+                                   e.header_ext, &count);
+            else
+                poreq_product_line(e.page.form, e.lines, e.header, e.under.line_type[0], at, e.quick, 0, e.options,
+                                   &e.total, e.head_handle, e.header_ext);
+            page_show(e.lines, e.page, e.currency_decimals);
+        }
+        return;
+    }
+    if (!e.on_line && text(e.quick.warehouse, 2).empty() && text(e.quick.product_code, 20).empty() &&
+        text(e.quick.long_description, 40).empty()) {
+        bell();
+        return;
+    }
+    char at[16] = {};
+    if (e.on_line) std::snprintf(at, sizeof at, "%s", e.page.keys[e.cursor].data());
+    const double before = e.total;
+    int count = 1;
+    int saved;
+    if (comment_type(e.quick.warehouse))
+        saved = poreq_comment_line(e.page.form, e.lines, e.header, at, e.quick, 0, e.options, e.head_handle,
+                                   e.header_ext, &count);
+    else
+        saved = poreq_product_line(e.page.form, e.lines, e.header, text(e.quick.warehouse, 2).empty() ? 'S' : 'P', at,
+                                   e.quick, 0, e.options, &e.total, e.head_handle, e.header_ext);
+    if (!e.options.new_requisition && e.options.amended) putfield("number_entry", "amended", fmsg("amended"));
+    if (saved) {
+        if (e.quick.split[0] == 'Y') {
+            if (!poreq_split_add(at)) fpopmsg("split_add_failed");
+        } else {
+            poreq_split_remove(at);
+        }
+    }
+    if (!saved) {
+        e.total = before;
+        if (e.on_line) e.total += poreq_line_value(e.under);
+        page_show(e.lines, e.page, e.currency_decimals);
+        return;
+    }
+    const int rows_before = e.page.count;
+    fill_page(e.lines, e.header, e.page, 3);
+    page_show(e.lines, e.page, e.currency_decimals);
+    if (saved == 2) e.cursor = rows_before + count;
+    else ++e.cursor;
+    if (e.cursor >= e.page.rows) {
+        e.direction = 1;
+        e.refill = true;
+    }
+}
+
+// Key 5: the line under the cursor deleted with the header's new value.
+void lines_list_delete(lines_list& e) {
+    if (e.shown_only || !e.on_line) {
+        bell();
+        return;
+    }
+    // The quick entry gave the line's value back to the total:
+    // it goes off only with the line.
+    if (!confirm(fmsg("confirm_line_delete", text(e.under.line_number, 4)))) return;
+    // The line and the header's new value go together.
+    {
+        const double before = e.header.total_cost;
+        dbi_transaction tx;
+        if (!poreq_line_delete(e.lines, e.page.keys[e.cursor].data())) return;
+        e.header.total_cost = pellround(e.total - poreq_line_value(e.under), po_settings_load()->local_decimals);
+        poreq_header_relock(e.head_handle, e.header, e.header_ext);
+        if (tx.commit() < 0) {
+            fpopmsg("write_failed", text(e.header.requisition_number, 10), DBI_ERROR);
+            e.header.total_cost = before;
+            e.direction = 3;
+            e.refill = true;
+            return;
+        }
+        e.total -= poreq_line_value(e.under);
+    }
+    if (!e.options.new_requisition) {
+        e.options.amended = 1;
+        putfield("number_entry", "amended", fmsg("amended"));
+    }
+    e.direction = 3;
+    e.refill = true;
+}
+
+// Key 2: a product, service or comment chosen for the row.
+void lines_list_choose(lines_list& e) {
+    // A product, service or comment chosen goes into the row and
+    // is entered at once.
+    if (e.shown_only) {
+        bell();
+        return;
+    }
+    if (e.options.free_text) {
+        char code[7] = {};
+        if (poreq_comment_browse(code)) {
+            if (!comment_type(e.quick.warehouse)) std::memcpy(e.quick.warehouse, "d ", 3);
+            std::snprintf(e.quick.product_code, sizeof e.quick.product_code, "%s", code);
+            e.quick.quantity[0] = '\0';
+        }
+    } else if (!poreq_product_choose(e.quick.warehouse, e.quick.product_code)) {
+        return;
+    }
+    useform(e.page.form);
+    e.chosen = e.quick;
+    e.chosen_pending = true;
+}
+
+// The keys that move the cursor or the page, or change the layout.
+void lines_list_move(lines_list& e, int key) {
+    switch (key) {
+        case 3:
+            if (e.page.page > 1) {
+                e.direction = 0;
+                e.refill = true;
+            } else if (e.cursor != 0) {
+                e.cursor = 0;
+            } else {
+                bell();
+            }
+            break;
+        case 6:
+            if (!e.shown_only && e.page.count < e.page.rows) e.cursor = e.page.count;
+            else if (e.page.count == e.page.rows) {
+                e.direction = 1;
+                e.refill = true;
+            } else {
+                bell();
+            }
+            break;
+        case 7:
+            if (e.page.page >= 2) {
+                e.direction = 2;
+                e.refill = true;
+            } else {
+                bell();
+            }
+            break;
+        case 8:
+            closform(e.page.form);
+            e.plain = !e.plain;
+            e.page.form = list_form(e.plain);
+            openform(e.page.form);
+            e.direction = 3;
+            e.refill = true;
+            break;
+        case 11: {
+            const int last =
+                e.shown_only ? e.page.count - 1 : (e.page.count < e.page.rows ? e.page.count : e.page.rows - 1);
+            e.cursor = e.cursor >= last ? 0 : e.cursor + 1;
+            break;
+        }
+        case 12: {
+            const int last =
+                e.shown_only ? e.page.count - 1 : (e.page.count < e.page.rows ? e.page.count : e.page.rows - 1);
+            e.cursor = e.cursor <= 0 ? last : e.cursor - 1;
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+// After the lines: the lines marked to split go to a new requisition, and
+// legal papers' tax lines are made.
+void lines_list_finish(lines_list& e) {
+    if (poreq_split_count() > 0) {
+        std::vector<std::array<char, 15>> marked;
+        const char(*list)[15] = poreq_split_list();
+        for (int i = 0; list && i < poreq_split_count(); ++i) {
+            std::array<char, 15> k{};
+            std::memcpy(k.data(), list[i], 15);
+            marked.push_back(k);
+        }
+        fkeys(fmsg("splitting_req", text(e.header.requisition_number, 10)));
+        if (poreq_split(e.header, reinterpret_cast<const char(*)[15]>(marked.data()),
+                        static_cast<int>(marked.size()))) {
+            poreq_header_relock(e.head_handle, e.header, e.header_ext);
+            fpopmsg("requisition_created", text(e.header.split_requisition, 10));
+        } else {
+            fpopmsg("split_failed", text(e.header.requisition_number, 10));
+        }
+        if (!e.options.new_requisition) e.options.amended = 1;
+        poreq_split_clear();
+    }
+    if (using_legal_paper_doc() && !e.options.enquiry) {
+        double with_taxes = e.header.total_cost;
+        if (poreq_ipi_lines(e.header, &with_taxes, e.header_ext)) {
+            e.header.total_cost = with_taxes;
+            poreq_header_relock(e.head_handle, e.header, e.header_ext);
+        } else {
+            fpopmsg("tax_lines_failed", text(e.header.requisition_number, 10));
+        }
+    }
+}
+
+}  // namespace
+
 void poreq_lines_entry(poreq_row& header, poreq_line_options& options, int head_handle, poreq_x& header_ext) {
-    const bool shown_only = options.enquiry || options.status > '1';
-    bool plain = starts_plain(options);
-    line_page p;
-    p.form = list_form(plain);
+    lines_list e{.header = header, .options = options, .head_handle = head_handle, .header_ext = header_ext};
+    e.shown_only = options.enquiry || options.status > '1';
+    e.plain = starts_plain(options);
+    line_page& p = e.page;
+    p.form = list_form(e.plain);
     openform(p.form);
-    p.rows = arraylim(shown_only ? "line_number" : "product_code");
+    p.rows = arraylim(e.shown_only ? "line_number" : "product_code");
     if (p.rows <= 0) p.rows = arraylim("long_description");
     if (p.rows <= 0)
-        er_fatal(fmsg("no_choose_field", shown_only ? "line_number" : "product_code", "long_description"));
+        er_fatal(fmsg("no_choose_field", e.shown_only ? "line_number" : "product_code", "long_description"));
     p.keys.assign(static_cast<size_t>(p.rows), std::array<char, 15>{});
     ponl_setup(header.pl_company, header.currency_rate);
     char dir[512] = "";
@@ -254,358 +660,42 @@ void poreq_lines_entry(poreq_row& header, poreq_line_options& options, int head_
         closform(p.form);
         return;
     }
-    const int currency_decimals = poreq_currency_decimals(header.pl_company, header.currency_code);
+    e.lines = lines.get();
+    e.currency_decimals = poreq_currency_decimals(header.pl_company, header.currency_code);
     if (!options.enquiry && (!options.new_requisition || options.amended) && options.recost) {
-        poreq_lines_recost_all(lines.get(), head_handle, header, header_ext, 2);
+        poreq_lines_recost_all(e.lines, head_handle, header, header_ext, 2);
         ponl_setup(header.pl_company, header.currency_rate);
     }
-    double total = header.total_cost;
-    int direction = 0;
-    bool refill = true;
-    int cursor = 0;
-    bool going_up = false;
-    int skipped = 0;
-    poreq_quick_row chosen;
-    bool chosen_pending = false;
+    e.total = header.total_cost;
     for (;;) {
-        poreq_total_show(total);
-        useform(p.form);
-        if (refill) {
-            const int found = fill_page(lines.get(), header, p, direction);
-            if (shown_only && found == 0 && direction == 1) {
-                bell();
-                fill_page(lines.get(), header, p, 2);
-                direction = 2;
-            }
-            page_show(lines.get(), p, currency_decimals);
-            cursor = (p.page == 1 || direction == 2) ? 0 : (p.count < p.rows ? p.count : 0);
-            refill = false;
-        }
-        if (cursor >= p.rows) cursor = p.rows - 1;
-        // Lines typed as text have one layout, and shown only nothing
-        // behind them to open; F8 names the layout it goes to.
-        const char* paging = options.free_text                    ? "list_36712"
-                             : std::strcmp(p.form, "line_entry_1") == 0 ? "list_3678a12"
-                             : po_settings_load()->st_installed == 'Y'  ? "list_3678b12"
-                                                                        : "list_3678c12";
-        if (shown_only && options.free_text) {
-            fkeys(fmsg(paging), fmsg("list_1"));
-            allowkey({1, 3, 6, 7, 11, 12, 0});
-        } else if (shown_only) {
-            fkeys(fmsg(paging), fmsg("list_19"));
-            allowkey({1, 3, 6, 7, 8, 9, 11, 12, 0});
-        } else if (options.free_text) {
-            fkeys(fmsg(paging), fmsg("list_12459"));
-            allowkey({1, 2, 3, 4, 5, 6, 7, 9, 11, 12, 0});
-        } else {
-            fkeys(fmsg(paging), fmsg("list_12459"));
-            allowkey({1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 0});
-        }
-        const bool on_line = cursor < p.count;
-        poreqd_row under{};
-        poreqd_x under_x{};
-        if (on_line) poreq_line_read(lines.get(), p.keys[cursor].data(), under, &under_x);
-        // The tax lines that legal papers make are the system's: the cursor
-        // passes over them in the way it was going.
-        if (on_line && using_legal_paper_doc() && (under_x.icms_line[0] == '1' || under_x.icms_line[0] == '2')) {
-            const int last = shown_only ? p.count - 1 : (p.count < p.rows ? p.count : p.rows - 1);
-            if (going_up) cursor = cursor <= 0 ? last : cursor - 1;
-            else cursor = cursor >= last ? 0 : cursor + 1;
-            if (++skipped > p.rows) {
-                // A page of nothing but tax lines: the next page, or the end.
-                skipped = 0;
-                direction = 1;
-                refill = true;
-            }
-            continue;
-        }
-        skipped = 0;
-        poreq_quick_row quick;
-        quick_from_line(quick, on_line ? &under : nullptr);
-        // The free row marks nothing yet: its split field stands blank,
-        // and blank is not marked.
-        if (!on_line) quick.split[0] = '\0';
-        if (chosen_pending) {
-            // The product chosen on key 2 stands in the row for the clerk to
-            // enter.
-            std::memcpy(quick.warehouse, chosen.warehouse, sizeof quick.warehouse);
-            std::memcpy(quick.product_code, chosen.product_code, sizeof quick.product_code);
-            if (options.free_text) quick.quantity[0] = '\0';
-            chosen_pending = false;
-        }
-        int key;
-        if (shown_only) {
-            if (p.count == 0) {
-                fpopmsg("no_lines");
-                break;
-            }
-            int chosen = cursor;
-            WRecordSourceLocation("GET", "requisition_line_list");
-            key = poreq_line_choose(p.form, lines.get(), p.count, &chosen, p.keys.data(), quick);
-            if (chosen != cursor) {
-                cursor = chosen;
-                under = poreqd_row{};
-                under_x = poreqd_x{};
-                poreq_line_read(lines.get(), p.keys[cursor].data(), under, &under_x);
-            }
-        } else {
-            if (on_line) total -= poreq_line_value(under);
-            key = quick_entry(p.form, cursor + 1, quick, options, on_line ? &under : nullptr);
-            if (on_line && key != 9 && key != 0) total += poreq_line_value(under);
-        }
-        allowkey({0});
-        if (key == 0) key = 9;
-        if (key == 9 && shown_only && options.free_text) continue;
-        going_up = key == 12;
+        lines_list_page(e);
+        if (!lines_list_row(e)) continue;
+        const int key = lines_list_key(e);
+        if (key < 0) break;
+        if (key == 0) continue;
         if (key == 1) {
-            if (!options.enquiry) {
-                poreq_lines_recost_all(lines.get(), head_handle, header, header_ext, 0);
-                header.total_cost = pellround(lines_total(lines.get(), header), po_settings_load()->local_decimals);
-                poreq_header_relock(head_handle, header, header_ext);
-            }
+            lines_list_leave(e);
             break;
         }
         switch (key) {
-            case 3:
-                if (p.page > 1) {
-                    direction = 0;
-                    refill = true;
-                } else if (cursor != 0) {
-                    cursor = 0;
-                } else {
-                    bell();
-                }
+            case 4:
+                lines_list_insert(e);
                 break;
-            case 4: {
-                if (shown_only) {
-                    bell();
-                    break;
-                }
-                if (p.count >= 1 && poreq_line_next_number(lines.get(), header.requisition_number) > POREQ_MAX_LINES) {
-                    fpopmsg("line_limit", text(header.requisition_number, 10));
-                    break;
-                }
-                const char* insert_form = options.free_text ? "insert_line_2" : "insert_line_1";
-                openform(insert_form);
-                poreq_quick_row fresh;
-                int n = 0;
-                usefield(++n, "warehouse", 0, fresh.warehouse, "S2");
-                // Bound as buffers of their size: a bare pointer would bind
-                // the field for display only.
-                if (options.free_text) usefield(++n, "long_description", 0, fresh.long_description, "S40");
-                else usefield(++n, "product_code", 0, fresh.product_code, "S20");
-                fkeys(fmsg("list_129"));
-                allowkey({1, 2, 9, 0});
-                newget(1, 0);
-                const int k = fnkey;
-                allowkey({0});
-                closform(insert_form);
-                useform(p.form);
-                if (k != 9 && k != 0) break;
-                char at[16] = {};
-                std::snprintf(at, sizeof at, "%s", on_line ? p.keys[cursor].data() : "");
-                int count = 1;
-                int saved;
-                if (comment_type(fresh.warehouse))
-                    saved = poreq_comment_line(p.form, lines.get(), header, at, fresh, on_line, options, head_handle,
-                                               header_ext, &count);
-                else
-                    saved = poreq_product_line(p.form, lines.get(), header, fresh.warehouse[0] == ' ' ||
-                                                                                 !fresh.warehouse[0] ? 'S' : 'P',
-                                               at, fresh, on_line, options, &total, head_handle, header_ext);
-                if (!saved) {
-                    page_show(lines.get(), p, currency_decimals);
-                    break;
-                }
-                if (!options.new_requisition && options.amended) putfield("number_entry", "amended", fmsg("amended"));
-                // As after entering a line: the cursor goes to the row after
-                // the lines put in, that is back to the line it was on.
-                fill_page(lines.get(), header, p, 3);
-                page_show(lines.get(), p, currency_decimals);
-                cursor += saved == 2 ? count : 1;
-                if (cursor >= p.rows) {
-                    direction = 1;
-                    refill = true;
-                }
+            case 9:
+                lines_list_enter(e);
                 break;
-            }
-            case 9: {
-                if (shown_only) {
-                    if (on_line) {
-                        char at[16];
-                        std::snprintf(at, sizeof at, "%s", p.keys[cursor].data());
-                        int count = 1;
-                        if (under.line_type[0] == 'C')
-                            poreq_comment_line(p.form, lines.get(), header, at, quick, 0, options, head_handle,
-                                               header_ext, &count);
-                        else
-                            poreq_product_line(p.form, lines.get(), header, under.line_type[0], at, quick, 0,
-                                               options, &total, head_handle, header_ext);
-                        page_show(lines.get(), p, currency_decimals);
-                    }
-                    break;
-                }
-                if (!on_line && text(quick.warehouse, 2).empty() && text(quick.product_code, 20).empty() &&
-                    text(quick.long_description, 40).empty()) {
-                    bell();
-                    break;
-                }
-                char at[16] = {};
-                if (on_line) std::snprintf(at, sizeof at, "%s", p.keys[cursor].data());
-                const double before = total;
-                int count = 1;
-                int saved;
-                if (comment_type(quick.warehouse))
-                    saved = poreq_comment_line(p.form, lines.get(), header, at, quick, 0, options, head_handle,
-                                               header_ext, &count);
-                else
-                    saved = poreq_product_line(p.form, lines.get(), header,
-                                               text(quick.warehouse, 2).empty() ? 'S' : 'P', at, quick, 0, options,
-                                               &total, head_handle, header_ext);
-                if (!options.new_requisition && options.amended) putfield("number_entry", "amended", fmsg("amended"));
-                if (saved) {
-                    if (quick.split[0] == 'Y') {
-                        if (!poreq_split_add(at)) fpopmsg("split_add_failed");
-                    } else {
-                        poreq_split_remove(at);
-                    }
-                }
-                if (!saved) {
-                    total = before;
-                    if (on_line) total += poreq_line_value(under);
-                    page_show(lines.get(), p, currency_decimals);
-                    break;
-                }
-                const int rows_before = p.count;
-                fill_page(lines.get(), header, p, 3);
-                page_show(lines.get(), p, currency_decimals);
-                if (saved == 2) cursor = rows_before + count;
-                else ++cursor;
-                if (cursor >= p.rows) {
-                    direction = 1;
-                    refill = true;
-                }
+            case 5:
+                lines_list_delete(e);
                 break;
-            }
-            case 5: {
-                if (shown_only || !on_line) {
-                    bell();
-                    break;
-                }
-                // The quick entry gave the line's value back to the total:
-                // it goes off only with the line.
-                if (!confirm(fmsg("confirm_line_delete", text(under.line_number, 4)))) break;
-                // The line and the header's new value go together.
-                {
-                    const double before = header.total_cost;
-                    dbi_transaction tx;
-                    if (!poreq_line_delete(lines.get(), p.keys[cursor].data())) break;
-                    header.total_cost = pellround(total - poreq_line_value(under), po_settings_load()->local_decimals);
-                    poreq_header_relock(head_handle, header, header_ext);
-                    if (tx.commit() < 0) {
-                        fpopmsg("write_failed", text(header.requisition_number, 10), DBI_ERROR);
-                        header.total_cost = before;
-                        direction = 3;
-                        refill = true;
-                        break;
-                    }
-                    total -= poreq_line_value(under);
-                }
-                if (!options.new_requisition) {
-                    options.amended = 1;
-                    putfield("number_entry", "amended", fmsg("amended"));
-                }
-                direction = 3;
-                refill = true;
+            case 2:
+                lines_list_choose(e);
                 break;
-            }
-            case 6:
-                if (!shown_only && p.count < p.rows) cursor = p.count;
-                else if (p.count == p.rows) {
-                    direction = 1;
-                    refill = true;
-                } else {
-                    bell();
-                }
+            default:
+                lines_list_move(e, key);
                 break;
-            case 2: {
-                // A product, service or comment chosen goes into the row and
-                // is entered at once.
-                if (shown_only) {
-                    bell();
-                    break;
-                }
-                if (options.free_text) {
-                    char code[7] = {};
-                    if (poreq_comment_browse(code)) {
-                        if (!comment_type(quick.warehouse)) std::memcpy(quick.warehouse, "d ", 3);
-                        std::snprintf(quick.product_code, sizeof quick.product_code, "%s", code);
-                        quick.quantity[0] = '\0';
-                    }
-                } else if (!poreq_product_choose(quick.warehouse, quick.product_code)) {
-                    break;
-                }
-                useform(p.form);
-                chosen = quick;
-                chosen_pending = true;
-                break;
-            }
-            case 7:
-                if (p.page >= 2) {
-                    direction = 2;
-                    refill = true;
-                } else {
-                    bell();
-                }
-                break;
-            case 8:
-                closform(p.form);
-                plain = !plain;
-                p.form = list_form(plain);
-                openform(p.form);
-                direction = 3;
-                refill = true;
-                break;
-            case 11: {
-                const int last = shown_only ? p.count - 1 : (p.count < p.rows ? p.count : p.rows - 1);
-                cursor = cursor >= last ? 0 : cursor + 1;
-                break;
-            }
-            case 12: {
-                const int last = shown_only ? p.count - 1 : (p.count < p.rows ? p.count : p.rows - 1);
-                cursor = cursor <= 0 ? last : cursor - 1;
-                break;
-            }
-            default: break;
         }
     }
-    if (poreq_split_count() > 0) {
-        std::vector<std::array<char, 15>> marked;
-        const char (*list)[15] = poreq_split_list();
-        for (int i = 0; list && i < poreq_split_count(); ++i) {
-            std::array<char, 15> k{};
-            std::memcpy(k.data(), list[i], 15);
-            marked.push_back(k);
-        }
-        fkeys(fmsg("splitting_req", text(header.requisition_number, 10)));
-        if (poreq_split(header, reinterpret_cast<const char(*)[15]>(marked.data()), static_cast<int>(marked.size()))) {
-            poreq_header_relock(head_handle, header, header_ext);
-            fpopmsg("requisition_created", text(header.split_requisition, 10));
-        } else {
-            fpopmsg("split_failed", text(header.requisition_number, 10));
-        }
-        if (!options.new_requisition) options.amended = 1;
-        poreq_split_clear();
-    }
-    if (using_legal_paper_doc() && !options.enquiry) {
-        double with_taxes = header.total_cost;
-        if (poreq_ipi_lines(header, &with_taxes, header_ext)) {
-            header.total_cost = with_taxes;
-            poreq_header_relock(head_handle, header, header_ext);
-        } else {
-            fpopmsg("tax_lines_failed", text(header.requisition_number, 10));
-        }
-    }
+    lines_list_finish(e);
     ponl_close();
     closform(p.form);
     closform("summary_header");

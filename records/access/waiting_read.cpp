@@ -163,6 +163,14 @@ int lock_wait(const std::function<int(int)>& read, const row_lock_policy& policy
 
 }  // namespace
 
+row_lock_policy row_lock_told(const char* message, const std::string& text) {
+    row_lock_policy policy;
+    policy.popup = message;
+    policy.popup_text = text.c_str();
+    policy.give_up = [message, text] { runlog_write(fmsg(message, text)); };
+    return policy;
+}
+
 int wait_for_row_lock(const std::function<int()>& read, const row_lock_policy& policy) {
     return lock_wait([&](int) { return read(); }, policy, false);
 }

@@ -8,6 +8,7 @@
 // errcode is 0 or more, else 0).
 #pragma once
 #include <functional>
+#include <string>
 
 struct fx_definition;
 
@@ -38,6 +39,13 @@ struct row_lock_policy {
     // progress form says what the run waits for.
     std::function<void()> waiting;
 };
+
+// The wait of a run that tells message with text, both as they stand: with
+// a clerk present the pop-up of message with text paces every try; without
+// one the wait gives up after about a minute with the line of message and
+// text in the run log. text must outlast the wait (the pop-up reads it
+// where it stands).
+row_lock_policy row_lock_told(const char* message, const std::string& text);
 
 // Reads through read (which answers the status of its try) until the row
 // is no longer LOCKED or the policy gives up. The status of the last try,

@@ -337,6 +337,47 @@ TEST_F(WaitingRead, APopUpPacesTheClerksWait) {
     EXPECT_EQ(shown_popups, 3u) << t;
 }
 
+// A told wait shows its message with its text to a clerk at every try and,
+// in a run without one, gives up on a row another process holds with that
+// message and text in the run log, the text read where the caller keeps it.
+TEST_F(WaitingRead, AToldWaitShowsOrLogsItsMessageWithItsText) {
+    if (isatty(0)) GTEST_SKIP() << "a terminal is a clerk: the runs without one cannot be shown";
+    setenv("SLEEP", "1", 1);
+    const int testing_before = _testing;
+    answer("ENTER\nENTER\n");
+    _testing = 1;
+    const std::string text = "MAIN 2026";
+    int reads = 0;
+    EXPECT_EQ(wait_for_row_lock([&] { return errcode = reads++ < 2 ? LOCKED : 0; },
+                                row_lock_told("record_in_use", text)),
+              0);
+    EXPECT_EQ(reads, 3);
+    _testing = 0;
+    const std::string log = runlog_path();
+    const size_t before = slurp(log).size();
+    with_row_locked([&] {
+        const std::string shown = "MAIN 202601";
+        const int status = wait_for_row_lock(
+            [&] {
+                char key[RECORD_KEY_MAX + 1] = "MAIN      202601";
+                char row[63];
+                FileRead(kCalendar, 2, 'D', 1, key, 1, row, 0);
+                return errcode;
+            },
+            row_lock_told("record_in_use", shown));
+        EXPECT_EQ(status, LOCKED);
+        EXPECT_EQ(errcode, LOCKED);
+    });
+    _testing = testing_before;
+    const std::string t = shown();
+    size_t popups = 0;
+    for (size_t at = t.find("POPUP record_in_use"); at != std::string::npos; at = t.find("POPUP record_in_use", at + 1))
+        ++popups;
+    EXPECT_EQ(popups, 2u) << t;
+    const std::string added = slurp(log).substr(before);
+    EXPECT_NE(added.find(fmsg("record_in_use", "MAIN 202601")), std::string::npos) << added;
+}
+
 // One wait for a locked row, driven by a read that finds the row locked a
 // given number of times. SLEEP is set, so the tries follow each other at
 // once; _testing stands for a clerk at the terminal.

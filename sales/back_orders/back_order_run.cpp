@@ -869,72 +869,63 @@ bool opback_b2b_po_set(const opdet_row& line) {
     return !trim(field_text(po.status)).empty();
 }
 
-int opback_create(ophead_row* header, int header_handle, int line_handle, int decimals, int run_type,
-                  double* back_value, int pick_confirm, opheadl_row* legal, int hold, int interactive,
-                  char* new_number, int mode, const char** current_order, const ophead_x* header_x, int oo_mode,
-                  int oo_handle, int section_handle, char* work_table, order_entry_context* entry) {
-    if (back_value) *back_value = 0;
-    if (new_number) new_number[0] = 0;
-    if (!header) return errcode = DBI_ERROR, 0;
-    const bool group_lines = oo_mode && run_type == OPBACK_DESPATCH_GROUP && work_table && work_table[0];
+namespace {
+
+// The lines the work table lists for a despatch order, read through work:
+// false (after telling it) when none of them has anything allocated.
+bool take_listed_lines(back_run& run, char* work_table, int oo_handle, int section_handle, dbi_handle& work) {
+    char path[512] = "";
+    char name[64] = "";
+    std::snprintf(name, sizeof name, "%s", work_table);
+    if (buildpath(path, "WORKDD", name) && path[0]) AOpen(path, nullptr, 2, work.out(), 0, 0);
+    bool listed = false;
+    if (work.ok()) {
+        opdet_row line{};
+        opdet_x x{};
+        int after = 0;
+        while (!listed && opdet_next(run.line_handle, run.original.c_str(), after, line, x)) {
+            after = opdet_line_number(line);
+            char key[OPDET_KEY_SIZE];
+            std::snprintf(key, sizeof key, "%.14s", line.line_key);
+            // A despatch order is made only for a listed line with
+            // something allocated; comments go with such lines.
+            listed = opback_key_exists(work.get(), key) != 0 && !opback_comment(line) &&
+                     opback_differ(line.allocated_qty, 0);
+        }
+    }
+    if (!listed) {
+        if (run.interactive) fpopmsg("no_ood_lines", run.original);
+        else printlog(fmsg("no_ood_lines", run.original));
+        work_table[0] = 0;
+        errcode = 0;
+        return false;
+    }
+    run.oo = true;
+    run.oo_handle = oo_handle;
+    run.section_handle = section_handle;
+    run.work = work.get();
+    run.run_type = OPBACK_ORDER_ENTRY;
+    return true;
+}
+
+// Where the run's lines come from: the lines a work table lists, the lines
+// still open on their original order, or the order's own. False (after
+// telling it) when there is nothing to take.
+bool take_lines_source(back_run& run, int oo_mode, int oo_handle, int section_handle, char* work_table,
+                       dbi_handle& work) {
+    const bool group_lines = oo_mode && run.run_type == OPBACK_DESPATCH_GROUP && work_table && work_table[0];
     // Without a work table the run takes the lines still open on their
     // original order: the allocated part leaves as a derived order, or
     // (cancel) what is not allocated is cancelled.
     const bool entry_lines = oo_mode && !group_lines;
-    back_run run;
-    run.header = header;
-    run.header_handle = header_handle;
-    run.line_handle = line_handle;
-    run.decimals = decimals;
-    run.run_type = run_type;
-    run.pick_confirm = pick_confirm;
-    run.legal = legal;
-    run.interactive = interactive;
-    run.mode = mode == OPBACK_CANCEL ? OPBACK_CANCEL : OPBACK_MAKE;
-    run.caller_x = header_x;
-    run.original = order_text(*header);
-    dbi_handle work;
-    if (group_lines) {
-        // The despatch order takes the lines the work table lists, as an
-        // order entry back order would take them.
-        char path[512] = "";
-        char name[64] = "";
-        std::snprintf(name, sizeof name, "%s", work_table);
-        if (buildpath(path, "WORKDD", name) && path[0]) AOpen(path, nullptr, 2, work.out(), 0, 0);
-        bool listed = false;
-        if (work.ok()) {
-            opdet_row line{};
-            opdet_x x{};
-            int after = 0;
-            while (!listed && opdet_next(line_handle, run.original.c_str(), after, line, x)) {
-                after = opdet_line_number(line);
-                char key[OPDET_KEY_SIZE];
-                std::snprintf(key, sizeof key, "%.14s", line.line_key);
-                // A despatch order is made only for a listed line with
-                // something allocated; comments go with such lines.
-                listed = opback_key_exists(work.get(), key) != 0 && !opback_comment(line) &&
-                         opback_differ(line.allocated_qty, 0);
-            }
-        }
-        if (!listed) {
-            if (interactive) fpopmsg("no_ood_lines", run.original);
-            else printlog(fmsg("no_ood_lines", run.original));
-            work_table[0] = 0;
-            errcode = 0;
-            return 0;
-        }
-        run.oo = true;
-        run.oo_handle = oo_handle;
-        run.section_handle = section_handle;
-        run.work = work.get();
-        run.run_type = OPBACK_ORDER_ENTRY;
-    } else if (entry_lines) {
-        if (!oo_order_has_open_lines(line_handle, oo_handle, run.original.c_str())) {
-            if (interactive) fpopmsg("no_ood_lines", run.original);
+    if (group_lines) return take_listed_lines(run, work_table, oo_handle, section_handle, work);
+    if (entry_lines) {
+        if (!oo_order_has_open_lines(run.line_handle, oo_handle, run.original.c_str())) {
+            if (run.interactive) fpopmsg("no_ood_lines", run.original);
             else printlog(fmsg("no_ood_lines", run.original));
             if (work_table) work_table[0] = 0;
             errcode = 0;
-            return 0;
+            return false;
         }
         run.oo = true;
         run.oo_handle = oo_handle;
@@ -943,6 +934,12 @@ int opback_create(ophead_row* header, int header_handle, int line_handle, int de
         run.run_type = OPBACK_DESPATCH;
         run.from_groups = true;
     }
+    return true;
+}
+
+// The settings the run reads once: quantity decimals, back order keys,
+// stock, the projects it follows and how stock is valued.
+void load_run_settings(back_run& run) {
     run.qty_dp = std::atoi(syskey_get("STQTYDEC", "00"));
     run.backord_yes = syskey_yes("OPBACKORD", "00");
     run.bckqty_yes = syskey_yes("OPBCKQTY", "00");
@@ -957,26 +954,143 @@ int opback_create(ophead_row* header, int header_handle, int line_handle, int de
         const std::string valuation(rtrim(syskey_get("STLIFOFIFO", "00")));
         run.queue_valued = valuation == "LIFO" || valuation == "FIFO";
     }
-    decimals_block_load(run.decimals_of_order, "", decimals);
+    decimals_block_load(run.decimals_of_order, "", run.decimals);
+}
 
-    // The caller's header as it stands, then read again with lock. The
-    // stored row is read first so that the rewrite lands on this order's
-    // row whatever the caller read through the handle since.
+// The caller's header as it stands, then read again with lock. The stored
+// row is read first so that the rewrite lands on this order's row whatever
+// the caller read through the handle since.
+void rewrite_header_locked(back_run& run) {
     {
         ophead_row stored{};
         ophead_x stored_x{};
         if (read_header_locked(run, run.original, stored, stored_x) < 0) split_failed(errcode);
     }
-    if (ARewrite(header_handle, header, sizeof *header, 0) < 0) split_failed(errcode);
-    if (legal) lp_record_write(LP_WRITE_REWRITE, LEGAL_SLOT, legal, LP_ORDER_HEAD);
-    audit_sop_amend(0, OPHEAD_FILE, row_of(*header));
-    reread_header(run, run.original, *header, run.x, legal);
+    if (ARewrite(run.header_handle, run.header, sizeof *run.header, 0) < 0) split_failed(errcode);
+    if (run.legal) lp_record_write(LP_WRITE_REWRITE, LEGAL_SLOT, run.legal, LP_ORDER_HEAD);
+    audit_sop_amend(0, OPHEAD_FILE, row_of(*run.header));
+    reread_header(run, run.original, *run.header, run.x, run.legal);
     run.fully_back_comments = !run.oo && run.bckqty_yes && run.x.partial_release[0] != 'D';
     if (run.discounts) {
         char key[RECORD_KEY_MAX] = {};
-        std::snprintf(key, sizeof key, "%s", text(header->customer, 8).c_str());
+        std::snprintf(key, sizeof key, "%s", text(run.header->customer, 8).c_str());
         FileRead(SLCUST_FILE, 1, 'D', 1, key, 0, &run.customer, 0);
     }
+}
+
+// The order discount: the back order takes its share of the value moved,
+// the order keeps the rest (kept_discount, back_discount).
+void split_order_discount(back_run& run, double& kept_discount, double& back_discount) {
+    const double discount = run.header->order_discount;
+    const double value = pellround(run.order_value, 6);
+    kept_discount = discount;
+    back_discount = 0;
+    if (run.mode == OPBACK_MAKE) {
+        const double share = value == 0 ? 0 : discount * 100 / run.order_value;
+        back_discount = run.discounts ? -opback_order_discounts(run.order_value, run.back_value, run.original.c_str(),
+                                                                run.number, run.mode, run.line_handle, run.run_type,
+                                                                run.interactive, run.decimals, &run.customer)
+                                      : run.back_value * share / 100;
+        back_discount = round_min_unit(back_discount, SLCUST_FILE, text(run.header->customer, 8).c_str());
+        kept_discount = discount - back_discount;
+    } else {
+        if (run.discounts)
+            opback_order_discounts(run.order_value, run.order_value - run.kept_value, run.original.c_str(), "",
+                                   run.mode, run.line_handle, run.run_type, run.interactive, run.decimals,
+                                   &run.customer);
+        if (run.cancelled_ordered != 0 && value != 0) kept_discount = run.kept_value / run.order_value * discount;
+    }
+}
+
+// Under discount schemes, in order entry, the discounts of both orders
+// worked out again where OPCALSPLIT says so.
+void recalculate_split_discounts(back_run& run, const char** current_order, order_entry_context* entry,
+                                 double& kept_discount, double& back_discount) {
+    const std::string split(rtrim(syskey_get("OPCALSPLIT", "00")));
+    bool recalculate = split == "YES";
+    if (split == "MANUAL" && run.interactive) recalculate = op_ask_f1_f9("recalculate_discount") == 1;
+    if (recalculate) {
+        // A recalculation the engine could not make keeps the split
+        // discounts: an order never loses its discount to a failure.
+        const std::string customer = text(run.header->customer, 8);
+        const int batch = run.interactive ? 0 : 1;
+        bool ok = false;
+        const double kept = -opback_recalc_discounts(run.original.c_str(), customer.c_str(), &run.customer,
+                                                     run.decimals, run.header->warehouse, 0, &ok, entry, batch);
+        if (ok) kept_discount = kept;
+        if (ok && run.mode == OPBACK_MAKE) {
+            const char* kept_order = current_order ? *current_order : nullptr;
+            if (current_order) *current_order = run.number;
+            // The back order's free lines are made on its own header
+            // and counted apart from the order the clerk is on.
+            order_entry_context back_entry{};
+            int32_t back_lines = 0, back_back_orders = 0;
+            if (entry) {
+                back_entry = *entry;
+                back_entry.header = &run.back;
+                back_entry.header_x = &run.back_x;
+                back_entry.line_count = &back_lines;
+                back_entry.back_order_count = &back_back_orders;
+            }
+            const double back =
+                -opback_recalc_discounts(run.number, customer.c_str(), &run.customer, run.decimals,
+                                         run.header->warehouse, 0, &ok, entry ? &back_entry : nullptr, batch);
+            if (current_order) *current_order = kept_order;
+            if (ok) back_discount = back;
+        }
+    }
+}
+
+// The back order's header read again with its totals and discount, and
+// rewritten; the order's legal totals kept.
+void rewrite_back_header(back_run& run, double back_discount) {
+    if (run.mode == OPBACK_MAKE) {
+        const std::string number(rtrim(run.number));
+        opheadl_row* back_legal = run.legal ? &run.back_legal : nullptr;
+        reread_header(run, number, run.back, run.back_x, back_legal);
+        legal_totals(run, number, back_legal);
+        run.back.order_discount = back_discount;
+        if (!ophead_rewrite(run.header_handle, run.back, run.back_x)) split_failed(errcode);
+        if (back_legal) lp_record_write(LP_WRITE_REWRITE, LEGAL_SLOT, back_legal, LP_ORDER_HEAD);
+        // The totals of the back order from its own lines.
+        order_decimal_formats formats{};
+        oi_decimal_formats(run.back, formats);
+        reread_header(run, number, run.back, run.back_x, nullptr);
+        audit_sop_amend(0, OPHEAD_FILE, row_of(run.back));
+    }
+    if (run.legal && legal_totals_kept()) {
+        legal_totals(run, run.original, run.legal);
+        lp_record_write(LP_WRITE_REWRITE, LEGAL_SLOT, run.legal, LP_ORDER_HEAD);
+    }
+    dbi_unlock(run.header_handle, 0);
+    lp_record_unlock(LEGAL_SLOT, LP_ORDER_HEAD);
+}
+
+}  // namespace
+
+int opback_create(ophead_row* header, int header_handle, int line_handle, int decimals, int run_type,
+                  double* back_value, int pick_confirm, opheadl_row* legal, int hold, int interactive, char* new_number,
+                  int mode, const char** current_order, const ophead_x* header_x, int oo_mode, int oo_handle,
+                  int section_handle, char* work_table, order_entry_context* entry) {
+    if (back_value) *back_value = 0;
+    if (new_number) new_number[0] = 0;
+    if (!header) return errcode = DBI_ERROR, 0;
+    back_run run;
+    run.header = header;
+    run.header_handle = header_handle;
+    run.line_handle = line_handle;
+    run.decimals = decimals;
+    run.run_type = run_type;
+    run.pick_confirm = pick_confirm;
+    run.legal = legal;
+    run.interactive = interactive;
+    run.mode = mode == OPBACK_CANCEL ? OPBACK_CANCEL : OPBACK_MAKE;
+    run.caller_x = header_x;
+    run.original = order_text(*header);
+    dbi_handle work;
+    if (!take_lines_source(run, oo_mode, oo_handle, section_handle, work_table, work)) return 0;
+    load_run_settings(run);
+    rewrite_header_locked(run);
 
     if (run.mode == OPBACK_MAKE && !write_back_header(run, hold)) {
         if (new_number) new_number[0] = 0;
@@ -987,84 +1101,15 @@ int opback_create(ophead_row* header, int header_handle, int line_handle, int de
     dbi_unlock(line_handle, 0);
     lp_record_unlock(LEGAL_SLOT, LP_ORDER_LINE);
 
-    // The order discount: the back order takes its share of the value moved.
-    const double discount = header->order_discount;
-    const double value = pellround(run.order_value, 6);
-    double kept_discount = discount;
+    double kept_discount = 0;
     double back_discount = 0;
-    if (run.mode == OPBACK_MAKE) {
-        const double share = value == 0 ? 0 : discount * 100 / run.order_value;
-        back_discount = run.discounts
-                            ? -opback_order_discounts(run.order_value, run.back_value, run.original.c_str(), run.number,
-                                                      run.mode, line_handle, run.run_type, interactive, decimals,
-                                                      &run.customer)
-                            : run.back_value * share / 100;
-        back_discount = round_min_unit(back_discount, SLCUST_FILE, text(header->customer, 8).c_str());
-        kept_discount = discount - back_discount;
-    } else {
-        if (run.discounts)
-            opback_order_discounts(run.order_value, run.order_value - run.kept_value, run.original.c_str(), "",
-                                   run.mode, line_handle, run.run_type, interactive, decimals, &run.customer);
-        if (run.cancelled_ordered != 0 && value != 0) kept_discount = run.kept_value / run.order_value * discount;
-    }
-    if (run.discounts && run.run_type == OPBACK_ORDER_ENTRY) {
-        const std::string split(rtrim(syskey_get("OPCALSPLIT", "00")));
-        bool recalculate = split == "YES";
-        if (split == "MANUAL" && interactive) recalculate = op_ask_f1_f9("recalculate_discount") == 1;
-        if (recalculate) {
-            // A recalculation the engine could not make keeps the split
-            // discounts: an order never loses its discount to a failure.
-            const std::string customer = text(header->customer, 8);
-            const int batch = interactive ? 0 : 1;
-            bool ok = false;
-            const double kept = -opback_recalc_discounts(run.original.c_str(), customer.c_str(), &run.customer,
-                                                         decimals, header->warehouse, 0, &ok, entry, batch);
-            if (ok) kept_discount = kept;
-            if (ok && run.mode == OPBACK_MAKE) {
-                const char* kept_order = current_order ? *current_order : nullptr;
-                if (current_order) *current_order = run.number;
-                // The back order's free lines are made on its own header
-                // and counted apart from the order the clerk is on.
-                order_entry_context back_entry{};
-                int32_t back_lines = 0, back_back_orders = 0;
-                if (entry) {
-                    back_entry = *entry;
-                    back_entry.header = &run.back;
-                    back_entry.header_x = &run.back_x;
-                    back_entry.line_count = &back_lines;
-                    back_entry.back_order_count = &back_back_orders;
-                }
-                const double back = -opback_recalc_discounts(run.number, customer.c_str(), &run.customer, decimals,
-                                                             header->warehouse, 0, &ok, entry ? &back_entry : nullptr,
-                                                             batch);
-                if (current_order) *current_order = kept_order;
-                if (ok) back_discount = back;
-            }
-        }
-    }
+    split_order_discount(run, kept_discount, back_discount);
+    if (run.discounts && run.run_type == OPBACK_ORDER_ENTRY)
+        recalculate_split_discounts(run, current_order, entry, kept_discount, back_discount);
     dbi_unlock(header_handle, 0);
     lp_record_unlock(LEGAL_SLOT, LP_ORDER_HEAD);
 
-    if (run.mode == OPBACK_MAKE) {
-        const std::string number(rtrim(run.number));
-        opheadl_row* back_legal = legal ? &run.back_legal : nullptr;
-        reread_header(run, number, run.back, run.back_x, back_legal);
-        legal_totals(run, number, back_legal);
-        run.back.order_discount = back_discount;
-        if (!ophead_rewrite(header_handle, run.back, run.back_x)) split_failed(errcode);
-        if (back_legal) lp_record_write(LP_WRITE_REWRITE, LEGAL_SLOT, back_legal, LP_ORDER_HEAD);
-        // The totals of the back order from its own lines.
-        order_decimal_formats formats{};
-        oi_decimal_formats(run.back, formats);
-        reread_header(run, number, run.back, run.back_x, nullptr);
-        audit_sop_amend(0, OPHEAD_FILE, row_of(run.back));
-    }
-    if (legal && legal_totals_kept()) {
-        legal_totals(run, run.original, legal);
-        lp_record_write(LP_WRITE_REWRITE, LEGAL_SLOT, legal, LP_ORDER_HEAD);
-    }
-    dbi_unlock(header_handle, 0);
-    lp_record_unlock(LEGAL_SLOT, LP_ORDER_HEAD);
+    rewrite_back_header(run, back_discount);
     if (run.mode == OPBACK_MAKE && syskey_yes("CM_INSTAL", "00")) op_paydet_copy(run.original.c_str(), run.number);
 
     reread_header(run, run.original, *header, run.x, legal);
@@ -1079,10 +1124,8 @@ int opback_create(ophead_row* header, int header_handle, int line_handle, int de
         if (work_table) std::snprintf(work_table, OP_NUMBER_SIZE, "%s", run.number);
     } else if (run.run_type == OPBACK_DESPATCH || run.run_type == OPBACK_DESPATCH_DIFF || pick_confirm)
         field_set(header->status, "6");
-    else if (header->status[0] == '3')
-        field_set(header->status, "2");
-    else
-        field_set(header->status, "5");
+    else if (header->status[0] == '3') field_set(header->status, "2");
+    else field_set(header->status, "5");
     // Transport planning (DA0746, DA0820) has no service in this system
     // yet: there is no plan row to reduce.
     if (back_value) *back_value = run.back_value;

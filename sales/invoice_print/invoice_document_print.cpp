@@ -992,216 +992,254 @@ void total_in_words(const invoice_run_context& ctx, binder& b) {
 
 }  // namespace
 
-int invp_tail_print(invoice_run_context& ctx) {
-    invp_print_state& p = invp_print(ctx);
-    char local[INVP_VAT_SLOTS][31];
-    local_vat_values(ctx, local);
-    invp_doc_texts(ctx);
-    const int d = ctx.doc_decimals;
-    const bool ten_codes = using_da0464() != 0;
+namespace {
+
+// The tail of one document while it is printed: its print state, the
+// local values of its VAT slots, its decimals, and the heading its
+// standard fields are bound from (read when the block is printed).
+struct tail_print {
+    invoice_run_context& ctx;
+    invp_print_state& p;
+    char local[INVP_VAT_SLOTS][31] = {};
+    int d = 0;
+    bool ten_codes = false;
+    invp1_heading heading{};
     // An amount of the document as its text.
-    auto text_of = [d](double value) {
+    std::string text_of(double value) const {
         char t[40];
         std::snprintf(t, sizeof t, "%.*f", d, std::isfinite(value) ? value : 0.0);
         return std::string(t);
-    };
-
-    const bool vat_table = p.supp_vat && !syskey_yes("OPSVATTAIL", "00");
-    if (vat_table) {
-        // The table starts on a page of its own.
-        invp_page_tail(ctx);
-        use_form(ctx, "print_form4b");
-        for (int i = 0; i < INVP_VAT_SLOTS; ++i) {
-            const invp_vat_slot& s = ctx.vat_slots[i];
-            if (!slot_used(s) || blank(field_text(s.vat_code))) continue;
-            binder b;
-            char rate[16];
-            std::snprintf(rate, sizeof rate, "%.2f", s.rate);
-            const bool pair = vat_code_has_pair(s.vat_code) != 0;
-            b.text("vat_type", fmsg(pair ? "svat_type_message" : "vat_type_message"));
-            b.text(pair ? "svat_rate" : "vat_rate", rate);
-            b.text(pair ? "vat_rate" : "svat_rate", " ");
-            b.text("vatcode", field_text(s.vat_code).substr(0, 3));
-            b.text("vatcode_desc", invp_vat_code_desc(s.vat_code));
-            const std::string vat = text_of(s.vat), goods = text_of(s.goods), total = text_of(s.vat + s.goods);
-            b.text("vat_amount", vat);
-            b.text("vat_value", goods);
-            b.text("local_vat", local[i]);
-            b.text("vat_amount_alt", invp_alt(vat, OP_DOC_TOTAL, d));
-            b.text("vat_value_alt", invp_alt(goods, OP_DOC_TOTAL, d));
-            b.text("vat_amount_base", base_value(ctx, s.vat));
-            b.text("vat_value_base", base_value(ctx, s.goods));
-            if (ten_codes) {
-                b.text("totval", total);
-                b.text("totval_alt", invp_alt(total, OP_DOC_TOTAL, d));
-                b.text("totval_base", base_value(ctx, s.vat + s.goods));
-            }
-            print_block(ctx, "print_form4b", "vat_tables", b);
-            use_form(ctx, "print_form4b");
-        }
-        scrollcr("vat_tables");
     }
+};
 
-    use_form(ctx, "print_form4");
-    binder b;
-    // The document's standard fields (order, dates, references, addresses,
-    // territory, class and region) first; the tail's own follow. The last
-    // tail carries no continuation text.
-    invp1_heading heading;
-    heading_texts(ctx, p, heading);
-    heading.continuation[0] = '\0';
-    b.service([&ctx, &heading](int* count) { *count = invp1_header_fields(&ctx.order_header, &heading); });
-    b.text("msg1", field_text(ctx.free_texts[0]));
-    b.text("msg2", field_text(ctx.free_texts[1]));
-    b.text("end_msg1", field_text(ctx.free_texts[2]));
-    b.text("end_msg2", field_text(ctx.free_texts[3]));
-    b.text("settamt", p.settamt[0]);
-    b.text("settamt_alt", invp_alt(p.settamt[0], OP_DOC_TOTAL, d));
-    b.text("settpc", p.settpc[0]);
-    b.text("setdate", p.setdate[0]);
-    b.text("duedate", field_text(ctx.due_date));
-    b.text("settmsg1", p.settmsg[0]);
-    b.text("settmsg2", p.settmsg[1]);
-    b.text("cnsettmsg1", p.cnsettmsg[0]);
-    b.text("cnsettmsg2", p.cnsettmsg[1]);
+// The VAT table, on a page of its own, a block per VAT code used.
+void print_vat_table(tail_print& t) {
+    // The table starts on a page of its own.
+    invp_page_tail(t.ctx);
+    use_form(t.ctx, "print_form4b");
+    for (int i = 0; i < INVP_VAT_SLOTS; ++i) {
+        const invp_vat_slot& s = t.ctx.vat_slots[i];
+        if (!slot_used(s) || blank(field_text(s.vat_code))) continue;
+        binder b;
+        char rate[16];
+        std::snprintf(rate, sizeof rate, "%.2f", s.rate);
+        const bool pair = vat_code_has_pair(s.vat_code) != 0;
+        b.text("vat_type", fmsg(pair ? "svat_type_message" : "vat_type_message"));
+        b.text(pair ? "svat_rate" : "vat_rate", rate);
+        b.text(pair ? "vat_rate" : "svat_rate", " ");
+        b.text("vatcode", field_text(s.vat_code).substr(0, 3));
+        b.text("vatcode_desc", invp_vat_code_desc(s.vat_code));
+        const std::string vat = t.text_of(s.vat), goods = t.text_of(s.goods), total = t.text_of(s.vat + s.goods);
+        b.text("vat_amount", vat);
+        b.text("vat_value", goods);
+        b.text("local_vat", t.local[i]);
+        b.text("vat_amount_alt", invp_alt(vat, OP_DOC_TOTAL, t.d));
+        b.text("vat_value_alt", invp_alt(goods, OP_DOC_TOTAL, t.d));
+        b.text("vat_amount_base", base_value(t.ctx, s.vat));
+        b.text("vat_value_base", base_value(t.ctx, s.goods));
+        if (t.ten_codes) {
+            b.text("totval", total);
+            b.text("totval_alt", invp_alt(total, OP_DOC_TOTAL, t.d));
+            b.text("totval_base", base_value(t.ctx, s.vat + s.goods));
+        }
+        print_block(t.ctx, "print_form4b", "vat_tables", b);
+        use_form(t.ctx, "print_form4b");
+    }
+    scrollcr("vat_tables");
+}
+
+// The document's standard fields (order, dates, references, addresses,
+// territory, class and region), its free texts and its settlement terms.
+void bind_tail_texts(tail_print& t, binder& b) {
+    heading_texts(t.ctx, t.p, t.heading);
+    t.heading.continuation[0] = '\0';
+    b.service(
+        [&doc = t.ctx, &head = t.heading](int* count) { *count = invp1_header_fields(&doc.order_header, &head); });
+    b.text("msg1", field_text(t.ctx.free_texts[0]));
+    b.text("msg2", field_text(t.ctx.free_texts[1]));
+    b.text("end_msg1", field_text(t.ctx.free_texts[2]));
+    b.text("end_msg2", field_text(t.ctx.free_texts[3]));
+    b.text("settamt", t.p.settamt[0]);
+    b.text("settamt_alt", invp_alt(t.p.settamt[0], OP_DOC_TOTAL, t.d));
+    b.text("settpc", t.p.settpc[0]);
+    b.text("setdate", t.p.setdate[0]);
+    b.text("duedate", field_text(t.ctx.due_date));
+    b.text("settmsg1", t.p.settmsg[0]);
+    b.text("settmsg2", t.p.settmsg[1]);
+    b.text("cnsettmsg1", t.p.cnsettmsg[0]);
+    b.text("cnsettmsg2", t.p.cnsettmsg[1]);
     if (intphase_check()) {
         for (int level = 1; level < 4; ++level) {
             const std::string n = std::to_string(level + 1);
-            b.text(("settamt" + n).c_str(), p.settamt[level]);
-            b.text(("settpc" + n).c_str(), p.settpc[level]);
-            b.text(("setdate" + std::to_string(level)).c_str(), p.setdate[level]);
+            b.text(("settamt" + n).c_str(), t.p.settamt[level]);
+            b.text(("settpc" + n).c_str(), t.p.settpc[level]);
+            b.text(("setdate" + std::to_string(level)).c_str(), t.p.setdate[level]);
         }
         for (int i = 2; i < 8; ++i) {
             const std::string n = std::to_string(i + 1);
-            b.text(("settmsg" + n).c_str(), p.settmsg[i]);
-            b.text(("cnsettmsg" + n).c_str(), p.cnsettmsg[i]);
+            b.text(("settmsg" + n).c_str(), t.p.settmsg[i]);
+            b.text(("cnsettmsg" + n).c_str(), t.p.cnsettmsg[i]);
         }
     }
-    total_in_words(ctx, b);
-    // The totals; an Australian sale of type 'I' shows its goods inclusive
-    // of the tax, and no tax of its own.
-    const bool gross_sale = invp_gross_sale(ctx);
-    const std::string goods = text_of(gross_sale ? ctx.doc_gross_total : ctx.doc_goods_total);
-    const std::string total = text_of(ctx.doc_gross_total);
+}
+
+// The totals; an Australian sale of type 'I' (gross_sale) shows its goods
+// inclusive of the tax, and no tax of its own.
+void bind_totals(tail_print& t, binder& b, bool gross_sale) {
+    const std::string goods = t.text_of(gross_sale ? t.ctx.doc_gross_total : t.ctx.doc_goods_total);
+    const std::string total = t.text_of(t.ctx.doc_gross_total);
     b.text("totamt", goods);
-    b.text("totamt_alt", invp_alt(goods, OP_DOC_TOTAL, d));
+    b.text("totamt_alt", invp_alt(goods, OP_DOC_TOTAL, t.d));
     if (gross_sale) {
         b.text("sales_tax_inc", fmsg("inclusive"));
     } else {
-        const std::string vat = text_of(ctx.doc_vat_total);
+        const std::string vat = t.text_of(t.ctx.doc_vat_total);
         b.text("totvat", vat);
-        b.text("totvat_alt", invp_alt(vat, OP_DOC_TOTAL, d));
+        b.text("totvat_alt", invp_alt(vat, OP_DOC_TOTAL, t.d));
     }
     b.text("totval", total);
-    b.text("totval_alt", invp_alt(total, OP_DOC_TOTAL, d));
+    b.text("totval_alt", invp_alt(total, OP_DOC_TOTAL, t.d));
     if (!gross_sale) {
-        b.amount("totamt_base", ctx.print_goods, ctx.local_decimals);
-        b.amount("totvat_base", ctx.print_vat, ctx.local_decimals);
-        b.amount("totval_base", ctx.print_goods + ctx.print_vat, ctx.local_decimals);
+        b.amount("totamt_base", t.ctx.print_goods, t.ctx.local_decimals);
+        b.amount("totvat_base", t.ctx.print_vat, t.ctx.local_decimals);
+        b.amount("totval_base", t.ctx.print_goods + t.ctx.print_vat, t.ctx.local_decimals);
         if (using_da0688()) {
-            b.text("advval", rtrim(ctx.advance_text));
-            b.text("netval", rtrim(ctx.balance_text));
+            b.text("advval", rtrim(t.ctx.advance_text));
+            b.text("netval", rtrim(t.ctx.balance_text));
         }
     }
     if (using_da0690()) {
         b.text("tot_surcharge_pr", fmsg("tot_surcharge_pr"));
-        b.amount("totsur", ctx.doc_surcharge_total, d);
+        b.amount("totsur", t.ctx.doc_surcharge_total, t.d);
     }
-    b.amount("totwt", p.doc_weight, syskey_weight_decimals());
-    // The VAT codes by number: four, ten with the ten-code tail (whose
-    // local values stay at four); then the sales and withholding taxes.
-    if (!vat_table && !gross_sale) {
-        int n = 0;
-        for (int i = 0; i < INVP_VAT_SLOTS; ++i) {
-            const invp_vat_slot& s = ctx.vat_slots[i];
-            if (!slot_used(s)) continue;
-            if (++n > (ten_codes ? 10 : 4)) break;
-            char rate[16];
-            std::snprintf(rate, sizeof rate, "%.2f", s.rate);
-            const std::string k = std::to_string(n);
-            if (n <= 4) b.text("lvat_value" + k, local[i]);
-            b.text("vatcod" + k, field_text(s.vat_code).substr(0, 3));
-            b.text("vatcod_desc", invp_vat_code_desc(s.vat_code), n);
-            b.text("vat_rate" + k, rate);
-            b.text("vat_amount" + k, text_of(s.vat));
-            b.text("vat_value" + k, text_of(s.goods));
-            if (ten_codes) b.text("totval_cd" + k, text_of(s.vat + s.goods));
-        }
-        invp_sales_tax_fields(ctx, b);
+    b.amount("totwt", t.p.doc_weight, syskey_weight_decimals());
+}
+
+// The VAT codes by number: four, ten with the ten-code tail (whose local
+// values stay at four); then the sales and withholding taxes.
+void bind_vat_codes(tail_print& t, binder& b) {
+    int n = 0;
+    for (int i = 0; i < INVP_VAT_SLOTS; ++i) {
+        const invp_vat_slot& s = t.ctx.vat_slots[i];
+        if (!slot_used(s)) continue;
+        if (++n > (t.ten_codes ? 10 : 4)) break;
+        char rate[16];
+        std::snprintf(rate, sizeof rate, "%.2f", s.rate);
+        const std::string k = std::to_string(n);
+        if (n <= 4) b.text("lvat_value" + k, t.local[i]);
+        b.text("vatcod" + k, field_text(s.vat_code).substr(0, 3));
+        b.text("vatcod_desc", invp_vat_code_desc(s.vat_code), n);
+        b.text("vat_rate" + k, rate);
+        b.text("vat_amount" + k, t.text_of(s.vat));
+        b.text("vat_value" + k, t.text_of(s.goods));
+        if (t.ten_codes) b.text("totval_cd" + k, t.text_of(s.vat + s.goods));
     }
-    b.text("order", field_text(ctx.order_header.order_number));
-    b.text("custord", field_text(ctx.order_header.customer_order));
-    b.text("invoice_number", field_text(ctx.doc_number));
-    b.text("invoice_date", field_text(ctx.doc_date));
-    for (int i = 0; i < 6; ++i)
-        b.text("company_address" + std::to_string(i + 1), field_text(ctx.company_address[i]));
-    invp_company_registrations(ctx, b);
-    invp_customer_registrations(ctx, b);
-    b.text("pageno", p.pageno);
-    b.text("invpage", p.invpage);
-    b.text("exes", p.exes);
-    b.text("creditnote_message", p.creditnote_message);
-    invp_currency_fields(ctx, b);
+    invp_sales_tax_fields(t.ctx, b);
+}
+
+// The document's numbers, company and customer, pages, currency, bank,
+// shipping and order discount.
+void bind_document_fields(tail_print& t, binder& b) {
+    b.text("order", field_text(t.ctx.order_header.order_number));
+    b.text("custord", field_text(t.ctx.order_header.customer_order));
+    b.text("invoice_number", field_text(t.ctx.doc_number));
+    b.text("invoice_date", field_text(t.ctx.doc_date));
+    for (int i = 0; i < 6; ++i) b.text("company_address" + std::to_string(i + 1), field_text(t.ctx.company_address[i]));
+    invp_company_registrations(t.ctx, b);
+    invp_customer_registrations(t.ctx, b);
+    b.text("pageno", t.p.pageno);
+    b.text("invpage", t.p.invpage);
+    b.text("exes", t.p.exes);
+    b.text("creditnote_message", t.p.creditnote_message);
+    invp_currency_fields(t.ctx, b);
     gettime();
     b.text("spool_date", sysdate);
     b.text("spool_time", systime);
-    if (cm_installed()) b.text("pay_term_desc", rtrim(field_text(ctx.doc_terms_text)));
-    b.text("shipno", rtrim(field_text(ctx.order_header.reserved_628)));
-    bank_fields(ctx, b);
-    b.text("copy_type", p.copy_type);
-    invp_ship_and_tax_form_fields(ctx, b);
-    if (!consolidated_document(ctx)) {
-        ship_details_load(p, std::string(rtrim(field_text(ctx.order_header.order_number).substr(0, 10))));
-        ship_fields_bind(p.ship, b, false);
+    if (cm_installed()) b.text("pay_term_desc", rtrim(field_text(t.ctx.doc_terms_text)));
+    b.text("shipno", rtrim(field_text(t.ctx.order_header.reserved_628)));
+    bank_fields(t.ctx, b);
+    b.text("copy_type", t.p.copy_type);
+    invp_ship_and_tax_form_fields(t.ctx, b);
+    if (!consolidated_document(t.ctx)) {
+        ship_details_load(t.p, std::string(rtrim(field_text(t.ctx.order_header.order_number).substr(0, 10))));
+        ship_fields_bind(t.p.ship, b, false);
     }
-    if (ctx.order_header.order_discount != 0) {
+    if (t.ctx.order_header.order_discount != 0) {
         b.text("discdesc", fmsg("discount_msg"));
-        const std::string discount = text_of(ctx.order_header.order_discount);
+        const std::string discount = t.text_of(t.ctx.order_header.order_discount);
         b.text("orddisc", discount);
-        b.text("orddisc_alt", invp_alt(discount, OP_DOC_TOTAL, d));
+        b.text("orddisc_alt", invp_alt(discount, OP_DOC_TOTAL, t.d));
     }
-    if (using_da0743()) {
-        // The document's totals per commercial unit, from the totals
-        // themselves: a document none of whose lines counted in the units
-        // prints zero, not the texts of the document before.
-        for (int i = 0; i < 5; ++i) {
-            const std::string n = std::to_string(i + 1);
-            const std::string unit(rtrim(field_text(ctx.unit_codes[i], sizeof ctx.unit_codes[i])));
-            char quantity[32] = "";
-            const int decimals = std::clamp(ctx.unit_decimals[i], 0, 9);
-            if (!unit.empty())
-                std::snprintf(quantity, sizeof quantity, "%.*f", decimals, pellround(ctx.unit_totals[i], decimals));
-            b.text("distribution_unit_" + n, unit);
-            b.text("distribtn_unit_qty_" + n, quantity);
-        }
+}
+
+// The document's totals per commercial unit, from the totals themselves:
+// a document none of whose lines counted in the units prints zero, not the
+// texts of the document before.
+void bind_unit_totals(tail_print& t, binder& b) {
+    for (int i = 0; i < 5; ++i) {
+        const std::string n = std::to_string(i + 1);
+        const std::string unit(rtrim(field_text(t.ctx.unit_codes[i], sizeof t.ctx.unit_codes[i])));
+        char quantity[32] = "";
+        const int decimals = std::clamp(t.ctx.unit_decimals[i], 0, 9);
+        if (!unit.empty())
+            std::snprintf(quantity, sizeof quantity, "%.*f", decimals, pellround(t.ctx.unit_totals[i], decimals));
+        b.text("distribution_unit_" + n, unit);
+        b.text("distribtn_unit_qty_" + n, quantity);
     }
-    // The VAT analysis by element, slot by slot, with the alternative and
-    // base-currency forms of each amount a slot holds.
+}
+
+// The VAT analysis by element, slot by slot, with the alternative and
+// base-currency forms of each amount a slot holds.
+void bind_vat_analysis(tail_print& t, binder& b) {
     int n = 0;
     for (int i = 0; i < INVP_VAT_SLOTS; ++i) {
-        const invp_vat_slot& s = ctx.vat_slots[i];
+        const invp_vat_slot& s = t.ctx.vat_slots[i];
         if (!slot_used(s)) continue;
         ++n;
         char rate[16];
         std::snprintf(rate, sizeof rate, "%.2f", s.rate);
-        const std::string vat = text_of(s.vat), goods_value = text_of(s.goods), code_total = text_of(s.vat + s.goods);
-        b.text("lvat_value", local[i], n);
+        const std::string vat = t.text_of(s.vat), goods_value = t.text_of(s.goods),
+                          code_total = t.text_of(s.vat + s.goods);
+        b.text("lvat_value", t.local[i], n);
         b.text("vatcod", field_text(s.vat_code).substr(0, 3), n);
         b.text("vatcode_desc", invp_vat_code_desc(s.vat_code), n);
         b.text("vat_rate", rate, n);
         b.text("vat_amount", vat, n);
         b.text("vat_value", goods_value, n);
         b.text("totval_cd", code_total, n);
-        b.text("vat_amount_alt", invp_alt(vat, OP_DOC_TOTAL, d), n);
-        b.text("vat_amount_base", base_value(ctx, s.vat), n);
-        b.text("vat_value_alt", invp_alt(goods_value, OP_DOC_TOTAL, d), n);
-        b.text("vat_value_base", base_value(ctx, s.goods), n);
-        b.text("totval_cd_alt", invp_alt(code_total, OP_DOC_TOTAL, d), n);
-        b.text("totval_cd_base", base_value(ctx, s.vat + s.goods), n);
+        b.text("vat_amount_alt", invp_alt(vat, OP_DOC_TOTAL, t.d), n);
+        b.text("vat_amount_base", base_value(t.ctx, s.vat), n);
+        b.text("vat_value_alt", invp_alt(goods_value, OP_DOC_TOTAL, t.d), n);
+        b.text("vat_value_base", base_value(t.ctx, s.goods), n);
+        b.text("totval_cd_alt", invp_alt(code_total, OP_DOC_TOTAL, t.d), n);
+        b.text("totval_cd_base", base_value(t.ctx, s.vat + s.goods), n);
     }
+}
+
+}  // namespace
+
+int invp_tail_print(invoice_run_context& ctx) {
+    tail_print t{.ctx = ctx, .p = invp_print(ctx)};
+    local_vat_values(ctx, t.local);
+    invp_doc_texts(ctx);
+    t.d = ctx.doc_decimals;
+    t.ten_codes = using_da0464() != 0;
+    const bool vat_table = t.p.supp_vat && !syskey_yes("OPSVATTAIL", "00");
+    if (vat_table) print_vat_table(t);
+
+    use_form(ctx, "print_form4");
+    binder b;
+    bind_tail_texts(t, b);
+    total_in_words(ctx, b);
+    const bool gross_sale = invp_gross_sale(ctx);
+    bind_totals(t, b, gross_sale);
+    if (!vat_table && !gross_sale) bind_vat_codes(t, b);
+    bind_document_fields(t, b);
+    if (using_da0743()) bind_unit_totals(t, b);
+    bind_vat_analysis(t, b);
     print_block(ctx, "print_form4", "tail_details", b);
     payment_type_lines(ctx, "print_form4", "temp_pay_type4");
-    p.doc_weight = 0;
+    t.p.doc_weight = 0;
     return 0;
 }
 

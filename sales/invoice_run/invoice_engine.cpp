@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "common/ledgers/nominal_codes/nl_valid_context.h"
@@ -420,23 +421,37 @@ const invoice_selection& selection_of(const invoice_run_context& ctx) {
     return *reinterpret_cast<const invoice_selection*>(ctx.invoice_selection);
 }
 
-// The run's header table: exclusive while consolidating with OPCONINVEX,
-// the clerk deciding whether to wait while others hold it.
+// The run's header table: exclusive while consolidating with OPCONINVEX.
+// While others hold it the clerk decides at each try whether to wait (F9)
+// or leave (F1); a run without a clerk gives up after about a minute with
+// the message in the run log. -1 when left or given up.
 int open_order_headers(invoice_run_context& ctx) {
     const bool exclusive = ctx.consolidation_on && selection_of(ctx).consolidate[0] == 'Y' && key_is("OPCONINVEX", "YES");
     char path[512];
     buildpath(path, "OPFILESDD", "ophead.m");
-    for (;;) {
-        const int handle = dbi_open(path, exclusive ? DBI_EXCLUSIVE : 1, 0, 1);
+    if (exclusive) {
+        row_lock_policy policy;
+        policy.pace = [] {
+            allowkey({1, 9, 0});
+            const int key = poplist({fmsg("order_file_locked"), fmsg("retry")});
+            allowkey({0});
+            return key != 1;
+        };
+        policy.give_up = [] { runlog_write(fmsg("order_file_locked")); };
+        // The whole table held by another program is this wait's locked row.
+        int handle = -1;
+        const int status = wait_for_row_lock(
+            [&] {
+                handle = dbi_open(path, DBI_EXCLUSIVE, 0, 1);
+                if (handle >= 0) return 0;
+                return handle == FLOCKED ? static_cast<int>(LOCKED) : static_cast<int>(DBI_ERROR);
+            },
+            policy);
+        if (status == LOCKED) return -1;
         if (handle >= 0) {
             ctx.ophead_handle = handle;
             return 0;
         }
-        if (handle != FLOCKED || !exclusive) break;
-        allowkey({1, 9, 0});
-        const int key = poplist({fmsg("order_file_locked"), fmsg("retry")});
-        allowkey({0});
-        if (key == 1) return -1;
     }
     ctx.ophead_handle = dbi_open(path, 1, 0, 1);
     return ctx.ophead_handle >= 0 ? 0 : -1;
@@ -755,14 +770,16 @@ void sales_taxes(invoice_run_context& ctx, bool reprint) {
     ctx.doc_withholding = foreign ? currency_total : local_total;
 }
 
-// One order, from its transaction's begin to its commit.
-order_end invoice_order(invoice_run_context& ctx, const char* order) {
+// The order read with lock and looked at: whether this run invoices or
+// prints it again (ctx.reprinting). How the order ends when it does
+// neither, or none to go on; state is the order's status as read.
+std::optional<order_end> order_to_invoice(invoice_run_context& ctx, const char* order, char& state) {
     unlock_header(ctx);
     dbi_beginx();
     std::snprintf(ctx.order_no, sizeof ctx.order_no, "%-10s", order);
     const int status = read_header(ctx, order);
     if (status >= 0) audit_sop_keep(0, AUDIT_OPHEAD, header_bytes(ctx));
-    const char state = ctx.order_header.status[0];
+    state = ctx.order_header.status[0];
     const bool held = ctx.order_header.hold[0] == 'H';
     if (ctx.instant_mode && (status < 0 || held)) {
         fpopmsg("unable_to_access", order);
@@ -796,7 +813,13 @@ order_end invoice_order(invoice_run_context& ctx, const char* order) {
         commit_unchanged(ctx);
         return order_end::next;
     }
+    return std::nullopt;
+}
 
+// The document begun: the order has lines, a spool and a number (and a
+// rate, when foreign), in its language, with its free texts. How the
+// order ends when it cannot be, or none to go on.
+std::optional<order_end> document_begin(invoice_run_context& ctx, const char* order) {
     // Lines: none at all leaves the order alone; comment lines only go on.
     opdet_row line{};
     opdet_x line_x{};
@@ -821,7 +844,6 @@ order_end invoice_order(invoice_run_context& ctx, const char* order) {
         commit_unchanged(ctx);
         return order_end::next;
     }
-    const bool reprint = ctx.reprinting != 0;
     if (const int begun = invp_doc_begin(ctx); begun != 0) {
         // A foreign document without its rate waits for one: it is never
         // invoiced at par.
@@ -836,7 +858,13 @@ order_end invoice_order(invoice_run_context& ctx, const char* order) {
     static const char* const texts[2][4] = {{"special_1", "special_2", "end_1", "end_2"},
                                             {"special_1_cred", "special_2_cred", "end_1_cred", "end_2_cred"}};
     for (int i = 0; i < 4; ++i) field_set(ctx.free_texts[i], fmsg(texts[ctx.is_credit_note ? 1 : 0][i]).substr(0, 30));
+    return std::nullopt;
+}
 
+// The document's body: discounts spread, lines passed, payment terms and
+// letter charges, sales taxes, the body and its EDI record. How the order
+// ends when any of them fails, or none to go on.
+std::optional<order_end> document_body(invoice_run_context& ctx, const char* order, char state, bool reprint) {
     // Order discounts marked for spreading become the lines' own before
     // the lines are taxed; an order already invoiced has had them spread.
     const bool spread = state != '8' && !(ctx.instant_mode && state == 'C');
@@ -888,19 +916,26 @@ order_end invoice_order(invoice_run_context& ctx, const char* order) {
         abort_order(ctx, fmsg(failure, order, failed));
         return ctx.instant_mode ? order_end::leave : order_end::next;
     }
+    return std::nullopt;
+}
 
-    if (reprint) {
-        char text[128];
-        std::snprintf(text, sizeof text, "%-12.12s %c %s %s    %-s", order, state, ctx.doc_number, ctx.doc_date,
-                      "REPRINT");
-        edition_log(text, "");
-        commit_unchanged(ctx);
-        if (!ctx.instant_mode) return order_end::next;
-        ctx.tail_message = fmsg("inv_reprinted");
-        ctx.reprint = -1;
-        return order_end::leave;
-    }
+// A document printed again: logged, the order left as it was.
+order_end document_reprinted(invoice_run_context& ctx, const char* order, char state) {
+    char text[128];
+    std::snprintf(text, sizeof text, "%-12.12s %c %s %s    %-s", order, state, ctx.doc_number, ctx.doc_date,
+                  "REPRINT");
+    edition_log(text, "");
+    commit_unchanged(ctx);
+    if (!ctx.instant_mode) return order_end::next;
+    ctx.tail_message = fmsg("inv_reprinted");
+    ctx.reprint = -1;
+    return order_end::leave;
+}
 
+// The cost analysis, letters and ledger write of the document, and the
+// run's batch registered with its first. How the order ends when a write
+// fails, or none to go on.
+std::optional<order_end> document_written(invoice_run_context& ctx, const char* order, char state) {
     unit(ctx, ctx.units.cost_analysis);
     if (ctx.letters_wanted && later != nullptr && later->letters != nullptr) later->letters(ctx);
     if (unit(ctx, ctx.units.ledger_write) != 0) {
@@ -922,7 +957,13 @@ order_end invoice_order(invoice_run_context& ctx, const char* order) {
         abort_order(ctx, fmsg("batch_not_registered", ctx.batch_ref, errcode));
         return ctx.instant_mode ? order_end::leave : order_end::next;
     }
+    return std::nullopt;
+}
 
+// The header stamped as invoiced and rewritten, what follows it told, and
+// the order committed. How the order ends when that fails, or none to go
+// on.
+std::optional<order_end> header_invoiced(invoice_run_context& ctx, const char* order, char state) {
     // The header stamped as invoiced.
     char* row = header_bytes(ctx);
     char stamp[8];
@@ -954,6 +995,19 @@ order_end invoice_order(invoice_run_context& ctx, const char* order) {
         ++ctx.error_count;
         return ctx.instant_mode ? order_end::leave : order_end::next;
     }
+    return std::nullopt;
+}
+
+// One order, from its transaction's begin to its commit.
+order_end invoice_order(invoice_run_context& ctx, const char* order) {
+    char state = ' ';
+    if (const std::optional<order_end> end = order_to_invoice(ctx, order, state)) return *end;
+    if (const std::optional<order_end> end = document_begin(ctx, order)) return *end;
+    const bool reprint = ctx.reprinting != 0;
+    if (const std::optional<order_end> end = document_body(ctx, order, state, reprint)) return *end;
+    if (reprint) return document_reprinted(ctx, order, state);
+    if (const std::optional<order_end> end = document_written(ctx, order, state)) return *end;
+    if (const std::optional<order_end> end = header_invoiced(ctx, order, state)) return *end;
     if (!ctx.instant_mode) ctx.batch_registered = -1;
     char text[128];
     std::snprintf(text, sizeof text, "%-12.12s %c %s %s", order, ctx.order_header.status[0], ctx.doc_number,

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -574,231 +575,280 @@ void line_lots(const order_entry_context& c, const line_entry_work& w, bool pick
 
 }  // namespace
 
-int opdet_line_screen(order_entry_context& context, line_entry_work& work, product_work& product) {
-    order_entry_context& c = context;
-    line_entry_work& w = work;
-    const bool pick = (c.mode & OPMODE_PICK_CONFIRM) != 0;
-    int result = 1;
+namespace {
+
+// The row of the line screen in hand: the order, the line's work areas and
+// what the row started with.
+struct line_screen_row {
+    order_entry_context& c;
+    line_entry_work& w;
+    product_work& product;
+    bool pick = false;
     char key_text[LINE_STOCK_KEY_SIZE] = {};
-    for (;;) {
-        // Entry: every start of the row.
-        product = product_work{};
-        w.deleted_switch = 0;
-        unlock_stock(c);
-        const int bundle_component =
-            std::tolower(static_cast<unsigned char>(w.line.line_type[0])) == 'b' || !blank(field_text(w.line.bundle_link))
-                ? -1
-                : 0;
-        if (using_legal_paper_doc() && !fiscal_code(w).empty()) {
-            field_set(w.line.warehouse, "");
-            field_set(w.line.product, fiscal_code(w));
-        }
-        if (pick) w.pick_new_line = w.read_row == -1 ? 0 : -1;
-        if (using_da0432()) w.cost_option = oi_cost_option(c);
-        if (w.view < 1) w.view = 1;
-        show_legend(c, w, bundle_component);
-        fnkey = 0;
+    int bundle_component = 0;
+};
 
-        const screen_key k = key_loop(c, w, bundle_component);
-        if (using_legal_paper_doc()) take_fiscal_product(w);
-        std::snprintf(key_text, sizeof key_text, "%-2.2s%-20.20s", w.line.warehouse, w.line.product);
-        w.step_switch = 0;
-
-        if (k.key == 13 && (using_da0720() || using_da0740())) {
-            bool notes = using_da0720() != 0;
-            const char type = static_cast<char>(std::toupper(static_cast<unsigned char>(w.line.line_type[0])));
-            if (using_da0740() && (pick || (c.mode & OPMODE_INVOICE)) && (type == 'P' || type == 'B') &&
-                !bundle_component) {
-                std::vector<std::string> lines;
-                if (using_da0720()) lines.push_back(fmsg("f13_Notes"));
-                lines.push_back(fmsg("f4_Lot"));
-                allowkey(using_da0720() ? std::initializer_list<int>{4, 13, 1, 0} : std::initializer_list<int>{4, 1, 0});
-                const int choice = poplist(lines);
-                allowkey({0});
-                notes = choice == 13;
-                if (choice == 4) line_lots(c, w, pick);
-            }
-            if (notes && w.read_row == -1) xtext_maintenance(7, w.line_key, 0);
-            fnkey = 0;
-            continue;
-        }
-        if (k.key == 1) {
-            // The order's lots must agree with its lines before they are left.
-            if (using_da0740() && (pick || (c.mode & OPMODE_INVOICE)) &&
-                !lot_check_order(std::string(field_text(c.header->order_number, 10)).c_str(), pick)) {
-                fnkey = 0;
-                continue;
-            }
-            if (using_da0619() && w.insert_switch) {
-                if (opdet_delete_here(c, w) == -1) w.insert_switch = 0;
-                result = 1;
-            } else {
-                result = 0;
-            }
-            break;
-        }
-        if (k.key == 2) {
-            if (reclaim_locked(c, w)) {
-                fpopmsg("cr_no_stock_browse");
-            } else if (using_pr_da0558() && fieldnum == 3) {
-                oi_project_code_browse(w.project);
-            } else if ((using_project("DA0611", 0) || using_da0263()) && (c.mode & OPMODE_CREDIT_STOCK)) {
-                fpopmsg(w.read_row == 0 ? "comment_lines_only" : "cannot_change_whprod");
-            } else {
-                oi_line_browse(c, w, product, w.current_row, fieldnum, key_text);
-            }
-            continue;
-        }
-        if (k.key == 3) {
-            oi_line_context_init(w, c.handles ? c.handles->line : 0, c.header->order_number);
-            result = 1;
-            break;
-        }
-        if (k.key == 6 || k.key == 7) {
-            reload_row(c, w);
-            if (k.key == 6) w.amend = -1;
-            result = 1;
-            break;
-        }
-        if (k.key == 8 && using_da0619() && !w.insert_switch) {
-            if (w.read_row == 0) continue;
-            if (w.current_row == 1 && w.page <= 1) {
-                fpopmsg("no_insert_on_p1_l1");
-                continue;
-            }
-            if (opdet_insert_here(c, w) == -1) w.insert_switch = -1;
-            result = 1;
-            break;
-        }
-        if (k.key == 10 && using_da0282()) {
-            result = 1;
-            if (!c.original_orders || !g_original) break;
-            const int number = ask_line_number(c.header->order_number);
-            if (number > 0 && g_original->position) {
-                g_original->position(c, w, number);
-                fnkey = 8;
-            }
-            break;
-        }
-        if (k.key == 11 && using_da0723()) {
-            c.leave = -1;
-            result = 0;
-            break;
-        }
-        if (k.key == 14 && using_da0659() && !k.from_move_list) {
-            opdet_alt_currency_totals(&c, w.page);
-            continue;
-        }
-        if (k.key == 12 && toggles_on()) {
-            if (w.view > 1) {
-                char name[24];
-                std::snprintf(name, sizeof name, "toggle_%1d", w.view - 1);
-                closform(name);
-            }
-            w.view = opdet_next_view(w.view, k.backwards);
-            if (w.view == 1) {
-                refill_from_row_1(c, w);
-                oi_load_current_line(c, w);
-            } else {
-                char name[24];
-                std::snprintf(name, sizeof name, "toggle_%1d", w.view - 1);
-                openform(name);
-            }
-            continue;
-        }
-        if (k.key == 14 || k.key == 13) {
-            w.amend = k.key == 13 ? -1 : 0;
-            reload_row(c, w);
-            result = -1;
-            break;
-        }
-        if (k.key == 5) {
-            if (reclaim_locked(c, w)) {
-                fpopmsg("cr_no_delete_detail");
-                continue;
-            }
-            if (oi_delete_line(c, w, product) == 0) continue;
-            if (using_da0619()) {
-                refill_from_row_1(c, w);
-                w.deleted_switch = -1;
-            }
-            result = 1;
-            break;
-        }
-        if (!(k.key == 9 || k.key == 4 || (k.key == 8 && w.insert_switch))) continue;
-
-        // Processing the line: a line of an original order is first chosen
-        // among the order lines of its original line.
-        if (k.key == 9 && c.original_orders && g_original && g_original->browse && w.read_row == -1 &&
-            !blank(field_text(w.line.line_key)) && g_original->browse(c, w) == 0) {
-            fnkey = 0;
-            continue;
-        }
-        if (reclaim_locked(c, w)) {
-            fpopmsg("cr_no_process_detail");
-            fnkey = 0;
-            continue;
-        }
-        product.field = 1;
-        const int kind = opdet_check_line_type(c, w, product, w.pick_new_line);
-        product.kind = kind;
-        if (opdet_check_project_code(w) == 0 || kind == LINE_KIND_REFUSED) continue;
-        if (kind == LINE_KIND_PRODUCT &&
-            opdet_sites_differ(c.same_site, c.header->ship_site, w.line.warehouse, 1) == 0)
-            continue;
-        if (opdet_line_tax_geography(c, w, kind) == 0) continue;
-        if (using_legal_paper_doc() && kind != LINE_KIND_SERVICE && kind != LINE_KIND_COMMENT && c.legal_header &&
-            reinterpret_cast<const char*>(c.legal_header)[298] == 'n') {
-            fpopmsg("no_post_no_stock");
-            continue;
-        }
-        if (credit_stock_refused(c, w, kind)) continue;
-
-        const int index = opdet_run_line_steps(c, w, product, opdet_step_table(c.mode), opdet_step_column(kind));
-        const bool carried = index != -1 && c.original_orders && g_original && g_original->carry &&
-                             g_original->carry(c, w) == -1;
-
-        closform(pick && w.pick_new_line ? "details_2" : "details");
-        if (w.unit_screen) {
-            closform("mult_unit_screen");
-            w.unit_screen = 0;
-        }
-        closform("discounts");
-
-        if (line_run().fixed_assets && g_templates) {
-            if (w.read_row == 0 && index == -1) {
-                if (g_templates->erase) g_templates->erase(c, w);
-            } else if (w.line_x.templates_attached[0] == 'Y' && g_templates->update) {
-                g_templates->update(c, w);
-            }
-        }
-
-        // A carried line stands on another row now: the driver draws the
-        // page again where the context was positioned.
-        if (carried) {
-            fnkey = 8;
-            result = 1;
-            break;
-        }
-        if (index < -2) {
-            if (c.formats)
-                oi_put_line_array(c.selling_units, w.line, *c.formats, w.current_row, c.margins,
-                                  c.header->status[0], w.line_legal, w.view, w.line_x, c.original_orders);
-            // Lines in sequence order, or a line inserted before others:
-            // the page is drawn again around the line.
-            const bool inserted = using_da0619() && w.insert_switch;
-            if (inserted) {
-                finish_inserted_line(c, w);
-            } else if (using_project("DA0514", 0)) {
-                refill_from_row_1(c, w);
-                w.insert_switch = 0;
-            }
-            result = 1;
-            break;
-        }
-        // Abandoned: the row shows its stored line again.
-        reload_row(c, w);
+// Every start of the row: the product work cleared, the stock let go and
+// the legend shown.
+void row_start(line_screen_row& r) {
+    r.product = product_work{};
+    r.w.deleted_switch = 0;
+    unlock_stock(r.c);
+    r.bundle_component = std::tolower(static_cast<unsigned char>(r.w.line.line_type[0])) == 'b' ||
+                                 !blank(field_text(r.w.line.bundle_link))
+                             ? -1
+                             : 0;
+    if (using_legal_paper_doc() && !fiscal_code(r.w).empty()) {
+        field_set(r.w.line.warehouse, "");
+        field_set(r.w.line.product, fiscal_code(r.w));
     }
-    unlock_stock(c);
+    if (r.pick) r.w.pick_new_line = r.w.read_row == -1 ? 0 : -1;
+    if (using_da0432()) r.w.cost_option = oi_cost_option(r.c);
+    if (r.w.view < 1) r.w.view = 1;
+    show_legend(r.c, r.w, r.bundle_component);
+    fnkey = 0;
+}
+
+// F13 (or the notes and lots key): the line's notes, or its lots where the
+// order picks or invoices.
+void row_notes_and_lots(line_screen_row& r) {
+    bool notes = using_da0720() != 0;
+    const char type = static_cast<char>(std::toupper(static_cast<unsigned char>(r.w.line.line_type[0])));
+    if (using_da0740() && (r.pick || (r.c.mode & OPMODE_INVOICE)) && (type == 'P' || type == 'B') &&
+        !r.bundle_component) {
+        std::vector<std::string> lines;
+        if (using_da0720()) lines.push_back(fmsg("f13_Notes"));
+        lines.push_back(fmsg("f4_Lot"));
+        allowkey(using_da0720() ? std::initializer_list<int>{4, 13, 1, 0} : std::initializer_list<int>{4, 1, 0});
+        const int choice = poplist(lines);
+        allowkey({0});
+        notes = choice == 13;
+        if (choice == 4) line_lots(r.c, r.w, r.pick);
+    }
+    if (notes && r.w.read_row == -1) xtext_maintenance(7, r.w.line_key, 0);
+    fnkey = 0;
+}
+
+// F1: the row left, unless the order's lots do not agree with its lines.
+// The screen's result, or none when the row is offered again.
+std::optional<int> row_leave(line_screen_row& r) {
+    if (using_da0740() && (r.pick || (r.c.mode & OPMODE_INVOICE)) &&
+        !lot_check_order(std::string(field_text(r.c.header->order_number, 10)).c_str(), r.pick)) {
+        fnkey = 0;
+        return std::nullopt;
+    }
+    if (using_da0619() && r.w.insert_switch) {
+        if (opdet_delete_here(r.c, r.w) == -1) r.w.insert_switch = 0;
+        return 1;
+    }
+    return 0;
+}
+
+// F2: the browse of the field, where the line may be browsed.
+void row_browse(line_screen_row& r) {
+    if (reclaim_locked(r.c, r.w)) {
+        fpopmsg("cr_no_stock_browse");
+    } else if (using_pr_da0558() && fieldnum == 3) {
+        oi_project_code_browse(r.w.project);
+    } else if ((using_project("DA0611", 0) || using_da0263()) && (r.c.mode & OPMODE_CREDIT_STOCK)) {
+        fpopmsg(r.w.read_row == 0 ? "comment_lines_only" : "cannot_change_whprod");
+    } else {
+        oi_line_browse(r.c, r.w, r.product, r.w.current_row, fieldnum, r.key_text);
+    }
+}
+
+// The keys of the row other than processing the line: the screen's result,
+// or none when the row is offered again; processing is for the caller
+// (process set).
+std::optional<int> row_key(line_screen_row& r, const screen_key& k, bool& process) {
+    process = false;
+    if (k.key == 13 && (using_da0720() || using_da0740())) {
+        row_notes_and_lots(r);
+        return std::nullopt;
+    }
+    if (k.key == 1) return row_leave(r);
+    if (k.key == 2) {
+        row_browse(r);
+        return std::nullopt;
+    }
+    if (k.key == 3) {
+        oi_line_context_init(r.w, r.c.handles ? r.c.handles->line : 0, r.c.header->order_number);
+        return 1;
+    }
+    if (k.key == 6 || k.key == 7) {
+        reload_row(r.c, r.w);
+        if (k.key == 6) r.w.amend = -1;
+        return 1;
+    }
+    if (k.key == 8 && using_da0619() && !r.w.insert_switch) {
+        if (r.w.read_row == 0) return std::nullopt;
+        if (r.w.current_row == 1 && r.w.page <= 1) {
+            fpopmsg("no_insert_on_p1_l1");
+            return std::nullopt;
+        }
+        if (opdet_insert_here(r.c, r.w) == -1) r.w.insert_switch = -1;
+        return 1;
+    }
+    if (k.key == 10 && using_da0282()) {
+        if (!r.c.original_orders || !g_original) return 1;
+        const int number = ask_line_number(r.c.header->order_number);
+        if (number > 0 && g_original->position) {
+            g_original->position(r.c, r.w, number);
+            fnkey = 8;
+        }
+        return 1;
+    }
+    if (k.key == 11 && using_da0723()) {
+        r.c.leave = -1;
+        return 0;
+    }
+    if (k.key == 14 && using_da0659() && !k.from_move_list) {
+        opdet_alt_currency_totals(&r.c, r.w.page);
+        return std::nullopt;
+    }
+    if (k.key == 12 && toggles_on()) {
+        if (r.w.view > 1) {
+            char name[24];
+            std::snprintf(name, sizeof name, "toggle_%1d", r.w.view - 1);
+            closform(name);
+        }
+        r.w.view = opdet_next_view(r.w.view, k.backwards);
+        if (r.w.view == 1) {
+            refill_from_row_1(r.c, r.w);
+            oi_load_current_line(r.c, r.w);
+        } else {
+            char name[24];
+            std::snprintf(name, sizeof name, "toggle_%1d", r.w.view - 1);
+            openform(name);
+        }
+        return std::nullopt;
+    }
+    if (k.key == 14 || k.key == 13) {
+        r.w.amend = k.key == 13 ? -1 : 0;
+        reload_row(r.c, r.w);
+        return -1;
+    }
+    if (k.key == 5) {
+        if (reclaim_locked(r.c, r.w)) {
+            fpopmsg("cr_no_delete_detail");
+            return std::nullopt;
+        }
+        if (oi_delete_line(r.c, r.w, r.product) == 0) return std::nullopt;
+        if (using_da0619()) {
+            refill_from_row_1(r.c, r.w);
+            r.w.deleted_switch = -1;
+        }
+        return 1;
+    }
+    process = k.key == 9 || k.key == 4 || (k.key == 8 && r.w.insert_switch);
+    return std::nullopt;
+}
+
+// The checks before the line's steps run: a line of an original order
+// chosen first, a reclaim that holds the stock, the line's kind, project,
+// sites, tax geography, legal paper and credit stock. The kind, or
+// LINE_KIND_REFUSED when the row is to be offered again.
+int line_kind_to_process(line_screen_row& r, const screen_key& k) {
+    if (k.key == 9 && r.c.original_orders && g_original && g_original->browse && r.w.read_row == -1 &&
+        !blank(field_text(r.w.line.line_key)) && g_original->browse(r.c, r.w) == 0) {
+        fnkey = 0;
+        return LINE_KIND_REFUSED;
+    }
+    if (reclaim_locked(r.c, r.w)) {
+        fpopmsg("cr_no_process_detail");
+        fnkey = 0;
+        return LINE_KIND_REFUSED;
+    }
+    r.product.field = 1;
+    const int kind = opdet_check_line_type(r.c, r.w, r.product, r.w.pick_new_line);
+    r.product.kind = kind;
+    if (opdet_check_project_code(r.w) == 0 || kind == LINE_KIND_REFUSED) return LINE_KIND_REFUSED;
+    if (kind == LINE_KIND_PRODUCT &&
+        opdet_sites_differ(r.c.same_site, r.c.header->ship_site, r.w.line.warehouse, 1) == 0)
+        return LINE_KIND_REFUSED;
+    if (opdet_line_tax_geography(r.c, r.w, kind) == 0) return LINE_KIND_REFUSED;
+    if (using_legal_paper_doc() && kind != LINE_KIND_SERVICE && kind != LINE_KIND_COMMENT && r.c.legal_header &&
+        reinterpret_cast<const char*>(r.c.legal_header)[298] == 'n') {
+        fpopmsg("no_post_no_stock");
+        return LINE_KIND_REFUSED;
+    }
+    if (credit_stock_refused(r.c, r.w, kind)) return LINE_KIND_REFUSED;
+    return kind;
+}
+
+// The line's steps run for its kind, and what follows them: the screen's
+// result, or none when the row is offered again with its stored line.
+std::optional<int> line_process(line_screen_row& r, int kind) {
+    const int index = opdet_run_line_steps(r.c, r.w, r.product, opdet_step_table(r.c.mode), opdet_step_column(kind));
+    const bool carried =
+        index != -1 && r.c.original_orders && g_original && g_original->carry && g_original->carry(r.c, r.w) == -1;
+
+    closform(r.pick && r.w.pick_new_line ? "details_2" : "details");
+    if (r.w.unit_screen) {
+        closform("mult_unit_screen");
+        r.w.unit_screen = 0;
+    }
+    closform("discounts");
+
+    if (line_run().fixed_assets && g_templates) {
+        if (r.w.read_row == 0 && index == -1) {
+            if (g_templates->erase) g_templates->erase(r.c, r.w);
+        } else if (r.w.line_x.templates_attached[0] == 'Y' && g_templates->update) {
+            g_templates->update(r.c, r.w);
+        }
+    }
+
+    // A carried line stands on another row now: the driver draws the
+    // page again where the context was positioned.
+    if (carried) {
+        fnkey = 8;
+        return 1;
+    }
+    if (index < -2) {
+        if (r.c.formats)
+            oi_put_line_array(r.c.selling_units, r.w.line, *r.c.formats, r.w.current_row, r.c.margins,
+                              r.c.header->status[0], r.w.line_legal, r.w.view, r.w.line_x, r.c.original_orders);
+        // Lines in sequence order, or a line inserted before others:
+        // the page is drawn again around the line.
+        const bool inserted = using_da0619() && r.w.insert_switch;
+        if (inserted) {
+            finish_inserted_line(r.c, r.w);
+        } else if (using_project("DA0514", 0)) {
+            refill_from_row_1(r.c, r.w);
+            r.w.insert_switch = 0;
+        }
+        return 1;
+    }
+    // Abandoned: the row shows its stored line again.
+    reload_row(r.c, r.w);
+    return std::nullopt;
+}
+
+}  // namespace
+
+int opdet_line_screen(order_entry_context& context, line_entry_work& work, product_work& product) {
+    line_screen_row r{.c = context, .w = work, .product = product};
+    r.pick = (context.mode & OPMODE_PICK_CONFIRM) != 0;
+    int result = 1;
+    for (;;) {
+        row_start(r);
+        const screen_key k = key_loop(r.c, r.w, r.bundle_component);
+        if (using_legal_paper_doc()) take_fiscal_product(r.w);
+        std::snprintf(r.key_text, sizeof r.key_text, "%-2.2s%-20.20s", r.w.line.warehouse, r.w.line.product);
+        r.w.step_switch = 0;
+        bool process = false;
+        if (const std::optional<int> ended = row_key(r, k, process)) {
+            result = *ended;
+            break;
+        }
+        if (!process) continue;
+        const int kind = line_kind_to_process(r, k);
+        if (kind == LINE_KIND_REFUSED) continue;
+        if (const std::optional<int> ended = line_process(r, kind)) {
+            result = *ended;
+            break;
+        }
+    }
+    unlock_stock(context);
     return result;
 }

@@ -21,6 +21,7 @@
 #include "platform/screen/forms.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
 #include "sales/line_checks/line_checks.h"
@@ -38,15 +39,17 @@ namespace {
 
 // Reads the stock row of key with lock on the order's stock handle. While
 // another user holds it, "record_locked" with the key and a new try: the
-// clerk paces the tries. The status of the last read.
+// clerk paces the tries; a run without a clerk gives up after about a
+// minute with that message in the run log. The status of the last read.
 int read_stock_locked(order_entry_context& context, const char* stock_key, stock_row& row) {
-    char key[RECORD_KEY_MAX + 1] = {};
-    for (;;) {
-        std::snprintf(key, sizeof key, "%-22.22s", stock_key);
-        const int status = ARead(context.handles->stock, DBI_EQUAL, key, 1, 1, &row, sizeof row);
-        if (status != LOCKED) return status;
-        fpopmsg("record_locked", std::string(rtrim(std::string_view(stock_key, 22))));
-    }
+    const std::string shown(rtrim(std::string_view(stock_key, 22)));
+    return wait_for_row_lock(
+        [&] {
+            char key[RECORD_KEY_MAX + 1] = {};
+            std::snprintf(key, sizeof key, "%-22.22s", stock_key);
+            return ARead(context.handles->stock, DBI_EQUAL, key, 1, 1, &row, sizeof row);
+        },
+        row_lock_told("record_locked", shown));
 }
 
 void release_stock(order_entry_context& context) { dbi_unlock(context.handles->stock, 0); }

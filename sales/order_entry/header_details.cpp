@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "common/orders/payment_terms/payment_tables.h"
@@ -491,6 +492,259 @@ void opord_legal_memo(opord_run& r) {
     o.legal_memo_taken = true;
 }
 
+namespace {
+
+// The details form while it is entered: which of its two groups of fields
+// is up and where each puts the cursor.
+struct details_form {
+    opord_run& r;
+    bool legal = false;
+    int group = 1;
+    int start = 1;
+    int first_start = 1;
+};
+
+// The first group's fields bound: the delivery address and price date
+// (without the sales-tax library), the postcode and the legal paper's. How
+// many the form offers.
+int first_group_bind(details_form& d, opord_legal_fields& lf, int& postcode, bool pick) {
+    opord_run& r = d.r;
+    opord_order& o = r.o;
+    ophead_row& h = o.header;
+    int n = 0, offered = 0;
+    char* lines[5] = {h.address1, h.address2, h.address3, h.address4, h.address5};
+    // With the sales-tax library the address is the library's and
+    // the price date is entered with the codes of the order.
+    if (!r.s.tax_library) {
+        for (int i = 0; i < 5; ++i)
+            if (fm_field_exists(++n, "address", i + 1, field_ref(lines[i], 34), "S32", "header_details")) ++offered;
+        if (fm_field_exists(++n, "price_date", 0, h.price_date, "", "header_details")) ++offered;
+    }
+    auto field = [&](const char* name, const field_ref& value) {
+        if (!fm_field_exists(++n, name, 0, value, "", "header_details")) return 0;
+        ++offered;
+        return n;
+    };
+    if (using_project("DA0820", 0) && !pick) postcode = field("postcode", o.x.postcode);
+    if (d.legal) {
+        lf.icms_on_ipi = field("icms_on_ipi", o.legal.icms_on_ipi);
+        lf.state = field("del_state", o.legal.del_state);
+        lf.full_posting = field("full_posting", o.legal.full_posting);
+        lf.fixed_asset = field("fixed_asset_sale", o.legal.fixed_asset_sale);
+    }
+    return offered;
+}
+
+// The first group: the clerk's key on it. The form's next step when it is
+// left, or none when it is offered again (or the second group is next).
+std::optional<opord_next> first_group(details_form& d) {
+    opord_run& r = d.r;
+    opord_order& o = r.o;
+    ophead_row& h = o.header;
+    if (r.s.tax_library && !o.details_seen && !tax_address(r)) {
+        closform("header_details");
+        useform("main");
+        return opord_next::header;
+    }
+    const bool pick = r.s.kind.mode & OPMODE_PICK_CONFIRM;
+    opord_legal_fields lf;
+    int postcode = 0;
+    const int offered = first_group_bind(d, lf, postcode, pick);
+    const bool texts = using_project("DA0720", 0) != 0;
+    keys_allow_only({1, 9});
+    if (!pick) keys_allow_more({14});
+    if (texts) keys_allow_more({12});
+    if (d.legal) keys_allow_more({2});
+    fkeys(fmsg(pick ? "list_19" : "list_19_14") + (texts ? "  " + fmsg("f12_Notes") : std::string()) +
+          (d.legal ? std::string("  ") + fnkey_prompt({"2"}) : std::string()));
+    keys_apply();
+    int k;
+    if (offered) {
+        k = newget(d.first_start, 0);
+        d.first_start = 1;
+    } else if (!o.details_seen) {
+        k = getkey();
+        if (k != 1) k = 9;
+    } else {
+        k = 1;
+    }
+    o.details_seen = true;
+    if (k == 12 && texts) {
+        xtext_maintenance(5, opord_text(h.order_number, 10), 0);
+        useform("header_details");
+        return std::nullopt;
+    }
+    if (k == 14 && !pick) {
+        opord_ec_head(r, 0);
+        return std::nullopt;
+    }
+    if (k == 2 && d.legal) {
+        if (lf.state && fieldnum == lf.state) {
+            opord_legal_state_browse(o.legal);
+            useform("header_details");
+        }
+        d.first_start = fieldnum;
+        return std::nullopt;
+    }
+    if (k == 1) {
+        if (o.amend == 0) opord_ec_delete(r);
+        closform("header_details");
+        useform("main");
+        fkeys(fmsg(o.amend ? "list_3" : (r.s.kind.mode & OPMODE_SALES_ORDER) ? "list_2" : "list_20"));
+        return opord_next::header;
+    }
+    if (k != 9 && k != 0) return std::nullopt;
+    if (postcode && !*opord_text(o.x.postcode, 32) && !oi_check_postcode()) {
+        d.first_start = postcode;
+        return std::nullopt;
+    }
+    if (!r.s.tax_library && !*opord_text(h.price_date, 8)) {
+        fpopmsg("price_date_blank");
+        d.first_start = 6;
+        return std::nullopt;
+    }
+    if (d.legal) {
+        if (const int back = opord_legal_first_check(opord_text(h.customer, 8), o.legal, lf)) {
+            d.first_start = back;
+            return std::nullopt;
+        }
+    }
+    opord_ec_head(r, 1);
+    d.group = 2;
+    d.start = 1;
+    return std::nullopt;
+}
+
+// F2 on the second group: the browse of the field the cursor is on.
+void second_group_browse(details_form& d, const second_group& g) {
+    opord_run& r = d.r;
+    opord_order& o = r.o;
+    ophead_row& h = o.header;
+    if (g.smt_category && fieldnum == g.smt_category) {
+        char code[4];
+        std::snprintf(code, sizeof code, "%s", o.smt_category);
+        if (setdisc_cat_browse(code, r.settlement)) std::snprintf(o.smt_category, sizeof o.smt_category, "%.2s", code);
+        d.start = fieldnum;
+        return;
+    }
+    if (fieldnum == g.price_list) {
+        char row[PRICE_LIST_ROW] = {};
+        std::snprintf(row, sizeof row, "%-3.3s%30s", h.price_list, "");
+        if (price_browse(r.h.price_list, row, 0)) std::snprintf(h.price_list, sizeof h.price_list, "%.3s", row);
+    } else if (fieldnum == g.language || fieldnum == g.delmeth || fieldnum == g.carrier) {
+        const char* type = fieldnum == g.language ? "001" : fieldnum == g.delmeth ? "002" : "003";
+        char* code = fieldnum == g.language ? h.language : fieldnum == g.delmeth ? h.delivery_method : h.carrier;
+        char description[64] = "";
+        narr_code_browse(type, code, description);
+    } else if (g.vat_register && fieldnum == g.vat_register) {
+        vatreg_browse(o.x.vat_register, "");
+    } else if (g.order_type && fieldnum == g.order_type) {
+        char description[64] = "";
+        narr_code_browse("064", o.x.order_type, description);
+    } else if (fieldnum == g.tran[0] || fieldnum == g.tran[1] || fieldnum == g.tran[2]) {
+        char modes[5];
+        oi_tran_code_keys(modes);
+        oi_tran_code_prompt(&h, nullptr, g.tran[0], g.tran[1], fieldnum, r.s.tran_code_check, modes);
+    } else {
+        ship_field_desc(&o.ship, fieldnum, -1);
+    }
+}
+
+// The second group accepted: its checks, the settlement discount, its
+// fields stored, the payment details, the planning of the order and the
+// partial release of its lines. True when the order is to be saved.
+bool second_group_accept(details_form& d, const second_group& g, bool settlement) {
+    opord_run& r = d.r;
+    opord_order& o = r.o;
+    ophead_row& h = o.header;
+    if (const int f = check_second(r, g)) {
+        d.start = f;
+        return false;
+    }
+    if (settlement && !settlement_entry(r)) {
+        d.start = g.smt_category ? g.smt_category : 1;
+        return false;
+    }
+    second_store(r);
+    if (!payment_details(r)) return false;
+    if (g.planning_level && o.x.planning_level[0] == '0' &&
+        (o.x.planning_status[0] == '\0' || o.x.planning_status[0] == ' ')) {
+        std::snprintf(o.x.planning_status, sizeof o.x.planning_status, " ");
+        const std::string customer = opord_text(h.customer, 8);
+        const std::string number = opord_text(h.order_number, 10);
+        const bool planned = tplan_step([&](const opord_tplan_services& t) {
+            return t.line_entry ? t.line_entry(customer.c_str(), number.c_str()) : 0;
+        });
+        useform("header_details");
+        if (!planned) {
+            d.start = g.planning_level;
+            return false;
+        }
+    }
+    std::snprintf(h.order_number, sizeof h.order_number, "%-10.10s", opord_text(o.number, 10));
+    legal_lines_again(r);
+    if (o.amend && o.release_at_arrival == 'Y' && (o.x.partial_release[0] == 'N' || o.x.partial_release[0] == 'D')) {
+        if (!confirm(fmsg(o.x.partial_release[0] == 'N' ? "part_rel_change" : "part_rel_changeD"))) {
+            o.x.partial_release[0] = 'Y';
+            return false;
+        }
+        opord_lines_release_flag(r.h.line, opord_text(h.order_number, 10), o.x.partial_release[0]);
+    }
+    return true;
+}
+
+// The second group: the clerk's key on it. The form's next step, or none
+// when it is offered again (or the first group is next).
+std::optional<opord_next> second_group_step(details_form& d) {
+    opord_run& r = d.r;
+    opord_order& o = r.o;
+    ophead_row& h = o.header;
+    second_prompts(r);
+    const second_group g = bind_second(r);
+    const bool settlement = r.s.intphase && r.s.smt_disc;
+    const bool plan_screen = g.planning_level && o.x.planning_level[0] == '0' && o.x.planning_status[0] >= '0';
+    keys_allow_only({1, 2, 9});
+    if (plan_screen) keys_allow_more({12});
+    if (settlement) {
+        keys_allow_more({3});
+        fkeys(fnkey_prompt({"1", "2", "f3_disc", "9"}));
+    } else {
+        fkeys(fmsg("list_129") + (plan_screen ? "  " + fmsg("f12_plan") : std::string()));
+    }
+    keys_apply();
+    const int k = newget(d.start, 0);
+    d.start = 1;
+    if (k == 1) {
+        d.group = 1;
+        return std::nullopt;
+    }
+    if (k == 12 && plan_screen) {
+        const std::string number = opord_text(h.order_number, 10);
+        tplan_step([&](const opord_tplan_services& t) {
+            return t.details_screen ? t.details_screen(number.c_str(), &o.x) : 0;
+        });
+        useform("header_details");
+        d.start = fieldnum;
+        return std::nullopt;
+    }
+    if (k == 3 && settlement) {
+        // The settlement discount is entered and the clerk stays here.
+        if (!settlement_entry(r)) d.start = g.smt_category ? g.smt_category : 1;
+        else d.start = fieldnum;
+        return std::nullopt;
+    }
+    if (k == 2) {
+        second_group_browse(d, g);
+        d.start = fieldnum;
+        return std::nullopt;
+    }
+    if (k != 9 && k != 0) return std::nullopt;
+    if (!second_group_accept(d, g, settlement)) return std::nullopt;
+    return opord_next::save;
+}
+
+}  // namespace
+
 opord_next opord_details_form(opord_run& r) {
     opord_order& o = r.o;
     ophead_row& h = o.header;
@@ -498,214 +752,17 @@ opord_next opord_details_form(opord_run& r) {
     useform("header_details");
     putfield("header_details", "order_number", opord_text(h.order_number, 10));
     o.details_seen = false;
-    int group = 1;
     second_setup(r);
-    const bool legal = using_legal_paper_doc() != 0;
-    if (legal) {
+    details_form d{.r = r};
+    d.legal = using_legal_paper_doc() != 0;
+    if (d.legal) {
         opord_legal_prompts("header_details", o.legal, !o.amend);
         opord_legal_memo(r);
     }
-    int start = 1;
-    int first_start = 1;
     for (;;) {
         useform("header_details");
-        if (group == 1) {
-            int n = 0, offered = 0;
-            char* lines[5] = {h.address1, h.address2, h.address3, h.address4, h.address5};
-            if (r.s.tax_library && !o.details_seen && !tax_address(r)) {
-                closform("header_details");
-                useform("main");
-                return opord_next::header;
-            }
-            // With the sales-tax library the address is the library's and
-            // the price date is entered with the codes of the order.
-            if (!r.s.tax_library) {
-                for (int i = 0; i < 5; ++i)
-                    if (fm_field_exists(++n, "address", i + 1, field_ref(lines[i], 34), "S32", "header_details"))
-                        ++offered;
-                if (fm_field_exists(++n, "price_date", 0, h.price_date, "", "header_details")) ++offered;
-            }
-            const bool pick = r.s.kind.mode & OPMODE_PICK_CONFIRM;
-            opord_legal_fields lf;
-            int postcode = 0;
-            auto field = [&](const char* name, const field_ref& value) {
-                if (!fm_field_exists(++n, name, 0, value, "", "header_details")) return 0;
-                ++offered;
-                return n;
-            };
-            if (using_project("DA0820", 0) && !pick) postcode = field("postcode", o.x.postcode);
-            if (legal) {
-                lf.icms_on_ipi = field("icms_on_ipi", o.legal.icms_on_ipi);
-                lf.state = field("del_state", o.legal.del_state);
-                lf.full_posting = field("full_posting", o.legal.full_posting);
-                lf.fixed_asset = field("fixed_asset_sale", o.legal.fixed_asset_sale);
-            }
-            const bool texts = using_project("DA0720", 0) != 0;
-            keys_allow_only({1, 9});
-            if (!pick) keys_allow_more({14});
-            if (texts) keys_allow_more({12});
-            if (legal) keys_allow_more({2});
-            fkeys(fmsg(pick ? "list_19" : "list_19_14") + (texts ? "  " + fmsg("f12_Notes") : std::string()) +
-                  (legal ? std::string("  ") + fnkey_prompt({"2"}) : std::string()));
-            keys_apply();
-            int k;
-            if (offered) {
-                k = newget(first_start, 0);
-                first_start = 1;
-            } else if (!o.details_seen) {
-                k = getkey();
-                if (k != 1) k = 9;
-            } else {
-                k = 1;
-            }
-            o.details_seen = true;
-            if (k == 12 && texts) {
-                xtext_maintenance(5, opord_text(h.order_number, 10), 0);
-                useform("header_details");
-                continue;
-            }
-            if (k == 14 && !pick) {
-                opord_ec_head(r, 0);
-                continue;
-            }
-            if (k == 2 && legal) {
-                if (lf.state && fieldnum == lf.state) {
-                    opord_legal_state_browse(o.legal);
-                    useform("header_details");
-                }
-                first_start = fieldnum;
-                continue;
-            }
-            if (k == 1) {
-                if (o.amend == 0) opord_ec_delete(r);
-                closform("header_details");
-                useform("main");
-                fkeys(fmsg(o.amend ? "list_3" : (r.s.kind.mode & OPMODE_SALES_ORDER) ? "list_2" : "list_20"));
-                return opord_next::header;
-            }
-            if (k != 9 && k != 0) continue;
-            if (postcode && !*opord_text(o.x.postcode, 32) && !oi_check_postcode()) {
-                first_start = postcode;
-                continue;
-            }
-            if (!r.s.tax_library && !*opord_text(h.price_date, 8)) {
-                fpopmsg("price_date_blank");
-                first_start = 6;
-                continue;
-            }
-            if (legal) {
-                if (const int back = opord_legal_first_check(opord_text(h.customer, 8), o.legal, lf)) {
-                    first_start = back;
-                    continue;
-                }
-            }
-            opord_ec_head(r, 1);
-            group = 2;
-            start = 1;
-            continue;
-        }
-        second_prompts(r);
-        const second_group g = bind_second(r);
-        const bool settlement = r.s.intphase && r.s.smt_disc;
-        const bool plan_screen = g.planning_level && o.x.planning_level[0] == '0' && o.x.planning_status[0] >= '0';
-        keys_allow_only({1, 2, 9});
-        if (plan_screen) keys_allow_more({12});
-        if (settlement) {
-            keys_allow_more({3});
-            fkeys(fnkey_prompt({"1", "2", "f3_disc", "9"}));
-        } else {
-            fkeys(fmsg("list_129") + (plan_screen ? "  " + fmsg("f12_plan") : std::string()));
-        }
-        keys_apply();
-        const int k = newget(start, 0);
-        start = 1;
-        if (k == 1) {
-            group = 1;
-            continue;
-        }
-        if (k == 12 && plan_screen) {
-            const std::string number = opord_text(h.order_number, 10);
-            tplan_step([&](const opord_tplan_services& t) {
-                return t.details_screen ? t.details_screen(number.c_str(), &o.x) : 0;
-            });
-            useform("header_details");
-            start = fieldnum;
-            continue;
-        }
-        if (k == 3 && settlement) {
-            // The settlement discount is entered and the clerk stays here.
-            if (!settlement_entry(r)) start = g.smt_category ? g.smt_category : 1;
-            else start = fieldnum;
-            continue;
-        }
-        if (k == 2) {
-            if (g.smt_category && fieldnum == g.smt_category) {
-                char code[4];
-                std::snprintf(code, sizeof code, "%s", o.smt_category);
-                if (setdisc_cat_browse(code, r.settlement)) std::snprintf(o.smt_category, sizeof o.smt_category, "%.2s", code);
-                start = fieldnum;
-                continue;
-            }
-            if (fieldnum == g.price_list) {
-                char row[PRICE_LIST_ROW] = {};
-                std::snprintf(row, sizeof row, "%-3.3s%30s", h.price_list, "");
-                if (price_browse(r.h.price_list, row, 0)) std::snprintf(h.price_list, sizeof h.price_list, "%.3s", row);
-            } else if (fieldnum == g.language || fieldnum == g.delmeth || fieldnum == g.carrier) {
-                const char* type = fieldnum == g.language ? "001" : fieldnum == g.delmeth ? "002" : "003";
-                char* code = fieldnum == g.language ? h.language : fieldnum == g.delmeth ? h.delivery_method : h.carrier;
-                char description[64] = "";
-                narr_code_browse(type, code, description);
-            } else if (g.vat_register && fieldnum == g.vat_register) {
-                vatreg_browse(o.x.vat_register, "");
-            } else if (g.order_type && fieldnum == g.order_type) {
-                char description[64] = "";
-                narr_code_browse("064", o.x.order_type, description);
-            } else if (fieldnum == g.tran[0] || fieldnum == g.tran[1] || fieldnum == g.tran[2]) {
-                char modes[5];
-                oi_tran_code_keys(modes);
-                oi_tran_code_prompt(&h, nullptr, g.tran[0], g.tran[1], fieldnum, r.s.tran_code_check, modes);
-            } else {
-                ship_field_desc(&o.ship, fieldnum, -1);
-            }
-            start = fieldnum;
-            continue;
-        }
-        if (k != 9 && k != 0) continue;
-        if (const int f = check_second(r, g)) {
-            start = f;
-            continue;
-        }
-        if (settlement && !settlement_entry(r)) {
-            start = g.smt_category ? g.smt_category : 1;
-            continue;
-        }
-        second_store(r);
-        if (!payment_details(r)) continue;
-        if (g.planning_level && o.x.planning_level[0] == '0' &&
-            (o.x.planning_status[0] == '\0' || o.x.planning_status[0] == ' ')) {
-            std::snprintf(o.x.planning_status, sizeof o.x.planning_status, " ");
-            const std::string customer = opord_text(h.customer, 8);
-            const std::string number = opord_text(h.order_number, 10);
-            const bool planned = tplan_step([&](const opord_tplan_services& t) {
-                return t.line_entry ? t.line_entry(customer.c_str(), number.c_str()) : 0;
-            });
-            useform("header_details");
-            if (!planned) {
-                start = g.planning_level;
-                continue;
-            }
-        }
-        std::snprintf(h.order_number, sizeof h.order_number, "%-10.10s", opord_text(o.number, 10));
-        legal_lines_again(r);
-        if (o.amend && o.release_at_arrival == 'Y' &&
-            (o.x.partial_release[0] == 'N' || o.x.partial_release[0] == 'D')) {
-            if (!confirm(fmsg(o.x.partial_release[0] == 'N' ? "part_rel_change" : "part_rel_changeD"))) {
-                o.x.partial_release[0] = 'Y';
-                continue;
-            }
-            opord_lines_release_flag(r.h.line, opord_text(h.order_number, 10), o.x.partial_release[0]);
-        }
-        return opord_next::save;
+        const std::optional<opord_next> next = d.group == 1 ? first_group(d) : second_group_step(d);
+        if (next) return *next;
     }
 }
 

@@ -604,6 +604,22 @@ TEST_F(OrderRelease, AClerkWaitsForAHeldOrderByAnsweringItsPopUp) {
     EXPECT_EQ(status_of("W1"), '5');
 }
 
+// A run told not to interact is shown no pop-up for an order another user
+// holds: it notes the order passed over in the system log at once and
+// leaves it as it was.
+TEST_F(OrderRelease, ARunThatDoesNotAskPassesOverAHeldOrderAtOnce) {
+    add_customer("OPEN", -2);
+    add_stock("P1", 10);
+    add_order("W2", '2', "OPEN");
+    add_line("W2", 1, 'P', "P1", 1, 1, ' ');
+    run_result r;
+    with_row_locked("op/ophead.m", "W2        ", [&] { r = run_release(answers("", "n", "y")); });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "POPUP order_locked")) << r.transcript;
+    EXPECT_TRUE(has(r.log, "Order W2 was in use by another user and was passed over")) << r.log;
+    EXPECT_EQ(status_of("W2"), '2');
+}
+
 TEST_F(OrderRelease, TransportRangesAreCheckedAndBlankOnesPassEveryOrder) {
     install_projects({"DA0746", "DA0820"});
     add_customer("OPEN", -2);

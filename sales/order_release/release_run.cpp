@@ -34,6 +34,7 @@
 #include "records/screen_helpers/screen_forms.h"
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/narrative_codes.h"
+#include "records/services/record_services.h"
 #include "records/services/using.h"
 #include "sales/back_orders/back_orders.h"
 #include "sales/order_release/order_release.h"
@@ -383,15 +384,24 @@ order_result release_order(release_run& run, const std::string& number) {
     ophead_row h{};
     ophead_x hx{};
     opheadl_row legal{};
-    for (;;) {
-        if (ophead_read(run.header, number.c_str(), 1, h, hx)) break;
-        if (errcode != LOCKED) return order_result::passed;
-        if (run.s.partial_release || run.a.interact[0] == 'n') {
-            log_system("locked", {{"locked_message", fmsg("locked_order", number)}});
-            return order_result::locked;
-        }
-        fpopmsg("order_locked", number);
-    }
+    // A clerk paces the tries of a held order by answering its pop-up; a run
+    // that does not ask (partial release, or told not to interact) notes the
+    // order locked in the system log at once and leaves it.
+    const bool asks = !(run.s.partial_release || run.a.interact[0] == 'n');
+    row_lock_policy policy;
+    policy.bound = 1;
+    policy.clerk = [asks] { return asks && user_present(); };
+    policy.popup = "order_locked";
+    policy.popup_text = number.c_str();
+    policy.give_up = [&] { log_system("locked", {{"locked_message", fmsg("locked_order", number)}}); };
+    const int read = wait_for_row_lock(
+        [&] {
+            if (ophead_read(run.header, number.c_str(), 1, h, hx)) return 0;
+            return errcode < 0 ? errcode : static_cast<int>(DBI_ERROR);
+        },
+        policy);
+    if (read == LOCKED) return order_result::locked;
+    if (read < 0) return order_result::passed;
     char key[RECORD_KEY_MAX + 1];
     std::snprintf(key, sizeof key, "%-10.10s", number.c_str());
     lp_record_read(1, HEADER_SLOT, key, 1, &legal, LEGAL_HEADER);

@@ -15,6 +15,7 @@
 #include "platform/screen/screen.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_helpers.h"
@@ -47,22 +48,29 @@ void rewind_table(int handle) {
 }
 
 // Reads the category of key with its extension and with lock; while another
-// user holds it the clerk may try again (F9) or give up. The status of the
-// last read.
+// user holds it the clerk may try again (F9) or give up; without a clerk
+// the read gives up after about a minute with "record_locked" in the run
+// log. The status of the last read.
 int read_locked(int handle, const char* category, stnlref_row& row, stnlref_ext& extension) {
-    for (;;) {
-        char key[KEY_BUFFER] = {};
-        field_set(key, CATEGORY, category);
-        FXMarkColumns(STNL_FILE, -1);
-        FileReadx(STNL_FILE, -1, handle, 'D', 1, key, 1, &row, &extension, 0, ROW, EXT);
-        if (errcode != LOCKED) return errcode;
+    row_lock_policy policy;
+    policy.pace = [category] {
         keys_allow_only({1, 9});
         keys_apply();
         poplist({fmsg("record_locked", category), fmsg("continue_abort")});
         keys_allow_only({});
         keys_apply();
-        if (gotkey != KEY_F9) return LOCKED;
-    }
+        return gotkey == KEY_F9;
+    };
+    policy.give_up = [category] { runlog_write(fmsg("record_locked", category)); };
+    return wait_for_row_lock(
+        [&] {
+            char key[KEY_BUFFER] = {};
+            field_set(key, CATEGORY, category);
+            FXMarkColumns(STNL_FILE, -1);
+            FileReadx(STNL_FILE, -1, handle, 'D', 1, key, 1, &row, &extension, 0, ROW, EXT);
+            return errcode;
+        },
+        policy);
 }
 
 // Empties the account fields of the form after an edit; the category field

@@ -306,228 +306,343 @@ bool stkcr_serial_bindable(stkcr_state& st) {
     return errcode != 0 || trace == 'B' || trace == 'F';
 }
 
-void stkcr_visit_fields(stkcr_state& st, const stkcr_field_visitor& visit) {
-    stock_row& r = st.rec;
-    stock_x& x = st.x;
-    stkcr_strings& s = st.s;
-    stkcr_fields& f = st.f;
-    const char* qf = st.qty_field;
-    char qfmt[12];
-    std::snprintf(qfmt, sizeof qfmt, "N20.%d", stkcr_qty_decimals(st));
-    qf = qfmt;
-    const char* vf = st.val_field;
-    const char* wf = st.wgt_field;
-    const char* unit_fmt = st.multi_unit ? "S6" : "S10";
+namespace {
+
+// The walk over the record's fields in the form's order: each is numbered
+// and handed to the visitor with its buffer and format.
+struct field_binder {
+    stkcr_state& st;
+    const stkcr_field_visitor& visit;
     int n = 0;
-    auto add = [&](const char* name, const field_ref& ref, const char* fmt, int row = 0) {
+    char qf[12] = {};  // quantities, at the product's decimals
+    const char* vf = "";
+    const char* wf = "";
+    const char* unit_fmt = "";
+    // The next field: its number.
+    int add(const char* name, const field_ref& ref, const char* fmt, int row = 0) {
         ++n;
         visit(n, name, row, ref, fmt);
         return n;
-    };
-    f.description = add("description", r.description, "S20");
-    add("long_description", r.long_description, "S40");
-    if (st.pr) f.pr_expense_code = add("pr_expense_code", st.prex.expense_code, "S20");
-    if (using_bm_prpost()) f.pr_category_code = add("pr_category_code", x.material_category, "S10");
-    f.unit = add("unit", r.unit_code, unit_fmt);
-    add("alpha_code", r.alpha_code, "S10");
-    f.weight = add("weight", s.weight, wf);
-    f.weight_lo = add("weight_lo", s.weight_lo, wf);
-    f.number_of_dp = add("number_of_dp", r.number_of_dp, "S1");
-    f.lead_time = add("lead_time", s.lead_time, "N20.5");
-    f.level = add("level", s.level, qf);
-    f.warning_level = add("warning_level", s.warning_level, qf);
-    f.max_level = add("max_level", s.max_level, qf);
-    f.econ_order_qty = add("econ_order_qty", s.econ_order_qty, qf);
-    if (!st.po) add("on_order", s.on_order, qf);
-    f.date_due = add("date_due", r.delivery_date, "D8");
-    f.bin = add("bin", r.standard_bin, "S10");
-    add("expected_cost", s.expected_cost, vf);
-    f.last_cost = add("last_cost", s.last_cost, vf);
-    add("std_price", s.std_price, vf);
-    if (using_da0418()) f.wholesale_price = add("wholesale_price", s.wholesale_price, vf);
-    f.product_group[0] = add("product_group_1", r.pgroup_a, "S10");
-    f.product_group[1] = add("product_group_2", r.pgroup_b, "S10");
-    f.product_group[2] = add("product_group_3", r.pgroup_c, "S10");
+    }
+};
+
+// The product's description, units, weights, levels, due date, bin and
+// costs.
+void bind_product_and_levels(field_binder& b) {
+    stkcr_state& st = b.st;
+    stock_row& r = b.st.rec;
+    stock_x& x = b.st.x;
+    stkcr_strings& s = b.st.s;
+    stkcr_fields& f = b.st.f;
+    const char* qf = b.qf;
+    const char* vf = b.vf;
+    const char* wf = b.wf;
+    const char* unit_fmt = b.unit_fmt;
+    f.description = b.add("description", r.description, "S20");
+    b.add("long_description", r.long_description, "S40");
+    if (st.pr) f.pr_expense_code = b.add("pr_expense_code", st.prex.expense_code, "S20");
+    if (using_bm_prpost()) f.pr_category_code = b.add("pr_category_code", x.material_category, "S10");
+    f.unit = b.add("unit", r.unit_code, unit_fmt);
+    b.add("alpha_code", r.alpha_code, "S10");
+    f.weight = b.add("weight", s.weight, wf);
+    f.weight_lo = b.add("weight_lo", s.weight_lo, wf);
+    f.number_of_dp = b.add("number_of_dp", r.number_of_dp, "S1");
+    f.lead_time = b.add("lead_time", s.lead_time, "N20.5");
+    f.level = b.add("level", s.level, qf);
+    f.warning_level = b.add("warning_level", s.warning_level, qf);
+    f.max_level = b.add("max_level", s.max_level, qf);
+    f.econ_order_qty = b.add("econ_order_qty", s.econ_order_qty, qf);
+    if (!st.po) b.add("on_order", s.on_order, qf);
+    f.date_due = b.add("date_due", r.delivery_date, "D8");
+    f.bin = b.add("bin", r.standard_bin, "S10");
+    b.add("expected_cost", s.expected_cost, vf);
+    f.last_cost = b.add("last_cost", s.last_cost, vf);
+    b.add("std_price", s.std_price, vf);
+    if (using_da0418()) f.wholesale_price = b.add("wholesale_price", s.wholesale_price, vf);
+}
+
+// Its product groups, the units it is sold, bought and despatched in, and
+// its buyer.
+void bind_groups_and_units(field_binder& b) {
+    stkcr_state& st = b.st;
+    stock_row& r = b.st.rec;
+    stock_x& x = b.st.x;
+    stkcr_strings& s = b.st.s;
+    stkcr_fields& f = b.st.f;
+    const char* vf = b.vf;
+    const char* unit_fmt = b.unit_fmt;
+    f.product_group[0] = b.add("product_group_1", r.pgroup_a, "S10");
+    f.product_group[1] = b.add("product_group_2", r.pgroup_b, "S10");
+    f.product_group[2] = b.add("product_group_3", r.pgroup_c, "S10");
     if (using_da0512() || using_da0263()) {
-        f.product_group[3] = add("product_group_4", x.stanald, "S10");
-        f.product_group[4] = add("product_group_5", x.stanale, "S10");
-        f.product_group[5] = add("product_group_6", x.stanalf, "S10");
+        f.product_group[3] = b.add("product_group_4", x.stanald, "S10");
+        f.product_group[4] = b.add("product_group_5", x.stanale, "S10");
+        f.product_group[5] = b.add("product_group_6", x.stanalf, "S10");
     }
-    f.selling_units = add("selling_units", r.selling_units, unit_fmt);
-    f.selling_factor = add("selling_factor", s.selling_factor, "N20.9");
-    if (using_da0483()) add("assess_value", s.assess_value, vf);
-    f.purchase_units = add("purchase_units", r.purchase_units, unit_fmt);
-    f.purchase_factor = add("purchase_factor", s.purchase_factor, "N20.9");
-    f.despatch_units = add("despatch_units", r.despatch_units, unit_fmt);
-    f.despatch_unit_usage = add("despatch_unit_usage", r.despatch_unit_usage, "U1");
+    f.selling_units = b.add("selling_units", r.selling_units, unit_fmt);
+    f.selling_factor = b.add("selling_factor", s.selling_factor, "N20.9");
+    if (using_da0483()) b.add("assess_value", s.assess_value, vf);
+    f.purchase_units = b.add("purchase_units", r.purchase_units, unit_fmt);
+    f.purchase_factor = b.add("purchase_factor", s.purchase_factor, "N20.9");
+    f.despatch_units = b.add("despatch_units", r.despatch_units, unit_fmt);
+    f.despatch_unit_usage = b.add("despatch_unit_usage", r.despatch_unit_usage, "U1");
     if (st.po) {
-        f.buyid = add("buyid", r.buyer, "S8");
-        f.showdet = add("showdet", r.showdet, "S1");
+        f.buyid = b.add("buyid", r.buyer, "S8");
+        f.showdet = b.add("showdet", r.showdet, "S1");
     }
-    f.st_nl_cat = add("st_nl_cat", r.st_nl_cat, "S3");
-    add("sales_cat", r.sales_cat, "S3");
-    add("purch_cat", r.purch_cat, "S3");
-    f.vat_type = add("vat_type", r.vat_type, narr_code_fmt("005"));
-    add("abc_cat", r.abc_category, "U1");
-    add("discount_code", r.discount_code, "S8");
-    add("pop_discount_code", r.pop_discount_code, "S8");
-    f.shelf_life = add("shelf_life", s.shelf_life, "N20.5");
-    f.bulk_issue = add("bulk_issue", r.bulk_issue, "U1");
-    f.traceability = add("traceability", r.traceability, "U1");
-    if (using_da0740()) f.xtern_life = add("xtern_life", s.xtern_life, "N10");
-    if (!st.exists) f.stock_type = add("stock_type", r.stock_type, "S1");
-    if (stkcr_serial_bindable(st)) f.serial_ind = add("serial_ind", r.serial_numbered, "U1");
-    f.super_ware = add("super_ware", s.super_ware, "S2");
-    add("super_prod", s.super_prod, "S20");
-    f.super_date = add("super_date", s.super_date, "D8");
+}
+
+// Its categories, VAT type and discount codes, shelf life, traceability,
+// stock type and serial numbers.
+void bind_categories(field_binder& b) {
+    stkcr_state& st = b.st;
+    stock_row& r = b.st.rec;
+    stkcr_strings& s = b.st.s;
+    stkcr_fields& f = b.st.f;
+    f.st_nl_cat = b.add("st_nl_cat", r.st_nl_cat, "S3");
+    b.add("sales_cat", r.sales_cat, "S3");
+    b.add("purch_cat", r.purch_cat, "S3");
+    f.vat_type = b.add("vat_type", r.vat_type, narr_code_fmt("005"));
+    b.add("abc_cat", r.abc_category, "U1");
+    b.add("discount_code", r.discount_code, "S8");
+    b.add("pop_discount_code", r.pop_discount_code, "S8");
+    f.shelf_life = b.add("shelf_life", s.shelf_life, "N20.5");
+    f.bulk_issue = b.add("bulk_issue", r.bulk_issue, "U1");
+    f.traceability = b.add("traceability", r.traceability, "U1");
+    if (using_da0740()) f.xtern_life = b.add("xtern_life", s.xtern_life, "N10");
+    if (!st.exists) f.stock_type = b.add("stock_type", r.stock_type, "S1");
+    if (stkcr_serial_bindable(st)) f.serial_ind = b.add("serial_ind", r.serial_numbered, "U1");
+}
+
+// The products that supersede it and its alternatives.
+void bind_supersession(field_binder& b) {
+    stkcr_strings& s = b.st.s;
+    stkcr_fields& f = b.st.f;
+    f.super_ware = b.add("super_ware", s.super_ware, "S2");
+    b.add("super_prod", s.super_prod, "S20");
+    f.super_date = b.add("super_date", s.super_date, "D8");
     if (using_da0650()) {
-        f.super_date2 = add("super_date2", s.super_date2, "D8");
-        f.super_ware2 = add("super_ware2", s.super_ware2, "S2");
-        add("super_prod2", s.super_prod2, "S20");
-        f.super_date3 = add("super_date3", s.super_date3, "D8");
-        f.super_date4 = add("super_date4", s.super_date4, "D8");
+        f.super_date2 = b.add("super_date2", s.super_date2, "D8");
+        f.super_ware2 = b.add("super_ware2", s.super_ware2, "S2");
+        b.add("super_prod2", s.super_prod2, "S20");
+        f.super_date3 = b.add("super_date3", s.super_date3, "D8");
+        f.super_date4 = b.add("super_date4", s.super_date4, "D8");
     }
     for (int j = 0; j < 10; ++j) {
-        f.alt_wh[j] = add("alt_wh", field_ref(s.alt_wh[j], sizeof s.alt_wh[j]), "S2", j + 1);
-        f.alt_prod[j] = add("alt_prod", field_ref(s.alt_prod[j], sizeof s.alt_prod[j]), "S20", j + 1);
+        f.alt_wh[j] = b.add("alt_wh", field_ref(s.alt_wh[j], sizeof s.alt_wh[j]), "S2", j + 1);
+        f.alt_prod[j] = b.add("alt_prod", field_ref(s.alt_prod[j], sizeof s.alt_prod[j]), "S20", j + 1);
     }
     if (using_da0650())
         for (int j = 0; j < 10; ++j)
-            f.alt_priority[j] = add("alt_priority", field_ref(s.alt_priority[j], sizeof s.alt_priority[j]), "S1", j + 1);
-    f.width = add("width", s.width, "N20.");
-    add("width_unit", r.width_units, "S4");
-    f.length = add("length", s.length, "N20.");
-    add("length_unit", r.length_units, "S4");
-    f.height = add("height", s.height, "N20.");
-    add("height_unit", r.height_units, "S4");
-    add("drawing", r.drawing_no, "S20");
-    add("catalogue", r.catalogue_no, "S20");
-    if (using_rb() || using_da0476()) f.model_number = add("model_number", x.model_number, "S10");
-    if (using_da0476()) f.fa_integration = add("fa_integration", x.fa_integration, "S1");
-    f.package = add("package", r.package, narr_code_fmt("019"));
-    add("shipcat", r.shipcat, "S10");
-    if (using_da0199()) add("revision_num", x.revision, "S10");
+            f.alt_priority[j] = b.add("alt_priority", field_ref(s.alt_priority[j], sizeof s.alt_priority[j]), "S1", j + 1);
+}
+
+// Its dimensions, drawing, catalogue, model, package and shipping
+// category.
+void bind_dimensions(field_binder& b) {
+    stock_row& r = b.st.rec;
+    stock_x& x = b.st.x;
+    stkcr_strings& s = b.st.s;
+    stkcr_fields& f = b.st.f;
+    f.width = b.add("width", s.width, "N20.");
+    b.add("width_unit", r.width_units, "S4");
+    f.length = b.add("length", s.length, "N20.");
+    b.add("length_unit", r.length_units, "S4");
+    f.height = b.add("height", s.height, "N20.");
+    b.add("height_unit", r.height_units, "S4");
+    b.add("drawing", r.drawing_no, "S20");
+    b.add("catalogue", r.catalogue_no, "S20");
+    if (using_rb() || using_da0476()) f.model_number = b.add("model_number", x.model_number, "S10");
+    if (using_da0476()) f.fa_integration = b.add("fa_integration", x.fa_integration, "S1");
+    f.package = b.add("package", r.package, narr_code_fmt("019"));
+    b.add("shipcat", r.shipcat, "S10");
+    if (using_da0199()) b.add("revision_num", x.revision, "S10");
+}
+
+// Its standard and current costs with their on-costs, and how it is
+// taxed.
+void bind_costs(field_binder& b) {
+    stkcr_state& st = b.st;
+    stock_row& r = b.st.rec;
+    stkcr_strings& s = b.st.s;
+    stkcr_fields& f = b.st.f;
+    const char* vf = b.vf;
     if (!st.weighted_cost) {
-        f.std_mat_cost = add("std_mat_cost", s.std_mat_cost, vf);
-        f.std_oh_cost = add("std_oh_cost", s.std_oh_cost, vf);
-        f.std_lab_cost = add("std_lab_cost", s.std_lab_cost, vf);
-        f.std_sub_cost = add("std_sub_cost", s.std_sub_cost, vf);
-        f.standard_cost = add("standard_cost", s.standard_cost, vf);
+        f.std_mat_cost = b.add("std_mat_cost", s.std_mat_cost, vf);
+        f.std_oh_cost = b.add("std_oh_cost", s.std_oh_cost, vf);
+        f.std_lab_cost = b.add("std_lab_cost", s.std_lab_cost, vf);
+        f.std_sub_cost = b.add("std_sub_cost", s.std_sub_cost, vf);
+        f.standard_cost = b.add("standard_cost", s.standard_cost, vf);
     }
-    if (!using_da0263()) f.vat_ind = add("vat_ind", r.vat_ind, "U1");
+    if (!using_da0263()) f.vat_ind = b.add("vat_ind", r.vat_ind, "U1");
     if (using_da0418()) {
-        ++n;
-        f.tax_basis = n;
-        visit(n, "tax_basis", 0, field_ref(), "");
+        ++b.n;
+        f.tax_basis = b.n;
+        b.visit(b.n, "tax_basis", 0, field_ref(), "");
     }
-    f.cur_mat_cost = add("cur_mat_cost", s.cur_mat_cost, vf);
-    f.cur_oh_cost = add("cur_oh_cost", s.cur_oh_cost, vf);
-    f.cur_lab_cost = add("cur_lab_cost", s.cur_lab_cost, vf);
-    f.cur_sub_cost = add("cur_sub_cost", s.cur_sub_cost, vf);
-    add("std_mat_oncost", s.std_mat_oncost, "N9.2");
-    add("std_oh_oncost", s.std_oh_oncost, "N9.2");
-    add("std_lab_oncost", s.std_lab_oncost, "N9.2");
-    add("std_subcon_oncost", s.std_subcon_oncost, "N9.2");
-    f.make_or_buy = add("make_or_buy", r.make_or_buy, "U1");
-    f.mrp_batching_mode = add("mrp_batching_mode", r.mrp_batching, "U1");
-    f.reorder_rounding = add("reorder_rounding", s.reorder_rounding, qf);
-    f.mrp_safe = add("mrp_safe", r.mrp_safety, "U1");
-    f.pref_supplier = add("pref_supplier", r.prefered_supplier, "S8");
-    f.last_supplier = add("last_supplier", r.last_supplier, "S8");
-    if (using_da0199()) f.approved_suppliers = add("approved_suppliers", x.approved, "U1");
-    add("safety_days", s.safety_days, "N20.0");
-    add("reorder_days", s.reorder_days, "N20.0");
-    add("review_time", s.review_time, "N20.0");
-    add("holding_cost", s.holding_cost, vf);
-    add("inspection_qty", s.inspection_qty, qf);
-    f.expected_yield = add("expected_yield", s.expected_yield, "N6.2");
-    f.setup_cost = add("setup_cost", s.setup_cost, vf);
-    f.inspection_cycle = add("inspection_cycle", s.inspection_cycle, "N6.2");
+    f.cur_mat_cost = b.add("cur_mat_cost", s.cur_mat_cost, vf);
+    f.cur_oh_cost = b.add("cur_oh_cost", s.cur_oh_cost, vf);
+    f.cur_lab_cost = b.add("cur_lab_cost", s.cur_lab_cost, vf);
+    f.cur_sub_cost = b.add("cur_sub_cost", s.cur_sub_cost, vf);
+    b.add("std_mat_oncost", s.std_mat_oncost, "N9.2");
+    b.add("std_oh_oncost", s.std_oh_oncost, "N9.2");
+    b.add("std_lab_oncost", s.std_lab_oncost, "N9.2");
+    b.add("std_subcon_oncost", s.std_subcon_oncost, "N9.2");
+}
+
+// How it is planned and reordered, inspected, its spare quantities and
+// values, and its tolerances.
+void bind_planning_and_inspection(field_binder& b) {
+    stkcr_state& st = b.st;
+    stock_row& r = b.st.rec;
+    stock_x& x = b.st.x;
+    stkcr_strings& s = b.st.s;
+    stkcr_fields& f = b.st.f;
+    const char* qf = b.qf;
+    const char* vf = b.vf;
+    f.make_or_buy = b.add("make_or_buy", r.make_or_buy, "U1");
+    f.mrp_batching_mode = b.add("mrp_batching_mode", r.mrp_batching, "U1");
+    f.reorder_rounding = b.add("reorder_rounding", s.reorder_rounding, qf);
+    f.mrp_safe = b.add("mrp_safe", r.mrp_safety, "U1");
+    f.pref_supplier = b.add("pref_supplier", r.prefered_supplier, "S8");
+    f.last_supplier = b.add("last_supplier", r.last_supplier, "S8");
+    if (using_da0199()) f.approved_suppliers = b.add("approved_suppliers", x.approved, "U1");
+    b.add("safety_days", s.safety_days, "N20.0");
+    b.add("reorder_days", s.reorder_days, "N20.0");
+    b.add("review_time", s.review_time, "N20.0");
+    b.add("holding_cost", s.holding_cost, vf);
+    b.add("inspection_qty", s.inspection_qty, qf);
+    f.expected_yield = b.add("expected_yield", s.expected_yield, "N6.2");
+    f.setup_cost = b.add("setup_cost", s.setup_cost, vf);
+    f.inspection_cycle = b.add("inspection_cycle", s.inspection_cycle, "N6.2");
     if (using_da0199()) {
-        f.batches_passed = add("batches_passed", s.batches_passed, "N10.0");
-        f.quantity_passed = add("quantity_passed", s.quantity_passed, qf);
+        f.batches_passed = b.add("batches_passed", s.batches_passed, "N10.0");
+        f.quantity_passed = b.add("quantity_passed", s.quantity_passed, qf);
     }
-    f.inspection_yield = add("inspection_yield", s.inspection_yield, "N6.2");
+    f.inspection_yield = b.add("inspection_yield", s.inspection_yield, "N6.2");
     if (using_da0199()) {
-        add("sample_plan", x.plan, "S20");
-        f.sample_percent = add("sample_percent", s.sample_percent, "N6.2");
+        b.add("sample_plan", x.plan, "S20");
+        f.sample_percent = b.add("sample_percent", s.sample_percent, "N6.2");
     }
-    for (int k = 0; k < 5; ++k) add("qty_spare", field_ref(s.qty_spare[k], sizeof s.qty_spare[k]), qf, k + 1);
-    for (int k = 0; k < 5; ++k) add("val_spare", field_ref(s.val_spare[k], sizeof s.val_spare[k]), vf, k + 1);
-    f.reorder_freeze = add("reorder_freeze", r.reorder_freeze, "U1");
-    if (!st.weighted_cost) f.std_freeze = add("std_freeze", r.freeze_standard, "U1");
-    f.stock_take_tolerance = add("stock_take_tolerance", s.stock_take_tolerance, "N20.2");
-    if (using_da0533()) f.delivery_qty_tol = add("delivery_qty_tol", x.delivery_qty_tol, "S30");
-    if (using_da0534_alias()) f.call_off_qty_tol = add("call_off_qty_tol", x.call_off_qty_tol, "S30");
-    add("mps_type", r.MPS_type, "S1");
+    for (int k = 0; k < 5; ++k) b.add("qty_spare", field_ref(s.qty_spare[k], sizeof s.qty_spare[k]), qf, k + 1);
+    for (int k = 0; k < 5; ++k) b.add("val_spare", field_ref(s.val_spare[k], sizeof s.val_spare[k]), vf, k + 1);
+    f.reorder_freeze = b.add("reorder_freeze", r.reorder_freeze, "U1");
+    if (!st.weighted_cost) f.std_freeze = b.add("std_freeze", r.freeze_standard, "U1");
+    f.stock_take_tolerance = b.add("stock_take_tolerance", s.stock_take_tolerance, "N20.2");
+    if (using_da0533()) f.delivery_qty_tol = b.add("delivery_qty_tol", x.delivery_qty_tol, "S30");
+    if (using_da0534_alias()) f.call_off_qty_tol = b.add("call_off_qty_tol", x.call_off_qty_tol, "S30");
+}
+
+// Its MPS type and article numbers.
+void bind_eans(field_binder& b) {
+    stkcr_state& st = b.st;
+    stock_row& r = b.st.rec;
+    stock_x& x = b.st.x;
+    stkcr_fields& f = b.st.f;
+    const char* unit_fmt = b.unit_fmt;
+    b.add("mps_type", r.MPS_type, "S1");
     if (using_da0658()) {
         ean_entry* eans[4] = {&st.eans.receipt, &st.eans.stock, &st.eans.despatch, &st.eans.consumer};
         for (int k = 0; k < 4; ++k) {
             char check[32];
             std::snprintf(check, sizeof check, "%s_chk", ean_field_name(eans[k]->type));
-            f.ean[k] = add(ean_field_name(eans[k]->type), eans[k]->code, "S13");
-            add(check, eans[k]->check_digit, "S1");
+            f.ean[k] = b.add(ean_field_name(eans[k]->type), eans[k]->code, "S13");
+            b.add(check, eans[k]->check_digit, "S1");
         }
-        f.consumer_unit = add("consumer_unit", x.consumer_unit, unit_fmt);
+        f.consumer_unit = b.add("consumer_unit", x.consumer_unit, unit_fmt);
     }
+}
+
+// The batch details of DA0618.
+void bind_batch_details(field_binder& b) {
+    stkcr_state& st = b.st;
+    stkcr_fields& f = b.st.f;
     if (using_da0618()) {
-        stbatw_row& b = st.batw;
-        add("rel_memo", b.rel_memo, "S10");
-        add("rel_date", b.rel_date, "S8");
-        add("ECN_issue_memo", b.ECN_issue_memo, "S10");
-        add("ECN_issue_date", b.ECN_issue_date, "S8");
-        add("ECN_can_memo", b.ECN_can_memo, "S10");
-        add("ECN_can_date", b.ECN_can_date, "S8");
-        add("exp_asset", b.exp_asset, "S1");
-        add("file_letter", b.file_letter, "S1");
-        f.item_stat = add("item_stat", b.item_stat, "S2");
-        add("plant_in_date", b.plant_in_date, "S8");
-        add("plant_out_date", b.plant_out_date, "S8");
-        add("pref_part", b.pref_part, "S2");
-        add("ECCN", b.ECCN, "S5");
-        add("proc_cntl", b.proc_cntl, "S2");
-        add("para_code", b.para_code, "S6");
-        add("freq_item", b.freq_item, "S1");
-        add("GVT_comm", b.GVT_comm, "S5");
-        add("import_code", b.import_code, "S10");
-        add("trace_loc", b.trace_loc, "S2");
-        add("date_last_cycle", b.date_last_cycle, "S8");
-        add("date_next_cycle", b.date_next_cycle, "S8");
-        add("issue_code", b.issue_code, "S1");
-        add("max_order_qty", st.batw_max_order, "N7");
+        stbatw_row& batch = st.batw;
+        b.add("rel_memo", batch.rel_memo, "S10");
+        b.add("rel_date", batch.rel_date, "S8");
+        b.add("ECN_issue_memo", batch.ECN_issue_memo, "S10");
+        b.add("ECN_issue_date", batch.ECN_issue_date, "S8");
+        b.add("ECN_can_memo", batch.ECN_can_memo, "S10");
+        b.add("ECN_can_date", batch.ECN_can_date, "S8");
+        b.add("exp_asset", batch.exp_asset, "S1");
+        b.add("file_letter", batch.file_letter, "S1");
+        f.item_stat = b.add("item_stat", batch.item_stat, "S2");
+        b.add("plant_in_date", batch.plant_in_date, "S8");
+        b.add("plant_out_date", batch.plant_out_date, "S8");
+        b.add("pref_part", batch.pref_part, "S2");
+        b.add("ECCN", batch.ECCN, "S5");
+        b.add("proc_cntl", batch.proc_cntl, "S2");
+        b.add("para_code", batch.para_code, "S6");
+        b.add("freq_item", batch.freq_item, "S1");
+        b.add("GVT_comm", batch.GVT_comm, "S5");
+        b.add("import_code", batch.import_code, "S10");
+        b.add("trace_loc", batch.trace_loc, "S2");
+        b.add("date_last_cycle", batch.date_last_cycle, "S8");
+        b.add("date_next_cycle", batch.date_next_cycle, "S8");
+        b.add("issue_code", batch.issue_code, "S1");
+        b.add("max_order_qty", st.batw_max_order, "N7");
     }
+}
+
+// Its packaging and the site's own extension of the record.
+void bind_site_extension(field_binder& b) {
+    stkcr_state& st = b.st;
+    stock_x& x = b.st.x;
+    stkcr_strings& s = b.st.s;
+    stkcr_fields& f = b.st.f;
     if (st.wp) {
-        f.recover = add("recover_packaging", x.recover, "S1");
-        f.default_structure = add("default_structure", x.structure, "S10");
+        f.recover = b.add("recover_packaging", x.recover, "S1");
+        f.default_structure = b.add("default_structure", x.structure, "S10");
     }
     if (st.site_ext) {
         bsstockext_row& e = st.site;
-        add("obsolete", e.obsolete, "U1");
-        add("master_prod", e.master_prod, "U1");
+        b.add("obsolete", e.obsolete, "U1");
+        b.add("master_prod", e.master_prod, "U1");
         char* dates[6] = {e.date_field1, e.date_field2, e.date_field3, e.date_field4, e.date_field5, e.date_field6};
         char* spares[6] = {e.spare1, e.spare2, e.spare3, e.spare4, e.spare5, e.spare6};
         for (int k = 0; k < 6; ++k) {
             char name[16];
             std::snprintf(name, sizeof name, "date_field%d", k + 1);
-            add(name, field_ref(dates[k], sizeof e.date_field1), "D8");
+            b.add(name, field_ref(dates[k], sizeof e.date_field1), "D8");
         }
         for (int k = 0; k < 6; ++k) {
             char name[16];
             std::snprintf(name, sizeof name, "spare%d", k + 1);
-            add(name, field_ref(spares[k], sizeof e.spare1), "S10");
+            b.add(name, field_ref(spares[k], sizeof e.spare1), "S10");
         }
         for (int k = 0; k < 4; ++k) {
             char name[16];
             std::snprintf(name, sizeof name, "money%d", k + 1);
-            add(name, field_ref(s.money[k], sizeof s.money[k]), "N12.2");
+            b.add(name, field_ref(s.money[k], sizeof s.money[k]), "N12.2");
         }
         for (int k = 0; k < 4; ++k) {
             char name[16];
             std::snprintf(name, sizeof name, "number%d", k + 1);
-            add(name, field_ref(s.number[k], sizeof s.number[k]), "N6.0");
+            b.add(name, field_ref(s.number[k], sizeof s.number[k]), "N6.0");
         }
     }
-    st.bind_count = n;
+}
+
+}  // namespace
+
+void stkcr_visit_fields(stkcr_state& st, const stkcr_field_visitor& visit) {
+    field_binder b{.st = st, .visit = visit};
+    std::snprintf(b.qf, sizeof b.qf, "N20.%d", stkcr_qty_decimals(st));
+    b.vf = st.val_field;
+    b.wf = st.wgt_field;
+    b.unit_fmt = st.multi_unit ? "S6" : "S10";
+    bind_product_and_levels(b);
+    bind_groups_and_units(b);
+    bind_categories(b);
+    bind_supersession(b);
+    bind_dimensions(b);
+    bind_costs(b);
+    bind_planning_and_inspection(b);
+    bind_eans(b);
+    bind_batch_details(b);
+    bind_site_extension(b);
+    st.bind_count = b.n;
 }
 
 void set_flds(stkcr_state& st) {

@@ -190,55 +190,80 @@ int RBValidateCoverageGroup(int is_new, rb_maint_context* c, const char* row, co
     return -1;
 }
 
-void RBEnterCoverageGroup(const char* form, rb_maint_context* c) {
-    const app_context_scope app("rb", "system", 0);
-    c->group_lock = {1, 1, 0};
-    const bool exists = RBContractMaintLock('L', c, RB_COVERAGE_GROUP) != 0;
-    if (!exists && errcode == LOCKED) {
-        c->group_lock.wanted = 0;
-        return;
-    }
-    c->group_lock.locked_mode = 3;
-    c->group_lock.missing_mode = -1;
-    const bool in_contract = !blank(c->contract);
-    char* row = c->coverage_group_row;
-    bool is_new = !exists;
-    bool show_only = c->enquiry != 0;
-    if (is_new) {
-        if (!in_contract && !blank(c->coverage_contract)) {
-            fpopmsg("new_private_group_na");
-            c->group_lock.wanted = 0;
-            c->stop = 0;
-            return;
-        }
-        c->stop = 0;
-    } else if (!in_contract && !blank(c->coverage_contract)) {
-        // A contract's own group looked at from outside it is only shown.
-        RBContractMaintLock('U', c, RB_COVERAGE_GROUP);
-        show_only = true;
-    }
-    const std::string shown = form && !rtrim(form).empty() ? std::string(form) : in_contract ? kMixForm : kGroupForm;
-    const bool own_form = !form || rtrim(form).empty();
-    if (is_new) {
-        RBInitCoverage(c->coverage_contract, c->coverage_group, row, shown.c_str());
-        if (in_contract) rb_put_text(row, kCurrency, 3, contract_currency(c).c_str());
-    }
+namespace {
+
+// One entry of a coverage group: the group's row and, in a contract, its
+// link row; the fields the form is bound to; how the entry was left.
+struct group_entry {
+    rb_maint_context* c = nullptr;
+    bool in_contract = false;
+    char* row = nullptr;
+    bool is_new = false;
+    bool show_only = false;
+    std::string shown{};
+    bool own_form = false;
     char indicator[2] = {};
-    if (!blank(c->coverage_contract)) indicator[0] = 'P';
-    char* link = c->contract_coverage_row;
+    char* link = nullptr;
     bool new_link = false;
     char usage_text[RB_NUMBER_TEXT] = {};
-    if (in_contract) {
-        if (!read_row(RB_CONTRACT_COVERAGE, RBKey15_10(c->contract, c->coverage_group), kWriteSlot, link)) {
-            RBInitConCoverage(c->contract, c->coverage_group, link, shown.c_str(), row);
-            new_link = true;
-        }
-        RBFormatUsageQty(link, usage_text);
-        const std::string trimmed(trim(usage_text));
-        std::snprintf(usage_text, sizeof usage_text, "%s", trimmed.c_str());
+    const char* charges_form = nullptr;
+    bool from_protected = false;
+    long effective_from = 0, effective_to = 0, available_from = 0, available_to = 0;
+    char short_description[21] = {}, description[41] = {}, currency[4] = {}, usage_type[11] = {}, usage_ind[2] = {};
+    bool may_delete = false;
+    int key = 0;
+    int field = RB_CG_EFFECTIVE_FROM;
+    bool abandoned = false, copied_private = false, given_up = false;
+};
+
+// The group locked (or only shown), its form and, in a contract, its link
+// row read or made; the key stores emptied. False when another user holds
+// the group or a new private group is asked for outside its contract.
+bool group_begin(group_entry& g, const char* form) {
+    g.c->group_lock = {1, 1, 0};
+    const bool exists = RBContractMaintLock('L', g.c, RB_COVERAGE_GROUP) != 0;
+    if (!exists && errcode == LOCKED) {
+        g.c->group_lock.wanted = 0;
+        return false;
     }
-    if (own_form) openform(shown);
-    const char* charges_form = charges_form_for(shown);
+    g.c->group_lock.locked_mode = 3;
+    g.c->group_lock.missing_mode = -1;
+    g.in_contract = !blank(g.c->contract);
+    g.row = g.c->coverage_group_row;
+    g.is_new = !exists;
+    g.show_only = g.c->enquiry != 0;
+    if (g.is_new) {
+        if (!g.in_contract && !blank(g.c->coverage_contract)) {
+            fpopmsg("new_private_group_na");
+            g.c->group_lock.wanted = 0;
+            g.c->stop = 0;
+            return false;
+        }
+        g.c->stop = 0;
+    } else if (!g.in_contract && !blank(g.c->coverage_contract)) {
+        // A contract's own group looked at from outside it is only shown.
+        RBContractMaintLock('U', g.c, RB_COVERAGE_GROUP);
+        g.show_only = true;
+    }
+    g.shown = form && !rtrim(form).empty() ? std::string(form) : g.in_contract ? kMixForm : kGroupForm;
+    g.own_form = !form || rtrim(form).empty();
+    if (g.is_new) {
+        RBInitCoverage(g.c->coverage_contract, g.c->coverage_group, g.row, g.shown.c_str());
+        if (g.in_contract) rb_put_text(g.row, kCurrency, 3, contract_currency(g.c).c_str());
+    }
+    if (!blank(g.c->coverage_contract)) g.indicator[0] = 'P';
+    g.link = g.c->contract_coverage_row;
+    if (g.in_contract) {
+        if (!read_row(RB_CONTRACT_COVERAGE, RBKey15_10(g.c->contract, g.c->coverage_group), kWriteSlot, g.link)) {
+            RBInitConCoverage(g.c->contract, g.c->coverage_group, g.link, g.shown.c_str(), g.row);
+            g.new_link = true;
+        }
+        RBFormatUsageQty(g.link, g.usage_text);
+        const std::string trimmed(trim(g.usage_text));
+        std::snprintf(g.usage_text, sizeof g.usage_text, "%s", trimmed.c_str());
+    }
+    if (g.own_form) openform(g.shown);
+    g.charges_form = charges_form_for(g.shown);
     for (int level = 0; level < 1; ++level) {
         char none[RECORD_KEY_MAX + 1] = {};
         RBCCKeyStore(none, 'I', 0, nullptr);
@@ -248,219 +273,253 @@ void RBEnterCoverageGroup(const char* form, rb_maint_context* c) {
         RBACKeyStore(none, 'I', 0, nullptr);
         RBAPKeyStore(none, 'I', 0, nullptr);
     }
-    const bool from_protected =
-        !is_new && !show_only &&
-        (!blank(c->coverage_contract)
-             ? RBHasActualCharges(c->coverage_contract, "", c->coverage_group, "", "", "", "", 0, 0)
-             : !contract_taking("", c->coverage_group).empty());
-    long effective_from = rb_day(row, kEffectiveFrom), effective_to = rb_day(row, kEffectiveTo),
-         available_from = rb_day(row, kAvailableFrom), available_to = rb_day(row, kAvailableTo);
-    char short_description[21], description[41], currency[4], usage_type[11], usage_ind[2];
-    std::snprintf(short_description, sizeof short_description, "%s", rb_text(row, kShortDescription, 20).c_str());
-    std::snprintf(description, sizeof description, "%s", rb_text(row, kDescription, 40).c_str());
-    std::snprintf(currency, sizeof currency, "%s", rb_text(row, kCurrency, 3).c_str());
-    std::snprintf(usage_type, sizeof usage_type, "%s", in_contract ? rb_text(link, kLinkType, 10).c_str() : "");
-    std::snprintf(usage_ind, sizeof usage_ind, "%s", in_contract ? rb_text(link, kLinkInd, 1).c_str() : "");
-    auto store = [&] {
-        rb_put_day(row, kEffectiveFrom, effective_from);
-        rb_put_day(row, kEffectiveTo, effective_to);
-        rb_put_day(row, kAvailableFrom, available_from);
-        rb_put_day(row, kAvailableTo, available_to);
-        rb_put_text(row, kShortDescription, 20, short_description);
-        rb_put_text(row, kDescription, 40, description);
-        rb_put_text(row, kCurrency, 3, currency);
-        if (in_contract) {
-            rb_put_text(link, kLinkType, 10, usage_type);
-            rb_put_text(link, kLinkInd, 1, usage_ind);
-        }
-    };
-    int key = 0, field = RB_CG_EFFECTIVE_FROM;
-    bool abandoned = false, copied_private = false, given_up = false;
-    for (;;) {
-        const bool currency_input = is_new && !(!blank(c->coverage_contract) && !blank(currency));
-        const bool asks_indicator = is_new && in_contract && blank(c->coverage_contract);
-        useform(shown);
-        RBShowKeyFields(shown.c_str(), c);
-        putfield(shown, "coverage_group", std::string(rtrim(c->coverage_group)));
-        if (!blank(c->coverage_contract)) {
-            putfield(shown, "prompt_1", fmsg("prompt_contract"));
-            putfield(shown, "coverage_contract", std::string(rtrim(c->coverage_contract)));
-        } else if (!in_contract) {
-            putfield(shown, "prompt_1", fmsg("prompt_ps"));
-            putfield(shown, "private_shared", "S");
-        } else if (asks_indicator) {
-            putfield(shown, "prompt_1", fmsg("prompt_ps"));
-        }
-        if (!currency_input) putfield(shown, "currency", std::string(rtrim(currency)));
-        RBShowNotesFlag('A', shown.c_str(), RB_COVERAGE_GROUP, kWriteSlot, row);
-        const std::string lock = show_only ? "-" : "";
-        const bool shared = blank(c->coverage_contract) && indicator[0] != 'P';
-        usefield(RB_CG_EFFECTIVE_FROM, "effective_from", 0, &effective_from,
-                 (show_only || from_protected) ? "-D8" : "D8");
-        if (asks_indicator) usefield(RB_CG_PRIVATE_SHARED, "private_shared", 0, indicator, lock + "U1");
-        usefield(RB_CG_SHORT_DESCRIPTION, "short_description", 0, short_description, lock + "S20");
-        usefield(RB_CG_DESCRIPTION, "description", 0, description, lock + "S40");
-        usefield(RB_CG_EFFECTIVE_TO, "effective_to", 0, &effective_to, lock + "D8");
-        if (shared) {
-            usefield(RB_CG_AVAILABLE_FROM, "available_from", 0, &available_from, lock + "D8");
-            usefield(RB_CG_AVAILABLE_TO, "available_to", 0, &available_to, lock + "D8");
-        }
-        if (currency_input) usefield(RB_CG_CURRENCY, "currency", 0, currency, lock + "U3");
-        if (in_contract) {
-            usefield(RB_CG_MAXIMUM_USAGE, "maximum_usage", 0, usage_text, lock + "S14");
-            usefield(RB_CG_MAXIMUM_USAGE_TYPE, "maximum_usage_type", 0, usage_type, lock + "U10");
-            usefield(RB_CG_MAXIMUM_USAGE_IND, "maximum_usage_ind", 0, usage_ind, lock + "U1");
-        }
-        const bool may_delete = !is_new && !show_only && !(in_contract && new_link);
-        fkeys(fnkey_prompt({"f1_abandon", show_only ? "" : "2", may_delete ? "5" : "", is_new ? "f_copy" : "",
-                            "f9_accept", c->show_actuals ? "f_show_actuals" : ""}));
-        if (show_only) {
-            allowkey({1, 9, 12, 0});
-            newput();
-            key = getkey();
-        } else {
-            allowkey({1, 2, 3, 5, 6, 7, 8, 9, 12, 0});
-            key = newget(field, 0);
-            field = fieldnum > 0 ? fieldnum : RB_CG_EFFECTIVE_FROM;
-        }
-        allowkey({0});
-        if (c->stop) break;
-        if (key == 1) break;
-        if (key == 8 && is_new) {
-            store();
-            if (RBCopyCoverageGroupAsk(c)) {
-                read_row(RB_COVERAGE_GROUP, RBKey15_10(c->coverage_contract, c->coverage_group), kWriteSlot, row);
-                effective_from = rb_day(row, kEffectiveFrom);
-                effective_to = rb_day(row, kEffectiveTo);
-                available_from = rb_day(row, kAvailableFrom);
-                available_to = rb_day(row, kAvailableTo);
-                std::snprintf(short_description, sizeof short_description, "%s",
-                              rb_text(row, kShortDescription, 20).c_str());
-                std::snprintf(description, sizeof description, "%s", rb_text(row, kDescription, 40).c_str());
-                std::snprintf(currency, sizeof currency, "%s", rb_text(row, kCurrency, 3).c_str());
-                is_new = false;
-                copied_private = !blank(c->coverage_contract);
-            }
-            continue;
-        }
-        if (key == 8) continue;
-        if (key == 2) {
-            if (field == RB_CG_MAXIMUM_USAGE_TYPE && !blank(c->coverage_contract))
-                RBUsageTypeBrowse(usage_type);
-            else if (field == RB_CG_CURRENCY)
-                RBCurrencyBrowse(currency);
-            else
-                fpopmsg("no_browse");
-            continue;
-        }
-        if (key == 3 || key == 6 || key == 7) continue;
-        if (key == 5 && may_delete) {
-            const int done = in_contract ? RBDeleteContractCoverage("", c) : RBDeleteCoverageGroupAsk(c);
-            if (done) {
-                key = 1;
-                abandoned = true;
-                break;
-            }
-            continue;
-        }
-        if (key == 12) {
-            RBChargeEnquiry(1, 0, nullptr, "", "C", "", c->contract, "", c->coverage_group, "", "", "", "");
-            continue;
-        }
-        if (show_only) {
-            if (key == 9) break;
-            continue;
-        }
-        store();
-        const int failed = RBValidateCoverageGroup(is_new ? 1 : 0, c, row, indicator, in_contract ? link : nullptr,
-                                                   usage_text);
-        if (failed != -1) {
-            field = failed;
-            continue;
-        }
-        if (key == 9) break;
+    return true;
+}
+
+// The fields' values from the rows.
+void group_values_read(group_entry& g) {
+    g.from_protected = !g.is_new && !g.show_only &&
+                       (!blank(g.c->coverage_contract)
+                            ? RBHasActualCharges(g.c->coverage_contract, "", g.c->coverage_group, "", "", "", "", 0, 0)
+                            : !contract_taking("", g.c->coverage_group).empty());
+    g.effective_from = rb_day(g.row, kEffectiveFrom);
+    g.effective_to = rb_day(g.row, kEffectiveTo);
+    g.available_from = rb_day(g.row, kAvailableFrom);
+    g.available_to = rb_day(g.row, kAvailableTo);
+    std::snprintf(g.short_description, sizeof g.short_description, "%s", rb_text(g.row, kShortDescription, 20).c_str());
+    std::snprintf(g.description, sizeof g.description, "%s", rb_text(g.row, kDescription, 40).c_str());
+    std::snprintf(g.currency, sizeof g.currency, "%s", rb_text(g.row, kCurrency, 3).c_str());
+    std::snprintf(g.usage_type, sizeof g.usage_type, "%s", g.in_contract ? rb_text(g.link, kLinkType, 10).c_str() : "");
+    std::snprintf(g.usage_ind, sizeof g.usage_ind, "%s", g.in_contract ? rb_text(g.link, kLinkInd, 1).c_str() : "");
+}
+
+// The fields' values back into the rows.
+void group_values_store(group_entry& g) {
+    rb_put_day(g.row, kEffectiveFrom, g.effective_from);
+    rb_put_day(g.row, kEffectiveTo, g.effective_to);
+    rb_put_day(g.row, kAvailableFrom, g.available_from);
+    rb_put_day(g.row, kAvailableTo, g.available_to);
+    rb_put_text(g.row, kShortDescription, 20, g.short_description);
+    rb_put_text(g.row, kDescription, 40, g.description);
+    rb_put_text(g.row, kCurrency, 3, g.currency);
+    if (g.in_contract) {
+        rb_put_text(g.link, kLinkType, 10, g.usage_type);
+        rb_put_text(g.link, kLinkInd, 1, g.usage_ind);
     }
-    // A copied private group is kept whichever way its entry is left.
-    if (copied_private && key != 9 && !abandoned && !c->stop) key = 9;
-    if (key == 9 && !show_only && !c->stop && !abandoned) {
-        store();
-        if (in_contract) {
-            std::memcpy(link + kLinkFrom, row + kEffectiveFrom, 8);
-            if (is_new && blank(c->coverage_contract) && indicator[0] == 'P')
-                std::snprintf(c->coverage_contract, sizeof c->coverage_contract, "%s",
-                              std::string(rtrim(c->contract)).c_str());
-            double maximum = 0;
-            rb_valid_number(usage_text, &maximum, rb_utype_decimals(usage_type), RB_QUIET | RB_BLANK_OK | RB_ZERO_OK,
-                            "");
-            rb_put_number(link, kLinkMaximum, maximum);
+}
+
+// The form shown and its fields bound, with the keys the entry offers.
+void group_bind(group_entry& g) {
+    const bool currency_input = g.is_new && !(!blank(g.c->coverage_contract) && !blank(g.currency));
+    const bool asks_indicator = g.is_new && g.in_contract && blank(g.c->coverage_contract);
+    useform(g.shown);
+    RBShowKeyFields(g.shown.c_str(), g.c);
+    putfield(g.shown, "coverage_group", std::string(rtrim(g.c->coverage_group)));
+    if (!blank(g.c->coverage_contract)) {
+        putfield(g.shown, "prompt_1", fmsg("prompt_contract"));
+        putfield(g.shown, "coverage_contract", std::string(rtrim(g.c->coverage_contract)));
+    } else if (!g.in_contract) {
+        putfield(g.shown, "prompt_1", fmsg("prompt_ps"));
+        putfield(g.shown, "private_shared", "S");
+    } else if (asks_indicator) {
+        putfield(g.shown, "prompt_1", fmsg("prompt_ps"));
+    }
+    if (!currency_input) putfield(g.shown, "currency", std::string(rtrim(g.currency)));
+    RBShowNotesFlag('A', g.shown.c_str(), RB_COVERAGE_GROUP, kWriteSlot, g.row);
+    const std::string lock = g.show_only ? "-" : "";
+    const bool shared = blank(g.c->coverage_contract) && g.indicator[0] != 'P';
+    usefield(RB_CG_EFFECTIVE_FROM, "effective_from", 0, &g.effective_from,
+             (g.show_only || g.from_protected) ? "-D8" : "D8");
+    if (asks_indicator) usefield(RB_CG_PRIVATE_SHARED, "private_shared", 0, g.indicator, lock + "U1");
+    usefield(RB_CG_SHORT_DESCRIPTION, "short_description", 0, g.short_description, lock + "S20");
+    usefield(RB_CG_DESCRIPTION, "description", 0, g.description, lock + "S40");
+    usefield(RB_CG_EFFECTIVE_TO, "effective_to", 0, &g.effective_to, lock + "D8");
+    if (shared) {
+        usefield(RB_CG_AVAILABLE_FROM, "available_from", 0, &g.available_from, lock + "D8");
+        usefield(RB_CG_AVAILABLE_TO, "available_to", 0, &g.available_to, lock + "D8");
+    }
+    if (currency_input) usefield(RB_CG_CURRENCY, "currency", 0, g.currency, lock + "U3");
+    if (g.in_contract) {
+        usefield(RB_CG_MAXIMUM_USAGE, "maximum_usage", 0, g.usage_text, lock + "S14");
+        usefield(RB_CG_MAXIMUM_USAGE_TYPE, "maximum_usage_type", 0, g.usage_type, lock + "U10");
+        usefield(RB_CG_MAXIMUM_USAGE_IND, "maximum_usage_ind", 0, g.usage_ind, lock + "U1");
+    }
+    g.may_delete = !g.is_new && !g.show_only && !(g.in_contract && g.new_link);
+    fkeys(fnkey_prompt({"f1_abandon", g.show_only ? "" : "2", g.may_delete ? "5" : "", g.is_new ? "f_copy" : "",
+                        "f9_accept", g.c->show_actuals ? "f_show_actuals" : ""}));
+}
+
+// The clerk's key: true when the entry is left (the key says how).
+bool group_key(group_entry& g) {
+    if (g.show_only) {
+        allowkey({1, 9, 12, 0});
+        newput();
+        g.key = getkey();
+    } else {
+        allowkey({1, 2, 3, 5, 6, 7, 8, 9, 12, 0});
+        g.key = newget(g.field, 0);
+        g.field = fieldnum > 0 ? fieldnum : RB_CG_EFFECTIVE_FROM;
+    }
+    allowkey({0});
+    if (g.c->stop) return true;
+    if (g.key == 1) return true;
+    if (g.key == 8 && g.is_new) {
+        group_values_store(g);
+        if (RBCopyCoverageGroupAsk(g.c)) {
+            read_row(RB_COVERAGE_GROUP, RBKey15_10(g.c->coverage_contract, g.c->coverage_group), kWriteSlot, g.row);
+            g.effective_from = rb_day(g.row, kEffectiveFrom);
+            g.effective_to = rb_day(g.row, kEffectiveTo);
+            g.available_from = rb_day(g.row, kAvailableFrom);
+            g.available_to = rb_day(g.row, kAvailableTo);
+            std::snprintf(g.short_description, sizeof g.short_description, "%s",
+                          rb_text(g.row, kShortDescription, 20).c_str());
+            std::snprintf(g.description, sizeof g.description, "%s", rb_text(g.row, kDescription, 40).c_str());
+            std::snprintf(g.currency, sizeof g.currency, "%s", rb_text(g.row, kCurrency, 3).c_str());
+            g.is_new = false;
+            g.copied_private = !blank(g.c->coverage_contract);
         }
-        bool written = true;
-        if (is_new) {
-            if (!blank(c->coverage_contract)) {
-                rb_put_day(row, kAvailableFrom, 0);
-                rb_put_day(row, kAvailableTo, 0);
+        return false;
+    }
+    if (g.key == 8) return false;
+    if (g.key == 2) {
+        if (g.field == RB_CG_MAXIMUM_USAGE_TYPE && !blank(g.c->coverage_contract)) RBUsageTypeBrowse(g.usage_type);
+        else if (g.field == RB_CG_CURRENCY) RBCurrencyBrowse(g.currency);
+        else fpopmsg("no_browse");
+        return false;
+    }
+    if (g.key == 3 || g.key == 6 || g.key == 7) return false;
+    if (g.key == 5 && g.may_delete) {
+        const int done = g.in_contract ? RBDeleteContractCoverage("", g.c) : RBDeleteCoverageGroupAsk(g.c);
+        if (done) {
+            g.key = 1;
+            g.abandoned = true;
+            return true;
+        }
+        return false;
+    }
+    if (g.key == 12) {
+        RBChargeEnquiry(1, 0, nullptr, "", "C", "", g.c->contract, "", g.c->coverage_group, "", "", "", "");
+        return false;
+    }
+    if (g.show_only) {
+        if (g.key == 9) return true;
+        return false;
+    }
+    group_values_store(g);
+    const int failed = RBValidateCoverageGroup(g.is_new ? 1 : 0, g.c, g.row, g.indicator,
+                                               g.in_contract ? g.link : nullptr, g.usage_text);
+    if (failed != -1) {
+        g.field = failed;
+        return false;
+    }
+    if (g.key == 9) return true;
+    return false;
+}
+
+// A new group written, taking another code while its code is taken (given
+// up when the clerk gives none), or the group rewritten. True when written.
+bool group_write(group_entry& g) {
+    if (g.is_new) {
+        if (!blank(g.c->coverage_contract)) {
+            rb_put_day(g.row, kAvailableFrom, 0);
+            rb_put_day(g.row, kAvailableTo, 0);
+        }
+        for (;;) {
+            const std::string group_key = RBKey15_10(g.c->coverage_contract, g.c->coverage_group);
+            std::memcpy(g.row, group_key.data(), group_key.size());
+            g.row[group_key.size()] = '\0';
+            if (FileWrite(RB_COVERAGE_GROUP, kWriteSlot, g.row, 0)) break;
+            if (errcode != DUPLICATE) {
+                fpopmsg("rb_write_failed", "rbcovgp.m", errcode);
+                return false;
             }
-            for (;;) {
-                const std::string group_key = RBKey15_10(c->coverage_contract, c->coverage_group);
-                std::memcpy(row, group_key.data(), group_key.size());
-                row[group_key.size()] = '\0';
-                if (FileWrite(RB_COVERAGE_GROUP, kWriteSlot, row, 0)) break;
-                if (errcode != DUPLICATE) {
-                    fpopmsg("rb_write_failed", "rbcovgp.m", errcode);
-                    written = false;
-                    break;
-                }
-                if (!another_group_code(c)) {
-                    given_up = true;
-                    abandoned = true;
-                    written = false;
-                    break;
-                }
-                if (in_contract) {
-                    const std::string link_key = RBKey15_10(c->contract, c->coverage_group);
-                    std::memcpy(link, link_key.data(), link_key.size());
-                    link[link_key.size()] = '\0';
-                }
+            if (!another_group_code(g.c)) {
+                g.given_up = true;
+                g.abandoned = true;
+                return false;
             }
-        } else if (!FileRewrite(RB_COVERAGE_GROUP, kWriteSlot, row)) {
-            fpopmsg("rb_write_failed", "rbcovgp.m", errcode);
+            if (g.in_contract) {
+                const std::string link_key = RBKey15_10(g.c->contract, g.c->coverage_group);
+                std::memcpy(g.link, link_key.data(), link_key.size());
+                g.link[link_key.size()] = '\0';
+            }
+        }
+    } else if (!FileRewrite(RB_COVERAGE_GROUP, kWriteSlot, g.row)) {
+        fpopmsg("rb_write_failed", "rbcovgp.m", errcode);
+        return false;
+    }
+    return true;
+}
+
+// The group saved with its link row, and locked again.
+void group_save(group_entry& g) {
+    group_values_store(g);
+    if (g.in_contract) {
+        std::memcpy(g.link + kLinkFrom, g.row + kEffectiveFrom, 8);
+        if (g.is_new && blank(g.c->coverage_contract) && g.indicator[0] == 'P')
+            std::snprintf(g.c->coverage_contract, sizeof g.c->coverage_contract, "%s",
+                          std::string(rtrim(g.c->contract)).c_str());
+        double maximum = 0;
+        rb_valid_number(g.usage_text, &maximum, rb_utype_decimals(g.usage_type), RB_QUIET | RB_BLANK_OK | RB_ZERO_OK,
+                        "");
+        rb_put_number(g.link, kLinkMaximum, maximum);
+    }
+    bool written = group_write(g);
+    if (written && g.in_contract) {
+        rb_put_text(g.link, kLinkOwner, 15, g.c->coverage_contract);
+        const int ok = g.new_link ? FileWrite(RB_CONTRACT_COVERAGE, kWriteSlot, g.link, 0)
+                                  : FileRewrite(RB_CONTRACT_COVERAGE, kWriteSlot, g.link);
+        if (!ok) {
+            fpopmsg("rb_write_failed", "rbcontc.m", errcode);
             written = false;
+        } else {
+            char stored[RECORD_KEY_MAX + 1];
+            std::snprintf(stored, sizeof stored, "%s", RBKey15_10(g.c->contract, g.c->coverage_group));
+            RBCCKeyStore(stored, 'S', g.new_link ? 1 : 0, nullptr);
         }
-        if (written && in_contract) {
-            rb_put_text(link, kLinkOwner, 15, c->coverage_contract);
-            const int ok = new_link ? FileWrite(RB_CONTRACT_COVERAGE, kWriteSlot, link, 0)
-                                    : FileRewrite(RB_CONTRACT_COVERAGE, kWriteSlot, link);
-            if (!ok) {
-                fpopmsg("rb_write_failed", "rbcontc.m", errcode);
-                written = false;
-            } else {
-                char stored[RECORD_KEY_MAX + 1];
-                std::snprintf(stored, sizeof stored, "%s", RBKey15_10(c->contract, c->coverage_group));
-                RBCCKeyStore(stored, 'S', new_link ? 1 : 0, nullptr);
-            }
-        }
-        if (written) relock(c);
-        if (!written) key = 1;
     }
-    if (show_only && c->enquiry && RBCountCharges('N', c->coverage_contract, c->coverage_group) == 0) {
+    if (written) relock(g.c);
+    if (!written) g.key = 1;
+}
+// After the entry: the group's charges entered (a new group left without
+// any is dropped), the form closed and the group let go.
+void group_end(group_entry& g) {
+    if (g.show_only && g.c->enquiry && RBCountCharges('N', g.c->coverage_contract, g.c->coverage_group) == 0) {
         fpopmsg("no_charges");
-    } else if (key == 9 && !abandoned && !c->stop) {
-        RBCoverageGroupActions(c, charges_form);
+    } else if (g.key == 9 && !g.abandoned && !g.c->stop) {
+        RBCoverageGroupActions(g.c, g.charges_form);
         // A group needs a charge: one made here and left without any (F1 on
         // its first charge, as when no price category is on file to price
         // one) is abandoned whole.
-        if (is_new && !c->stop && RBCountCharges('N', c->coverage_contract, c->coverage_group) == 0)
-            drop_new_group(c, in_contract);
+        if (g.is_new && !g.c->stop && RBCountCharges('N', g.c->coverage_contract, g.c->coverage_group) == 0)
+            drop_new_group(g.c, g.in_contract);
     }
-    putfield(shown, "description", "");
-    if (own_form) closform(shown);
-    if (!show_only || in_contract) RBContractMaintLock('U', c, RB_COVERAGE_GROUP);
-    c->group_lock.wanted = 0;
+    putfield(g.shown, "description", "");
+    if (g.own_form) closform(g.shown);
+    if (!g.show_only || g.in_contract) RBContractMaintLock('U', g.c, RB_COVERAGE_GROUP);
+    g.c->group_lock.wanted = 0;
     // A save given up for want of a free code abandons the screens above.
-    if (given_up) {
-        c->stop = 1;
-        c->lock_failure = -2;
+    if (g.given_up) {
+        g.c->stop = 1;
+        g.c->lock_failure = -2;
     }
+}
+
+}  // namespace
+
+void RBEnterCoverageGroup(const char* form, rb_maint_context* c) {
+    const app_context_scope app("rb", "system", 0);
+    group_entry g{.c = c};
+    if (!group_begin(g, form)) return;
+    group_values_read(g);
+    for (;;) {
+        group_bind(g);
+        if (group_key(g)) break;
+    }
+    // A copied private group is kept whichever way its entry is left.
+    if (g.copied_private && g.key != 9 && !g.abandoned && !c->stop) g.key = 9;
+    if (g.key == 9 && !g.show_only && !c->stop && !g.abandoned) group_save(g);
+    group_end(g);
 }
 
 int RBCoverageGroupActions(rb_maint_context* c, const char* charges_form) {

@@ -8,12 +8,10 @@
 
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
-#include "platform/base/process.h"
 #include "platform/base/messages.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
-#include "platform/screen/popups.h"
 #include "records/services/narrative_codes.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -102,17 +100,13 @@ bool read_held(const std::string& key, int key_index, held_row* h) {
     // The clerk is told before each new try; a run without one gives up
     // after about a minute.
     const std::string shown = key.size() > 6 ? key.substr(6, 10) : key;
-    row_lock_policy policy;
-    policy.popup = "cegtext_locked";
-    policy.popup_text = shown.c_str();
-    policy.give_up = [&] { runlog_write(fmsg("cegtext_locked", shown)); };
     const int status = wait_for_row_lock(
         [&] {
             char k[RECORD_KEY_MAX] = {};
             std::snprintf(k, sizeof k, "%s", key.c_str());
             return dbi_read(h->handle, DBI_EQUAL, k, key_index == 2 ? 2 : 1, 1, &h->row, sizeof h->row);
         },
-        policy);
+        row_lock_told("cegtext_locked", shown));
     if (status >= 0) {
         h->stored = true;
         return true;

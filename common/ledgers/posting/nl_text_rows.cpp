@@ -6,8 +6,6 @@
 
 #include "platform/base/globals.h"
 #include "platform/db/dbi.h"
-#include "platform/screen/popups.h"
-#include "platform/base/process.h"
 #include "platform/base/messages.h"
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
@@ -27,10 +25,6 @@ int cegtext_nl001_set(const char* key, const char* reference, const char* number
     const std::string ref = reference ? reference : "";
     // The clerk is told before each new try; a run without one gives up
     // after about a minute.
-    row_lock_policy policy;
-    policy.popup = "cegtext_locked";
-    policy.popup_text = ref.c_str();
-    policy.give_up = [&] { runlog_write(fmsg("cegtext_locked", ref)); };
     const int got = wait_for_row_lock(
         [&] {
             char probe[256];
@@ -38,7 +32,7 @@ int cegtext_nl001_set(const char* key, const char* reference, const char* number
             if (FileRead(kTextFile, kTextSlot, 'D', 1, probe, 1, row.data(), 0)) return 0;
             return errcode < 0 ? errcode : static_cast<int>(DBI_ERROR);
         },
-        policy);
+        row_lock_told("cegtext_locked", ref));
     if (got < 0) return 0;
     char link[kLinkWidth + 1];
     std::snprintf(link, sizeof link, "NL001 %-10.10s%-10.10s", ref.c_str(), number ? number : "");

@@ -76,10 +76,6 @@ std::string order_or_line(const char* key) {
 // paces each new try (a run without a clerk waits and, after about a
 // minute, gives up with LOCKED). The status of the last read.
 int link_read_locked(const char* key, int keyno, optopo_row& row, const std::string& shown) {
-    row_lock_policy policy;
-    policy.popup = "b2b_locked";
-    policy.popup_text = shown.c_str();
-    policy.give_up = [&] { printlog(fmsg("b2b_locked", shown)); };
     const int handle = FileOpen(OPTOPO_FILE, UPDATE_SLOT);
     return wait_for_row_lock(
         [&] {
@@ -87,7 +83,7 @@ int link_read_locked(const char* key, int keyno, optopo_row& row, const std::str
             std::snprintf(k, sizeof k, "%-14.14s", key);
             return ARead(handle, DBI_EQUAL, k, keyno, 1, &row, sizeof row);
         },
-        policy);
+        row_lock_told("b2b_locked", shown));
 }
 
 // The first link at or after key on keyno (read without lock): the status
@@ -299,18 +295,14 @@ int b2b_ship_date_set(const char* po_line_key, const char* ship_date, int update
     if (update_po) {
         const int head_handle = FileOpen(POHEAD_FILE, UPDATE_SLOT);
         pohead_row head{};
-        row_lock_policy policy;
-        policy.popup = "pohead_locked";
         const std::string shown(rtrim(po_number));
-        policy.popup_text = shown.c_str();
-        policy.give_up = [&] { printlog(fmsg("pohead_locked", shown)); };
         const int status = wait_for_row_lock(
             [&] {
                 char k[RECORD_KEY_MAX] = {};
                 std::snprintf(k, sizeof k, "%-10.10s", po_number.c_str());
                 return ARead(head_handle, DBI_EQUAL, k, 1, 1, &head, sizeof head);
             },
-            policy);
+            row_lock_told("pohead_locked", shown));
         if (status == LOCKED) return 0;
         if (status < 0) {
             b2b_tell("pohead_missing", shown);
@@ -344,17 +336,13 @@ int b2b_ship_date_set(const char* po_line_key, const char* ship_date, int update
     const int head_handle = FileOpen(OPHEAD_FILE, UPDATE_SLOT);
     ophead_row head{};
     ophead_x head_x{};
-    row_lock_policy policy;
-    policy.popup = "ophead_locked";
-    policy.popup_text = shown.c_str();
-    policy.give_up = [&] { printlog(fmsg("ophead_locked", shown)); };
     const int status = wait_for_row_lock(
         [&] {
             ophead_read(head_handle, order.c_str(), 1, head, head_x);
             audit_sop_keep(HEADER_AUDIT_SLOT, OPHEAD_AUDIT_TABLE, reinterpret_cast<const char*>(&head));
             return errcode;
         },
-        policy);
+        row_lock_told("ophead_locked", shown));
     if (status == LOCKED) return 0;
     if (status < 0) {
         b2b_tell("ophead_missing", shown);

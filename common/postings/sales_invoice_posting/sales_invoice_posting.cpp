@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -682,59 +683,68 @@ bool project_rate(run_state& r, const slinv_row& first, invoice_facts& f) {
     return true;
 }
 
-// Posts one invoice whose first unposted row was read: the item, the rows
-// marked "Y", the nominal lines, the VAT register entries and the customer
-// list. A rejected invoice is passed; a failed write aborts the run.
-outcome post_invoice(run_state& r, const slinv_row& seen) {
-    invoice_facts f;
-    f.key = slinv_invoice_key(seen);
-    f.customer = f.key.substr(6, 8);
-    f.number = f.key.substr(14, 10);
+// One invoice while it is posted: its facts, its rows (each read with
+// lock), its customer, its ledger item and its letters.
+struct invoice_post {
+    run_state& r;
+    invoice_facts f{};
+    std::vector<slinv_row> rows{};
+    std::string currency{};
+    slcust_row cust{};
+    bool have_customer = false;
+    char item[sizeof(slitem_row)] = {};
+    // Letters of bills of exchange: 1 makes the invoice letters at
+    // posting, its item closed with nothing outstanding.
+    int letters = 0;
+    sl_letter_facts facts{};
+};
 
-    // Project remapping: the invoice's nominal codes from its projects; an
-    // invoice whose check failed is passed over.
-    if (r.remap) {
-        sl_project_remap(2, r.slinv2, &seen);
-        if (sl_project_remap_rejected(f.key.c_str())) return outcome::passed;
+// The rows of the invoice, each read with lock, and its currency's
+// decimals. How the invoice ends when a row cannot be had, or none to go
+// on.
+std::optional<outcome> invoice_rows_read(invoice_post& inv, const slinv_row& seen) {
+    run_state& r = inv.r;
+    invoice_facts& f = inv.f;
+    slinv_row row{};
+    const int st = read_locked(r, seen.invoice_key, &row);
+    if (st == LOCKED) {
+        log_error(r, fmsg("invoice_locked", r.batch, shown(f.customer), shown(f.number)));
+        return outcome::passed;
     }
-
-    // The rows of the invoice, each read with lock.
-    std::vector<slinv_row> rows;
-    {
-        slinv_row row{};
-        const int st = read_locked(r, seen.invoice_key, &row);
-        if (st == LOCKED) {
-            log_error(r, fmsg("invoice_locked", r.batch, shown(f.customer), shown(f.number)));
-            return outcome::passed;
-        }
-        if (st < 0) {
-            log_error(r, fmsg("invoice_read_error", shown(f.number), st));
-            return outcome::passed;
-        }
-        if (std::toupper(static_cast<unsigned char>(row.posted[0])) != 'N') {
+    if (st < 0) {
+        log_error(r, fmsg("invoice_read_error", shown(f.number), st));
+        return outcome::passed;
+    }
+    if (std::toupper(static_cast<unsigned char>(row.posted[0])) != 'N') {
+        dbi_unlock(r.slinv2, 0);
+        return outcome::passed;
+    }
+    inv.rows.push_back(row);
+    char key[40];
+    std::snprintf(key, sizeof key, "%.28s", row.invoice_key);
+    while (dbi_read(r.slinv2, DBI_NEXT, key, 1, 0, &row, sizeof row) >= 0 && slinv_invoice_key(row) == f.key) {
+        const int s2 = read_locked(r, row.invoice_key, &row);
+        if (s2 < 0) {
             dbi_unlock(r.slinv2, 0);
+            if (s2 == LOCKED) log_error(r, fmsg("invoice_locked", r.batch, shown(f.customer), shown(f.number)));
+            else log_error(r, fmsg("invoice_read_error", shown(f.number), s2));
             return outcome::passed;
         }
-        rows.push_back(row);
-        char key[40];
+        inv.rows.push_back(row);
         std::snprintf(key, sizeof key, "%.28s", row.invoice_key);
-        while (dbi_read(r.slinv2, DBI_NEXT, key, 1, 0, &row, sizeof row) >= 0 && slinv_invoice_key(row) == f.key) {
-            const int s2 = read_locked(r, row.invoice_key, &row);
-            if (s2 < 0) {
-                dbi_unlock(r.slinv2, 0);
-                if (s2 == LOCKED) log_error(r, fmsg("invoice_locked", r.batch, shown(f.customer), shown(f.number)));
-                else log_error(r, fmsg("invoice_read_error", shown(f.number), s2));
-                return outcome::passed;
-            }
-            rows.push_back(row);
-            std::snprintf(key, sizeof key, "%.28s", row.invoice_key);
-        }
     }
-    const slinv_row& first = rows.front();
-    const std::string currency = rtrimmed(field_text(first.currency));
-    f.decimals = currency.empty() ? r.local_dec : currency_decimals(cencur_file(0, 0), currency.c_str());
+    const slinv_row& first = inv.rows.front();
+    inv.currency = rtrimmed(field_text(first.currency));
+    f.decimals = inv.currency.empty() ? r.local_dec : currency_decimals(cencur_file(0, 0), inv.currency.c_str());
+    return std::nullopt;
+}
 
-    // Year, period and date of the lines.
+// Year, period and date of the lines, project postings and their rate,
+// the invoice's register, rates and protocols, and its VAT total.
+std::optional<outcome> invoice_facts_read(invoice_post& inv) {
+    run_state& r = inv.r;
+    invoice_facts& f = inv.f;
+    const slinv_row& first = inv.rows.front();
     f.period = r.sl_period;
     f.year = r.sl_year;
     f.posting_date = r.today;
@@ -750,7 +760,7 @@ outcome post_invoice(run_state& r, const slinv_row& seen) {
     // Project postings: the project rows and the rate into the nominal
     // ledger's base currency (none: the invoice is passed over).
     if (r.pr) {
-        for (const slinv_row& row : rows) {
+        for (const slinv_row& row : inv.rows) {
             slinv_row again{};
             prsi_row p{};
             slinv_read_with_project(r.slinv, &again, &p, 1, 0, row.invoice_key);
@@ -768,9 +778,9 @@ outcome post_invoice(run_state& r, const slinv_row& seen) {
     // Installed projects: the register and rates of the invoice, its rate
     // record, and its protocol numbers (a refusal passes the invoice over).
     invoice_projects_read(first, f);
-    if (f.rates && !currency.empty()) {
+    if (f.rates && !inv.currency.empty()) {
         const std::string base = key_value("BASECURR");
-        curr_convert_with_rates(base.c_str(), currency.c_str(), f.rate1, f.op1.c_str(), f.rate2, f.op2.c_str(),
+        curr_convert_with_rates(base.c_str(), inv.currency.c_str(), f.rate1, f.op1.c_str(), f.rate2, f.op2.c_str(),
                                 f.posting_date.c_str(), "", 0, 1);
     }
     euro_rates(r, f);
@@ -780,18 +790,24 @@ outcome post_invoice(run_state& r, const slinv_row& seen) {
     }
 
     // The VAT total: the base amounts of the 'V' lines (and 'T' apart).
-    for (const slinv_row& row : rows)
+    for (const slinv_row& row : inv.rows)
         for (int i = 0; i < SL_INVOICE_SLOTS; ++i) {
             const slinv_slot s = slinv_slot_get(row, i);
             if (s.type == 'V') f.vat += s.base;
             else if (s.type == 'T' && using_da0460()) f.tax += s.base;
         }
     f.vat = pellround(f.vat, r.local_dec, 0);
+    return std::nullopt;
+}
 
-    slcust_row cust{};
-    const bool have_customer = read_customer(r, f.customer, &cust) == 1;
+// The customer and the control account the invoice posts to.
+std::optional<outcome> invoice_control(invoice_post& inv) {
+    run_state& r = inv.r;
+    invoice_facts& f = inv.f;
+    const slinv_row& first = inv.rows.front();
+    inv.have_customer = read_customer(r, f.customer, &inv.cust) == 1;
     if (r.nl_post && r.phase) {
-        if (!have_customer) {
+        if (!inv.have_customer) {
             printlog(fmsg("cust_err", shown(f.customer)));
             dbi_unlock(r.slinv2, 0);
             return outcome::passed;
@@ -803,11 +819,11 @@ outcome post_invoice(run_state& r, const slinv_row& seen) {
             return outcome::passed;
         }
         cecont_row contra{};
-        const std::string control_cat = rtrimmed(field_text(cust.control_category));
+        const std::string control_cat = rtrimmed(field_text(inv.cust.control_category));
         const std::string contra_cat = rtrimmed(field_text(first.contra_category));
-        if (contra_read("R", control_cat.c_str(), contra_cat.c_str(), currency.c_str(), &contra, nullptr, r.cecont,
+        if (contra_read("R", control_cat.c_str(), contra_cat.c_str(), inv.currency.c_str(), &contra, nullptr, r.cecont,
                         "") != -1) {
-            printlog(fmsg("control_err", control_cat, contra_cat, currency));
+            printlog(fmsg("control_err", control_cat, contra_cat, inv.currency));
             dbi_unlock(r.slinv2, 0);
             return outcome::passed;
         }
@@ -823,32 +839,40 @@ outcome post_invoice(run_state& r, const slinv_row& seen) {
     } else {
         f.control = r.control;
     }
+    return std::nullopt;
+}
 
-    // The ledger item.
-    char item[sizeof(slitem_row)] = {};
-    std::snprintf(item, 19, "%-8.8s%-10.10s", f.customer.c_str(), f.number.c_str());
-    row_text_put(item, sl_item::ORDER_REF, 11, field_text(first.order_no));
-    row_text_put(item, sl_item::DATE, 10, field_text(first.invoice_date));
-    row_text_put(item, sl_item::DUE_DATE, 10, field_text(first.due_date));
-    row_text_put(item, sl_item::TYPE, 4, is_credit(first) ? "CRN" : "INV");
-    row_double_put(item, sl_item::AMOUNT, first.base_amount);
-    row_double_put(item, sl_item::CURRENCY_AMOUNT, first.gross_amount);
-    row_double_put(item, sl_item::OUTSTANDING, first.base_amount);
-    row_double_put(item, sl_item::OUTSTANDING_CUR, first.gross_amount);
-    row_double_put(item, sl_item::VAT, f.vat);
-    // Letters of bills of exchange: 1 makes the invoice letters at posting,
-    // its item closed with nothing outstanding.
-    const int letters = key_value("CM_INSTAL") == "YES" && letter_check_hook
-                            ? letter_check_hook(&first, f.customer.c_str())
-                            : 0;
-    sl_letter_facts facts;
-    facts.control = f.control.c_str();
-    facts.vat_register = f.reg.c_str();
-    facts.decimals = f.decimals;
-    if (letters == 1) {
+// The ledger item begun: keys, references, dates, type and amounts.
+void item_begin(invoice_post& inv) {
+    invoice_facts& f = inv.f;
+    const slinv_row& first = inv.rows.front();
+    std::snprintf(inv.item, 19, "%-8.8s%-10.10s", f.customer.c_str(), f.number.c_str());
+    row_text_put(inv.item, sl_item::ORDER_REF, 11, field_text(first.order_no));
+    row_text_put(inv.item, sl_item::DATE, 10, field_text(first.invoice_date));
+    row_text_put(inv.item, sl_item::DUE_DATE, 10, field_text(first.due_date));
+    row_text_put(inv.item, sl_item::TYPE, 4, is_credit(first) ? "CRN" : "INV");
+    row_double_put(inv.item, sl_item::AMOUNT, first.base_amount);
+    row_double_put(inv.item, sl_item::CURRENCY_AMOUNT, first.gross_amount);
+    row_double_put(inv.item, sl_item::OUTSTANDING, first.base_amount);
+    row_double_put(inv.item, sl_item::OUTSTANDING_CUR, first.gross_amount);
+    row_double_put(inv.item, sl_item::VAT, f.vat);
+}
+
+// The invoice's letters, where CM_INSTAL makes them. How the invoice ends
+// when they are refused or fail, or none to go on.
+std::optional<outcome> letters_begin(invoice_post& inv) {
+    run_state& r = inv.r;
+    invoice_facts& f = inv.f;
+    const slinv_row& first = inv.rows.front();
+    inv.letters =
+        key_value("CM_INSTAL") == "YES" && letter_check_hook ? letter_check_hook(&first, f.customer.c_str()) : 0;
+    inv.facts.control = f.control.c_str();
+    inv.facts.vat_register = f.reg.c_str();
+    inv.facts.decimals = f.decimals;
+    if (inv.letters == 1) {
         // The letters become the ledger items; nothing of the invoice is
         // written when that is refused.
-        const int lp = letter_post_hook ? letter_post_hook(1, &first, f.customer.c_str(), &facts) : 3;
+        const int lp = letter_post_hook ? letter_post_hook(1, &first, f.customer.c_str(), &inv.facts) : 3;
         if (lp == 2) {
             // A failed write of a letter's item, audit row or cross
             // reference: the letters undid the run's transaction.
@@ -856,52 +880,68 @@ outcome post_invoice(run_state& r, const slinv_row& seen) {
             return outcome::abort_run;
         }
         if (lp != 0) {
-            if (lp == 3)
-                printfld("no_letter_error", "no_letter_invoice", f.customer + f.number);
-            else
-                printfld("duplicate", "invoice_duplicate", shown(f.number), "customer_duplicate", shown(f.customer));
+            if (lp == 3) printfld("no_letter_error", "no_letter_invoice", f.customer + f.number);
+            else printfld("duplicate", "invoice_duplicate", shown(f.number), "customer_duplicate", shown(f.customer));
             ++r.totals.errors;
             dbi_unlock(r.slinv2, 0);
             return outcome::passed;
         }
-        row_double_put(item, sl_item::OUTSTANDING, 0);
-        row_double_put(item, sl_item::OUTSTANDING_CUR, 0);
+        row_double_put(inv.item, sl_item::OUTSTANDING, 0);
+        row_double_put(inv.item, sl_item::OUTSTANDING_CUR, 0);
     }
-    const bool closed = letters == 1 || (r.slclose_zero && std::fabs(first.gross_amount) < 0.5e-6);
-    row_text_put(item, sl_item::STATUS, 2, closed ? "C" : "O");
-    row_text_put(item, sl_item::STATUS2, 2, " ");
-    row_text_put(item, sl_item::CURRENCY, 4, currency);
-    row_double_put(item, sl_item::SETTLE_AMOUNT, first.settle_disc_amount);
-    row_text_put(item, sl_item::SETTLE_DATE, 9, field_text(first.settle_disc_date));
-    for (int c = 0; c < 3; ++c) row_text_put(item, sl_item::CODES + c * 11, 11, slinv_tran_code(first, c));
-    std::memcpy(item + sl_item::ACCOUNT2, pad(f.customer, 8).data(), 8);
+    return std::nullopt;
+}
+
+// The ledger item finished: status, currency, settlement, codes, posting
+// facts, rate and the order's advance.
+void item_finish(invoice_post& inv) {
+    run_state& r = inv.r;
+    invoice_facts& f = inv.f;
+    const slinv_row& first = inv.rows.front();
+    const bool closed = inv.letters == 1 || (r.slclose_zero && std::fabs(first.gross_amount) < 0.5e-6);
+    row_text_put(inv.item, sl_item::STATUS, 2, closed ? "C" : "O");
+    row_text_put(inv.item, sl_item::STATUS2, 2, " ");
+    row_text_put(inv.item, sl_item::CURRENCY, 4, inv.currency);
+    row_double_put(inv.item, sl_item::SETTLE_AMOUNT, first.settle_disc_amount);
+    row_text_put(inv.item, sl_item::SETTLE_DATE, 9, field_text(first.settle_disc_date));
+    for (int c = 0; c < 3; ++c) row_text_put(inv.item, sl_item::CODES + c * 11, 11, slinv_tran_code(first, c));
+    std::memcpy(inv.item + sl_item::ACCOUNT2, pad(f.customer, 8).data(), 8);
     char day[12];
     std::snprintf(day, sizeof day, "%8ld", datchk(field_text(first.invoice_date)));
-    row_text_put(item, sl_item::DAY_NUMBER, 9, day);
-    row_text_put(item, sl_item::GROUP, 11, r.group);
-    row_text_put(item, sl_item::CONTRA, 4, field_text(first.contra_category));
+    row_text_put(inv.item, sl_item::DAY_NUMBER, 9, day);
+    row_text_put(inv.item, sl_item::GROUP, 11, r.group);
+    row_text_put(inv.item, sl_item::CONTRA, 4, field_text(first.contra_category));
     if (r.phase) {
-        row_text_put(item, sl_item::CONTROL, 17, f.control);
-        row_text_put(item, sl_item::POSTING_DATE, 9, f.posting_date);
-        row_text_put(item, sl_item::PERIOD, 3, f.period);
-        row_text_put(item, sl_item::YEAR, 3, last_two(f.year));
+        row_text_put(inv.item, sl_item::CONTROL, 17, f.control);
+        row_text_put(inv.item, sl_item::POSTING_DATE, 9, f.posting_date);
+        row_text_put(inv.item, sl_item::PERIOD, 3, f.period);
+        row_text_put(inv.item, sl_item::YEAR, 3, last_two(f.year));
     }
-    if (using_da0659() && !currency.empty()) {
+    if (using_da0659() && !inv.currency.empty()) {
         const std::string base = key_value("BASECURR");
-        const char* fixed = curr_pair_fixed(currency.c_str(), base.c_str(), f.posting_date.c_str());
-        row_text_put(item, sl_item::RATE_FIXED, 2, fixed && fixed[0] == 'Y' ? "F" : " ");
+        const char* fixed = curr_pair_fixed(inv.currency.c_str(), base.c_str(), f.posting_date.c_str());
+        row_text_put(inv.item, sl_item::RATE_FIXED, 2, fixed && fixed[0] == 'Y' ? "F" : " ");
     }
     // Order advances: the advance of the invoice's order is already paid.
     double advance = 0;
     if (using_da0688() && key_value("OPCONINV") != "YES") {
         advance = sl_order_advance(rtrimmed(field_text(first.order_no)).c_str());
         if (advance > 0) {
-            row_double_put(item, sl_item::OUTSTANDING, row_double_at(item, sl_item::OUTSTANDING) - advance);
-            row_double_put(item, sl_item::OUTSTANDING_CUR, row_double_at(item, sl_item::OUTSTANDING_CUR) - advance);
+            row_double_put(inv.item, sl_item::OUTSTANDING, row_double_at(inv.item, sl_item::OUTSTANDING) - advance);
+            row_double_put(inv.item, sl_item::OUTSTANDING_CUR,
+                           row_double_at(inv.item, sl_item::OUTSTANDING_CUR) - advance);
         }
     }
+}
+
+// The ledger item written (with its extension where kept), the letters of
+// a second pass and the order's advance applied.
+std::optional<outcome> item_write(invoice_post& inv) {
+    run_state& r = inv.r;
+    invoice_facts& f = inv.f;
+    const slinv_row& first = inv.rows.front();
     int ws = 0;
-    if (letters == 1 && !using_da0417()) {
+    if (inv.letters == 1 && !using_da0417()) {
         // Without the letters' own item columns the letters stand for the
         // invoice: it has no item of its own.
     } else if (using_da0370() || using_da0659()) {
@@ -916,10 +956,10 @@ outcome post_invoice(run_state& r, const slinv_row& seen) {
             row_text_put(x, item_x::OP2, 2, f.op2);
         }
         FXMarkColumns(kItemFile, -1);
-        FileWritex(kItemFile, 1, r.item, item, x, 0, static_cast<int>(sizeof item), kItemExt);
+        FileWritex(kItemFile, 1, r.item, inv.item, x, 0, static_cast<int>(sizeof inv.item), kItemExt);
         ws = errcode;
     } else {
-        ws = AWrite(r.item, item, static_cast<int>(sizeof item), 0);
+        ws = AWrite(r.item, inv.item, static_cast<int>(sizeof inv.item), 0);
     }
     if (ws == DUPLICATE) {
         printfld("duplicate", "invoice_duplicate", shown(f.number), "customer_duplicate", shown(f.customer));
@@ -931,9 +971,9 @@ outcome post_invoice(run_state& r, const slinv_row& seen) {
         log_error(r, fmsg("item_write_failed", shown(f.number), ws));
         return outcome::abort_run;
     }
-    if (letters == 2) {
+    if (inv.letters == 2) {
         if (letter_post_hook) {
-            if (letter_post_hook(2, &first, f.customer.c_str(), &facts) != 0) {
+            if (letter_post_hook(2, &first, f.customer.c_str(), &inv.facts) != 0) {
                 log_error(r, fmsg("letters_failed", shown(f.number)));
                 return outcome::abort_run;
             }
@@ -942,13 +982,20 @@ outcome post_invoice(run_state& r, const slinv_row& seen) {
             r.letters_noted = true;
         }
     }
-    if (using_da0688() && sl_advance_apply(item, r.item) != 0) {
+    if (using_da0688() && sl_advance_apply(inv.item, r.item) != 0) {
         log_error(r, fmsg("advance_apply_failed", shown(f.number)));
         return outcome::abort_run;
     }
+    return std::nullopt;
+}
 
-    // The rows marked posted, with their lines.
-    for (slinv_row& row : rows) {
+// The rows marked posted with their nominal, job cost and asset lines, the
+// letters' control entries and the tax documents' numbers.
+std::optional<outcome> rows_posted(invoice_post& inv) {
+    run_state& r = inv.r;
+    invoice_facts& f = inv.f;
+    const slinv_row& first = inv.rows.front();
+    for (slinv_row& row : inv.rows) {
         slinv_row current{};
         if (read_locked(r, row.invoice_key, &current) < 0) {
             log_error(r, fmsg("invoice_rewrite_failed", shown(f.number), errcode));
@@ -962,7 +1009,7 @@ outcome post_invoice(run_state& r, const slinv_row& seen) {
             log_error(r, fmsg("invoice_rewrite_failed", shown(f.number), rs));
             return outcome::abort_run;
         }
-        if (&row == &rows.front() && using_da0848() && slinvh_write(&row, 0) != 0) {
+        if (&row == &inv.rows.front() && using_da0848() && slinvh_write(&row, 0) != 0) {
             log_error(r, fmsg("history_write_failed", shown(f.number)));
             return outcome::abort_run;
         }
@@ -975,7 +1022,7 @@ outcome post_invoice(run_state& r, const slinv_row& seen) {
             return outcome::abort_run;
         }
     }
-    if (letters != 0 && using_da0417() && letter_control_entries(r, first, f) != 0) {
+    if (inv.letters != 0 && using_da0417() && letter_control_entries(r, first, f) != 0) {
         log_error(r, fmsg("letters_failed", shown(f.number)));
         return outcome::abort_run;
     }
@@ -992,21 +1039,35 @@ outcome post_invoice(run_state& r, const slinv_row& seen) {
             r.tax_noted = true;
         }
     }
+    return std::nullopt;
+}
 
-    // VAT register entries.
+// The VAT register entries of the invoice.
+std::optional<outcome> vat_register_entries(invoice_post& inv) {
+    run_state& r = inv.r;
+    invoice_facts& f = inv.f;
     const bool entries = using_da0370() ? r.vatreg : (!r.phase || r.vatreg);
     if (entries) {
         const std::string year = r.phase ? f.year : r.sl_year;
         const std::string period = r.phase ? f.period : r.sl_period;
         const char mc = r.multi_company ? 'Y' : 'N';
         const int vs = vatreg_invoice_entries(f.key.c_str(), last_two(year).c_str(), period.c_str(), mc == 'Y' ? 1 : 0,
-                                              r.slinv2, letters == 1 ? 'Y' : ' ', f.protocol.c_str(),
+                                              r.slinv2, inv.letters == 1 ? 'Y' : ' ', f.protocol.c_str(),
                                               f.protocol2.c_str(), f.decimals, r.local_dec);
         if (vs != -1) {
             log_error(r, fmsg("vat_register_failed", shown(f.number)));
             return outcome::abort_run;
         }
     }
+    return std::nullopt;
+}
+
+// The run's totals, the customer list and the credit check (credit notes
+// are not checked).
+void customer_totals(invoice_post& inv) {
+    run_state& r = inv.r;
+    invoice_facts& f = inv.f;
+    const slinv_row& first = inv.rows.front();
     if (!r.ec_sale && ec_sale_hook && ec_sale_hook(f.key.c_str()) == 1) r.ec_sale = true;
 
     ++r.totals.records;
@@ -1021,12 +1082,12 @@ outcome post_invoice(run_state& r, const slinv_row& seen) {
     c.date = rtrimmed(field_text(first.invoice_date));
 
     // The credit check; credit notes are not checked.
-    if (have_customer) {
+    if (inv.have_customer) {
         int result = 0;
-        if (cust.credit_limit == -1.0) result = 1;
-        else if (first.base_amount >= 0 && cust.credit_limit >= 0) {
+        if (inv.cust.credit_limit == -1.0) result = 1;
+        else if (first.base_amount >= 0 && inv.cust.credit_limit >= 0) {
             if (key_value("SLCREDGEN") == "YES") result = sl_credit_check(f.customer.c_str(), "", 0, nullptr, 0);
-            else result = check_credit(r, cust, first);
+            else result = check_credit(r, inv.cust, first);
         }
         if (result == 1)
             printfld("credit_limit", "customer_no", shown(f.customer), "batch_no_limit", r.batch, "invoice_no_limit",
@@ -1035,6 +1096,34 @@ outcome post_invoice(run_state& r, const slinv_row& seen) {
             printfld("bad_debtor", "customer_no_debtor", shown(f.customer), "batch_no_debtor", r.batch,
                      "invoice_no_debtor", shown(f.number));
     }
+}
+
+// Posts one invoice whose first unposted row was read: the item, the rows
+// marked "Y", the nominal lines, the VAT register entries and the customer
+// list. A rejected invoice is passed; a failed write aborts the run.
+outcome post_invoice(run_state& r, const slinv_row& seen) {
+    invoice_post inv{.r = r};
+    invoice_facts& f = inv.f;
+    f.key = slinv_invoice_key(seen);
+    f.customer = f.key.substr(6, 8);
+    f.number = f.key.substr(14, 10);
+
+    // Project remapping: the invoice's nominal codes from its projects; an
+    // invoice whose check failed is passed over.
+    if (r.remap) {
+        sl_project_remap(2, r.slinv2, &seen);
+        if (sl_project_remap_rejected(f.key.c_str())) return outcome::passed;
+    }
+    if (const std::optional<outcome> end = invoice_rows_read(inv, seen)) return *end;
+    if (const std::optional<outcome> end = invoice_facts_read(inv)) return *end;
+    if (const std::optional<outcome> end = invoice_control(inv)) return *end;
+    item_begin(inv);
+    if (const std::optional<outcome> end = letters_begin(inv)) return *end;
+    item_finish(inv);
+    if (const std::optional<outcome> end = item_write(inv)) return *end;
+    if (const std::optional<outcome> end = rows_posted(inv)) return *end;
+    if (const std::optional<outcome> end = vat_register_entries(inv)) return *end;
+    customer_totals(inv);
     dbi_unlock(r.slinv2, 0);
     return outcome::posted;
 }

@@ -1,5 +1,6 @@
 #include "common/purchasing/contracts/contract_entry.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -648,166 +649,282 @@ std::string header_side_checks(contract_header& h, contract_header_terms& t, con
     return "";
 }
 
+// One entry of a contract's header: the header and terms as they started,
+// the supplier, the typed fields the form is bound to (in the order bound,
+// names) and what the checks compare with.
+struct header_entry {
+    entry_state& s;
+    contract_header& h;
+    contract_header_terms& t;
+    contract_header start{};
+    contract_header_terms start_terms{};
+    bool was_suspended = false, was_complete = false, is_new = false, delivery_lines = false, by_list = false;
+    plsupp_row supplier{};
+    std::string prev_supplier{}, prev_company{}, prev_delivery{};
+    char location_use[2] = {' ', 0};
+    int vd = 0;
+    char supplier_code[9] = {}, supplier_ref[21] = {}, pl_company[9] = {}, nl_company[17] = {}, del_code[11] = {};
+    char suspended[2] = {};
+    char price_list[4] = {}, expiry[11] = {}, description[21] = {}, max_value[21] = {}, max_action[21] = {};
+    char location[11] = {}, consolidate[2] = {};
+    char complete[2] = {}, print_status[2] = {};
+    char payment[5] = {}, delivery[11] = {}, reason[11] = {}, rate[21] = {};
+    char xref[5][11] = {};
+    // The supplier, companies, delivery address and rate of a contract that
+    // orders were raised against stay as they are.
+    bool open_fields = false, rate_key = false;
+    int start_field = 1;
+    std::string typed_expiry{};
+    bool typed_expiry_bad = false;
+    int n = 0;
+    const char* names[40] = {};
+    std::string company{}, code{};  // as accepted by the company and supplier checks
+};
+
+// The typed fields from the header and terms.
+void header_load(header_entry& e) {
+    std::snprintf(e.supplier_code, sizeof e.supplier_code, "%s", text(field_text(e.h.supplier_code)).c_str());
+    std::snprintf(e.supplier_ref, sizeof e.supplier_ref, "%s", text(field_text(e.h.supplier_ref)).c_str());
+    std::snprintf(e.pl_company, sizeof e.pl_company, "%s", text(field_text(e.h.pl_company)).c_str());
+    std::snprintf(e.nl_company, sizeof e.nl_company, "%s", text(field_text(e.h.nl_company)).c_str());
+    std::snprintf(e.del_code, sizeof e.del_code, "%s", text(field_text(e.t.del_addr_code)).c_str());
+    std::snprintf(e.price_list, sizeof e.price_list, "%s", text(field_text(e.h.price_list)).c_str());
+    std::snprintf(e.expiry, sizeof e.expiry, "%s", e.h.expiry_date ? datconv(e.h.expiry_date).c_str() : "");
+    std::snprintf(e.description, sizeof e.description, "%s", text(field_text(e.h.description)).c_str());
+    std::snprintf(e.max_value, sizeof e.max_value, "%s", money(e.h.max_value, e.vd).c_str());
+    std::snprintf(e.max_action, sizeof e.max_action, "%s", money(e.h.max_value_action, e.vd).c_str());
+    std::snprintf(e.location, sizeof e.location, "%s", text(field_text(e.t.location)).c_str());
+    std::snprintf(e.consolidate, sizeof e.consolidate, "%s", text(field_text(e.t.consolidated)).c_str());
+    std::snprintf(e.payment, sizeof e.payment, "%s", text(field_text(e.t.payment_terms)).c_str());
+    std::snprintf(e.delivery, sizeof e.delivery, "%s", text(field_text(e.t.delivery_terms)).c_str());
+    std::snprintf(e.reason, sizeof e.reason, "%s", text(field_text(e.t.suspended_reason)).c_str());
+    std::snprintf(e.rate, sizeof e.rate, "%.*f", posched_rate_decimals(), e.t.contract_rate);
+    for (int i = 0; i < 5; ++i)
+        std::snprintf(e.xref[i], sizeof e.xref[i], "%s", text(field_text(e.t.cross_references + 11 * i, 11)).c_str());
+}
+
+// The form's fields bound, in their order.
+void header_bind(header_entry& e) {
+    e.n = 0;
+    std::fill(std::begin(e.names), std::end(e.names), nullptr);
+    auto use = [&](const char* name, char* buffer, size_t size, const char* format) {
+        usefield(++e.n, name, 0, field_ref(buffer, size), format);
+        e.names[e.n] = name;
+    };
+    if (e.open_fields) {
+        use("supplier_code", e.supplier_code, sizeof e.supplier_code, "S8");
+        use("supplier_ref", e.supplier_ref, sizeof e.supplier_ref, "S20");
+        use("pl_company", e.pl_company, sizeof e.pl_company, "S8");
+        use("nl_company", e.nl_company, sizeof e.nl_company, "S16");
+        if (using_da0238()) use("delivery_address", e.del_code, sizeof e.del_code, "S10");
+    }
+    use("suspended", e.suspended, sizeof e.suspended, "U1");
+    if (e.by_list) use("price_list", e.price_list, sizeof e.price_list, "S3");
+    use("expiry_date", e.expiry, sizeof e.expiry, "S8");
+    use("description", e.description, sizeof e.description, "S20");
+    if (e.h.kind != 'B') {
+        use("max_value", e.max_value, sizeof e.max_value, "S20");
+        use("max_value_action", e.max_action, sizeof e.max_action, "S20");
+    }
+    if (using_da0361() && e.location_use[0] == 'A') use("location_code", e.location, sizeof e.location, "S10");
+    if (using_da0682()) use("consolidate", e.consolidate, sizeof e.consolidate, "S1");
+    if (e.h.kind == 'A') {
+        if (!e.was_complete) use("complete", e.complete, sizeof e.complete, "U1");
+        use("print_status", e.print_status, sizeof e.print_status, "S1");
+        if (e.h.value == 0 || text(syskey_get("POUPDTERMS", "00")) == "YES") {
+            use("payment_terms", e.payment, sizeof e.payment, "S4");
+            use("delivery_terms", e.delivery, sizeof e.delivery, "S10");
+        }
+        use("suspended_reason", e.reason, sizeof e.reason, "S10");
+        // Two-leg rates are set on F4 only.
+        if (e.open_fields && !using_da0659()) use("contract_rate", e.rate, sizeof e.rate, "S10");
+        static const char* const xref_names[] = {"cross_reference_1", "cross_reference_2", "cross_reference_3",
+                                                 "cross_reference_4", "cross_reference_5"};
+        for (int i = 0; i < 5; ++i) use(xref_names[i], e.xref[i], sizeof e.xref[i], "S10");
+    }
+}
+
+// The clerk's key, with the cursor where it was left.
+int header_ask(header_entry& e) {
+    if (e.start_field > e.n) e.start_field = 1;
+    std::string keys = fmsg(e.s.existing ? "header_keys_5" : "header_keys");
+    std::vector<int> allowed = {1, 8, 9};
+    if (e.is_new || e.s.contracts || e.by_list) {
+        keys += "  " + fmsg("f2_browse");
+        allowed.push_back(2);
+    }
+    if (e.s.existing) allowed.push_back(5);
+    if (e.delivery_lines) {
+        keys += "  " + fmsg("f7_delivery_address");
+        allowed.push_back(7);
+    }
+    if (e.rate_key) {
+        keys += "  " + fmsg("F4_EMU_Rates");
+        allowed.push_back(4);
+    }
+    fkeys(keys);
+    allowed.push_back(0);
+    allowkey(allowed.data());
+    const int k = newget(e.start_field, 0);
+    const int at = fieldnum >= 1 && fieldnum <= e.n ? fieldnum : 1;
+    e.start_field = at;
+    return k;
+}
+
+// The cursor to the field of that name, where it is bound.
+void header_cursor_to(header_entry& e, const char* field) {
+    for (int i = 1; i <= e.n; ++i)
+        if (field && std::strcmp(e.names[i], field) == 0) e.start_field = i;
+}
+
+// The typed fields into the header and terms.
+void header_take_typed(header_entry& e) {
+    field_set(e.h.supplier_code, text(e.supplier_code));
+    field_set(e.h.supplier_ref, text(e.supplier_ref));
+    field_set(e.h.pl_company, text(e.pl_company));
+    field_set(e.h.nl_company, text(e.nl_company));
+    field_set(e.t.del_addr_code, text(e.del_code));
+    e.h.suspended = e.suspended[0];
+    field_set(e.h.price_list, text(e.price_list));
+    e.typed_expiry = text(e.expiry);
+    long day = 0;
+    e.typed_expiry_bad = false;
+    if (!e.typed_expiry.empty()) {
+        day = datchk(e.typed_expiry);
+        if (day <= 0) e.typed_expiry_bad = true;
+    }
+    if (!e.typed_expiry_bad) e.h.expiry_date = static_cast<int32_t>(day);
+    field_set(e.h.description, text(e.description));
+    e.h.max_value = std::atof(e.max_value);
+    e.h.max_value_action = std::atof(e.max_action);
+    field_set(e.t.location, text(e.location));
+    field_set(e.t.consolidated, text(e.consolidate));
+    if (e.h.kind == 'A') {
+        e.t.complete[0] = e.complete[0];
+        e.t.print_status[0] = e.print_status[0];
+        field_set(e.t.payment_terms, text(e.payment));
+        field_set(e.t.delivery_terms, text(e.delivery));
+        field_set(e.t.suspended_reason, text(e.reason));
+        if (e.open_fields && !using_da0659()) e.t.contract_rate = std::atof(e.rate);
+        for (int i = 0; i < 5; ++i) field_pad(e.t.cross_references + 11 * i, 10, text(e.xref[i]));
+    }
+}
+
+// The company and supplier, for F8, F9 and F4, and the price list of a
+// supplier that changed. False (the cursor on the field) when refused.
+bool header_supplier_passes(header_entry& e, int k) {
+    e.company = text(field_text(e.h.pl_company));
+    if (e.company != e.prev_company && !posched_po_company(e.company)) {
+        fpopmsg("invalid_company", e.company);
+        header_cursor_to(e, "pl_company");
+        return false;
+    }
+    e.code = text(field_text(e.h.supplier_code));
+    const bool supplier_changed = e.code != e.prev_supplier || e.company != e.prev_company;
+    if (e.code.empty() || supplier_changed) {
+        plsupp_row found{};
+        if (e.code.empty() || !supplier_for_company(e.company.c_str(), e.code.c_str(), &found)) {
+            fpopmsg("invalid_supplier", e.code);
+            header_cursor_to(e, "supplier_code");
+            return false;
+        }
+        e.supplier = found;
+        if (e.is_new)
+            posched_currency_setup(e.company.c_str(), text(field_text(e.supplier.currency)).c_str(), e.t, e.h, false);
+        posched_supplier_show(e.s.header_form, e.supplier);
+        putfield(e.s.header_form, "supplier_name", text(field_text(e.supplier.name)));
+    }
+    if (e.by_list && (k != 4 || using_da0659())) {
+        if (supplier_changed && text(field_text(e.h.price_list)).empty())
+            field_set(e.h.price_list, text(field_text(e.supplier.price_list)));
+        e.prev_supplier = e.code;
+        e.prev_company = e.company;
+        std::snprintf(e.price_list, sizeof e.price_list, "%s", text(field_text(e.h.price_list)).c_str());
+        const int lists = FileOpen(POLIST_FILE, 1);
+        if (lists >= 0 && !price_list_check(lists, 1, text(field_text(e.h.price_list)).c_str(), e.code.c_str(), 0, 1)) {
+            header_cursor_to(e, "price_list");
+            return false;
+        }
+    }
+    e.prev_supplier = e.code;
+    e.prev_company = e.company;
+    return true;
+}
+
+// The header accepted: its checks, the complete warning and the change
+// noted. True when it stands.
+bool header_accepted(header_entry& e) {
+    if (e.typed_expiry_bad) {
+        fpopmsg("invalid_expiry", e.typed_expiry);
+        header_cursor_to(e, "expiry_date");
+        return false;
+    }
+    const char* field = nullptr;
+    std::string refusal = posched_header_check(e.h, e.t, e.is_new, e.was_suspended, &field);
+    if (refusal.empty() && !field) refusal = header_side_checks(e.h, e.t, e.supplier, e.prev_delivery, &field);
+    if (!refusal.empty() || field) {
+        if (!refusal.empty()) fpopmsg(refusal, text(field_text(e.h.schedule)));
+        header_load(e);
+        header_cursor_to(e, field);
+        return false;
+    }
+    header_load(e);
+    if (e.h.kind == 'A' && !e.was_complete && e.t.complete[0] == 'Y' && fpopmsg("complete_warning") != 9) {
+        e.t.complete[0] = 'N';
+        e.complete[0] = 'N';
+        return false;
+    }
+    posched_header_changed_set(std::memcmp(&e.start, &e.h, sizeof e.h) != 0 ||
+                               std::memcmp(&e.start_terms, &e.t, sizeof e.t) != 0);
+    fkeys("");
+    closform(e.s.header_form);
+    if (!using_da0659())
+        posched_currency_setup(e.company.c_str(), text(field_text(e.supplier.currency)).c_str(), e.t, e.h, true);
+    return true;
+}
+
 // The header screen: 9 accepted, 5 delete confirmed, 1 left.
 int header_screen(entry_state& s, contract_header& h, contract_header_terms& t) {
     openform(s.header_form);
-    const contract_header start = h;
-    const contract_header_terms start_terms = t;
-    const bool was_suspended = h.suspended == 'Y';
-    const bool was_complete = t.complete[0] == 'Y';
-    const bool is_new = s.created;
-    const bool delivery_lines = using_da0238() && using_da0769();
-    const bool by_list = std::string(syskey_get("POPRICING", "00")).substr(0, 1) == "P";
+    header_entry e{.s = s, .h = h, .t = t, .start = h, .start_terms = t};
+    e.was_suspended = h.suspended == 'Y';
+    e.was_complete = t.complete[0] == 'Y';
+    e.is_new = s.created;
+    e.delivery_lines = using_da0238() && using_da0769();
+    e.by_list = std::string(syskey_get("POPRICING", "00")).substr(0, 1) == "P";
     // A new header buys in the current company unless the form says otherwise.
-    if (is_new && text(field_text(h.pl_company)).empty()) field_set(h.pl_company, std::string(_wdname).substr(0, 8));
-    plsupp_row supplier{};
+    if (e.is_new && text(field_text(h.pl_company)).empty()) field_set(h.pl_company, std::string(_wdname).substr(0, 8));
+    plsupp_row& supplier = e.supplier;
     posched_supplier_read(h, supplier);
     posched_currency_setup(text(field_text(h.pl_company)).c_str(), text(field_text(supplier.currency)).c_str(), t, h,
                            s.existing);
     posched_header_display(s.header_form, h, supplier, t);
     posched_supplier_show(s.header_form, supplier);
-    std::string prev_supplier = text(field_text(h.supplier_code));
-    std::string prev_company = text(field_text(h.pl_company));
-    std::string prev_delivery = text(field_text(t.del_addr_code));
-    char location_use[2] = {' ', 0};
-    if (using_da0361()) pouser_location_use(h.buyer, location_use);
-    const int vd = posched_value_decimals();
-    char supplier_code[9], supplier_ref[21], pl_company[9], nl_company[17], del_code[11], suspended[2] = {h.suspended, 0};
-    char price_list[4], expiry[11], description[21], max_value[21], max_action[21], location[11], consolidate[2];
-    char complete[2] = {t.complete[0] ? t.complete[0] : 'N', 0}, print_status[2] = {t.print_status[0] ? t.print_status[0] : 'N', 0};
-    char payment[5], delivery[11], reason[11], rate[21];
-    char xref[5][11] = {};
-    auto load = [&] {
-        std::snprintf(supplier_code, sizeof supplier_code, "%s", text(field_text(h.supplier_code)).c_str());
-        std::snprintf(supplier_ref, sizeof supplier_ref, "%s", text(field_text(h.supplier_ref)).c_str());
-        std::snprintf(pl_company, sizeof pl_company, "%s", text(field_text(h.pl_company)).c_str());
-        std::snprintf(nl_company, sizeof nl_company, "%s", text(field_text(h.nl_company)).c_str());
-        std::snprintf(del_code, sizeof del_code, "%s", text(field_text(t.del_addr_code)).c_str());
-        std::snprintf(price_list, sizeof price_list, "%s", text(field_text(h.price_list)).c_str());
-        std::snprintf(expiry, sizeof expiry, "%s", h.expiry_date ? datconv(h.expiry_date).c_str() : "");
-        std::snprintf(description, sizeof description, "%s", text(field_text(h.description)).c_str());
-        std::snprintf(max_value, sizeof max_value, "%s", money(h.max_value, vd).c_str());
-        std::snprintf(max_action, sizeof max_action, "%s", money(h.max_value_action, vd).c_str());
-        std::snprintf(location, sizeof location, "%s", text(field_text(t.location)).c_str());
-        std::snprintf(consolidate, sizeof consolidate, "%s", text(field_text(t.consolidated)).c_str());
-        std::snprintf(payment, sizeof payment, "%s", text(field_text(t.payment_terms)).c_str());
-        std::snprintf(delivery, sizeof delivery, "%s", text(field_text(t.delivery_terms)).c_str());
-        std::snprintf(reason, sizeof reason, "%s", text(field_text(t.suspended_reason)).c_str());
-        std::snprintf(rate, sizeof rate, "%.*f", posched_rate_decimals(), t.contract_rate);
-        for (int i = 0; i < 5; ++i)
-            std::snprintf(xref[i], sizeof xref[i], "%s", text(field_text(t.cross_references + 11 * i, 11)).c_str());
-    };
-    load();
-    // The supplier, companies, delivery address and rate of a contract that
-    // orders were raised against stay as they are.
-    const bool open_fields = is_new || (h.kind == 'A' && h.value == 0);
-    const bool rate_key = using_da0659() && h.kind == 'A' && open_fields;
-    int start_field = 1;
-    bool typed_expiry_bad = false;
+    e.prev_supplier = text(field_text(h.supplier_code));
+    e.prev_company = text(field_text(h.pl_company));
+    e.prev_delivery = text(field_text(t.del_addr_code));
+    if (using_da0361()) pouser_location_use(h.buyer, e.location_use);
+    e.vd = posched_value_decimals();
+    e.suspended[0] = h.suspended;
+    e.complete[0] = t.complete[0] ? t.complete[0] : 'N';
+    e.print_status[0] = t.print_status[0] ? t.print_status[0] : 'N';
+    header_load(e);
+    e.open_fields = e.is_new || (h.kind == 'A' && h.value == 0);
+    e.rate_key = using_da0659() && h.kind == 'A' && e.open_fields;
     for (;;) {
-        int n = 0;
-        const char* names[40] = {};
-        auto use = [&](const char* name, char* buffer, size_t size, const char* format) {
-            usefield(++n, name, 0, field_ref(buffer, size), format);
-            names[n] = name;
-        };
-        if (open_fields) {
-            use("supplier_code", supplier_code, sizeof supplier_code, "S8");
-            use("supplier_ref", supplier_ref, sizeof supplier_ref, "S20");
-            use("pl_company", pl_company, sizeof pl_company, "S8");
-            use("nl_company", nl_company, sizeof nl_company, "S16");
-            if (using_da0238()) use("delivery_address", del_code, sizeof del_code, "S10");
-        }
-        use("suspended", suspended, sizeof suspended, "U1");
-        if (by_list) use("price_list", price_list, sizeof price_list, "S3");
-        use("expiry_date", expiry, sizeof expiry, "S8");
-        use("description", description, sizeof description, "S20");
-        if (h.kind != 'B') {
-            use("max_value", max_value, sizeof max_value, "S20");
-            use("max_value_action", max_action, sizeof max_action, "S20");
-        }
-        if (using_da0361() && location_use[0] == 'A') use("location_code", location, sizeof location, "S10");
-        if (using_da0682()) use("consolidate", consolidate, sizeof consolidate, "S1");
-        if (h.kind == 'A') {
-            if (!was_complete) use("complete", complete, sizeof complete, "U1");
-            use("print_status", print_status, sizeof print_status, "S1");
-            if (h.value == 0 || text(syskey_get("POUPDTERMS", "00")) == "YES") {
-                use("payment_terms", payment, sizeof payment, "S4");
-                use("delivery_terms", delivery, sizeof delivery, "S10");
-            }
-            use("suspended_reason", reason, sizeof reason, "S10");
-            // Two-leg rates are set on F4 only.
-            if (open_fields && !using_da0659()) use("contract_rate", rate, sizeof rate, "S10");
-            static const char* const xref_names[] = {"cross_reference_1", "cross_reference_2", "cross_reference_3",
-                                                     "cross_reference_4", "cross_reference_5"};
-            for (int i = 0; i < 5; ++i) use(xref_names[i], xref[i], sizeof xref[i], "S10");
-        }
-        if (start_field > n) start_field = 1;
-        std::string keys = fmsg(s.existing ? "header_keys_5" : "header_keys");
-        std::vector<int> allowed = {1, 8, 9};
-        if (is_new || s.contracts || by_list) {
-            keys += "  " + fmsg("f2_browse");
-            allowed.push_back(2);
-        }
-        if (s.existing) allowed.push_back(5);
-        if (delivery_lines) {
-            keys += "  " + fmsg("f7_delivery_address");
-            allowed.push_back(7);
-        }
-        if (rate_key) {
-            keys += "  " + fmsg("F4_EMU_Rates");
-            allowed.push_back(4);
-        }
-        fkeys(keys);
-        allowed.push_back(0);
-        allowkey(allowed.data());
-        const int k = newget(start_field, 0);
-        const int at = fieldnum >= 1 && fieldnum <= n ? fieldnum : 1;
-        start_field = at;
-        auto cursor_to = [&](const char* field) {
-            for (int i = 1; i <= n; ++i)
-                if (field && std::strcmp(names[i], field) == 0) start_field = i;
-        };
+        header_bind(e);
+        const int k = header_ask(e);
         if (k == 1) {
-            h = start;
-            t = start_terms;
+            h = e.start;
+            t = e.start_terms;
             fkeys("");
             closform(s.header_form);
             return 1;
         }
-        // The typed fields into the row.
-        field_set(h.supplier_code, text(supplier_code));
-        field_set(h.supplier_ref, text(supplier_ref));
-        field_set(h.pl_company, text(pl_company));
-        field_set(h.nl_company, text(nl_company));
-        field_set(t.del_addr_code, text(del_code));
-        h.suspended = suspended[0];
-        field_set(h.price_list, text(price_list));
-        const std::string typed_expiry = text(expiry);
-        long day = 0;
-        typed_expiry_bad = false;
-        if (!typed_expiry.empty()) {
-            day = datchk(typed_expiry);
-            if (day <= 0) typed_expiry_bad = true;
-        }
-        if (!typed_expiry_bad) h.expiry_date = static_cast<int32_t>(day);
-        field_set(h.description, text(description));
-        h.max_value = std::atof(max_value);
-        h.max_value_action = std::atof(max_action);
-        field_set(t.location, text(location));
-        field_set(t.consolidated, text(consolidate));
-        if (h.kind == 'A') {
-            t.complete[0] = complete[0];
-            t.print_status[0] = print_status[0];
-            field_set(t.payment_terms, text(payment));
-            field_set(t.delivery_terms, text(delivery));
-            field_set(t.suspended_reason, text(reason));
-            if (open_fields && !using_da0659()) t.contract_rate = std::atof(rate);
-            for (int i = 0; i < 5; ++i) field_pad(t.cross_references + 11 * i, 10, text(xref[i]));
-        }
+        header_take_typed(e);
         if (k == 2) {
-            header_field_browse(names[at], h, t, supplier);
-            load();
+            header_field_browse(e.names[e.start_field], h, t, supplier);
+            header_load(e);
             posched_header_display(s.header_form, h, supplier, t);
             continue;
         }
@@ -821,54 +938,20 @@ int header_screen(entry_state& s, contract_header& h, contract_header_terms& t) 
             closform(s.header_form);
             return 5;
         }
-        if (k == 7 && delivery_lines) {
-            if (text(field_text(t.del_addr_code)) != prev_delivery) {
+        if (k == 7 && e.delivery_lines) {
+            if (text(field_text(t.del_addr_code)) != e.prev_delivery) {
                 t.del_addr_source[0] = ' ';
                 posched_delivery_fill(h, t);
-                prev_delivery = text(field_text(t.del_addr_code));
+                e.prev_delivery = text(field_text(t.del_addr_code));
             }
             hideform(s.header_form);
-            posched_delivery_screen(h, t, open_fields);
-            load();
+            posched_delivery_screen(h, t, e.open_fields);
+            header_load(e);
             posched_header_display(s.header_form, h, supplier, t);
             continue;
         }
         if (k != 9 && k != 0 && k != 8 && k != 4) continue;
-        // Company and supplier first, for F8, F9 and F4.
-        const std::string company = text(field_text(h.pl_company));
-        if (company != prev_company && !posched_po_company(company)) {
-            fpopmsg("invalid_company", company);
-            cursor_to("pl_company");
-            continue;
-        }
-        const std::string code = text(field_text(h.supplier_code));
-        const bool supplier_changed = code != prev_supplier || company != prev_company;
-        if (code.empty() || supplier_changed) {
-            plsupp_row found{};
-            if (code.empty() || !supplier_for_company(company.c_str(), code.c_str(), &found)) {
-                fpopmsg("invalid_supplier", code);
-                cursor_to("supplier_code");
-                continue;
-            }
-            supplier = found;
-            if (is_new) posched_currency_setup(company.c_str(), text(field_text(supplier.currency)).c_str(), t, h, false);
-            posched_supplier_show(s.header_form, supplier);
-            putfield(s.header_form, "supplier_name", text(field_text(supplier.name)));
-        }
-        if (by_list && (k != 4 || using_da0659())) {
-            if (supplier_changed && text(field_text(h.price_list)).empty())
-                field_set(h.price_list, text(field_text(supplier.price_list)));
-            prev_supplier = code;
-            prev_company = company;
-            std::snprintf(price_list, sizeof price_list, "%s", text(field_text(h.price_list)).c_str());
-            const int lists = FileOpen(POLIST_FILE, 1);
-            if (lists >= 0 && !price_list_check(lists, 1, text(field_text(h.price_list)).c_str(), code.c_str(), 0, 1)) {
-                cursor_to("price_list");
-                continue;
-            }
-        }
-        prev_supplier = code;
-        prev_company = company;
+        if (!header_supplier_passes(e, k)) continue;
         if (k == 8) {
             hideform(s.header_form);
             posched_supplier_details(supplier, text(field_text(h.supplier_ref)).c_str());
@@ -877,36 +960,10 @@ int header_screen(entry_state& s, contract_header& h, contract_header_terms& t) 
             continue;
         }
         if (k == 4) {
-            if (rate_key && posched_rates_key(s.header_form, supplier, t)) load();
+            if (e.rate_key && posched_rates_key(s.header_form, supplier, t)) header_load(e);
             continue;
         }
-        if (typed_expiry_bad) {
-            fpopmsg("invalid_expiry", typed_expiry);
-            cursor_to("expiry_date");
-            continue;
-        }
-        const char* field = nullptr;
-        std::string refusal = posched_header_check(h, t, is_new, was_suspended, &field);
-        if (refusal.empty() && !field) refusal = header_side_checks(h, t, supplier, prev_delivery, &field);
-        if (!refusal.empty() || field) {
-            if (!refusal.empty()) fpopmsg(refusal, text(field_text(h.schedule)));
-            load();
-            cursor_to(field);
-            continue;
-        }
-        load();
-        if (h.kind == 'A' && !was_complete && t.complete[0] == 'Y' && fpopmsg("complete_warning") != 9) {
-            t.complete[0] = 'N';
-            complete[0] = 'N';
-            continue;
-        }
-        posched_header_changed_set(std::memcmp(&start, &h, sizeof h) != 0 ||
-                                   std::memcmp(&start_terms, &t, sizeof t) != 0);
-        fkeys("");
-        closform(s.header_form);
-        if (!using_da0659())
-            posched_currency_setup(company.c_str(), text(field_text(supplier.currency)).c_str(), t, h, true);
-        return 9;
+        if (header_accepted(e)) return 9;
     }
 }
 

@@ -44,11 +44,8 @@ int alloc_ask(std::initializer_list<int> keys, const std::string& text) {
 }
 
 row_lock_policy alloc_lock_policy(const char* message, const std::string& key_text) {
-    row_lock_policy policy;
+    row_lock_policy policy = row_lock_told(message, key_text);
     policy.clerk = [] { return !alloc_unattended(); };
-    policy.popup = message;
-    policy.popup_text = key_text.c_str();
-    policy.give_up = [message, key_text] { printlog(fmsg(message, key_text)); };
     return policy;
 }
 
