@@ -31,6 +31,8 @@
 #include "platform/db/pg_store.h"
 #include "platform/db/store.h"
 #include "platform/screen/test_programs.h"
+#include "records/access/change_faults.h"
+#include "records/access/record_access.h"
 #include "records/testing/read_back.h"
 #include "stock/stock_maint/stock_maint_test_support.h"
 #include "tables/branches.h"
@@ -1247,6 +1249,61 @@ TEST_P(GoodsInFailures, ALockRowThatCannotBeWrittenIsToldAsSuch) {
         "write the lock row");
     EXPECT_TRUE(audit_keys().empty());
     EXPECT_TRUE(rows_of<stlock_row>("st/stlock.m").empty());
+}
+
+// The receipt of P1, whose stock record the store refuses to rewrite, as
+// a full disk would: the record layer fails the next change of stock.m
+// through the handle of the receipt.
+double p1_stock_refused(char kind, char* module, int handle, stock_row& stock, double qty, fifo_receipt_args& args,
+                        stock_movement& move) {
+    if (text_of(stock.product, sizeof stock.product) == "P1") {
+        constexpr int STOCK_FILE = 8;
+        AssociateHandle(handle, STOCK_FILE);
+        FileFailChange(STOCK_FILE, 1, DBI_ERROR);
+    }
+    return fifo_in(kind, module, handle, stock, qty, args, move);
+}
+
+// The stock record of a line cannot be rewritten inside the receipt (the
+// store refuses the change, as a full disk would): the receipt undoes the
+// entry's transaction, and the posting stops there. Nothing of the entry
+// is kept, not even the line posted before it or what the posting would
+// have rewritten after it (stock, cross reference, page); the clerk is
+// told once, and the number is let go, so that it may be entered again.
+TEST_P(GoodsInFailures, AStockRecordThatCannotBeRewrittenStopsThePostingAndKeepsNothing) {
+    grn_company co(pg());
+    const std::string entry = "F6\n" + header("S001") + line("P2", "4", "3") + NEXT_LINE + line("P1", "10", "2.50") +
+                              "F9\nF9\n";
+    const stkcr_run r = co.child(
+        [] {
+            st_grn_set_receipt(p1_stock_refused);
+            const char* values[] = {"G"};
+            vstr_stkgrn(program_params{1, values});
+        },
+        entry + "ENTER\nENTER\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP stock_write_fail (\"01P1"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP posting_abandoned (\"G00042\")"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("POPUP commit_failed"), std::string::npos) << r.transcript;
+    EXPECT_TRUE(audit_keys().empty());
+    EXPECT_TRUE(layer_quantities("P1").empty());
+    EXPECT_TRUE(layer_quantities("P2").empty());
+    for (const char* product : {"P1", "P2"}) {
+        const auto stock = co.stock("01", product);
+        ASSERT_TRUE(stock) << product;
+        EXPECT_EQ(+stock->units, std::string(product) == "P2" ? 50 : 0) << product;
+        EXPECT_EQ(text_of(stock->last_supplier, 8), "") << product;
+    }
+    EXPECT_TRUE(rows_of<stkpsx_row>("st/stkpsx.m").empty());
+    EXPECT_TRUE(rows_of<stkhst_row>("st/stkhst.m").empty());
+    EXPECT_TRUE(rows_of<stlock_row>("st/stlock.m").empty());
+    // Typed again, the number is a new entry, which posts.
+    const stkcr_run again = co.grn("=00042\nF9\n" + header("S001") + line("P2", "4", "3") + NEXT_LINE +
+                                   line("P1", "10", "2.50") + "F9\nF9\nF1\n");
+    EXPECT_RAN(again);
+    EXPECT_EQ(again.transcript.find("POPUP record_in_use"), std::string::npos) << again.transcript;
+    EXPECT_EQ(layer_quantities("P1"), std::vector<double>{10});
+    EXPECT_EQ(+co.stock("01", "P2")->units, 54);
 }
 
 STKCR_BACKEND_TESTS(GoodsInFailures);

@@ -195,6 +195,17 @@ bool works_order_receipt(grn_run& r, int i, double received, const char* referen
     return wo_production_receipt(r.stock, move) != WO_RECEIPT_FAILED;
 }
 
+// The posting stops where an update inside it failed and took the entry's
+// transaction with it (outside the per-line mode): what is left of it is
+// aborted here, nothing more is written, and back at the prompt the number
+// is let go with no commit to fail. The clerk is told once. False.
+bool posting_abandoned(grn_run& r) {
+    if (dbi_intrans()) dbi_abortx();
+    r.in_transaction = false;
+    fpopmsg("posting_abandoned", text(r.trans_key, 6));
+    return false;
+}
+
 }  // namespace
 
 void st_grn_set_receipt(grn_receipt_fn fn) { hook_note("st_grn_set_receipt", static_cast<bool>(fn)); receipt = fn ? fn : fifo_in; }
@@ -353,8 +364,10 @@ bool st_grn_post(grn_run& r) {
                 args.receipt_time = r.x.txntime;
                 char module[4] = "st";
                 const double received = receipt(r.type, module, r.stock, stock, stock_qty, args, move);
-                if (r.per_line && args.error_flag) {
-                    // The receipt has aborted the line's transaction.
+                if (args.error_flag) {
+                    // The receipt has aborted the line's transaction, or
+                    // outside the per-line mode the entry's.
+                    if (!r.per_line) return posting_abandoned(r);
                     rolled_back(i);
                     continue;
                 }
@@ -380,12 +393,9 @@ bool st_grn_post(grn_run& r) {
                 FXMarkColumns(STOCK_FILE, STKVAX_FILE);
                 FileRewritex(STOCK_FILE, -1, r.stock, &stock, &sx, nullptr, sizeof stock, sizeof sx);
                 if (!works_order_receipt(r, i, received, reference, movement.c_str(), comment.c_str())) {
-                    if (!r.per_line) {
-                        // The entry's transaction is gone with the works order's
-                        // update (the prompt ends it): nothing of it is kept.
-                        fpopmsg("posting_abandoned", text(r.trans_key, 6));
-                        return false;
-                    }
+                    // The entry's transaction is gone with the works order's
+                    // update: nothing of it is kept.
+                    if (!r.per_line) return posting_abandoned(r);
                     // The line's own transaction, aborted with the update, ends.
                     dbi_abortx();
                     rolled_back(i);

@@ -292,10 +292,15 @@ bool trf_post(trf_run& r) {
                 dbi_unlock(r.audit, 0);
                 continue;
             }
-            if (!r.per_line && issued <= 0 && errcode < 0 && !dbi_intrans()) {
-                // A failed write inside the issue aborted the whole posting.
+            if (!r.per_line && (failure || (issued <= 0 && errcode < 0 && !dbi_intrans()))) {
+                // A failed write inside the issue, or a receipt in the
+                // destination that failed, aborted the whole posting: it
+                // stops here, and what is left of the transaction ends
+                // with nothing more written.
+                const int status = errcode < 0 ? errcode : DBI_ERROR;
+                if (dbi_intrans()) dbi_abortx();
                 r.in_transaction = false;
-                fpopmsg("posting_failed", reference, errcode);
+                fpopmsg("posting_failed", reference, status);
                 return false;
             }
             if (std::fabs(issued - wanted) > 1e-8 && issued < wanted) {

@@ -27,6 +27,8 @@
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "records/access/change_faults.h"
+#include "records/access/record_access.h"
 #include "records/testing/read_back.h"
 #include "stock/stock_maint/stock_maint_test_support.h"
 #include "records/catalogue/system_keys.h"
@@ -377,6 +379,24 @@ stkcr_run run_with(const trf_company& co, trf_issue_fn fn, const std::string& sc
 }
 
 double on_hand(const trf_company& co, const char* wh) { return co.stock(wh, "P1")->units; }
+
+// The second issue, in which the store refuses to rewrite the stock record
+// of the destination as a full disk would: the record layer fails the next
+// change of stock.m through the handle of the posting, which is the
+// receipt's in the destination.
+double second_destination_refused(char movement, char* mode, int handle, stock_row& stock, double qty,
+                                  const char* date, const char* account, const char* reference,
+                                  const char* move_code, const char* description, const char* second_ref,
+                                  char* batch_text, const char* move_time, int* failure, const char* project,
+                                  stock_movement& move) {
+    if (++issues == 2) {
+        constexpr int STOCK_FILE = 8;
+        AssociateHandle(handle, STOCK_FILE);
+        FileFailChange(STOCK_FILE, 1, DBI_ERROR);
+    }
+    return fifo_issue(movement, mode, handle, stock, qty, date, account, reference, move_code, description,
+                      second_ref, batch_text, move_time, failure, project, move);
+}
 
 }  // namespace
 
@@ -980,4 +1000,32 @@ void posted_before_its_note(bool postgres) {
 }
 
 TEST(StockTransfers, APostedTransferIsOnTheBooksBeforeItsNote) { posted_before_its_note(false); }
+// The receipt in the destination of the second line cannot rewrite its
+// stock record and undoes the entry's transaction: the posting stops
+// there and nothing of the transfer is kept, not the first line, nor the
+// issue of the second, its page or its note's number; the clerk is told
+// once, and the number is let go.
+TEST_P(StockTransfersBackends, AReceiptThatCannotRewriteItsStockStopsThePostingAndKeepsNothing) {
+    trf_company co(pg());
+    const stkcr_run r = run_with(co, second_destination_refused, THREE_LINES + "F1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "POPUP stock_write_fail (\"02P1")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP posting_failed (\"T0000100011\"")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "POPUP commit_failed")) << r.transcript;
+    EXPECT_TRUE(pages().empty());
+    EXPECT_EQ(on_hand(co, "01"), 8);
+    EXPECT_EQ(on_hand(co, "02"), 0);
+    EXPECT_EQ(layers_in("01", "P1"), (std::vector<std::string>{"6 @ 2.00", "2 @ 3.00"}));
+    EXPECT_TRUE(layers_in("02", "P1").empty());
+    EXPECT_TRUE(rows_of<stmem_row>("st/stmem.m").empty());
+    EXPECT_TRUE(rows_of<stkhst_row>("st/stkhst.m").empty());
+    EXPECT_TRUE(rows_of<stlock_row>("st/stlock.m").empty());
+    EXPECT_EQ(key_value("LASTSHNO01"), "9999999999");
+    // Typed again, the number is a new entry, which posts.
+    const stkcr_run again = co.trf("=00001\nF9\n" + header_t("01", "02") + line("P1", "3") + "F9\nF9\nF1\nF1\n");
+    EXPECT_RAN(again);
+    EXPECT_FALSE(has(again.transcript, "POPUP record_in_use")) << again.transcript;
+    EXPECT_EQ(on_hand(co, "02"), 3);
+}
+
 TEST_P(StockTransfersBackends, APostedTransferIsOnTheBooksBeforeItsNote) { posted_before_its_note(pg()); }
