@@ -1306,4 +1306,103 @@ TEST_P(GoodsInFailures, AStockRecordThatCannotBeRewrittenStopsThePostingAndKeeps
     EXPECT_EQ(+co.stock("01", "P2")->units, 54);
 }
 
+// The writes of the posting after P1's receipt that the store refuses, as
+// a full disk would: the stock record rewritten with its last supplier, or
+// the page rewritten at the end of the page.
+int refused_file = -1;
+
+double p1_then_refused(char kind, char* module, int handle, stock_row& stock, double qty, fifo_receipt_args& args,
+                       stock_movement& move) {
+    const double received = fifo_in(kind, module, handle, stock, qty, args, move);
+    if (text_of(stock.product, sizeof stock.product) == "P1") FileFailChange(refused_file, 1, DBI_ERROR);
+    return received;
+}
+
+// A write of the posting after P1's receipt fails. In one transaction the
+// posting stops there: nothing of the entry is kept, not P2 before it nor
+// P1's receipt, nor the cross reference; the clerk is told what failed and
+// once that the entry was not posted, and the number is let go. In the
+// per-line mode P1's line is undone and left to post later; P2 stands.
+// Typed again, the entry posts, and a cross reference row of the supplier
+// written NUL-padded gets the date.
+TEST_P(GoodsInFailures, AFailedWriteAfterAReceiptStopsThePostingAndKeepsNothing) {
+    constexpr int STOCK_FILE = 8;
+    constexpr int AUDIT_FILE = 64;  // stkaud.m
+    struct write_case {
+        const char* what;
+        int file;
+        bool xref_on_file;  // P1's cross reference row with S001 is there
+        const char* told;
+    };
+    const write_case cases[] = {
+        {"stock record", STOCK_FILE, false, "POPUP stock_write_fail (\"01P1"},
+        {"stock record, cross reference there", STOCK_FILE, true, "POPUP stock_write_fail (\"01P1"},
+        {"page", AUDIT_FILE, false, "POPUP page_write_failed (\"G000420001\""},
+    };
+    for (const bool per_line : {false, true}) {
+        for (const write_case& c : cases) {
+            // The page is rewritten per line in that mode, and checked there.
+            if (per_line && c.file == AUDIT_FILE) continue;
+            SCOPED_TRACE(std::string(c.what) + (per_line ? ", per line" : ""));
+            grn_company co(pg());
+            if (per_line) co.set_projects({"DA0651"});
+            if (c.xref_on_file) {
+                stkpsx_row row{};
+                field_set(row.product, "P1");
+                field_set(row.supplier, "S001");
+                field_set(row.last_receipt, "01/01/24");
+                co.put_row("st/stkpsx.m", &row, sizeof row);
+            }
+            const std::string entry = "F6\n" + header("S001") + line("P2", "4", "3") + NEXT_LINE +
+                                      line("P1", "10", "2.50") + "F9\nF9\n";
+            const int file = c.file;
+            const stkcr_run r = co.child(
+                [file] {
+                    refused_file = file;
+                    st_grn_set_receipt(p1_then_refused);
+                    const char* values[] = {"G"};
+                    vstr_stkgrn(program_params{1, values});
+                },
+                entry + (per_line ? "F9\nENTER\nF1\n" : "ENTER\nENTER\nF1\n"));
+            EXPECT_EQ(r.status, 0) << r.transcript;
+            EXPECT_NE(r.transcript.find(c.told), std::string::npos) << r.transcript;
+            EXPECT_EQ(r.transcript.find("POPUP commit_failed"), std::string::npos) << r.transcript;
+            EXPECT_TRUE(layer_quantities("P1").empty());
+            EXPECT_EQ(text_of(co.stock("01", "P1")->last_supplier, 8), "");
+            EXPECT_EQ(+co.stock("01", "P1")->units, 0);
+            auto xref = [] {
+                std::vector<std::string> out;
+                for (const stkpsx_row& row : rows_of<stkpsx_row>("st/stkpsx.m"))
+                    out.push_back(text_of(row.product, 20) + " " + text_of(row.last_receipt, 8));
+                return out;
+            };
+            std::vector<std::string> kept;
+            if (c.xref_on_file) kept.push_back("P1 01/01/24");
+            if (per_line) kept.push_back("P2 15/01/24");
+            EXPECT_EQ(xref(), kept);
+            EXPECT_TRUE(rows_of<stlock_row>("st/stlock.m").empty());
+            if (per_line) {
+                EXPECT_NE(r.transcript.find("unposted[2] = \"*\""), std::string::npos) << r.transcript;
+                EXPECT_NE(r.transcript.find("Some lines are not posted"), std::string::npos) << r.transcript;
+                EXPECT_EQ(layer_quantities("P2"), std::vector<double>{4});
+                EXPECT_EQ(+co.stock("01", "P2")->units, 54);
+                EXPECT_EQ(audit_keys(), std::vector<std::string>{"G000420001"});
+                continue;
+            }
+            EXPECT_NE(r.transcript.find("POPUP posting_abandoned (\"G00042\")"), std::string::npos) << r.transcript;
+            EXPECT_EQ(count_of(r.transcript, "POPUP posting_abandoned"), 1) << r.transcript;
+            EXPECT_TRUE(audit_keys().empty());
+            EXPECT_TRUE(layer_quantities("P2").empty());
+            EXPECT_EQ(+co.stock("01", "P2")->units, 50);
+            EXPECT_TRUE(rows_of<stkhst_row>("st/stkhst.m").empty());
+            const stkcr_run again = co.grn("=00042\nF9\n" + header("S001") + line("P2", "4", "3") + NEXT_LINE +
+                                           line("P1", "10", "2.50") + "F9\nF9\nF1\n");
+            EXPECT_RAN(again);
+            EXPECT_EQ(layer_quantities("P1"), std::vector<double>{10});
+            EXPECT_EQ(text_of(co.stock("01", "P1")->last_supplier, 8), "S001");
+            EXPECT_EQ(xref(), (std::vector<std::string>{"P1 15/01/24", "P2 15/01/24"}));
+        }
+    }
+}
+
 STKCR_BACKEND_TESTS(GoodsInFailures);

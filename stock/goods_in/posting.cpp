@@ -86,12 +86,13 @@ bool stock_read(grn_run& r, int i, stock_row& stock, stock_x& sx, int lock) {
 }
 
 // The product-supplier cross reference of a goods receipt: the row of the
-// supplier gets the date, a missing one is written.
-void xref_update(const grn_run& r, const char* product, const char* supplier, const char* date) {
+// supplier gets the date, a missing one is written. The status of that
+// rewrite or write (negative when it failed); 0 without the table.
+int xref_update(const grn_run& r, const char* product, const char* supplier, const char* date) {
     char path[256] = {};
     buildpath(path, "STFILESDD", "stkpsx.m");
     int h = -1;
-    if (AOpen(path, nullptr, 0, &h, 1, 0) < 0) return;
+    if (AOpen(path, nullptr, 0, &h, 1, 0) < 0) return 0;
     const dbi_handle guard(h);
     (void)r;
     stkpsx_row row{};
@@ -107,11 +108,12 @@ void xref_update(const grn_run& r, const char* product, const char* supplier, co
             return st;
         },
         "xref_locked", shown);
-    while (status >= 0 && std::strncmp(row.product, key, 20) == 0) {
-        if (std::strncmp(row.supplier, supplier, 8) == 0) {
+    // Codes compare as the store keys them, so that a row written
+    // blank-padded is the row of a code held NUL-padded, and the other way.
+    while (status >= 0 && field_same(field_text(row.product, 20), field_text(key, 20))) {
+        if (field_same(field_text(row.supplier, 8), field_text(supplier, 8))) {
             field_set(row.last_receipt, date);
-            ARewrite(h, &row, sizeof row, 0);
-            return;
+            return ARewrite(h, &row, sizeof row, 0);
         }
         dbi_unlock(h, 0);
         char k[RECORD_KEY_MAX + 1] = {};
@@ -122,7 +124,7 @@ void xref_update(const grn_run& r, const char* product, const char* supplier, co
     field_set(row.product, product);
     field_set(row.supplier, supplier);
     field_set(row.last_receipt, date);
-    AWrite(h, &row, sizeof row, 0);
+    return AWrite(h, &row, sizeof row, 0);
 }
 
 // The value line of i: the weighted-average adjustment of the standard
@@ -301,6 +303,15 @@ bool st_grn_post(grn_run& r) {
         flushscr();
         st_grn_rollback_log(i + 1, r.page);
     };
+    // A write of line i failed: outside the per-line mode the posting
+    // stops with nothing kept (false); in it the line's transaction is
+    // undone and the line stays to be posted (true, go on).
+    auto line_write_failed = [&](int i) {
+        if (!r.per_line) return posting_abandoned(r);
+        if (dbi_intrans()) dbi_abortx();
+        rolled_back(i);
+        return true;
+    };
     for (int n = 1;; ++n) {
         char key[RECORD_KEY_MAX + 1] = {};
         page_key(key, r.trans_key, n);
@@ -391,7 +402,14 @@ bool st_grn_post(grn_run& r) {
                     r.page.posted_sub[i] = move.outwork;
                 }
                 FXMarkColumns(STOCK_FILE, STKVAX_FILE);
-                FileRewritex(STOCK_FILE, -1, r.stock, &stock, &sx, nullptr, sizeof stock, sizeof sx);
+                if (!FileRewritex(STOCK_FILE, -1, r.stock, &stock, &sx, nullptr, sizeof stock, sizeof sx)) {
+                    const int status = errcode;
+                    char stock_key[32];
+                    std::snprintf(stock_key, sizeof stock_key, "%-2.2s%-20.20s", r.page.warehouse, r.page.product[i]);
+                    fpopmsg("stock_write_fail", stock_key, status);
+                    if (!line_write_failed(i)) return false;
+                    continue;
+                }
                 if (!works_order_receipt(r, i, received, reference, movement.c_str(), comment.c_str())) {
                     // The entry's transaction is gone with the works order's
                     // update: nothing of it is kept.
@@ -402,8 +420,14 @@ bool st_grn_post(grn_run& r) {
                     continue;
                 }
                 if (r.per_line) dbi_unlock(r.stock, 0);
-                if (r.type == 'G' && r.prodxref && !text(r.page.source, 10).empty())
-                    xref_update(r, r.page.product[i], text(r.page.source, 8).c_str(), r.page.date);
+                const int xref = r.type == 'G' && r.prodxref && !text(r.page.source, 10).empty()
+                                     ? xref_update(r, r.page.product[i], text(r.page.source, 8).c_str(), r.page.date)
+                                     : 0;
+                if (xref < 0) {
+                    fpopmsg("xref_write_failed", text(r.page.product[i], 20), xref);
+                    if (!line_write_failed(i)) return false;
+                    continue;
+                }
                 if (r.per_line) {
                     // The page row holds the quantity received.
                     if (!st_grn_line_done(r.audit, r.page, r.x, i, true, true, true)) all_posted = false;
@@ -421,7 +445,11 @@ bool st_grn_post(grn_run& r) {
         if (!r.per_line) {
             char k[RECORD_KEY_MAX + 1];
             std::snprintf(k, sizeof k, "%s", key);
-            st_audit_write(ST_AUDIT_REWRITE_X, r.audit, k, 0, reinterpret_cast<char*>(&r.page), &r.x);
+            const int written = st_audit_write(ST_AUDIT_REWRITE_X, r.audit, k, 0, reinterpret_cast<char*>(&r.page), &r.x);
+            if (written < 0) {
+                fpopmsg("page_write_failed", key, written);
+                return posting_abandoned(r);
+            }
             dbi_unlock(r.audit, 0);
         }
     }
