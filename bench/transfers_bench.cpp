@@ -1,8 +1,9 @@
 // Stock transfer posting at two sizes, in a run without pop-ups: a
 // transfer of 1,000 lines (100 pages over 100 FIFO products of three
 // layers each) from warehouse 01 to 02 against one of 2,000, in the
-// transaction of its entry. The ratio is printed after the runs (the
-// targets are at most 2.2, and 1,000 lines posted within a second).
+// transaction of its entry, which the posting commits. The ratio is
+// printed after the runs (the targets are at most 2.2, and 1,000 lines
+// posted within a second).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -120,9 +121,13 @@ bench_timing post(int lines) {
     std::snprintf(r.trans_key, sizeof r.trans_key, "%.6s", trans);
     r.page_count = lines / GRN_LINES;
     const bench_clock clock;
-    dbi_transaction tx;
+    // As at the terminal the entry's transaction is open when posting
+    // starts, and the posting commits it itself: none is left open.
+    dbi_beginx();
     r.in_transaction = true;
-    if (!trf_post(r) || tx.commit() != 0) {
+    const bool committed = trf_post(r) && !dbi_intrans();
+    while (dbi_intrans()) dbi_abortx();
+    if (!committed) {
         std::fprintf(stderr, "the posting of %d lines failed\n", lines);
         std::exit(1);
     }

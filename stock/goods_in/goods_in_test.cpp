@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "common/screens/startup/programs.h"
+#include "common/screens/testing/common_test_support.h"
 #include "common/stock/stock_audit/stock_audit.h"
 #include "common/stock/stock_receipt/stock_receipt.h"
 #include "common/stock/stock_settings/stock_movement.h"
@@ -27,6 +28,8 @@
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/db/pg_store.h"
+#include "platform/db/store.h"
 #include "platform/screen/test_programs.h"
 #include "records/testing/read_back.h"
 #include "stock/stock_maint/stock_maint_test_support.h"
@@ -1170,3 +1173,80 @@ TEST_P(GoodsInWorksOrders, PerLineALineMovesItsOrderWithinItsOwnCommit) {
 }
 
 STKCR_BACKEND_TESTS(GoodsInWorksOrders);
+
+// A receipt that takes the entry's transaction with it, as a nested update
+// that fails and aborts does: what it received stands on the screen, but
+// the commit at the prompt fails.
+double received_then_aborted(char kind, char* module, int handle, stock_row& stock, double qty,
+                             fifo_receipt_args& args, stock_movement& move) {
+    const double received = fifo_in(kind, module, handle, stock, qty, args, move);
+    dbi_beginx();
+    dbi_abortx();
+    return received;
+}
+
+class GoodsInFailures : public stkcr_backend_test {};
+
+// The commit of the entry fails back at the prompt: the clerk is told that
+// nothing of it is kept, and nothing is (no page, no layer, no stock); the
+// number is let go all the same, so that it may be entered again.
+TEST_P(GoodsInFailures, ACommitThatFailsIsToldAndKeepsNothing) {
+    grn_company co(pg());
+    const stkcr_run r = co.child(
+        [] {
+            st_grn_set_receipt(received_then_aborted);
+            const char* values[] = {"G"};
+            vstr_stkgrn(program_params{1, values});
+        },
+        "F6\n" + header("S001") + line("P1", "10", "2.50") + "F9\nF9\nENTER\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP commit_failed"), std::string::npos) << r.transcript;
+    EXPECT_TRUE(audit_keys().empty());
+    EXPECT_TRUE(layer_quantities("P1").empty());
+    EXPECT_EQ(+co.stock("01", "P1")->units, 0);
+    EXPECT_TRUE(rows_of<stlock_row>("st/stlock.m").empty());
+    // The number stays used; typed again it is a new entry, not one held.
+    EXPECT_EQ(key_text_of("STLASTGRN"), "00042");
+    const stkcr_run again = co.grn("=00042\nF9\n" + header("S001") + line("P1", "10", "2.50") + "F9\nF9\nF1\n");
+    EXPECT_RAN(again);
+    EXPECT_EQ(again.transcript.find("POPUP record_in_use"), std::string::npos) << again.transcript;
+    EXPECT_EQ(layer_quantities("P1"), std::vector<double>{10});
+}
+
+// The number's lock row cannot be written while another process holds the
+// write of the store: that is told as such, with its status, not as the
+// number being entered at another terminal; nothing is entered.
+TEST_P(GoodsInFailures, ALockRowThatCannotBeWrittenIsToldAsSuch) {
+    grn_company co(pg());
+    common_test::with_child_holding(
+        "sm",
+        [] {
+            const int h = dbi_open("st/stlock.m", 1, 0, 1);
+            stlock_row row{};
+            field_set(row.lock_key, "G000430001");
+            // Left open: the holder keeps the write until it ends.
+            return h >= 0 && dbi_beginx() >= 0 && dbi_write(h, &row, sizeof row, 0) >= 0;
+        },
+        [&] {
+            const stkcr_run r = co.child(
+                [] {
+                    // A store held for a moment counts as busy, not for half a minute.
+                    dbi_shutdown();
+                    sqlite_store_busy_ms(300);
+                    pg_store_busy_ms(300);
+                    db_company_open("sm");
+                    const char* values[] = {"G"};
+                    vstr_stkgrn(program_params{1, values});
+                },
+                "=00043\nF9\nENTER\nF1\n");
+            EXPECT_EQ(r.status, 0) << r.transcript;
+            EXPECT_NE(r.transcript.find("POPUP lock_not_written (\"G000430001\""), std::string::npos) << r.transcript;
+            EXPECT_EQ(r.transcript.find("POPUP record_in_use"), std::string::npos) << r.transcript;
+            EXPECT_EQ(r.transcript.find("READ main1.date"), std::string::npos) << r.transcript;
+        },
+        "write the lock row");
+    EXPECT_TRUE(audit_keys().empty());
+    EXPECT_TRUE(rows_of<stlock_row>("st/stlock.m").empty());
+}
+
+STKCR_BACKEND_TESTS(GoodsInFailures);
