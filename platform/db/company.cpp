@@ -424,8 +424,8 @@ int t_rdsys(int handle, const char* name, char* value, int, int trim_value) {
         }
         h = sysdir_handle;
     }
-    char key[16];
-    std::snprintf(key, sizeof key, "%s", name ? name : "");
+    char key[16] = {};
+    if (name) std::memcpy(key, name, strnlen(name, sizeof key - 1));
     // Only reads through the company's own handle are kept: a caller's
     // handle is left positioned on the row, as a read leaves it.
     table_mark mark;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/base/env.h"
@@ -292,13 +293,14 @@ TEST_P(LostLocks, TheLockSessionIsNotEndedForBeingIdleWhileTheProgramThinks) {
 
 // A locked read and rewrite goes to the server in as few round trips as
 // the locks allow: the lock and the read, the rewrite (with the begin of
-// its transaction), the check of the locks and the commit, the release.
+// its transaction), the commit, the release; that the locks are still held
+// is known without asking the server.
 TEST_P(LostLocks, ALockedChangeTakesFewRoundTrips) {
     struct change_case {
         bool in_txn;
         uint64_t most;
     };
-    for (const change_case c : {change_case{false, 5}, change_case{true, 6}}) {
+    for (const change_case c : {change_case{false, 4}, change_case{true, 5}}) {
         SCOPED_TRACE(c.in_txn ? "in a transaction" : "alone");
         for (int n = 0; n < 2; ++n) {  // the second time, as it stands
             const uint64_t before = pg_round_trips();
@@ -317,6 +319,38 @@ TEST_P(LostLocks, ALockedChangeTakesFewRoundTrips) {
         }
     }
     EXPECT_EQ(value_of("B"), "counted");
+    // Given back: the other process has the row.
+    helper_process other;
+    ASSERT_EQ(other.ask("open lw.t"), "0");
+    EXPECT_EQ(other.ask("lock B"), "0 counted");
+}
+
+// A wait for a row another process holds asks for the lock once, its bound
+// in the same statement, and leaves the bound of the session's other waits
+// as it was.
+TEST_P(LostLocks, AWaitForAHeldRowAsksOnceAndKeepsTheSessionsBound) {
+    const std::shared_ptr<pg_conn> side = pg_lock_session(env_text("VESTRA_PG"));
+    ASSERT_EQ(side->ensure("test"), 0);
+    const pg_result was = side->exec("SHOW lock_timeout");
+    ASSERT_EQ(was.rows(), 1);
+    const std::string bound = was.value(0, 0);
+    helper_process other;
+    ASSERT_EQ(other.ask("open lw.t"), "0");
+    ASSERT_EQ(other.ask("lock B"), "0 B");
+    for (int n = 0; n < 2; ++n) {  // the second time, as it stands
+        const uint64_t before = pg_round_trips();
+        EXPECT_EQ(wait_for("B", 200), LOCKED);
+        // The lock asked for where the row was, the read of the row, the
+        // lock of the row found, the wait.
+        if (n == 1) {
+            EXPECT_LE(pg_round_trips() - before, 4u);
+        }
+    }
+    const pg_result now = side->exec("SHOW lock_timeout");
+    ASSERT_EQ(now.rows(), 1);
+    EXPECT_EQ(std::string(now.value(0, 0)), bound);
+    ASSERT_EQ(other.ask("unlock"), "0");
+    EXPECT_EQ(wait_for("B", 1000), 0);
 }
 
 // The server ends the session of data inside a transaction: no write of

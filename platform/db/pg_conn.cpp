@@ -4,6 +4,7 @@
 
 #include <endian.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -144,6 +145,7 @@ void pg_conn::abandon() {
         PQfinish(conn_);
         conn_ = nullptr;
     }
+    unprompted_ = false;
     ++session_;
 }
 
@@ -191,11 +193,18 @@ int pg_conn::ensure(const std::string& what) {
 
 bool pg_conn::ended() {
     if (!conn_) return true;
+    // Nothing has come in: the session stands, known with one look.
+    if (PQstatus(conn_) == CONNECTION_OK) {
+        pollfd in{PQsocket(conn_), POLLIN, 0};
+        if (poll(&in, 1, 0) == 0) return false;
+    }
     // The server's last words, then the end of the stream: two reads.
     for (int i = 0; i < 2 && PQstatus(conn_) == CONNECTION_OK; ++i) {
         if (PQconsumeInput(conn_) == 0) break;
     }
-    return PQstatus(conn_) != CONNECTION_OK;
+    if (PQstatus(conn_) != CONNECTION_OK) return true;
+    unprompted_ = true;
+    return false;
 }
 
 bool pg_conn::in_block() const {
@@ -206,6 +215,7 @@ bool pg_conn::in_block() const {
 
 pg_result pg_conn::exec(const std::string& sql) {
     if (!conn_) return pg_result();
+    unprompted_ = false;
     ++round_trips;
     if (deferred()) {
         const std::string head = std::move(deferred_);
@@ -217,6 +227,7 @@ pg_result pg_conn::exec(const std::string& sql) {
 
 pg_result pg_conn::run(const std::string& sql, pg_params& p) {
     if (!conn_) return pg_result();
+    unprompted_ = false;
     if (deferred()) return run_deferred(nullptr, sql, p);
     ++round_trips;
     return pg_result(PQexecParams(conn_, sql.c_str(), p.count(), p.types(), p.values(), p.lengths(), p.formats(), 1));
@@ -224,6 +235,7 @@ pg_result pg_conn::run(const std::string& sql, pg_params& p) {
 
 pg_result pg_conn::run(pg_stmt& stmt, const std::string& sql, pg_params& p) {
     if (!conn_) return pg_result();
+    unprompted_ = false;
     if (deferred()) return run_deferred(&stmt, sql, p);
     if (stmt.session != session_) {
         if (stmt.name.empty()) stmt.name = stmt_name();

@@ -118,6 +118,10 @@ public:
     // True when there is no session, or the server has ended it (said so
     // and closed it): looks at what has come in, never waits.
     bool ended();
+    // True when, since the last statement, the server has said something
+    // that nobody asked for but has not ended the session (yet): its last
+    // words may be on their way, and only a question tells.
+    bool unprompted() const { return unprompted_; }
 
     // Runs a fixed text of the runtime (one statement or several, no
     // parameters) and returns its result (of the last statement).
@@ -155,6 +159,7 @@ private:
     std::string schema_;
     std::string deferred_;
     uint64_t deferred_session_ = 0;
+    bool unprompted_ = false;
     PGconn* conn_ = nullptr;
     uint64_t session_ = 0;
     uint64_t names_ = 0;

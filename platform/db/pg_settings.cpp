@@ -131,21 +131,21 @@ public:
     }
 
     int wait(uint64_t at, int ms) override {
-        if (set(at, F_WRLCK)) return 0;
-        if (ms <= 0 || conn_->ensure(file_) < 0) return 1;
+        // Held already (of another kind), or no time to wait: a try.
+        if (ms <= 0 || held_.count(at) != 0) return set(at, F_WRLCK) ? 0 : 1;
+        if (conn_->ensure(file_) < 0) return 1;
         notice_session();
         if (gone_) return 1;
-        // The server queues the waiters of a lock and hands it to the next
-        // one when it is given back; lock_timeout bounds the wait.
-        if (timeout_ms_ != ms || timeout_session_ != session_) {
-            const pg_result r = conn_->exec("SET lock_timeout = " + std::to_string(ms));
-            if (!r.ok()) return 1;
-            timeout_ms_ = ms;
-            timeout_session_ = session_;
-        }
+        // The server hands a free lock over at once, and otherwise queues
+        // the waiters and hands it to the next one when it is given back.
+        // The bound of the wait holds for this statement alone, so that it
+        // costs no round trip of its own and leaves the session's as it
+        // was.
         params_.clear();
         params_.add_int8(key_of(at));
-        const pg_result r = conn_->run(stmts_[WAIT], "SELECT pg_advisory_lock($1)", params_);
+        const std::string bound = std::to_string(ms);
+        params_.add(bound.data(), static_cast<int>(bound.size()), PG_TEXT);
+        const pg_result r = conn_->run(stmts_[WAIT], sql_[WAIT], params_);
         // Not ok: the time ran out (55P03), the server found a circle of
         // waiters (40P01), or the session broke.
         if (!r.ok()) return r.sqlstate() == "40P01" ? 2 : 1;
@@ -153,12 +153,17 @@ public:
         return 0;
     }
 
-    bool lost(bool sure) override {
+    // Sure or not, the session's socket is looked at, and the server asked
+    // only when it has said something unasked that did not end the
+    // session: a server sends a session its last words before it gives
+    // the session's locks to anyone else, and a statement that found the
+    // session broken has left it so. A question at every commit would
+    // cost it a round trip and know no more.
+    bool lost(bool) override {
         notice_session();
         if (!gone_ && !held_.empty()) {
-            // A session the server ended has said so on its socket.
             bool broken = conn_->ended();
-            if (!broken && sure) {
+            if (!broken && conn_->unprompted()) {
                 const pg_result r = conn_->exec("SELECT 1");
                 broken = !r.ok() || conn_->ended();
             }
@@ -225,13 +230,15 @@ private:
         return static_cast<int64_t>(h);
     }
 
+    static constexpr const char* sql_[FN_COUNT] = {
+        "SELECT pg_try_advisory_lock($1)", "SELECT pg_try_advisory_lock_shared($1)", "SELECT pg_advisory_unlock($1)",
+        "SELECT pg_advisory_unlock_shared($1)",
+        "SELECT set_config('lock_timeout', $2, true), pg_advisory_lock($1)"};
+
     bool call(fn f, uint64_t at) {
-        static const char* const sql[FN_COUNT] = {
-            "SELECT pg_try_advisory_lock($1)", "SELECT pg_try_advisory_lock_shared($1)",
-            "SELECT pg_advisory_unlock($1)", "SELECT pg_advisory_unlock_shared($1)", "SELECT pg_advisory_lock($1)"};
         params_.clear();
         params_.add_int8(key_of(at));
-        const pg_result r = conn_->run(stmts_[f], sql[f], params_);
+        const pg_result r = conn_->run(stmts_[f], sql_[f], params_);
         if (!r.ok()) {
             pg_fault(r, file_, "lock");
             return false;
@@ -244,8 +251,6 @@ private:
     uint64_t space_ = 0;
     uint64_t session_ = 0;
     bool gone_ = false;  // locks of an ended session not yet reported lost
-    int timeout_ms_ = -1;
-    uint64_t timeout_session_ = 0;
     std::unordered_map<uint64_t, short> held_;
     pg_stmt stmts_[FN_COUNT];
     pg_stmt unlock_all_;

@@ -75,6 +75,7 @@ class sqlite_store final : public db_store {
 public:
     sqlite_store(sqlite3* db, const std::string& file) : db_(db) { file_ = file; }
     ~sqlite_store() override {
+        read_end();
         tables_.clear();
         for (auto* s : fixed_) sqlite3_finalize(s);
         if (writing_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -101,6 +102,7 @@ public:
     int commit() override;
     int rollback() override;
     bool writing() const override { return writing_; }
+    void idle() override { read_end(); }
     uint64_t sole_writer_serial() const override { return writing_ ? serial_ : 0; }
     std::string meta(const std::string& key) override;
     int set_meta(const std::string& key, const std::string& value) override;
@@ -117,6 +119,20 @@ private:
         return v;
     }
     sqlite3_stmt* prepare(sqlite3_stmt*& slot, const std::string& sql);
+    // Before a read outside a write transaction: the reads go on in the
+    // read transaction of the reads before for as long as no process has
+    // committed to the file since it began (the shared header says so),
+    // else in a new one, so that a read sees every commit made before it
+    // without taking and giving back the file's read locks each time.
+    void read_keep();
+    // Ends the kept read transaction, if any (before a write, a wait, or
+    // when the program waits for its user, so that no old view of the
+    // file holds back the log's return into it).
+    void read_end();
+    // Copies the header of the file's shared index, which every commit of
+    // any process rewrites (its change counter and last frame; the log's
+    // salt when the log starts again): false where there is none.
+    bool shared_header(unsigned char* into);
     sqlite3_stmt* keyed(sqlite_table* t, int k, stmt_kind kind);
     // Steps a row-returning statement: 0 with the row copied, or `none`.
     int fetch(sqlite3_stmt* s, store_table* t, int64_t& id, std::string* key, unsigned char* row, int none);
@@ -142,6 +158,10 @@ private:
 
     sqlite3* db_;
     bool writing_ = false;
+    bool reading_ = false;  // a read transaction kept between reads
+    // The shared header as it was just before the kept read began.
+    static constexpr size_t header_bytes = 96;
+    unsigned char read_header_[header_bytes] = {};
     uint64_t serial_ = 0;
     // The file's data version as this process's last commit left it; 0
     // when that transaction was taken back or none committed yet.
@@ -155,7 +175,7 @@ private:
     // longer found by name.
     std::vector<std::string> created_;
     std::vector<std::unique_ptr<sqlite_table>> gone_;
-    enum { F_FIND, F_CREATE, F_DROP, F_META_GET, F_META_SET, F_COUNT };
+    enum { F_FIND, F_CREATE, F_DROP, F_META_GET, F_META_SET, F_READ_BEGIN, F_READ_END, F_COUNT };
     sqlite3_stmt* fixed_[F_COUNT] = {};
 };
 
@@ -233,6 +253,51 @@ sqlite3_stmt* sqlite_store::prepare(sqlite3_stmt*& slot, const std::string& sql)
     return slot;
 }
 
+bool sqlite_store::shared_header(unsigned char* into) {
+    sqlite3_file* f = nullptr;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods ||
+        f->pMethods->iVersion < 2 || !f->pMethods->xShmMap)
+        return false;
+    void volatile* region = nullptr;
+    // The index's first region, as the library maps it (never extended).
+    if (f->pMethods->xShmMap(f, 0, 32768, 0, &region) != SQLITE_OK || !region) return false;
+    const auto* h = static_cast<const volatile unsigned char*>(region);
+    for (size_t i = 0; i < header_bytes; ++i) into[i] = h[i];
+    return true;
+}
+
+void sqlite_store::read_keep() {
+    if (writing_) return;
+    unsigned char now[header_bytes];
+    const bool known = shared_header(now);
+    if (reading_) {
+        if (known && std::memcmp(now, read_header_, header_bytes) == 0) return;
+        read_end();
+    }
+    // Taken before the read begins: a commit between the two shows as a
+    // change at the next read, which then begins anew.
+    if (!known) return;
+    sqlite3_stmt* s = prepare(fixed_[F_READ_BEGIN], "BEGIN DEFERRED");
+    if (!s) return;
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE) return;
+    std::memcpy(read_header_, now, header_bytes);
+    reading_ = true;
+}
+
+void sqlite_store::read_end() {
+    if (!reading_) return;
+    reading_ = false;
+    sqlite3_stmt* s = prepare(fixed_[F_READ_END], "COMMIT");
+    if (s) {
+        sqlite3_step(s);
+        sqlite3_reset(s);
+    }
+    // Never left inside a transaction of its own making.
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 int sqlite_store::setup(bool create) {
     sqlite3_busy_handler(db_, busy, this);
     sqlite3_extended_result_codes(db_, 1);
@@ -260,6 +325,7 @@ int sqlite_store::setup(bool create) {
 store_table* sqlite_store::table(const std::string& name, int* status) {
     *status = 0;
     if (auto it = tables_.find(name); it != tables_.end()) return it->second.get();
+    read_keep();
     sqlite3_stmt* s = prepare(fixed_[F_FIND], "SELECT id, layout FROM vx_tables WHERE name = ?1");
     if (!s) {
         *status = DBI_ERROR;
@@ -329,6 +395,7 @@ int sqlite_store::drop(const std::string& name, bool keep) {
     store_table* t = table(name, &st);
     if (!t) return errcode = st;
     const std::string tn = "t" + std::to_string(t->id);
+    if (!writing_) read_end();
     if (keep) return exec(("DELETE FROM " + tn).c_str()) < 0 ? errcode : (errcode = 0);
     const bool own = !writing_;
     if (own && begin() < 0) return errcode;
@@ -409,6 +476,7 @@ int sqlite_store::fetch(sqlite3_stmt* s, store_table* t, int64_t& id, std::strin
 int sqlite_store::equal(store_table* t, int k, std::string_view key, int64_t& id, unsigned char* row) {
     sqlite3_stmt* s = keyed(static_cast<sqlite_table*>(t), k, S_EQUAL);
     if (!s) return errcode;
+    read_keep();
     stmt_reset guard{s};
     sqlite3_bind_blob(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
     return fetch(s, t, id, nullptr, row, MISSING);
@@ -438,6 +506,7 @@ int sqlite_store::seek(store_table* t, int k, seek_dir dir, std::string_view key
     auto* st = static_cast<sqlite_table*>(t);
     const bool next = dir == seek_dir::next;
     out.clear(st->layout.keys[k - 1].length, st->layout.reclen);
+    read_keep();
     // Rows of the same key first (only a key with duplicates can hold
     // several), then the rows beyond the key.
     stmt_kind beyond = next ? S_NEXT_GT : S_PREV_LT;
@@ -467,6 +536,7 @@ int sqlite_store::edge(store_table* t, int k, bool last, int max, store_rows& ou
     out.clear(t->layout.keys[k - 1].length, t->layout.reclen);
     sqlite3_stmt* s = keyed(static_cast<sqlite_table*>(t), k, last ? S_LAST : S_FIRST);
     if (!s) return errcode;
+    read_keep();
     stmt_reset guard{s};
     sqlite3_bind_int(s, 1, max);
     if (fetch_many(s, t, max, out) < 0) return errcode;
@@ -477,6 +547,7 @@ int sqlite_store::by_id(store_table* t, int64_t id, unsigned char* row) {
     auto* st = static_cast<sqlite_table*>(t);
     sqlite3_stmt* s = prepare(st->by_id, "SELECT id, r FROM t" + std::to_string(t->id) + " WHERE id = ?1");
     if (!s) return errcode;
+    read_keep();
     stmt_reset guard{s};
     sqlite3_bind_int64(s, 1, id);
     int64_t found = 0;
@@ -494,6 +565,7 @@ int sqlite_store::insert(store_table* t, const unsigned char* row, const std::st
         sql += ")";
         if (!prepare(st->insert, sql)) return errcode;
     }
+    read_end();
     turn_guard turn(this);
     if (turn.status < 0) return errcode;
     sqlite3_stmt* s = st->insert;
@@ -517,6 +589,7 @@ int sqlite_store::update(store_table* t, int64_t id, const unsigned char* row, c
         for (size_t k = 2; k <= nk; ++k) sql += ", k" + std::to_string(k);
         if (!prepare(st->keys_of, sql + " FROM " + table + " WHERE id = ?1")) return errcode;
     }
+    read_end();
     turn_guard turn(this);
     if (turn.status < 0) return errcode;
     // The keys the row has now: those that stay are not rewritten.
@@ -561,6 +634,7 @@ int sqlite_store::erase(store_table* t, int64_t id) {
     auto* st = static_cast<sqlite_table*>(t);
     sqlite3_stmt* s = prepare(st->erase, "DELETE FROM t" + std::to_string(t->id) + " WHERE id = ?1");
     if (!s) return errcode;
+    read_end();
     turn_guard turn(this);
     if (turn.status < 0) return errcode;
     stmt_reset guard{s};
@@ -572,6 +646,7 @@ int sqlite_store::erase(store_table* t, int64_t id) {
 
 int sqlite_store::begin() {
     if (writing_) return errcode = 0;
+    read_end();
     if (take_turn() < 0) return errcode;
     if (exec("BEGIN IMMEDIATE") < 0) {
         const int st = errcode;
@@ -620,6 +695,7 @@ int sqlite_store::rollback() {
 std::string sqlite_store::meta(const std::string& key) {
     sqlite3_stmt* s = prepare(fixed_[F_META_GET], "SELECT v FROM vx_meta WHERE k = ?1");
     if (!s) return "";
+    read_keep();
     stmt_reset guard{s};
     sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
     if (sqlite3_step(s) != SQLITE_ROW) return "";
@@ -630,6 +706,7 @@ std::string sqlite_store::meta(const std::string& key) {
 int sqlite_store::set_meta(const std::string& key, const std::string& value) {
     sqlite3_stmt* s = prepare(fixed_[F_META_SET], "INSERT OR REPLACE INTO vx_meta(k, v) VALUES(?1, ?2)");
     if (!s) return errcode;
+    if (!writing_) read_end();
     stmt_reset guard{s};
     sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
     sqlite3_bind_text(s, 2, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);

@@ -141,6 +141,10 @@ public:
     // (and none of them is taken back), and changes when one may have. 0
     // where others may commit at any time.
     virtual uint64_t sole_writer_serial() const { return 0; }
+    // The program waits for something other than the store (its user, a
+    // row another process holds): a back end gives back what it keeps
+    // open between reads.
+    virtual void idle() {}
 
     // Small values of the store (the dictionary's version).
     virtual std::string meta(const std::string& key) = 0;

@@ -10,6 +10,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
 #include "platform/db/company.h"
+#include "platform/db/dbi_idle.h"
 #include "platform/db/dbi_internal.h"
 #include "platform/db/pg_store.h"
 #include "platform/db/runtime.h"
@@ -99,6 +100,8 @@ void forget_locks_in_child() {
     for (auto& [dir, se] : stores) {
         se->locks.forget();
         se->holds.clear();
+        // The file's read locks stay with the parent.
+        se->store->idle();
     }
 }
 }  // namespace
@@ -191,6 +194,10 @@ int resolve_table(const char* path, bool create_store, table_ref& out) {
 }
 
 void stores_close_all() { stores.clear(); }
+
+void dbi_idle() {
+    for (auto& [dir, se] : stores) se->store->idle();
+}
 
 bool store_present(const std::string& dir) {
     return file_exists(dir + store_file) || file_exists(dir + pg_settings_name);

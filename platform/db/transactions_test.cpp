@@ -1,6 +1,7 @@
 // Transactions of one process: nesting, aborts, discrete transactions, and
 // what another process sees.
 #include <signal.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "platform/db/db_test_fixture.h"
 #include "platform/db/after_commit.h"
 #include "platform/db/dbi.h"
+#include "platform/db/dbi_idle.h"
 
 namespace {
 
@@ -53,6 +55,83 @@ TEST_P(Txn, AnotherProcessSeesOnlyCommittedRows) {
     EXPECT_EQ(other.ask("count tx.t"), "0");
     dbi_commitx();
     EXPECT_EQ(other.ask("count tx.t"), "1");
+}
+
+// Reads outside a transaction, one after another, see every commit of
+// another process made before them, by key and from the first row alike;
+// a write or transaction of this process after such reads is this
+// process's own, and counted as such by the other.
+TEST_P(Txn, ReadsOutsideATransactionSeeEveryCommitBeforeThem) {
+    ASSERT_EQ(put("tx.t", "K", "x", "first"), 0);
+    helper_process other;
+    ASSERT_EQ(other.ask("open tx.t"), "0");
+    const dbi_handle h(dbi_open("tx.t", 0, 0, 0));
+    const auto data = [&](const char* key) {
+        char k[16] = {}, buf[40] = {};
+        std::snprintf(k, sizeof k, "%s", key);
+        const int st = dbi_read(h.get(), DBI_EQUAL, k, 1, 0, buf, 40);
+        return st == 0 ? std::string(buf + 20) : "status " + std::to_string(st);
+    };
+    EXPECT_EQ(data("K"), "first");
+    EXPECT_EQ(count("tx.t"), 1);
+    const struct {
+        std::vector<const char*> asks;  // of the other process, each answered "0..."
+        const char* k;                  // K as read after them
+        int rows;
+    } steps[] = {
+        {{"lock K", "rewrite second", "unlock"}, "second", 1},
+        {{"write M m"}, "second", 2},
+        {{"begin", "lock K", "rewrite third", "unlock", "commit"}, "third", 2},
+        {{"write N n", "lock K", "rewrite fourth", "unlock"}, "fourth", 3},
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(data("K"), data("K"));
+        for (const char* ask : step.asks) ASSERT_EQ(other.ask(ask).substr(0, 1), "0") << ask;
+        EXPECT_EQ(data("K"), step.k) << step.asks.front();
+        EXPECT_EQ(count("tx.t"), step.rows) << step.asks.front();
+    }
+    // Read, another commits, then this process writes: alone and in a
+    // transaction.
+    ASSERT_EQ(other.ask("write P p"), "0");
+    EXPECT_EQ(put("tx.t", "Q", "x"), 0) << dbi_errmsg();
+    EXPECT_EQ(other.ask("count tx.t"), "5");
+    EXPECT_EQ(data("K"), "fourth");
+    ASSERT_EQ(other.ask("write R r"), "0");
+    ASSERT_EQ(dbi_beginx(), 0);
+    EXPECT_EQ(put("tx.t", "S", "x"), 0) << dbi_errmsg();
+    ASSERT_EQ(dbi_commitx(), 0) << dbi_errmsg();
+    EXPECT_EQ(other.ask("count tx.t"), "7");
+    EXPECT_EQ(count("tx.t"), 7);
+}
+
+// Reads outside a transaction keep their view of the runtime's own store
+// only until the program waits for its user: then the store's log can be
+// written back into it whole, as though this process had not read.
+TEST_P(Txn, WaitingForTheUserGivesBackTheViewOfReads) {
+    if (on_pg()) GTEST_SKIP() << "a view of the runtime's own store";
+    ASSERT_EQ(put("tx.t", "K", "x", "first"), 0);
+    const dbi_handle h(dbi_open("tx.t", 0, 0, 0));
+    char key[16] = "K", buf[40] = {};
+    ASSERT_EQ(dbi_read(h.get(), DBI_EQUAL, key, 1, 0, buf, 40), 0);
+    ASSERT_EQ(dbi_read(h.get(), DBI_EQUAL, key, 1, 0, buf, 40), 0);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((root + "/co1/vestra.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    // 1 while some reader still holds a view of the log.
+    const auto write_back_busy = [db] {
+        int busy = -1;
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA wal_checkpoint(TRUNCATE)", -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
+            busy = sqlite3_column_int(s, 0);
+        sqlite3_finalize(s);
+        return busy;
+    };
+    EXPECT_EQ(write_back_busy(), 1) << "the reads keep their view";
+    dbi_idle();
+    EXPECT_EQ(write_back_busy(), 0) << "given back at the wait";
+    sqlite3_close(db);
+    ASSERT_EQ(dbi_read(h.get(), DBI_EQUAL, key, 1, 0, buf, 40), 0);
+    EXPECT_STREQ(buf + 20, "first");
 }
 
 // A row read by key is the row as the table holds it at the read, however

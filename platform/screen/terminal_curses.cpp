@@ -13,6 +13,7 @@
 
 #include "platform/base/messages.h"
 #include "platform/base/utf8.h"
+#include "platform/db/dbi_idle.h"
 
 #include "platform/screen/forms.h"
 #include "platform/screen/keys.h"
@@ -72,6 +73,7 @@ bool typeable(wint_t wc) {
 // The next key: a key code or control character as getch gives it in ch
 // (typed false), or a typed character in wc (typed true). false on no input.
 bool next_input(int& ch, wint_t& wc, bool& typed) {
+    dbi_idle();
     const int r = get_wch(&wc);
     if (r == ERR) return false;
     typed = r == OK && typeable(wc);

@@ -110,7 +110,7 @@ protected:
                     _exit(3);
                 }
             },
-            script);
+            script, child_end::checked_by_caller);
     }
     void expect_clean(const child_run& r) { EXPECT_EQ(r.status, 0) << r.out << r.transcript; }
 };

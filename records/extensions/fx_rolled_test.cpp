@@ -91,7 +91,7 @@ protected:
                 std::fflush(nullptr);
                 _exit(3);
             }
-        });
+        }, "", child_end::checked_by_caller);
     }
 };
 

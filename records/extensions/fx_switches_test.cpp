@@ -80,7 +80,7 @@ TEST_F(FxSwitchAnswers, AnUnknownSwitchEndsTheProgram) {
         t.name = "using_nothing";
         fx_switch_answer(t);
         note("went on");
-    });
+    }, "", child_end::checked_by_caller);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("unknown switch using_nothing"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("went on"), std::string::npos);

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/env.h"
@@ -104,7 +106,7 @@ TEST_F(RecordServices, OnCloseHandlers) {
         note("sixteen", 1);
         onclose_register(1, other);
         note("seventeen", 1);
-    });
+    }, "", child_end::checked_by_caller);
     EXPECT_EQ(child_value(run.out, "calls"), "1");
     EXPECT_EQ(child_value(run.out, "sixteen"), "1");
     EXPECT_EQ(child_value(run.out, "seventeen"), "");
@@ -203,6 +205,98 @@ TEST_F(RecordServices, CustomerProductHeldElsewhere) {
     EXPECT_EQ(child_value(run.out, "t1"), "");
     EXPECT_EQ(child_value(run.out, "status"), std::to_string(LOCKED));
     EXPECT_EQ(count_lines(run.out, "LOG " + fmsg("record_stayed_locked", key)), 1) << run.out;
+}
+
+// ---------------------------------------------------------------- what a child tells its test
+
+// Cases run only by ChildEnds below, each in a test program of its own.
+class ChildEnd : public ServicesTest {};
+
+TEST_F(ChildEnd, DISABLED_AnExpectationFails) {
+    in_child([] { EXPECT_EQ(1 + 1, 3) << "in the child"; });
+}
+
+TEST_F(ChildEnd, DISABLED_AnExpectationFailsBeforeAFatalEnd) {
+    const child_run run = in_child(
+        [] {
+            ADD_FAILURE() << "in the child";
+            std::fflush(nullptr);
+            _exit(1);
+        },
+        "", child_end::checked_by_caller);
+    EXPECT_EQ(run.status, 1);
+}
+
+TEST_F(ChildEnd, DISABLED_AStatusNotAskedFor) {
+    in_child([] { _exit(2); });
+}
+
+TEST_F(ChildEnd, DISABLED_AStatusTheCallerChecks) {
+    const child_run run = in_child([] { _exit(2); }, "", child_end::checked_by_caller);
+    EXPECT_EQ(run.status, 2);
+}
+
+TEST_F(ChildEnd, DISABLED_AnExpectationFailedBeforeTheChild) {
+    ADD_FAILURE() << "in the test";
+    const child_run run = in_child([] { note("child", 1); });
+    EXPECT_EQ(run.status, 0);  // the child's own status: it failed nothing
+    EXPECT_EQ(run.out, "child=1\n");
+}
+
+// The test program run on one case; its exit status and what it printed.
+std::pair<int, std::string> run_self(const std::string& test) {
+    int fds[2];
+    if (pipe(fds) != 0) return {-1, ""};
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        dup2(fds[1], 2);
+        close(fds[0]);
+        close(fds[1]);
+        const std::string filter = "--gtest_filter=ChildEnd." + test;
+        const char* argv[] = {"self", filter.c_str(), "--gtest_also_run_disabled_tests", nullptr};
+        execv("/proc/self/exe", const_cast<char* const*>(argv));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string out;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+// A child's failed expectation, or a status nobody asked for, fails the
+// test that started it; a status the caller checks itself does not, nor
+// does a failure of the test's own from before the child.
+TEST(ChildEnds, AFailureInTheChildFailsItsTest) {
+    const struct {
+        const char* test;
+        bool fails;
+        const char* shown;
+    } cases[] = {
+        {"DISABLED_AnExpectationFails", true, "expectations failed in the child"},
+        {"DISABLED_AnExpectationFailsBeforeAFatalEnd", true, "expectations failed in the child"},
+        {"DISABLED_AStatusNotAskedFor", true, "the child ended with status 2"},
+        {"DISABLED_AStatusTheCallerChecks", false, ""},
+        {"DISABLED_AnExpectationFailedBeforeTheChild", true, "in the test"},
+    };
+    for (const auto& c : cases) {
+        const auto [status, out] = run_self(c.test);
+        EXPECT_EQ(status != 0, c.fails) << c.test << "\n" << out;
+        EXPECT_NE(out.find("[ RUN      ] ChildEnd." + std::string(c.test)), std::string::npos) << out;
+        EXPECT_NE(out.find(c.shown), std::string::npos) << c.test << "\n" << out;
+        if (c.fails) {
+            EXPECT_NE(out.find("[  FAILED  ] ChildEnd." + std::string(c.test)), std::string::npos) << out;
+        }
+    }
+    // A failure of the test's own is not taken for the child's.
+    const auto [status, out] = run_self("DISABLED_AnExpectationFailedBeforeTheChild");
+    EXPECT_EQ(out.find("expectations failed in the child"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -177,7 +177,32 @@ void ServicesTest::put_rows(const std::string& company, const char* table, const
     dbi_shutdown();
 }
 
-ServicesTest::child_run ServicesTest::in_child(const std::function<void()>& body, const std::string& script) {
+namespace {
+
+// The start of a line the child sends for each expectation that failed in
+// it; such lines are taken out of what the parent receives.
+constexpr const char* kChildFailed = "\x01child failed: ";
+
+// Sends the parent each failure of the child as it happens, so that it
+// reaches the parent however the child ends (a fatal end's own status too).
+class failures_to_parent : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestPartResult(const ::testing::TestPartResult& result) override {
+        if (!result.failed()) return;
+        failed = true;
+        std::string where = result.file_name() ? result.file_name() : "?";
+        where += ":" + std::to_string(result.line_number()) + ": " + result.summary();
+        for (char& c : where)
+            if (c == '\n') c = ' ';
+        to_parent(kChildFailed + where);
+    }
+    bool failed = false;
+};
+
+}  // namespace
+
+ServicesTest::child_run ServicesTest::in_child(const std::function<void()>& body, const std::string& script,
+                                               child_end end) {
     static int runs = 0;
     ++runs;
     const std::filesystem::path script_path = root_ / ("script-" + std::to_string(runs));
@@ -198,22 +223,39 @@ ServicesTest::child_run ServicesTest::in_child(const std::function<void()>& body
     if (pid == 0) {
         close(fds[0]);
         child_fd = fds[1];
+        // Kept for the child's life: the listeners of a forked test program
+        // are its own, and the child ends by _exit.
+        auto* failures = new failures_to_parent;
+        ::testing::UnitTest::GetInstance()->listeners().Append(failures);
         setenv("VESTRA_SCRIPT", script_path.c_str(), 1);
         setenv("VESTRA_TRANSCRIPT", transcript_path.c_str(), 1);
         set_runlog_sink(runlog_to_parent);
         body();
         run_finish_handlers();
-        _exit(0);
+        std::fflush(nullptr);
+        _exit(failures->failed ? 1 : 0);
     }
     close(fds[1]);
     char buffer[4096];
     ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) run.out.append(buffer, static_cast<size_t>(n));
+    std::string received;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) received.append(buffer, static_cast<size_t>(n));
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.transcript = read_file(transcript_path);
+    std::istringstream lines(received);
+    std::string failures;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(kChildFailed, 0) == 0)
+            failures += line.substr(std::strlen(kChildFailed)) + "\n";
+        else
+            run.out += line + "\n";
+    }
+    if (!failures.empty()) ADD_FAILURE() << "expectations failed in the child:\n" << failures;
+    else if (end == child_end::clean && run.status != 0)
+        ADD_FAILURE() << "the child ended with status " << run.status << "\n" << run.out;
     return run;
 }
 

@@ -44,9 +44,16 @@ protected:
         std::string out;          // what the child wrote with note()
         std::string transcript;   // the screen transcript
     };
+    // How a child is to end: clean (status 0, else the test fails), or
+    // with a status the caller checks itself (a fatal end, say).
+    enum class child_end { clean, checked_by_caller };
     // Runs body in a child process with the script's keys (one a line)
-    // for the screen. The child exits 0 when body returns.
-    child_run in_child(const std::function<void()>& body, const std::string& script = "");
+    // for the screen. The child exits 0 when body returns, 1 when an
+    // expectation failed in it. An expectation that failed in the child
+    // fails the test here, however the child ended; so does a status other
+    // than 0 unless end says the caller checks it.
+    child_run in_child(const std::function<void()>& body, const std::string& script = "",
+                       child_end end = child_end::clean);
     // From inside a child: appends a line to what the parent receives.
     static void note(const std::string& line);
     static void note(const std::string& name, long value) { note(name + "=" + std::to_string(value)); }

@@ -153,7 +153,7 @@ TEST_F(FeatureSwitches, Da0619WithDa0514EndsTheProgramAtTheFirstCall) {
         note("before");
         using_da0619();
         note("after");
-    });
+    }, "", child_end::checked_by_caller);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(count_lines(run.out, "before"), 1);
     EXPECT_EQ(count_lines(run.out, "after"), 0);
@@ -181,7 +181,7 @@ TEST_F(FeatureSwitches, Da0619IsOnWithoutDa0514AndTheCheckRunsAtEveryCall) {
         note("alone", using_da0619() != 0);
         open_company("both");
         note("both", using_da0619());
-    });
+    }, "", child_end::checked_by_caller);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(child_value(run.out, "alone"), "1");
     EXPECT_EQ(count_lines(run.out, "both="), 0);
@@ -204,7 +204,7 @@ TEST_F(FeatureSwitches, Da0421NeedsDa0383) {
         const child_run run = in_child([] {
             open_company("c1");
             note("answer", using_da0383_da0421());
-        });
+        }, "", child_end::checked_by_caller);
         EXPECT_EQ(run.status, s.status) << ::testing::PrintToString(s.projects);
         EXPECT_EQ(child_value(run.out, "answer"), s.answer) << ::testing::PrintToString(s.projects);
         if (s.status == 1) {

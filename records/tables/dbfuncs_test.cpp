@@ -545,7 +545,7 @@ TEST_F(DictionaryHelpers, FailuresThatEndTheProgram) {
             open_company("c1");
             call();
             note("returned");
-        });
+        }, "", child_end::checked_by_caller);
         EXPECT_EQ(run.status, 1) << c.text;
         EXPECT_EQ(count_lines(run.out, "returned"), 0) << c.text;
         EXPECT_EQ(count_lines(run.out, c.text), 1) << run.out;

@@ -189,7 +189,7 @@ TEST_F(GenericHelpers, AllocationIsZeroedForACountAndEndsTheProgramWhenItFails) 
     const child_run run = in_child([] {
         xalloc(1L << 62, 1L << 10, "the_caller");
         note("returned");
-    });
+    }, "", child_end::checked_by_caller);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(count_lines(run.out, "returned"), 0);
     EXPECT_EQ(count_lines(run.out, "the_caller"), 1) << run.out;
@@ -237,7 +237,7 @@ TEST_F(GenericHelpers, SequenceNumbersAreRightAlignedInTheirWidth) {
     const child_run run = in_child([] {
         EncodeSequenceNumber(1, 21);
         note("returned");
-    });
+    }, "", child_end::checked_by_caller);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(count_lines(run.out, "EncodeSequenceNumber length too long"), 1) << run.out;
 }

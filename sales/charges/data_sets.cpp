@@ -213,7 +213,7 @@ int CGOpenPathTables(CGEJPathList* path, bool open) {
     auto close_by_name = [&] {
         for (CGEJPathEntry& e : path->entries)
             if (e.table_handle >= 0 && TableFile(e.join_table, 0) < 0) {
-                if (e.table_handle > 0) dbi_close(e.table_handle, 0);
+                dbi_close(e.table_handle, 0);
                 e.table_handle = -1;
             }
     };

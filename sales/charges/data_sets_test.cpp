@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "platform/base/globals.h"
+#include "platform/db/dbi.h"
+#include "sales/charges/engine_tables.h"
+#include "records/catalogue/catalogue.h"
 #include "sales/charges/charge_test_rows.h"
 #include "sales/charges/entity_join_map.h"
 #include "sales/charges/expression_elements.h"
@@ -220,6 +223,32 @@ TEST_F(DataSets, JoinKeysLongerThanFortyAreEmpty) {
     EXPECT_EQ(std::string(CGBuildJoinKey(entry, working)).size(), 40u);
     std::snprintf(entry.link_table, sizeof entry.link_table, "stock_record");
     EXPECT_EQ(std::string(CGBuildJoinKey(entry, working)), "") << "no row of the link table";
+}
+
+// A join table outside the catalogue that a path opened is closed by the
+// path's close, also where it got the process's first handle.
+TEST_F(DataSets, AClosedPathLeavesNoJoinTableOpen) {
+    ASSERT_LT(TableFile("ce_country", 0), 0) << "the case needs a table outside the catalogue";
+    CGEJPathList* own = CGEJPathListNew();
+    CGEJPathEntry entry;
+    std::snprintf(entry.level, sizeof entry.level, "01");
+    std::snprintf(entry.join_table, sizeof entry.join_table, "ce_country");
+    ASSERT_EQ(CGEJPathListWrite(own, entry), -1);
+    // Handle 0 held while the dictionary opens, then let go for the path.
+    dbi_close(-1, 0);
+    const int first = dbi_open("st/stock.m", 0, 0, 0);
+    ASSERT_EQ(first, 0) << dbi_errmsg();
+    TableFile("ce_country", 0);
+    dbi_close(CGOpenTable("ce_country"), 0);
+    dbi_close(first, 0);
+    ASSERT_EQ(CGOpenPathTables(own, true), -1);
+    ASSERT_EQ(own->entries.size(), 1u);
+    EXPECT_EQ(own->entries[0].table_handle, 0);
+    EXPECT_GT(dbi_keycount(0), 0);
+    CGOpenPathTables(own, false);
+    EXPECT_LT(own->entries[0].table_handle, 0);
+    EXPECT_LT(dbi_keycount(0), 0) << "handle 0 still open";
+    CGEJPathListFree(own);
 }
 
 }  // namespace

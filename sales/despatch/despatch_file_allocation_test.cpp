@@ -119,7 +119,8 @@ opdet_row stored_line(const char* number, int line) {
     return row;
 }
 
-// A company with stock control and DA0414. Without issue from the queue
+// A company with stock control and DA0414, the keys a case changes set
+// again at its start and end, so that no case sees another's. Without issue from the queue
 // (STLIFOFIFO blank) the allocation the file leaves stays to be read after
 // the despatch; fifo issues the despatched lines' allocated layers.
 struct allocation_company {
@@ -132,6 +133,7 @@ struct allocation_company {
         set_key("STQTYDEC", "0");
         set_key("OPALLOCSER", alloc_ser);
         set_key("STINSPECT", "NONE");
+        set_key("STBATINFO", "NO");
         set_projects({"DA0414"});
         see_projects();
     }
@@ -139,6 +141,7 @@ struct allocation_company {
         set_projects({});
         see_projects();
         set_key("STINSPECT", "NONE");
+        set_key("STBATINFO", "NO");
         set_key("STLIFOFIFO", "");
     }
 };
@@ -286,7 +289,6 @@ TEST(FileAllocation, AnUninspectedSerialIsNotTakenWhereInspectionIsRequired) {
     EXPECT_EQ(allocations("SU1", 1), (std::map<std::string, double>{{"000001", 1}, {"000002", 1}}));
     EXPECT_DOUBLE_EQ(layers("SER").at("000003").free, 1);
     EXPECT_NE(stored_line("SU1", 1).line_state[0], 'D');
-    set_key("STBATINFO", nullptr);
 }
 
 // With issue from the queue the despatch then issues exactly the layers of

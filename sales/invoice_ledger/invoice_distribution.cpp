@@ -1,5 +1,6 @@
 #include "sales/invoice_ledger/invoice_distribution.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -39,11 +40,20 @@ std::string trimmed(const char* text) { return std::string(rtrim(text)); }
 // blanks removed; with the fixed-asset integration the template follows.
 std::string merge_key(std::string_view vat, std::string_view type, std::string_view nominal, std::string_view ec_flag,
                       std::string_view ec_nature, std::string_view asset) {
-    char key[64];
-    std::snprintf(key, sizeof key, "%-3.3s%1.1s%-16.16s%-1.1s%-1.1s", std::string(vat).c_str(),
-                  std::string(type).c_str(), std::string(nominal).c_str(), std::string(ec_flag).c_str(),
-                  std::string(ec_nature).c_str());
-    std::string k(key);
+    // Each part up to its NUL, cut and blank-padded to its width: the key
+    // is built for every slot of every posting.
+    std::string k;
+    k.reserve(32);
+    const auto part = [&k](std::string_view text, size_t width) {
+        text = text.substr(0, std::min(text.find('\0'), width));
+        k.append(text);
+        k.append(width - text.size(), ' ');
+    };
+    part(vat, 3);
+    part(type, 1);
+    part(nominal, 16);
+    part(ec_flag, 1);
+    part(ec_nature, 1);
     if (using_da0476()) k += std::string(asset);
     return std::string(rtrim(k));
 }

@@ -928,8 +928,8 @@ void ec_company() {
     put_row("st/stocke.m", item);
 }
 
-void ec_order(const char* order, const char* client_state) {
-    priced_order(order);
+void ec_order(const char* order, const char* client_state, const char* customer = "C1") {
+    priced_order(order, 100, 60, customer);
     opheade_row head{};
     field_set(head.doc_key, order);
     field_set(head.client_ssd_state, client_state);
@@ -1015,8 +1015,8 @@ std::string template_status(const char* code) {
 
 // An EC order to another member state (FR) with one line per product, each
 // of one unit at 100, and each product's EC stock row.
-void ec_order_of(const char* order, const std::vector<std::string>& products) {
-    ec_order(order, "FR");
+void ec_order_of(const char* order, const std::vector<std::string>& products, const char* customer = "C1") {
+    ec_order(order, "FR", customer);
     int number = 1;
     for (const std::string& product : products) {
         opdet_row l = line(order, number, 'P', 100, 1);
@@ -1148,10 +1148,17 @@ TEST_F(InvoiceRunEndToEnd, InvoicedLinesMakeTheAssetsOfTheirTemplates) {
 // is the last one given.
 TEST_F(InvoiceRunEndToEnd, TwoRunsAtOnceGiveTheirIntrastatRowsDistinctNumbers) {
     ec_company();
+    // Each run invoices a customer of its own: runs of one customer meet at
+    // its row, and the second is paced by the pop-up "customer_locked" for
+    // its clerk, whom this script does not hold.
+    slcust_row second{};
+    field_set(second.customer, "C2");
+    field_set(second.name, "Jones Brothers");
+    put_row("sl/slcust.m", second);
     ec_order_of("E1", {"P11", "P12", "P13"});
     ec_order_of("E2", {"P21", "P22", "P23"});
-    ec_order_of("E3", {"P31", "P32", "P33"});
-    ec_order_of("E4", {"P41", "P42", "P43"});
+    ec_order_of("E3", {"P31", "P32", "P33"}, "C2");
+    ec_order_of("E4", {"P41", "P42", "P43"}, "C2");
     const std::string selections[2] = {selection_file('B', "E1", "E2"), selection_file('B', "E3", "E4")};
     std::ofstream(env->root() / "at-once-script") << "";
     at_once(2, [&](int p) {

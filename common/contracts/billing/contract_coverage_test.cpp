@@ -488,7 +488,7 @@ TEST_F(ContractCoverage, ANewGroupAsksPrivateOrSharedWhereTheClerkSeesIt) {
             rb_maint_context c = contract_context(contract("K1"), "");
             RBEnterContractCoverageKey(&c);
         },
-        "=NEWG\nF9\nTAB\n=PP\nTAB\nENTER\n=S\nF9\nF1\nF1\n");
+        "=NEWG\nF9\nTAB\n=PP\nTAB\nENTER\n=S\nF9\nF1\nF1\nF1\n");
     const auto shown = shown_before(run.transcript, "enter_cg_mix", "private_shared");
     ASSERT_FALSE(shown.empty()) << run.transcript;
     const form_def* form = form_find("rb", "system", "enter_cg_mix");

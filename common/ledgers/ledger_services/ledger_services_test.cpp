@@ -15,6 +15,7 @@
 #include "common/ledgers/ledger_services/contra_accounts.h"
 #include "common/ledgers/ledger_services/vote_settings.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/ledgers.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -34,6 +35,7 @@ namespace {
 using common_test::clear_table;
 using common_test::child_result;
 using common_test::in_child;
+using common_test::in_process;
 using common_test::put_row;
 using common_test::set_key;
 using common_test::set_projects;
@@ -108,7 +110,7 @@ TEST_F(AccountAmount, TheAmountInTheCurrencyOfTheAccount) {
 
 TEST_F(AccountAmount, RateRecordsTestTheArgumentsFirst) {
     set_projects({"DA0659"});
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         double amount = -1;
         char currency[4] = "";
         EXPECT_EQ(nl_account_amount(&amount, 250, 100, "USD", "AB-USD", "24", "SP", "03", "", currency), -2);
@@ -161,7 +163,7 @@ std::string control_of(const char* ledger, const char* check = "") {
 }
 
 TEST_F(ContraAccounts, TheMethodChoosesTheCodesOfTheKey) {
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   EXPECT_EQ(control_of("R"), "CA-ABC");  // method 3: the first code only
                   set_key("SLCONTMETH", "1");
                   EXPECT_EQ(control_of("R"), "CA-ALL");
@@ -180,7 +182,7 @@ TEST_F(ContraAccounts, TheMethodChoosesTheCodesOfTheKey) {
 }
 
 TEST_F(ContraAccounts, NamedAccountsOfTheRow) {
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   char account[17] = "unchanged";
                   EXPECT_EQ(contra_code_get("R", "ABC", "", "", "ASD", account), -1);
                   EXPECT_STREQ(account, "ASD1");
@@ -203,7 +205,7 @@ TEST_F(ContraAccounts, AccountsOfTheExtensionWithTheProject) {
     field_set(x.ex_diff_gains_bs, "GAINS");
     field_set(x.ex_diff_losses_bs, "LOSSES");
     put_row("ce/cecontx.m", x);
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   cecont_row row{};
                   cecont_x ext{};
                   ASSERT_EQ(contra_read("R", "ABC", "", "", &row, &ext, FileOpen(299, 1), ""), -1);
@@ -235,7 +237,7 @@ TEST_F(ContraAccounts, AccountsAreCheckedInTheOtherCompany) {
     const cecont_row row = contra("RABC", "CA1");
     std::error_code ec;
     std::filesystem::remove(runlog_path(), ec);
-    const child_result r = in_child([&row] {
+    const child_result r = in_process([&row] {
         EXPECT_EQ(contra_codes_check(&row, nullptr, "NO", "A2"), -1);
         EXPECT_EQ(contra_codes_check(&row, nullptr, "YES", "A2"), 0);
     });
@@ -245,7 +247,7 @@ TEST_F(ContraAccounts, AccountsAreCheckedInTheOtherCompany) {
     EXPECT_NE(log.find(fmsg("multi_comp_err", "A2", "AD1")), std::string::npos) << log;
     EXPECT_EQ(log.find("AA1"), std::string::npos) << log;
     put_posting_code("AD1", "");
-    EXPECT_EQ(in_child([&row] { EXPECT_EQ(contra_codes_check(&row, nullptr, "YES", "A2"), -1); }).status, 0);
+    EXPECT_EQ(in_process([&row] { EXPECT_EQ(contra_codes_check(&row, nullptr, "YES", "A2"), -1); }).status, 0);
     clear_table("nl/nlmast.m");
 }
 
@@ -273,7 +275,7 @@ TEST(VoteSettings, BanksVatMethodsAndControlAccounts) {
     dbi_write(h, &k, sizeof k, 0);
     dbi_close(h, 0);
 
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   EXPECT_STREQ(vl_bank_code("01"), "BANK-ONE");
                   EXPECT_EQ(vl_bank_code(""), nullptr);
                   EXPECT_EQ(vl_bank_code("02"), nullptr);
@@ -297,7 +299,7 @@ TEST(VoteSettings, BanksVatMethodsAndControlAccounts) {
 TEST(VoteSettings, StartOfALedgerPeriod) {
     currency_test::write_calendar("t1");
     char date[9] = "";
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   finper_date("2403", date);
                   EXPECT_STREQ(date, "01/06/24");  // the third period of the year that starts in April
               }).status,

@@ -22,11 +22,35 @@
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
+#include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/access/record_access.h"
 #include "records/services/record_services.h"
 
 namespace {
+
+// The text up to its NUL or W characters, blank-padded to W and ended by a
+// NUL, at the start of a field of more than W bytes (as "%-W.Ws" puts it,
+// at a fraction of the cost: a posting fills a row of such fields for
+// every code).
+template <size_t W, size_t N>
+void pad_into(char (&field)[N], const char* text) {
+    static_assert(N > W, "the field holds the width and its NUL");
+    field_pad(field, W, field_text(text, W));
+    field[W] = '\0';
+}
+// W blanks and a NUL at the start of a field of more than W bytes.
+template <size_t W, size_t N>
+void blanks_into(char (&field)[N]) {
+    pad_into<W>(field, "");
+}
+// One character and a NUL at the start of a field of two bytes or more.
+template <size_t N>
+void char_into(char (&field)[N], char c) {
+    static_assert(N >= 2, "the field holds the character and its NUL");
+    field[0] = c;
+    field[1] = '\0';
+}
 
 // The consolidate indicator of a posting code: the flag after its
 // direct-posting flag.
@@ -152,36 +176,35 @@ void build_keys(const nlp_run& run, nlp_work_row* row, const char* code) {
     std::string account = c;
     if (run.cc_length > 0 && run.cc_length != run.code_length)
         account = static_cast<size_t>(run.cc_length + 1) < c.size() ? c.substr(run.cc_length + 1) : "";
-    std::snprintf(row->tran.account_code, sizeof row->tran.account_code, "%-16.16s", account.c_str());
+    pad_into<16>(row->tran.account_code, account.c_str());
 }
 
 // Fills the transaction row of the posting for code with amounts a.
 void fill_row(const nlp_run& run, const nl_posting_entry& e, nlp_work_row* row, const nlp_amounts& a) {
     const nl_posting_line& l = e.line;
     nltran_row& t = row->tran;
-    std::snprintf(t.reference, sizeof t.reference, "%-10.10s", l.journal_no);
-    std::snprintf(t.journal_date, sizeof t.journal_date, "%-8.8s", current.tran_date);
-    std::snprintf(t.narrative, sizeof t.narrative, "%-20.20s", l.journal_desc);
-    std::snprintf(t.batch_date, sizeof t.batch_date, "%-8.8s", run.header.batch_date);
-    std::snprintf(t.free_reference, sizeof t.free_reference, "%-16.16s", l.free_reference);
-    std::snprintf(t.origin, sizeof t.origin, "%-2.2s", l.origin);
-    std::snprintf(t.vat_code, sizeof t.vat_code, "%-3.3s", l.vat_code);
+    pad_into<10>(t.reference, l.journal_no);
+    pad_into<8>(t.journal_date, current.tran_date);
+    pad_into<20>(t.narrative, l.journal_desc);
+    pad_into<8>(t.batch_date, run.header.batch_date);
+    pad_into<16>(t.free_reference, l.free_reference);
+    pad_into<2>(t.origin, l.origin);
+    pad_into<3>(t.vat_code, l.vat_code);
     t.base_amount = a.base;
-    std::snprintf(t.period_from, sizeof t.period_from, "%-2.2s", l.period_from);
-    std::snprintf(t.currency, sizeof t.currency, "%-3.3s", current.currency);
+    pad_into<2>(t.period_from, l.period_from);
+    pad_into<3>(t.currency, current.currency);
     t.amount = a.tran;
-    std::snprintf(t.history_ref, sizeof t.history_ref, "%13s", "");
-    std::snprintf(t.blank_field, sizeof t.blank_field, "%5s", "");
-    std::snprintf(t.document_date, sizeof t.document_date, "%-8.8s", l.journal_date);
-    std::snprintf(t.currency_type, sizeof t.currency_type, "%-2.2s", current.currency_type);
-    std::snprintf(t.rate_indicator, sizeof t.rate_indicator, "%c",
-                  current.rate_indicator[0] ? current.rate_indicator[0] : ' ');
-    std::snprintf(t.analysis1, sizeof t.analysis1, "%-10.10s", l.analysis[0]);
-    std::snprintf(t.analysis2, sizeof t.analysis2, "%-10.10s", l.analysis[1]);
-    std::snprintf(t.analysis3, sizeof t.analysis3, "%-10.10s", l.analysis[2]);
-    std::snprintf(t.source1, sizeof t.source1, "%24s", "");
-    std::snprintf(t.source2, sizeof t.source2, "%24s", "");
-    std::snprintf(t.rate_operator, sizeof t.rate_operator, "%c", current.rate_op[0] ? current.rate_op[0] : '*');
+    blanks_into<13>(t.history_ref);
+    blanks_into<5>(t.blank_field);
+    pad_into<8>(t.document_date, l.journal_date);
+    pad_into<2>(t.currency_type, current.currency_type);
+    char_into(t.rate_indicator, current.rate_indicator[0] ? current.rate_indicator[0] : ' ');
+    pad_into<10>(t.analysis1, l.analysis[0]);
+    pad_into<10>(t.analysis2, l.analysis[1]);
+    pad_into<10>(t.analysis3, l.analysis[2]);
+    blanks_into<24>(t.source1);
+    blanks_into<24>(t.source2);
+    char_into(t.rate_operator, current.rate_op[0] ? current.rate_op[0] : '*');
     t.rate = current.rate;
     t.report_amount = a.rept;
     t.prev_base_amount = a.base;

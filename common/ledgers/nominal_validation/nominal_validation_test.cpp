@@ -18,6 +18,7 @@
 #include "common/ledgers/nominal_validation/nominal_browses.h"
 #include "common/screens/startup/startup.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -119,7 +120,7 @@ struct validation_case {
 // Validates each code in a child with the shared context set up afresh;
 // direct sets the direct-posting check. Answers the transcript.
 std::string validate_all(const validation_case* cases, size_t count, bool direct, const char* script) {
-    const child_result run = in_child(
+    const child_result run = in_process(
         [&] {
             nl_valid_context* context = nl_valid_ctx(1);
             nl_valid_ctx_reset();
@@ -209,7 +210,7 @@ TEST_F(NominalValidation, CostCentresAccountsAndAutomaticCreation) {
     std::memcpy(reinterpret_cast<char*>(&account) + 90, "Stock", 6);  // the account's description
     account.create_flag = 'Y';
     put_row("nl/nlacc.m", account);
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         nl_valid_context* context = nl_valid_ctx(1);
         nl_valid_ctx_reset();
         char code[24] = "AB-456-XY";
@@ -316,7 +317,7 @@ TEST_F(CostCentreCodes, EachResultWithItsMessage) {
     };
     std::string script;
     for (size_t i = 0; i < std::size(cases); ++i) script += "ENTER\n";
-    const child_result run = in_child(
+    const child_result run = in_process(
         [&] {
             nl_valid_context* context = nl_valid_ctx(1);
             nl_ctx_reset(context, -1);
@@ -341,7 +342,7 @@ TEST_F(CostCentreCodes, EachResultWithItsMessage) {
 }
 
 TEST_F(CostCentreCodes, CodesThatCannotBeValidatedAtAll) {
-    const child_result run = in_child(
+    const child_result run = in_process(
         [] {
             nl_valid_context* context = nl_valid_ctx(1);
             nl_ctx_reset(context, -1);
@@ -366,7 +367,7 @@ TEST_F(CostCentreCodes, CodesThatCannotBeValidatedAtAll) {
 
     // With NLCCSTR blank a missing code is missing whatever the switches.
     set_key("NLCCSTR", "");
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   nl_valid_context* context = nl_valid_ctx(1);
                   nl_ctx_reset(context, -1);
                   context->popups = 0;
@@ -386,7 +387,7 @@ TEST_F(CostCentreCodes, TheProjectRuleOfACode) {
         field_set(x.post_type, type);
         put_row("nl/nlprx.m", x);
     }
-    const child_result run = in_child(
+    const child_result run = in_process(
         [] {
             nl_valid_context* context = nl_valid_ctx(1);
             nl_ctx_reset(context, -1);
@@ -421,7 +422,7 @@ TEST_F(CostCentreCodes, AccessOfTheUserGroupToAccessCodes) {
         const char* code;
         int answer;
     } cases[] = {{"NONE", 0}, {"FULL", 1}, {"VIEW", 2}, {"POST", 3}, {"UPPR", 1}, {"ELSE", 1}};
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   for (const auto& c : cases) EXPECT_EQ(nl_code_security(c.code), c.answer) << c.code;
                   set_key("SECURITY", "NO");
                   EXPECT_EQ(nl_code_security("NONE"), 1);
@@ -442,7 +443,7 @@ TEST_F(CostCentreCodes, AShortCodeIsUsableWhenEachOfItsCodesIs) {
     std::memset(second.posting_code_03, 0, sizeof second.posting_code_03);
     field_set(second.posting_code_05, "12-345-0003");
     put_row("nl/nlcode.m", second);
-    const child_result run = in_child(
+    const child_result run = in_process(
         [&] {
             nl_valid_context context;
             nl_open_files(-1, &context, 0);
@@ -475,7 +476,7 @@ int audit_double(int handle, const void* row, int table, const char*, const char
 }
 
 TEST_F(CostCentreCodes, AutomaticCreationNeedsBothParts) {
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   nl_valid_context context;
                   nl_open_files(-1, &context, 0);
                   nlcost_row cost{};
@@ -505,7 +506,7 @@ std::string master_description(const char* code) {
 TEST_F(CostCentreCodes, ACreatedCodeBringsItsMissingParents) {
     set_key("NLAUDTRAIL", "yes");
     put_row("nl/nlacc.m", account("345", "Sales header", ' ', 'N'));
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         nl_set_audit_print(audit_double);
         char currency[4] = "";
         const int lengths[5] = {2, 3, 4, 0, 0};
@@ -526,7 +527,7 @@ TEST_F(CostCentreCodes, ACreatedCodeBringsItsMissingParents) {
     EXPECT_EQ(master_description("12"), "Head office");
 
     // A parent that exists ends the walk: one row only.
-    const child_result one = in_child([] {
+    const child_result one = in_process([] {
         audit_entries.clear();
         nl_set_audit_print(audit_double);
         nlcost_row cost = cost_centre("12", "Head office", ' ', 'Y');
@@ -546,7 +547,7 @@ TEST_F(CostCentreCodes, ACreatedCodeBringsItsMissingParents) {
 TEST_F(CostCentreCodes, TheAuditOfCreatedCodes) {
     set_key("NLAUDTRAIL", "YES");
     clear_table("nl/nlamast.m");
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         bundle_common_hooks();
         char currency[4] = "";
         const int lengths[5] = {2, 3, 4, 0, 0};
@@ -599,7 +600,7 @@ TEST_F(NominalValidation, BrowsesShowWhatMayBeChosen) {
     field_pad(second.short_code, sizeof second.short_code, "SALES");
     field_pad(second.line_no, sizeof second.line_no, "   2");
     put_row("nl/nlcode.m", second);
-    const child_result run = in_child(
+    const child_result run = in_process(
         [] {
             nl_valid_context* context = nl_valid_ctx(1);
             nlmast_row row{};

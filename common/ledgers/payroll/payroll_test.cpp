@@ -13,6 +13,7 @@
 #include "common/ledgers/payroll/payroll_marks.h"
 #include "common/screens/field_checks/field_checks.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/dates.h"
 #include "tables/payroll.h"
 
@@ -113,7 +114,7 @@ TEST_F(PayrollMarks, SharedAndExclusiveMarks) {
     };
     for (const row& c : cases) {
         payroll("01", c.before);
-        const child_result r = in_child([&] { EXPECT_EQ(py_payroll_lock("01", c.mode), c.granted); }, enters(3));
+        const child_result r = in_process([&] { EXPECT_EQ(py_payroll_lock("01", c.mode), c.granted); }, enters(3));
         EXPECT_EQ(r.status, 0) << c.before << " " << c.mode << r.transcript;
         if (c.popup) EXPECT_NE(r.transcript.find(c.popup), std::string::npos) << r.transcript;
         else EXPECT_EQ(r.transcript.find("POPUP"), std::string::npos) << r.transcript;
@@ -128,7 +129,7 @@ TEST_F(PayrollMarks, UnlockGivesBackOneShareOrTheWholeHold) {
     } cases[] = {{"999", "0"}, {"3", "2"}, {"1", "0"}, {"0", "0"}};
     for (const row& c : cases) {
         payroll("01", c.before);
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             ASSERT_TRUE(py_payroll_read("01"));
             EXPECT_TRUE(py_payroll_unlock());
         }, enters(2));
@@ -140,7 +141,7 @@ TEST_F(PayrollMarks, UnlockGivesBackOneShareOrTheWholeHold) {
 TEST_F(PayrollMarks, HeldRowIsNoAccessAndMissingPayrollIsNamed) {
     payroll("01", "0");
     with_row_locked("py/pypayrol.m", "01", [&] {
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             EXPECT_FALSE(py_payroll_lock("01", 0));
             EXPECT_FALSE(py_payroll_lock("01", -1));
         }, enters(3));
@@ -149,7 +150,7 @@ TEST_F(PayrollMarks, HeldRowIsNoAccessAndMissingPayrollIsNamed) {
         EXPECT_NE(r.transcript.find("POPUP no_exclusive_access"), std::string::npos) << r.transcript;
     });
     EXPECT_EQ(in_use("01"), "0");
-    const child_result r = in_child([&] { EXPECT_FALSE(py_payroll_lock("77", 0)); }, enters(2));
+    const child_result r = in_process([&] { EXPECT_FALSE(py_payroll_lock("77", 0)); }, enters(2));
     EXPECT_NE(r.transcript.find("POPUP payroll_not_found (\"77\")"), std::string::npos) << r.transcript;
 }
 
@@ -157,7 +158,7 @@ TEST_F(PayrollMarks, YearEndNeedsTheFlagAndPeriodOne) {
     payroll("01", "0", 'Y', "01");
     payroll("02", "0", 'Y', "05");
     payroll("03", "0", ' ', "01");
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         pypayrol_row row{};
         for (const char* code : {"01", "02", "03"}) {
             ASSERT_TRUE(py_payroll_read(code));
@@ -175,7 +176,7 @@ TEST_F(PayrollMarks, ListLockGivesBackWhatItTookWhenOneFails) {
     payroll("01", "0");
     payroll("02", "999");
     payroll("03", "0");
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         char list[41] = {};
         std::snprintf(list, sizeof list, "%-4s%-4s%-4s", "01", "03", "02");
         EXPECT_FALSE(py_payrolls_lock(list));
@@ -188,7 +189,7 @@ TEST_F(PayrollMarks, ListLockGivesBackWhatItTookWhenOneFails) {
     payroll("02", "0");
     employee("01", "E1");
     employee("02", "E2");
-    const child_result all = in_child([&] { EXPECT_TRUE(py_payrolls_lock(nullptr)); }, enters(2));
+    const child_result all = in_process([&] { EXPECT_TRUE(py_payrolls_lock(nullptr)); }, enters(2));
     EXPECT_EQ(all.status, 0) << all.transcript;
     EXPECT_EQ(in_use("01"), "1");
     EXPECT_EQ(in_use("02"), "1");
@@ -199,17 +200,17 @@ TEST_F(PayrollMarks, LockAllStopsAtTheFirstPayrollInUse) {
     payroll("01", "0");
     payroll("02", "2");
     payroll("03", "0");
-    const child_result r = in_child([&] { EXPECT_FALSE(py_payroll_lock_all(-1)); }, enters(2));
+    const child_result r = in_process([&] { EXPECT_FALSE(py_payroll_lock_all(-1)); }, enters(2));
     EXPECT_NE(r.transcript.find("POPUP cant_lock_payroll (\"02\")"), std::string::npos) << r.transcript;
     EXPECT_EQ(in_use("01"), "999");
     EXPECT_EQ(in_use("03"), "0");
-    const child_result cleared = in_child([&] { EXPECT_TRUE(py_payroll_lock_all(0)); });
+    const child_result cleared = in_process([&] { EXPECT_TRUE(py_payroll_lock_all(0)); });
     EXPECT_EQ(cleared.status, 0);
     for (const char* c : {"01", "02", "03"}) EXPECT_EQ(in_use(c), "0") << c;
 }
 
 TEST_F(PayrollMarks, SetUpTakesTheDecimalsOfTheGlobalRecord) {
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         ASSERT_TRUE(py_payroll_setup());
         EXPECT_STREQ(py_amount_format(), "%.2f");
         EXPECT_STREQ(py_quantity_format(), "%.3f");
@@ -218,7 +219,7 @@ TEST_F(PayrollMarks, SetUpTakesTheDecimalsOfTheGlobalRecord) {
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
     clear_table("py/pyglobal.m");
-    const child_result missing = in_child([&] { EXPECT_FALSE(py_payroll_setup()); }, enters(1));
+    const child_result missing = in_process([&] { EXPECT_FALSE(py_payroll_setup()); }, enters(1));
     EXPECT_NE(missing.transcript.find("POPUP global_not_found"), std::string::npos) << missing.transcript;
 }
 
@@ -230,7 +231,7 @@ TEST_F(PayrollMarks, EmployeeStatusesAndStandardItems) {
     char stand[296] = {};
     std::snprintf(stand, sizeof stand, "%-2.2s%-10.10s  %-10.10s", "01", "E1", "BONUS");
     put_row("py/pystand.m", stand);
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         ASSERT_TRUE(py_payroll_setup());
         EXPECT_TRUE(py_payroll_has_employees("01"));
         EXPECT_FALSE(py_payroll_has_employees("09"));
@@ -250,7 +251,7 @@ TEST_F(PayrollMarks, BrowsesOfPayrollsAndTheirEmployees) {
     employee("01", "E1", 'L');
     employee("02", "E2");
     // F9 on the second payroll; the employees of payroll 01 alone.
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         char code[3] = {};
         ASSERT_TRUE(py_payroll_browse(code));
         EXPECT_STREQ(code, "02");
@@ -289,7 +290,7 @@ TEST_F(PayrollMarks, SchemesDepartmentsPayPointsAndTheEmployeeSearch) {
     payroll("02", "0");
     for (const char* e : {"E1", "E2", "E3"}) employee("01", e);
     employee("02", "E4");
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         char code[11] = {};
         ASSERT_TRUE(py_pension_browse(code));
         EXPECT_STREQ(code, "PEN2");
@@ -365,7 +366,7 @@ TEST_F(PayrollLog, SequencesRunWithinTheDayFromZero) {
     const long day = daynum(2009, 4, 15);
     char stamp[8];
     std::snprintf(stamp, sizeof stamp, "%06ld", day);
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         ASSERT_TRUE(py_log_open());
         EXPECT_GE(py_log_begin("01", "E1", "EMPLOYEE E1", "Employee added"), 0);
         py_log_new_amount("Rate", 12.5, 2);
@@ -394,7 +395,7 @@ TEST_F(PayrollLog, ALogOfTheNinetiesKeepsItsDateForm) {
     std::memcpy(old.stamp, "981231", 6);
     std::memcpy(old.sequence, "000004", 6);
     put_row("py/pylog.m", old);
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         ASSERT_TRUE(py_log_open());
         EXPECT_GE(py_log_begin("01", "E1", "NEW", "First entry of the day"), 0);
         EXPECT_GE(py_log_begin("01", "E1", "NEW", "Second entry"), 0);
@@ -414,7 +415,7 @@ TEST_F(PayrollLog, ADayWhoseSequencesAreUsedUpWritesNothing) {
     std::snprintf(full.stamp, sizeof full.stamp + 1, "%06ld", day);
     std::memcpy(full.sequence, "999999", 6);
     put_row("py/pylog.m", full);
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         ASSERT_TRUE(py_log_open());
         EXPECT_LT(py_log_begin("01", "E1", "REF", "One too many"), 0);
     }, enters(2));
@@ -424,7 +425,7 @@ TEST_F(PayrollLog, ADayWhoseSequencesAreUsedUpWritesNothing) {
 }
 
 TEST_F(PayrollLog, RangesGroupsAndTextColumns) {
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         ASSERT_TRUE(py_log_open());
         ASSERT_GE(py_log_begin("01", "", "RUN", "Payslips printed"), 0);
         py_log_range("payroll", "", "~~~~~~~~~~~~~~~~~~~~");
@@ -469,7 +470,7 @@ TEST(PayrollChecks, TaxYears) {
         {"2009", 0, "2009/10"}, {"1999", 0, "1999/00"}, {"1999/00", 0, "1999/00"}, {"2009/10", 0, "2009/10"},
         {"2009/11", 1, "2009/11"}, {"2009-10", 1, "2009-10"}, {"20x9", 1, "20x9"},    {"", 1, ""},
     };
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         for (const row& c : cases) {
             char year[16];
             std::snprintf(year, sizeof year, "%s", c.typed);
@@ -487,7 +488,7 @@ TEST(PayrollChecks, TaxYears) {
 }
 
 TEST(PayrollChecks, YesNoFieldIsTheOneCheck) {
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         char y[4] = "y", blank[4] = "";
         EXPECT_EQ(check_yes_no(y), 0);
         EXPECT_STREQ(y, "Y");
@@ -498,7 +499,7 @@ TEST(PayrollChecks, YesNoFieldIsTheOneCheck) {
 }
 
 TEST(PayrollChecks, NumbersAndWindows) {
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         EXPECT_DOUBLE_EQ(py_round(2.345, 2, 0), 2.35);
         EXPECT_DOUBLE_EQ(py_round(-2.345, 2, 0), -2.35);
         EXPECT_DOUBLE_EQ(py_round(2.345, 2, 1), 2.34);

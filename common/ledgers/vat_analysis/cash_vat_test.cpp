@@ -7,6 +7,7 @@
 
 #include "common/ledgers/currencies/currency_conversion.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
 #include "records/lists/linked_list.h"
 #include "tables/vat.h"
@@ -83,7 +84,7 @@ TEST(CashVat, PaymentsGatherInTheCashVatList) {
     put_register("S1", "CRN", "INV0001", 500, 100, 20, 'C');  // a contra row takes no part
     put_register("S1", "INV", "INV0002", 500, 100, 20);   // another invoice
     put_register("S1", "ORD", "INV0001", 999, 99, 20);    // another type
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   ll_list cash{}, work{};
                   cash_vat_list_create(&cash);
                   cash_vat_work_create(&work);
@@ -192,7 +193,7 @@ TEST(CashVat, InvoiceGrossAndScaledRows) {
         {"INV0050", -10, true, -172.5},  // the sign of the document
         {"INV0051", 10, false, 0},
     };
-    EXPECT_EQ(in_child([&cases] {
+    EXPECT_EQ(in_process([&cases] {
                   for (const gross_case& c : cases) {
                       char currency[4] = "?";
                       double gross = -1;
@@ -250,7 +251,7 @@ TEST(CashVat, PaymentsWriteCashVatRegisterEntries) {
         {"PL", "INV0061", 60, "VCB", "000001"},  // a new series starts at 1
     };
     for (const entry_case& c : cases) {
-        EXPECT_EQ(in_child([&c] {
+        EXPECT_EQ(in_process([&c] {
                       ll_list cash{}, work{};
                       cash_vat_list_create(&cash);
                       cash_vat_work_create(&work);
@@ -275,7 +276,7 @@ TEST(CashVat, PaymentsWriteCashVatRegisterEntries) {
     EXPECT_EQ(key_value("PLLASTVPI"), "000001");
 
     // A second payment in the period adds to the invoice's cash entry.
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   ll_list cash{}, work{};
                   cash_vat_list_create(&cash);
                   cash_vat_work_create(&work);
@@ -290,7 +291,7 @@ TEST(CashVat, PaymentsWriteCashVatRegisterEntries) {
     EXPECT_DOUBLE_EQ(both.net_amount, 75);
 
     // A zero payment shares no VAT and writes no entry.
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   ll_list cash{}, work{};
                   cash_vat_list_create(&cash);
                   cash_vat_work_create(&work);
@@ -322,7 +323,7 @@ TEST(CashVat, ProtocolNumbersRollOver) {
     for (const protocol_case& c : cases) {
         set_key(c.key, c.stored);
         set_key("VATPROTSAM", c.same);
-        EXPECT_EQ(in_child([&c] {
+        EXPECT_EQ(in_process([&c] {
                       char number[7] = "?";
                       EXPECT_EQ(vatprot_increment(number, c.ledger, c.kind, VATPROT_MISSING_START), -1);
                       EXPECT_STREQ(number, c.next);
@@ -359,7 +360,7 @@ TEST(CashVat, RegistersTakeTheDocumentsProtocolAndFilter) {
     set_key("SLLASTVPI", "000300");
     // The first document pays twice: its entries share one register row.
     for (const char* doc_key : {"PAY001XYZ", "PAY002XYZ", "PAY001XYZ"}) {
-        EXPECT_EQ(in_child([doc_key] {
+        EXPECT_EQ(in_process([doc_key] {
                       ll_list cash{}, work{};
                       cash_vat_list_create(&cash);
                       cash_vat_work_create(&work);
@@ -404,7 +405,7 @@ TEST(CashVat, RowsOfAnotherCurrencyAreScaledToThePayment) {
     clear_table("ce/cevatreg.m");
     put_code("S1", 20, "VATCASH");
     put_register_row("SL", "S1", "INV0070", 100, 20, 20, "USD");
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   ll_list cash{}, work{};
                   cash_vat_list_create(&cash);
                   cash_vat_work_create(&work);
@@ -434,7 +435,7 @@ TEST(CashVat, RowsOfAnotherCurrencyAreScaledToThePayment) {
 TEST(CashVat, ARegisterRowThatCannotBeWrittenIsReported) {
     set_projects({"DA0370"});
     clear_table("ce/cevatrg.m");
-    EXPECT_EQ(in_child(
+    EXPECT_EQ(in_process(
                   [] {
                       vat_register_entry e{};
                       vat_cash_reg_base(&e, "C100", "2024", "03", "SL", "text", "15/03/24", "PAY001", "GBP");
@@ -456,7 +457,7 @@ TEST(CashVat, ARegisterRowThatCannotBeWrittenIsReported) {
 
 TEST(CashVat, LineEntriesKeepTheRateRecordWithRateRecords) {
     set_projects({"DA0659"});
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   ll_list list{};
                   vat_line_list_init(&list);
                   rate_record kept{};

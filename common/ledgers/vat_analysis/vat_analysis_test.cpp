@@ -9,6 +9,7 @@
 #include "common/ledgers/currencies/currency_records.h"
 #include "common/ledgers/rounding_rules/rounding_rules.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
 #include "tables/extensions_ledgers.h"
 #include "tables/vat.h"
@@ -102,7 +103,7 @@ TEST(DocumentVat, DiscountedAmount) {
 TEST(DocumentVat, CheckPassComparesEnteredWithComputed) {
     put_code("S1", 20, "VAT100");
     for (double entered : {20.0, 19.99}) {
-        const auto r = in_child(
+        const auto r = in_process(
             [entered] {
                 store s;
                 vat_document d = record(1);
@@ -130,7 +131,7 @@ TEST(DocumentVat, BuildPassReplacesVatRowsAndContinues) {
     put_code("A0", 10, "VAT10");
     put_code("B1", 11, "VAT11");
     put_code("Z0", 0, "VAT0");
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   store s;
                   // Record 1: nine goods rows and an old VAT row; record 2:
                   // three goods rows, one of them at a zero rate.
@@ -167,7 +168,7 @@ TEST(DocumentVat, BuildPassReplacesVatRowsAndContinues) {
 
 TEST(DocumentVat, ContraDocumentsGetContraRows) {
     put_code("S1", 20, "VAT100");
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   store s;
                   vat_document d = record(1);
                   field_set(d.currency, "USD");
@@ -262,7 +263,7 @@ TEST(DocumentVat, RoundingRulesByMethodAndLevel) {
         {"", "TRANSACTION", 1.236, "", 1, 1.24, -99, 0},
         {"ZZ", "TRANSACTION", 1.234, "", 1, 1.234, -99, 0},  // a unit below 0.000001 changes nothing
     };
-    EXPECT_EQ(in_child([&cases] {
+    EXPECT_EQ(in_process([&cases] {
                   for (const rounding_case& c : cases) {
                       double amount = c.amount;
                       double base = -99;
@@ -296,7 +297,7 @@ TEST(DocumentVat, NonRecoverableVatIsRoundedAndSpreadOverTheGoodsRows) {
         {"with a credit row", {10.10, 10.10, -10.10}, {0.8, 0.8, -0.8}, 1.2, 0.8},
     };
     for (const spread_case& c : cases) {
-        EXPECT_EQ(in_child(
+        EXPECT_EQ(in_process(
                       [&c] {
                           store s;
                           vat_document d = record(1);
@@ -387,7 +388,7 @@ TEST(DocumentVat, CheckPassWithVatRegisters) {
         {"contra differs", 'C', "S1", 100, 0, {20, -19}, 0, "The contra VAT of code S1 does not agree"},
     };
     for (const check_case& c : cases) {
-        const auto r = in_child(
+        const auto r = in_process(
             [&c] {
                 store s;
                 vat_document d = record(1);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -51,7 +52,7 @@ optopo_row link_of(const std::string& sales_key) {
 }
 
 void put_link(const std::string& sales, const std::string& po, const char* ship = "") {
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         EXPECT_GE(b2b_link_write(sales.c_str(), 1, sales.c_str(), po.c_str(), "20270101", ship, "N"), 0);
     });
     EXPECT_EQ(r.status, 0) << sales;
@@ -88,7 +89,7 @@ void clear_all() {
 TEST(B2bLinks, WriteSetsOnlyTheFieldsGivenAndAnswersItsWriteStatus) {
     clear_all();
     const std::string sales = line_key("SO'1", 1);
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         // A new link starts blank: only the sales key is given.
         EXPECT_EQ(b2b_link_write(sales.c_str(), 1, sales.c_str(), nullptr, nullptr, nullptr, nullptr), 0);
         // Later writes keep what they are not given.
@@ -120,7 +121,7 @@ TEST(B2bLinks, AHeldLinkInARunWithoutAClerkIsGivenUpWithALogLine) {
     const std::string sales = line_key("SO2", 1);
     put_link(sales, line_key("000060", 1));
     with_row_locked(LINKS, sales.c_str(), [&] {
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             _testing = 0;
             EXPECT_EQ(b2b_link_write(sales.c_str(), 1, nullptr, nullptr, nullptr, "20270202", nullptr), LOCKED);
             EXPECT_NE(slurp(runlog_path()).find("SO2"), std::string::npos);
@@ -147,7 +148,7 @@ TEST(B2bLinks, TheNewestLinkOfAPurchaseLineIsTheHighestBackOrder) {
     for (const row& c : cases) {
         clear_table(LINKS);
         for (const char* order : c.orders) put_link(line_key(order, 1), po);
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             const char* latest = b2b_link_latest(po.c_str());
             const char* first = b2b_link_first(po.c_str(), 2);
             if (!c.latest) {
@@ -170,7 +171,7 @@ TEST(B2bLinks, FindAsksWhetherTheOtherSideIsSet) {
     put_link(line_key("5000", 1), "");
     put_link(line_key("5000", 2), line_key("000080", 1));
     put_link(line_key("5001", 1), line_key("000081", 1));
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         struct row {
             const char* key;
             int side;
@@ -217,7 +218,7 @@ TEST(B2bLinks, DeleteErasesTheLinksOfTheLineOrOrderAsked) {
     };
     for (const row& c : cases) {
         fill();
-        const child_result r = in_child([&] { EXPECT_GE(b2b_links_delete(c.key.c_str(), c.side), 0) << c.name; });
+        const child_result r = in_process([&] { EXPECT_GE(b2b_links_delete(c.key.c_str(), c.side), 0) << c.name; });
         EXPECT_EQ(r.status, 0) << c.name;
         std::vector<std::string> left;
         for (const optopo_row& l : rows_of<optopo_row>(LINKS)) left.push_back(std::string(field_text(l.sales_line_key)));
@@ -231,7 +232,7 @@ TEST(B2bLinks, TheBrowseShowsTheOtherSideOrNotRaised) {
     put_link(line_key("7000", 1), line_key("000095", 1), "20270301");
     put_link(line_key("7000", 2), "");
     put_link(line_key("7001", 1), line_key("000096", 1));
-    const child_result r = in_child([&] { EXPECT_EQ(b2b_browse("7000", 1, 0), 0); }, "F2\nF1\n");
+    const child_result r = in_process([&] { EXPECT_EQ(b2b_browse("7000", 1, 0), 0); }, "F2\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("Purchase orders of sales order 7000"), std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("000095"), std::string::npos) << r.transcript;
@@ -240,7 +241,7 @@ TEST(B2bLinks, TheBrowseShowsTheOtherSideOrNotRaised) {
     EXPECT_EQ(r.transcript.find("000096"), std::string::npos) << "a row of another order: " << r.transcript;
     EXPECT_NE(r.transcript.find("BELL"), std::string::npos) << r.transcript;
 
-    const child_result chosen = in_child([&] { EXPECT_EQ(b2b_browse("7000", 1, 1), -1); }, "F9\n");
+    const child_result chosen = in_process([&] { EXPECT_EQ(b2b_browse("7000", 1, 1), -1); }, "F9\n");
     EXPECT_EQ(chosen.status, 0) << chosen.transcript;
     EXPECT_NE(chosen.transcript.find("F2 Despatch"), std::string::npos) << chosen.transcript;
 }
@@ -253,7 +254,7 @@ TEST(B2bLinks, ShipDateChangeReachesTheNewestLinkAndTheSalesOrder) {
     put_link(line_key("1234/2", 1), po, "20261201");
     put_sales_header("1234/1");
     put_sales_header("1234/2");
-    const child_result r = in_child([&] { EXPECT_EQ(b2b_ship_date_set(po.c_str(), "20270105", 1, 1), -1); }, "ENTER\n");
+    const child_result r = in_process([&] { EXPECT_EQ(b2b_ship_date_set(po.c_str(), "20270105", 1, 1), -1); }, "ENTER\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(text(field_text(link_of(line_key("1234/2", 1)).ship_date)), "20270105");
     EXPECT_EQ(text(field_text(link_of(line_key("1234/1", 1)).ship_date)), "20261201");
@@ -262,7 +263,7 @@ TEST(B2bLinks, ShipDateChangeReachesTheNewestLinkAndTheSalesOrder) {
     EXPECT_EQ(text(field_text(read_back::row_of<ophead_row>(SO_HEADS, "1234/1").acknowledgement)), "n");
 
     // Without the sales order update the header stays as it is.
-    const child_result quiet = in_child([&] { EXPECT_EQ(b2b_ship_date_set(po.c_str(), "20270106", 0, 0), -1); });
+    const child_result quiet = in_process([&] { EXPECT_EQ(b2b_ship_date_set(po.c_str(), "20270106", 0, 0), -1); });
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(text(field_text(link_of(line_key("1234/2", 1)).ship_date)), "20270106");
     EXPECT_EQ(text(field_text(read_back::row_of<podet_row>(PO_LINES, po).ship_date)), "20270105");
@@ -286,7 +287,7 @@ TEST(B2bLinks, AFailedShipDateChangeLeavesEveryRowAsItWas) {
         put_link(line_key("4321", 1), po, "20261201");
         if (c.sales_header) put_sales_header("4321");
         const child_result r =
-            in_child([&] { EXPECT_EQ(b2b_ship_date_set(po.c_str(), "20270105", 1, 1), 0) << c.name; }, "ENTER\n");
+            in_process([&] { EXPECT_EQ(b2b_ship_date_set(po.c_str(), "20270105", 1, 1), 0) << c.name; }, "ENTER\n");
         EXPECT_EQ(r.status, 0) << c.name << r.transcript;
         EXPECT_NE(r.transcript.find(c.popup), std::string::npos) << c.name << r.transcript;
         EXPECT_EQ(text(field_text(read_back::row_of<podet_row>(PO_LINES, po).ship_date)), "20261201") << c.name;
@@ -311,7 +312,7 @@ TEST(B2bLinks, TheSupplierFollowsTheSelectionKey) {
     };
     for (const row& c : cases) {
         set_key("STSUPPSEL", c.key);
-        const child_result r = in_child([&] { EXPECT_EQ(std::string(st_select_supplier(c.stock)), c.expected) << c.key; });
+        const child_result r = in_process([&] { EXPECT_EQ(std::string(st_select_supplier(c.stock)), c.expected) << c.key; });
         EXPECT_EQ(r.status, 0) << c.key;
     }
 }

@@ -17,6 +17,7 @@
 #include "common/orders/original_orders/original_orders.h"
 #include "common/orders/original_orders/original_orders_test_support.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
@@ -134,7 +135,7 @@ TEST_F(DespatchGroups, GroupNumbersSkipThoseInUseAndWrapToOne) {
     }
     // Without the key nothing is given out.
     set_key("OPLASTDESP", nullptr);
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         char number[DG_NUMBER_SIZE] = "unchanged";
         EXPECT_EQ(dg_next_number(FileOpen(OPDESP_FILE, 1), number), -1);
         EXPECT_STREQ(number, "unchanged");
@@ -165,7 +166,7 @@ TEST_F(DespatchGroups, EveryNumberTakenGivesNumbersExhaustedAfterOneCycle) {
     }
     taken.reset();
     set_key("OPLASTDESP", "000500");
-    const child_result run = in_child([&path] {
+    const child_result run = in_process([&path] {
         dbi_handle all;
         AOpen(path.c_str(), nullptr, 2, all.out(), 0, 0);
         char number[DG_NUMBER_SIZE] = "unchanged";
@@ -309,7 +310,7 @@ TEST_F(DespatchGroups, WhatMayGoOnAGroupAndWhatIsRefused) {
          "section_on_desp"},
     };
     for (const check_case& c : cases) {
-        const child_result run = in_child([&] {
+        const child_result run = in_process([&] {
             int failing = -1;
             const int result = dg_detail_check(&failing, c.mode, FileOpen(OPDESPD_FILE, 1), c.group, &c.row, 1);
             EXPECT_EQ(result, *c.refusal ? 0 : -1) << c.what;
@@ -326,7 +327,7 @@ TEST_F(DespatchGroups, ABundleComponentIsRefusedAndSectionsRefuseTheWholeOrder) 
     orders_on_file();
     // The component is refused; the rows after a refusal are not looked at.
     const dg_entry_row rows[] = {entry("A1", "1"), entry("A1", "3"), entry("ZZ", "1")};
-    child_result run = in_child([&] {
+    child_result run = in_process([&] {
         int failing = -1;
         EXPECT_EQ(dg_detail_check(&failing, DG_LINES, FileOpen(OPDESPD_FILE, 1), "000003", rows, 3), 0);
         EXPECT_EQ(failing, 1);
@@ -336,7 +337,7 @@ TEST_F(DespatchGroups, ABundleComponentIsRefusedAndSectionsRefuseTheWholeOrder) 
     // Section S1 of B1 on group 000003: B1 whole is refused there.
     const dg_entry_row section = entry("B1", "S1");
     ASSERT_EQ(dg_detail_add(DG_SECTIONS, FileOpen(OPDESPD_FILE, 1), "000003", &section, 1), 1);
-    run = in_child([&] {
+    run = in_process([&] {
         const dg_entry_row whole = entry("B1");
         int failing = -1;
         EXPECT_EQ(dg_detail_check(&failing, DG_ORDERS, FileOpen(OPDESPD_FILE, 1), "000003", &whole, 1), 0);
@@ -425,7 +426,7 @@ TEST_F(DespatchGroups, DetailAndGroupStatuses) {
     put_row(DETAILS, detail("000008", dg_order_key("GONE")));
     put_row(DETAILS, detail("000009", dg_order_key("A1")));
     put_row(GROUP_ORDERS, group_order("000009", "A1", "A1/1"));
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         std::string letters;
         for (const opdespd_row& d : rows_of<opdespd_row>(DETAILS)) {
             char s[2];
@@ -509,7 +510,7 @@ TEST_F(DespatchGroups, TheDetailEntryScreen) {
         "=B1\nTAB\n=S1\nF6\n"
         // Lines: B1 3, then F1 leaves.
         "=B1\nTAB\n=3\nF9\nF1\n";
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         setapp("op", "despatch_group_maint", 5);
         EXPECT_EQ(dg_detail_entry(FileOpen(OPDESPD_FILE, 1), "000020"), 3);
     }, script);
@@ -558,7 +559,7 @@ TEST_F(DespatchGroups, TheDetailBrowseErasesAddsAndChooses) {
         "F4\n=C1\nF9\nF1\n"
         // The first line chosen.
         "F9\n";
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         setapp("op", "despatch_group_maint", 5);
         dg_detail_line row{};
         lb_browse browse;
@@ -635,7 +636,7 @@ TEST_F(DespatchGroups, F2ChoosesOrdersSectionsAndLinesForTheRows) {
         "F2\nF9\nF1\nF6\n"
         // Lines: the fourth offered, B1 3.
         "F2\nDOWN\nDOWN\nDOWN\nF9\nF1\nF9\nF1\n";
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         setapp("op", "despatch_group_maint", 5);
         EXPECT_EQ(dg_detail_entry(FileOpen(OPDESPD_FILE, 1), "000040"), 3);
     }, script);

@@ -16,6 +16,7 @@
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_values/order_values.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "common/stock/allocation/allocation.h"
 #include "common/stock/stock_allocations/stock_allocations.h"
@@ -222,7 +223,7 @@ void convertible_order() {
 
 TEST_F(ForwardOrders, ConversionGivesBackAllocationsAndBackOrders) {
     convertible_order();
-    const child_result r = in_child([] { EXPECT_EQ(convert("F'1"), 1); }, convert_script(true));
+    const child_result r = in_process([] { EXPECT_EQ(convert("F'1"), 1); }, convert_script(true));
     ASSERT_EQ(r.status, 0) << r.transcript;
     // OPBACKORD YES and line 5 allocated 2 of 6 without being a back order.
     EXPECT_NE(r.transcript.find("POPUP backorder_warning"), std::string::npos) << r.transcript;
@@ -250,7 +251,7 @@ TEST_F(ForwardOrders, ConversionGivesBackAllocationsAndBackOrders) {
 
 TEST_F(ForwardOrders, DecliningChangesNothing) {
     convertible_order();
-    const child_result r = in_child([] { EXPECT_EQ(convert("F'1"), 0); }, "F1\n");
+    const child_result r = in_process([] { EXPECT_EQ(convert("F'1"), 0); }, "F1\n");
     ASSERT_EQ(r.status, 0) << r.transcript;
     EXPECT_DOUBLE_EQ(get_stock("A").allocated_qty, 10);
     EXPECT_DOUBLE_EQ(get_stock("B").back_order_qty, 5);
@@ -264,7 +265,7 @@ TEST_F(ForwardOrders, NoWarningWithoutPartlyAllocatedLine) {
     put_stock({"A", 20, 10, 0, 0});
     put_stock({"B", 3, 3, 5, 0});
     put_order("F2", "3", {{1, 'P', "A", 10, 10, " "}, {2, 'P', "B", 8, 3, "B"}});
-    const child_result r = in_child([] { EXPECT_EQ(convert("F2"), 1); }, convert_script(false));
+    const child_result r = in_process([] { EXPECT_EQ(convert("F2"), 1); }, convert_script(false));
     ASSERT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(r.transcript.find("backorder_warning"), std::string::npos) << r.transcript;
     EXPECT_EQ(order_status("F2"), "1");
@@ -289,7 +290,7 @@ TEST_F(ForwardOrders, ReleaseAllocatesOrBackOrdersByOption) {
                    {3, 'S', "SVC", 7, 0, " "},
                    {4, 'P', "K", 3, 0, " ", "B   9"},
                    {5, 'P', "E", 4, 0, " "}});
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             const release_result got = release("R1", c.option);
             EXPECT_EQ(got.result, 1);
             EXPECT_EQ(got.back_orders, c.back_orders);
@@ -319,12 +320,12 @@ TEST_F(ForwardOrders, ReleaseKeepsUninspectedOutOfFreeStockWhenForbidden) {
     s.forward_order_qty = 4;
     put_row("st/stock.m", s);
     put_order("R2", "1", {{1, 'P', "A", 4, 0, " "}});
-    ASSERT_EQ(in_child([] { EXPECT_EQ(release("R2", -1, "FORBIDDEN").back_orders, 1); }).status, 0);
+    ASSERT_EQ(in_process([] { EXPECT_EQ(release("R2", -1, "FORBIDDEN").back_orders, 1); }).status, 0);
     EXPECT_EQ(get_line("R2", 1).line_state[0], 'B');
     SetUp();
     put_row("st/stock.m", s);
     put_order("R2", "1", {{1, 'P', "A", 4, 0, " "}});
-    ASSERT_EQ(in_child([] { EXPECT_EQ(release("R2", -1, "WARN").back_orders, 0); }).status, 0);
+    ASSERT_EQ(in_process([] { EXPECT_EQ(release("R2", -1, "WARN").back_orders, 0); }).status, 0);
     EXPECT_DOUBLE_EQ(get_line("R2", 1).allocated_qty, 4);
 }
 
@@ -332,7 +333,7 @@ TEST_F(ForwardOrders, ConversionReturnsQueueAllocationsReleaseMakesNone) {
     set_key("STLIFOFIFO", "FIFO");
     put_stock({"A", 0, 0, 0, 0});
     put_order("Q1", "2", {{1, 'P', "A", 4, 4, " "}});
-    ASSERT_EQ(in_child([] {
+    ASSERT_EQ(in_process([] {
                   stock_test::start(2);
                   // A layer of 10 with 4 of it allocated to the line.
                   const int h = FileOpen(STOCK_FILE, 2);
@@ -356,17 +357,17 @@ TEST_F(ForwardOrders, ConversionReturnsQueueAllocationsReleaseMakesNone) {
                   EXPECT_DOUBLE_EQ(sum_stock_allocations(key), 4);
               }).status,
               0);
-    ASSERT_EQ(in_child([] { EXPECT_EQ(convert("Q1"), 1); }, convert_script(false)).status, 0);
-    ASSERT_EQ(in_child([] {
+    ASSERT_EQ(in_process([] { EXPECT_EQ(convert("Q1"), 1); }, convert_script(false)).status, 0);
+    ASSERT_EQ(in_process([] {
                   stock_test::start(2);
                   EXPECT_DOUBLE_EQ(sum_stock_allocations(stock_key_of("A").c_str()), 0);
               }).status,
               0);
     EXPECT_DOUBLE_EQ(get_stock("A").forward_order_qty, 4);
     // The release allocates on the stock record only.
-    ASSERT_EQ(in_child([] { EXPECT_EQ(release("Q1", -1).result, 1); }).status, 0);
+    ASSERT_EQ(in_process([] { EXPECT_EQ(release("Q1", -1).result, 1); }).status, 0);
     EXPECT_DOUBLE_EQ(get_stock("A").allocated_qty, 4);
-    ASSERT_EQ(in_child([] {
+    ASSERT_EQ(in_process([] {
                   stock_test::start(2);
                   EXPECT_DOUBLE_EQ(sum_stock_allocations(stock_key_of("A").c_str()), 0);
               }).status,
@@ -376,7 +377,7 @@ TEST_F(ForwardOrders, ConversionReturnsQueueAllocationsReleaseMakesNone) {
 TEST_F(ForwardOrders, ReleaseHandsBundleLinesToTheBundleRoutine) {
     put_stock({"A", 10, 0, 0, 2});
     put_order("B1", "1", {{1, 'B', "KIT", 1, 0, " "}, {2, 'P', "A", 2, 0, " ", "B   1"}});
-    ASSERT_EQ(in_child([] {
+    ASSERT_EQ(in_process([] {
                   static int calls = 0;
                   static std::string handed;
                   oi_set_bundle_release([](const opdet_row& line, const oi_release_bundle_args& args) {
@@ -401,7 +402,7 @@ TEST_F(ForwardOrders, ReleaseHandsBundleLinesToTheBundleRoutine) {
 TEST_F(ForwardOrders, ReleaseAllocatesBundlesForWholeBundles) {
     put_stock({"A", 3, 0, 0, 4});
     put_order("B2", "1", {{1, 'B', "KIT", 2, 0, " "}, {2, 'P', "A", 4, 0, " ", "B   1"}});
-    ASSERT_EQ(in_child([] {
+    ASSERT_EQ(in_process([] {
                   oi_set_bundle_release(bundle_forward_release);
                   const release_result r = release("B2", -1);
                   EXPECT_EQ(r.result, 1);
@@ -422,7 +423,7 @@ TEST_F(ForwardOrders, PickingRowsOfTheOrderAreCancelledOnce) {
     put_pick("000007", key_of("P1", 1).c_str(), 'O', 1);
     put_pick("000008", key_of("P1", 2).c_str(), 'X', 2);
     put_pick("000009", key_of("P10", 1).c_str(), 'O', 3);
-    ASSERT_EQ(in_child([] { EXPECT_GE(oi_pick_records_cancel("P1", "op"), 0); }).status, 0);
+    ASSERT_EQ(in_process([] { EXPECT_GE(oi_pick_records_cancel("P1", "op"), 0); }).status, 0);
     EXPECT_EQ(pick_states("000007"), "X");
     EXPECT_EQ(pick_states("000008"), "X");
     EXPECT_EQ(pick_states("000009"), "O");  // "P10" is another order
@@ -433,7 +434,7 @@ TEST_F(ForwardOrders, PickedQuantityCountsRowsNotCancelled) {
     put_pick("000012", key_of("P2", 1).c_str(), 'X', 9);
     put_pick("000013", key_of("P2", 1).c_str(), 'N', 1.5);
     put_pick("000014", key_of("P2", 2).c_str(), 'O', 7);
-    ASSERT_EQ(in_child([] {
+    ASSERT_EQ(in_process([] {
                   stock_test::load_settings();
                   EXPECT_DOUBLE_EQ(oi_pick_picked_qty(key_of("P2", 1).c_str()), 5.5);
               }).status,

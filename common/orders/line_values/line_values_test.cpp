@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/tax/excise/excise.h"
 #include "extensions/sales.h"
 #include "platform/base/globals.h"
@@ -96,7 +97,7 @@ TEST_F(LineValues, SmallestCurrencyUnitForBaseCurrencyCustomers) {
 }
 
 TEST_F(LineValues, VatOfInclusiveAndExclusiveLines) {
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   struct vat_case {
                       const char* what;
                       char inclusive;
@@ -164,7 +165,7 @@ TEST_F(LineValues, IndianExciseOnTopIsTaxedWithTheValue) {
     };
     for (const india_case& c : cases) {
         set_key("LEGALPAPER", c.legal_paper);
-        EXPECT_EQ(in_child([&c] {
+        EXPECT_EQ(in_process([&c] {
                       opdet_row l = line("A100", 1, 'P');
                       l.vat_inclusive[0] = 'N';
                       field_set(l.vat_code, "T");
@@ -183,7 +184,7 @@ TEST_F(LineValues, IndianExciseOnTopIsTaxedWithTheValue) {
 
 TEST_F(LineValues, StoredVatWithTheOwnVatProject) {
     set_projects({"DA0263"});
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   opdet_row l = line("A100", 1, 'P');
                   field_set(l.vat_code, "S");
                   l.vat_amount = 3;
@@ -196,7 +197,7 @@ TEST_F(LineValues, StoredVatWithTheOwnVatProject) {
 }
 
 TEST_F(LineValues, MarginKeptWithinItsLimits) {
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   struct margin_case {
                       const char* what;
                       double price, cost;
@@ -287,7 +288,7 @@ TEST_F(LegalPaperLineValues, VatAndIcmsOfALegalPaperLine) {
         {"fixed asset sale: half the base", "1", "1", "", "y", "SP", 17.5, 100, 9},
     };
     for (const legal_case& c : cases) {
-        EXPECT_EQ(in_child([&] {
+        EXPECT_EQ(in_process([&] {
                       opdet_row l = line("A100", 1, 'P');
                       field_set(l.vat_code, "S");
                       l.vat_inclusive[0] = 'N';
@@ -307,7 +308,7 @@ TEST_F(LegalPaperLineValues, VatAndIcmsOfALegalPaperLine) {
 // A fixed asset sale to a state not on file: the clerk is told, and the
 // line bears no ICMS.
 TEST_F(LegalPaperLineValues, FixedAssetSaleToAStateNotOnFile) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             opdet_row l = line("A100", 1, 'P');
             field_set(l.vat_code, "S");
@@ -326,7 +327,7 @@ TEST_F(LegalPaperLineValues, FixedAssetSaleToAStateNotOnFile) {
 // An ICMS with a base reduction lowers the net value by the reduction, and
 // a second calculation of the same line does not take it twice.
 TEST_F(LegalPaperLineValues, IcmsReductionTakenOnce) {
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   opdet_row l = line("A100", 1, 'P');
                   field_set(l.vat_code, "S");
                   field_set(l.warehouse, "W1");
@@ -447,7 +448,7 @@ TEST_F(LineValues, PackSizeOfTheLegalPaperLine) {
     const pack_case cases[] = {{"INDIA", 4, 4}, {"INDIA", 0, 3}, {"INVOICE", 4, 3}, {nullptr, 4, 3}};
     for (const pack_case& c : cases) {
         set_key("LEGALPAPER", c.legal_paper);
-        EXPECT_EQ(in_child([&] {
+        EXPECT_EQ(in_process([&] {
                       const opdet_row product = line("A100", 1, 'P');
                       opdetl_row legal{};
                       legal.pack_size = c.legal_pack;
@@ -482,7 +483,7 @@ TEST_F(LineValues, CostByCostType) {
     };
     for (const cost_case& c : cases) {
         set_key("STCOSTTYPE", c.type);
-        EXPECT_EQ(in_child([&] {
+        EXPECT_EQ(in_process([&] {
                       EXPECT_DOUBLE_EQ(cost_by_cost_type(&s, c.elements, ' '), c.expect) << c.type << c.elements;
                       EXPECT_DOUBLE_EQ(last_cost(), c.expect);
                   }).status,
@@ -490,7 +491,7 @@ TEST_F(LineValues, CostByCostType) {
     }
     set_key("STCOSTTYPE", "S");
     set_projects({"DA0432"});  // the alternative costing: the line's flag takes the current costs
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   EXPECT_DOUBLE_EQ(cost_by_cost_type(&s, "", 'Y'), 12);
                   EXPECT_DOUBLE_EQ(cost_by_cost_type(&s, "", 'N'), 10);
               }).status,
@@ -498,7 +499,7 @@ TEST_F(LineValues, CostByCostType) {
 }
 
 TEST_F(LineValues, CurrencyAndAccountHelpers) {
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   EXPECT_EQ(is_base_currency(""), 1);
                   EXPECT_EQ(is_base_currency("GBP"), 1);
                   EXPECT_EQ(is_base_currency("USD"), 0);

@@ -16,6 +16,7 @@
 #include "common/orders/order_stock/line_work.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/order_line_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "common/stock/demand_log/demand_log.h"
 #include "common/stock/stock_record/stock_record.h"
@@ -142,7 +143,7 @@ protected:
 TEST_F(OrderLineErase, OrderEntryLineLeavesItsStockAndBecomesDeleted) {
     put_item("ITEM", 20, 7);
     put_row("op/opdet.m", a_line(1, 'P', "ITEM", 4));
-    ASSERT_EQ(in_child([] {
+    ASSERT_EQ(in_process([] {
                   stock_test::start(0);
                   erase_pass pass(ORDER_ENTRY, 1);
                   EXPECT_EQ(pass.erase(), -1);
@@ -180,7 +181,7 @@ TEST_F(OrderLineErase, DirectEntryLinesGiveTheirStockBackUnlessNothingMoved) {
         opdet_row l = a_line(1, c.type, "ITEM", c.qty);
         field_set(l.unit, c.unit);
         put_row("op/opdet.m", l);
-        ASSERT_EQ(in_child([&] {
+        ASSERT_EQ(in_process([&] {
                       stock_test::start(0);
                       erase_pass pass(INVOICE, 1);
                       EXPECT_EQ(pass.erase(), -1) << c.what;
@@ -226,7 +227,7 @@ TEST_F(OrderLineErase, ProjectRowGoesWithTheLineUnderPrInstal) {
 TEST_F(OrderLineErase, ProjectRowsAreWrittenAndRead) {
     set_key("PR_INSTAL", "YES");
     install_projects({"DA0558"});
-    ASSERT_EQ(in_child([] {
+    ASSERT_EQ(in_process([] {
                   EXPECT_EQ(oi_detpr_write("E1           2", "P'ONE"), -1);
                   EXPECT_STREQ(oi_detpr_text("E1           2"), "P'ONE");
                   EXPECT_EQ(oi_detpr_write("E1           2", "P-TWO"), -1);
@@ -236,7 +237,7 @@ TEST_F(OrderLineErase, ProjectRowsAreWrittenAndRead) {
               }).status,
               0);
     install_projects({});
-    ASSERT_EQ(in_child([] {
+    ASSERT_EQ(in_process([] {
                   // Without project reservations nothing is written or shown.
                   EXPECT_EQ(oi_detpr_write("E1           4", "P-X"), -1);
                   EXPECT_STREQ(oi_detpr_text("E1           2"), "");
@@ -268,7 +269,7 @@ TEST_F(OrderLineErase, CreditReclaimDeletesTheCorrectedHalfOnly) {
         put_row("op/opdet.m", a_line(1, 'P', "ITEM", 2, 'X'));
         put_row("op/opdet.m", a_line(2, c.next_type, c.next_product, 2, c.next_mark));
         put_row("op/opdet.m", a_line(3, 'P', "ITEM", 2));
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 stock_test::start(0);
                 // Row and header steps that leave the rows to the delete.
@@ -292,7 +293,7 @@ TEST_F(OrderLineErase, CreditReclaimDeletesTheCorrectedHalfOnly) {
 TEST_F(OrderLineErase, DeclinedDeleteChangesNothing) {
     put_item("ITEM", 20, 4);
     put_row("op/opdet.m", a_line(1, 'P', "ITEM", 4));
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             stock_test::start(0);
             erase_pass pass(ORDER_ENTRY, 1);
@@ -327,7 +328,7 @@ TEST_F(OrderLineErase, TheDeleteNeedsItsRowAndHeaderSteps) {
         put_item("ITEM", 20, 4);
         put_row("op/opdet.m", a_line(1, 'P', "ITEM", 4));
         put_project_row("E1           1", "PRJ-1");
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 stock_test::start(0);
                 oi_set_erase_step(OI_STEP_BLANK_ROW, c.blank_row);
@@ -350,7 +351,7 @@ TEST_F(OrderLineErase, TheDeleteNeedsItsRowAndHeaderSteps) {
 
 TEST_F(OrderLineErase, BundleLinesNeedTheirOwnEraseStep) {
     put_row("op/opdet.m", a_line(1, 'B', "KIT", 1));
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             stock_test::start(0);
             erase_pass pass(ORDER_ENTRY, 1);
@@ -388,7 +389,7 @@ TEST_F(OrderLineErase, AFeatureInForceNeedsItsEraseStep) {
         c.install();
         put_item("ITEM", 20, 4);
         put_row("op/opdet.m", a_line(1, 'P', "ITEM", 4));
-        const child_result refused = in_child(
+        const child_result refused = in_process(
             [&] {
                 stock_test::start(0);
                 oi_set_erase_step(OI_STEP_BLANK_ROW, done);
@@ -402,7 +403,7 @@ TEST_F(OrderLineErase, AFeatureInForceNeedsItsEraseStep) {
         EXPECT_NE(refused.transcript.find("erase_not_available"), std::string::npos) << c.what << refused.transcript;
         EXPECT_DOUBLE_EQ(stored("ITEM").allocated_qty, 4) << c.what;
 
-        const child_result erased = in_child(
+        const child_result erased = in_process(
             [&] {
                 stock_test::start(0);
                 oi_set_erase_step(OI_STEP_BLANK_ROW, done);

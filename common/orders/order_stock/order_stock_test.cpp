@@ -20,6 +20,7 @@
 #include "common/orders/order_stock/line_work.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/order_line_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "common/stock/updates/updlist.h"
 #include "common/stock/allocation_enquiry/allocation_enquiry.h"
@@ -244,7 +245,7 @@ TEST_F(OrderStock, LinesThatMoveNoStockAreAllocatedWithoutTheStockRecord) {
 TEST_F(OrderStock, ProjectWithoutAllocationBackOrdersEveryLine) {
     install_projects({"DA0546"});
     put_item(100, 0);
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   opdet_row line = product_line(1, 5);
                   EXPECT_EQ(allocate(line, "E"), 1);
                   EXPECT_DOUBLE_EQ(line.allocated_qty, 0);
@@ -381,7 +382,7 @@ TEST_F(OrderStock, TakingOffTheLineQuantities) {
 // logged on the system log.
 TEST_F(OrderStock, AllocationBelowZeroBecomesZeroAndIsLogged) {
     put_item(50, 2);
-    const auto run = in_child(
+    const auto run = in_process(
         [] {
             line_pass pass;
             pass.amend(product_line(1, 5, 5), product_line(1, 5, 5));
@@ -417,7 +418,7 @@ TEST_F(OrderStock, ReturnChoice) {
         SCOPED_TRACE(std::string(1, c.letter) + " qty " + std::to_string(c.qty));
         EXPECT_EQ(oi_stock_return_choice(c.qty, c.stock_update, c.letter, c.ask, c.no_default, stock), c.expect);
     }
-    const auto run = in_child([&] { EXPECT_EQ(oi_stock_return_choice(5, -1, 'A', -1, 0, stock), 8); }, "F8\n");
+    const auto run = in_process([&] { EXPECT_EQ(oi_stock_return_choice(5, -1, 'A', -1, 0, stock), 8); }, "F8\n");
     EXPECT_EQ(run.status, 0) << run.transcript;
     EXPECT_NE(run.transcript.find("W1SHIRT"), std::string::npos) << run.transcript;
 }
@@ -440,7 +441,7 @@ TEST_F(OrderStock, ChangedLineIsCutToFreeStock) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         put_item(50, 20, {20, 6, 9});
-        const auto run = in_child(
+        const auto run = in_process(
             [&] {
                 line_pass pass;
                 pass.enter(product_line(1, 5, 4));
@@ -473,7 +474,7 @@ TEST_F(OrderStock, ChangedLineOfForwardOrderMovesOnlyForwardOrders) {
 TEST_F(OrderStock, ChangedLineRefusesAHeldOrMissingStockRecord) {
     put_item(50, 20);
     with_row_locked("st/stock.m", ITEM, [] {
-        const auto run = in_child(
+        const auto run = in_process(
             [] {
                 line_pass pass;
                 pass.work.line = product_line(1, 5, 4);
@@ -483,7 +484,7 @@ TEST_F(OrderStock, ChangedLineRefusesAHeldOrMissingStockRecord) {
         EXPECT_EQ(run.status, 0) << run.transcript;
         EXPECT_NE(run.transcript.find("POPUP stock_locked"), std::string::npos) << run.transcript;
     });
-    const auto run = in_child(
+    const auto run = in_process(
         [] {
             line_pass pass;
             opdet_row line = product_line(1, 5, 4);
@@ -518,7 +519,7 @@ TEST_F(OrderStock, QueueAllocationsFollowTheLine) {
     put_item(10, 0);
     stock_test::put_passed_layer(ITEM, "000001", 3);
     stock_test::put_passed_layer(ITEM, "000002", 7);
-    const auto run = in_child([] {
+    const auto run = in_process([] {
         stock_test::start(0);
         {
             SCOPED_TRACE("a new line of 4 takes the oldest layers first");
@@ -583,7 +584,7 @@ TEST_F(OrderStock, BatchProductAllocatesOnlyWhenTheClerkChooses) {
     set_key("STBATINFO", "YES");
     put_item(10, 0, {}, 0, 'Y');
     stock_test::put_passed_layer(ITEM, "000001", 10);
-    const auto run = in_child(
+    const auto run = in_process(
         [] {
             stock_test::start(0);
             line_pass pass;
@@ -599,7 +600,7 @@ TEST_F(OrderStock, BatchProductAllocatesOnlyWhenTheClerkChooses) {
     EXPECT_NE(run.transcript.find("F9 Choose batches"), std::string::npos) << run.transcript;
 
     // F9: the line's allocations pop up, where F9 allocates what it lacks.
-    const auto chosen = in_child(
+    const auto chosen = in_process(
         [] {
             stock_test::start(0);
             line_pass pass;
@@ -633,7 +634,7 @@ TEST_F(OrderStock, ReleaseLogsTheLinesDemand) {
         put_item(50, 20);
         const auto log = env->root() / "t1" / "log" / "system.log";
         std::filesystem::remove(log);
-        const auto run = in_child([&] {
+        const auto run = in_process([&] {
             line_pass pass(c.status);
             pass.work.update_switch = -1;
             pass.amend(c.line, c.line);
@@ -709,7 +710,7 @@ TEST_F(OrderStock, ErasedDirectEntryLinesMoveTheirStockBack) {
     set_key("STLIFOFIFO", "FIFO");
     put_item(10, 0);
     stock_test::put_passed_layer(ITEM, "000001", 10);
-    const auto run = in_child([] {
+    const auto run = in_process([] {
         stock_test::start(0);
         {
             SCOPED_TRACE("invoice line: received back");
@@ -772,7 +773,7 @@ TEST_F(OrderStock, ShortIssueOfAComponentIsRefusedWithF1) {
         field_set(header.order_number, ORDER);
         ASSERT_TRUE(ophead_write(-1, header, x));
     }
-    const auto run = in_child(
+    const auto run = in_process(
         [] {
             stock_test::start(0);
             line_pass pass;
@@ -812,7 +813,7 @@ updlist_entry list_entry() {
 TEST_F(OrderStock, DeferredListsTakeTheChanges) {
     install_projects({"DA0651"});
     put_item(50, 20, {20, 6, 9});
-    const auto run = in_child([] {
+    const auto run = in_process([] {
         stock_test::start(0);
         {
             SCOPED_TRACE("removal of a part back order");
@@ -864,7 +865,7 @@ TEST_F(OrderStock, DeferredListsTakeTheChanges) {
     // list, the line as it stands to the stock record read again; the clerk
     // chooses once whether the demand follows.
     put_item(50, 20, {20, 6, 9});
-    const auto lowered = in_child(
+    const auto lowered = in_process(
         [] {
             stock_test::start(0);
             updlist_create();
@@ -902,7 +903,7 @@ TEST_F(OrderStock, AllocationChangesAreTracedByStep) {
     setenv("ALLOC_DIAG", "YES", 1);
     diag_switches_forget();  // an earlier test's allocations read it unset
     put_item(10, 7);
-    const auto run = in_child([] {
+    const auto run = in_process([] {
         opdet_row line = product_line(1, 5);
         allocate(line, "B");
         line_pass pass;

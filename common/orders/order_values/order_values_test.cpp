@@ -13,6 +13,7 @@
 #include "common/orders/alt_currency/order_alt_currency.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
 #include "platform/screen/appctx.h"
 #include "records/catalogue/catalogue.h"
@@ -78,7 +79,7 @@ TEST(OrderValuesVat, OrderDiscountVatOnlyWhenTheDiscountIsNotSpread) {
     };
     for (const auto& c : cases) {
         set_key("OPSPLITVAT", c.split);
-        const child_result r = in_child([&c] {
+        const child_result r = in_process([&c] {
             ophead_row h = header("A1", "C1");
             h.order_discount = -50;
             double gross = 110.004;
@@ -137,7 +138,7 @@ TEST(OrderValuesVat, TheDiscountIsTaxedAtTheRateOfTheCodeNamedByTheKey) {
 }
 
 TEST(OrderValuesVat, BackOrderLinesAddToNoTotal) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         ophead_row h = header("A1", "C1");
         oi_vat_totals t;
         opdet_row normal = line(' ', ' ');
@@ -184,7 +185,7 @@ TEST(OrderValuesVat, LocalOrderWithVatRoundingKeepsTheStoredVat) {
     } cases[] = {{nullptr, 12.35}, {"YES", 12.31}};  // the code's rule, or the stored VAT
     for (const auto& c : cases) {
         set_key("OPVATROUND", c.vat_round);
-        const child_result r = in_child([&c] {
+        const child_result r = in_process([&c] {
             order_decimal_formats f{};
             f.local_dp = f.currency_dp = 2;
             opdet_row l = line(' ', ' ');
@@ -218,7 +219,7 @@ TEST(OrderValuesTotals, BaseCurrencyCustomersGetBaseTotalsEqualToTheTotals) {
         h.base_net_total = 77;  // stale values are cleared
         put_row("op/ophead.m", h);
     }
-    const child_result r = in_child([&cases] {
+    const child_result r = in_process([&cases] {
         const double totals[11] = {1000, 0, 0, 970, 1164, 0, 0, 0, 0, 0, 0};
         for (const auto& c : cases) {
             ASSERT_EQ(oi_store_order_totals(c.order, totals), 1) << c.order;
@@ -242,13 +243,13 @@ TEST(OrderValuesTotals, AHeaderHeldByAnotherUserIsNotWaitedFor) {
     clear_table("op/ophead.m");
     put_row("op/ophead.m", header("H1", "LOCAL"));
     with_row_locked("op/ophead.m", "H1        ", [] {
-        const child_result r = in_child([] {
+        const child_result r = in_process([] {
             const double totals[11] = {5, 0, 0, 5, 6, 0, 0, 0, 0, 0, 0};
             EXPECT_EQ(oi_store_order_totals("H1", totals), 0);
         });
         EXPECT_EQ(r.status, 0) << r.transcript;
     });
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         ophead_row h{};
         ophead_x x{};
         ASSERT_TRUE(ophead_read(-1, "H1", 0, h, x));
@@ -295,7 +296,7 @@ TEST(OrderValuesFormats, TheBlockFollowsTheKeysAndTheCustomerCurrency) {
     set_key("STQTYDEC", "3");
     set_key("STVALDEC", "4");
     set_key("OPCURECDEC", "YES");
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         order_decimal_formats f{};
         EXPECT_EQ(oi_decimal_formats(header("A1", "LOCAL"), f), 1);
         EXPECT_EQ(f.currency_dp, 2);
@@ -338,7 +339,7 @@ TEST(OrderValuesFormats, BuildingTheBlockStoresTheOrderTotalsOfTheLines) {
     set_key("BASECURR", "GBP");
     put_row("sl/slcust.m", customer("LOCAL", ""));
     put_row("op/ophead.m", header("S1", "LOCAL"));
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         opdet_row l{};
         opdet_x x{};
         ASSERT_EQ(opdet_new_line(l, x, "S1", 1, "EA"), 0);
@@ -364,7 +365,7 @@ TEST(OrderValuesFormats, BuildingTheBlockStoresTheOrderTotalsOfTheLines) {
 
 TEST(OrderValuesVatDetails, TheTextsOfTheLineTaxDisplayWithAndWithoutLegalPapers) {
     set_projects({});
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         opdet_row l = line('P', ' ');
         field_set(l.vat_inclusive, "N");
         l.second_vat_amount = 1.5;
@@ -414,7 +415,7 @@ TEST(OrderValuesTranCodes, ModeStringFromTheThreeKeys) {
         set_key("OPTRANCOA", c.a);
         set_key("OPTRANCOB", c.b);
         set_key("OPTRANCOC", c.c);
-        const child_result r = in_child([&c] {
+        const child_result r = in_process([&c] {
             char modes[5] = {};
             oi_tran_code_keys(modes);
             EXPECT_STREQ(modes, c.modes);
@@ -435,7 +436,7 @@ TEST(OrderValuesTranCodes, ModeStringFromTheThreeKeys) {
 }
 
 TEST(OrderValuesTranCodes, HeaderCodesFromTheCustomerLineCodesByMode) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         ophead_row h = header("A1", "C1");
         const slcust_row c = customer("C1", "");
         oi_default_tran_codes(h, nullptr, c, "", "MMMN");
@@ -492,7 +493,7 @@ TEST(OrderValuesTranCodes, CodeOneIsANarrativeCodeUnlessTheTableSwitchIsOn) {
         {"NARR", -1, 0, 11, "POPUP tranco1_invalid"},
     };
     for (const auto& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&c] {
                 ophead_row h = header("A1", "C1");
                 opdet_row l = line(' ', ' ');
@@ -531,7 +532,7 @@ TEST(OrderValuesTranCodes, ThePromptBrowsesTheCodeOfTheCurrentField) {
     field_set(open.description, "Table code");
     field_set(open.type, "EXP");
     put_row("op/bsexhib.m", open);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             ophead_row h = header("A1", "C1");
             // Code 1 from the transaction-code table, code 2 among the

@@ -16,6 +16,7 @@
 #include "common/orders/order_stock/line_work.h"
 #include "common/orders/original_orders/original_orders_test_support.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_record/stock_record.h"
 #include <memory>
 #include "tables/last_prices.h"
@@ -102,7 +103,7 @@ TEST(OriginalOrderCounts, ByModeTypeAndQuantities) {
 }
 
 TEST_F(OriginalOrders, NumbersThatMayStartAnOriginalOrder) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             EXPECT_EQ(oo_number_valid("ORD123    "), -1);
             EXPECT_EQ(oo_number_valid("ORD1234"), 0);
@@ -127,7 +128,7 @@ TEST_F(OriginalOrders, ATypedDerivedNumberResolvesToItsBase) {
     put_row(ORIGINALS, link("ORD12", 1, "ORD12", 1));
     put_row(ORIGINALS, link("ORD12/3", 2, "ORD12", 2));
     put_row(LINES, line("OLD1", 1, 'P', 1, 0));
-    const child_result quiet = in_child([] {
+    const child_result quiet = in_process([] {
         const int oh = FileOpen(OPORIGX_FILE, 1);
         char number[11] = "ORD12/3   ";
         EXPECT_EQ(oo_resolve_order(oh, number, 1), -1);
@@ -143,7 +144,7 @@ TEST_F(OriginalOrders, ATypedDerivedNumberResolvesToItsBase) {
     });
     EXPECT_EQ(quiet.status, 0);
     EXPECT_FALSE(has(quiet.transcript, "POPUP")) << quiet.transcript;
-    const child_result told = in_child(
+    const child_result told = in_process(
         [] {
             char number[11] = "ORD12/3   ";
             EXPECT_EQ(oo_resolve_order(FileOpen(OPORIGX_FILE, 1), number, 0), -1);
@@ -156,7 +157,7 @@ TEST_F(OriginalOrders, LinkWritesChangeTheSectionOrMoveTheLine) {
     put_row(ORIGINALS, link("ORD12", 1, "ORD12", 1, "S1"));
     put_row(ORIGINALS, link("ORD12", 2, "ORD12", 2, "S1"));
     put_row(LINES, line("ORD12", 2, 'P', 1, 1));
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         const int oh = FileOpen(OPORIGX_FILE, 1);
         const int sh = FileOpen(1169, 1);
         EXPECT_EQ(oo_link_write(5, oh, line("ORD12", 2, 'P', 1, 1), "ORD12", "ORD12        2", sh, "S2", 1), -1);
@@ -189,7 +190,7 @@ TEST_F(OriginalOrders, NextOriginalLine) {
     put_row(ORIGINALS, link("ORD1/1", 7, "ORD1", 7));
     put_row(ORIGINALS, link("ORD2", 1, "ORD2", 1));
     put_row(ORIGINALS, link("ORD2", 9999, "ORD2", 9999));
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             const int oh = FileOpen(OPORIGX_FILE, 1);
             opdet_row l = line("ORD1/1", 7, 'P', 1, 1);
@@ -209,7 +210,7 @@ TEST_F(OriginalOrders, TheLastRecordGoneMarksTheOrderDeleted) {
     put_row(HEADERS, header("ORD1/1", '5'));
     put_row(ORIGINALS, link("ORD1/1", 1, "ORD1", 1));
     put_row(ORIGINALS, link("ORD1/1", 2, "ORD1", 2));
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         const int oh = FileOpen(OPORIGX_FILE, 1);
         const opdet_row l = line("ORD1/1", 1, 'P', 1, 1);
         EXPECT_EQ(oo_erase_record(oh, "ORD1/1       1"), -1);
@@ -233,7 +234,7 @@ TEST_F(OriginalOrders, AllocationsFollowTheMovedLine) {
     put_row("st/stalloc.m", alloc("Q1", "ORD1         1", 2));
     put_row("st/stalloc.m", alloc("Q2", "ORD1         1", 3));
     put_row("st/stalloc.m", alloc("Q1", "ORD1         2", 4));
-    const child_result r = in_child([] { EXPECT_EQ(oo_allocations_rekey("ORD1         1", "ORD1/1       1"), 2); });
+    const child_result r = in_process([] { EXPECT_EQ(oo_allocations_rekey("ORD1         1", "ORD1/1       1"), 2); });
     EXPECT_EQ(r.status, 0);
     const auto rows = rows_of<stalloc_row>("st/stalloc.m");
     ASSERT_EQ(rows.size(), 3u);
@@ -261,7 +262,7 @@ TEST_F(OriginalOrders, StatusAfterDespatch) {
         clear_table(LINES);
         for (const auto& l : cases[i].lines) put_row(LINES, l);
         const scan_case c = cases[i];
-        const child_result r = in_child([c] {
+        const child_result r = in_process([c] {
             char status[2] = {c.in, 0};
             oo_order_line_scan("D1        ", c.type, status);
             EXPECT_EQ(status[0], c.out);
@@ -281,10 +282,10 @@ TEST_F(OriginalOrders, TheBaseClosesWhenItsLastDerivedOrderIsInvoiced) {
     // The first invoiced: the second is still open.
     ophead_row first = header("ORD1/1", '8');
     put_row(HEADERS, first);
-    EXPECT_EQ(in_child([] { EXPECT_EQ(oo_invoice_update("ORD1/1"), 0); }).status, 0);
+    EXPECT_EQ(in_process([] { EXPECT_EQ(oo_invoice_update("ORD1/1"), 0); }).status, 0);
     EXPECT_EQ(header_of("ORD1").status[0], '4');
     put_row(HEADERS, header("ORD1/2", '8'));
-    EXPECT_EQ(in_child([] { EXPECT_EQ(oo_invoice_update("ORD1/2"), -1); }).status, 0);
+    EXPECT_EQ(in_process([] { EXPECT_EQ(oo_invoice_update("ORD1/2"), -1); }).status, 0);
     const ophead_row base = header_of("ORD1");
     EXPECT_EQ(base.status[0], '8');
     EXPECT_EQ(std::string(field_text(base.invoice_date)).size(), 8u);
@@ -297,7 +298,7 @@ TEST_F(OriginalOrders, GoodsLeftOnTheBaseKeepItOpen) {
     put_row(ORIGINALS, link("ORD1", 3, "ORD1", 3));
     put_row(ORIGINALS, link("ORD1/1", 1, "ORD1", 1));
     put_row(LINES, line("ORD1", 3, 'P', 2, 0));
-    EXPECT_EQ(in_child([] { EXPECT_EQ(oo_invoice_update("ORD1/1"), 0); }).status, 0);
+    EXPECT_EQ(in_process([] { EXPECT_EQ(oo_invoice_update("ORD1/1"), 0); }).status, 0);
     EXPECT_EQ(header_of("ORD1").status[0], '4');
 }
 
@@ -318,7 +319,7 @@ TEST_F(OriginalOrders, ADerivedOrderLeftWithoutLinesIsDeleted) {
 
 TEST_F(OriginalOrders, SwitchOffWritesNothing) {
     set_projects({});
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         const int oh = FileOpen(OPORIGX_FILE, 1);
         errcode = -7;
         EXPECT_EQ(oo_link_write(4, oh, line("ORD1", 1, 'P', 1, 1), "ORD1", "", 0, "", 0), 0);
@@ -336,7 +337,7 @@ TEST_F(OriginalOrders, StockAllocationLockUnlessEnd) {
     for (const auto& [value, lock] : cases) {
         set_key("OPSTALLOC", value);
         const int want = lock;
-        EXPECT_EQ(in_child([want] { EXPECT_EQ(stalloc_lock_on(), want); }).status, 0) << value;
+        EXPECT_EQ(in_process([want] { EXPECT_EQ(stalloc_lock_on(), want); }).status, 0) << value;
     }
 }
 
@@ -365,7 +366,7 @@ TEST_F(OriginalOrders, AllocationAtLineEntryTakesWholeFreeUnits) {
         put_row("st/stock.m", s);
         set_key("OPSTALLOC", c.setting);
         const alloc_case k = c;
-        const child_result r = in_child(
+        const child_result r = in_process(
             [k] {
                 order_handles handles{};
                 decimals_block decimals{};
@@ -408,7 +409,7 @@ TEST_F(OriginalOrders, LastPricesOfAWholeOrderOnlyWhenAskedFor) {
     for (const auto& [setting, rows] : std::vector<std::pair<const char*, size_t>>{{"NO", 0}, {"YES", 2}}) {
         clear_table("op/oplastpr.m");
         set_key("OPLASTPR", setting);
-        const child_result r = in_child(
+        const child_result r = in_process(
             [] {
                 ophead_row h = header("ORD1", '7');
                 EXPECT_EQ(last_price_update_order(h), 1);

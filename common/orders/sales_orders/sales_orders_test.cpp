@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_settings/stock_movement.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "platform/base/globals.h"
@@ -68,7 +69,7 @@ TEST_F(DespatchHeld, CustomerAndInvoiceCustomer) {
         {"BILLGONE", OP_HELD_INVOICE_MISSING, "POPUP cant_access_customer (\"NOSUCH\", \"ORD1\")"},
     };
     for (const held_case& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 slcust_master block;
                 ASSERT_EQ(op_open_slcust(&block, 1, 0, -1), -1);
@@ -87,7 +88,7 @@ TEST_F(DespatchHeld, CustomerAndInvoiceCustomer) {
 // Orders of one customer in a row are checked against the customer row
 // read for the first: a change made meanwhile is not seen until reset.
 TEST_F(DespatchHeld, ConsecutiveOrdersOfOneCustomerReadItOnce) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         slcust_master block;
         op_open_slcust(&block, 0, 0, -1);
         EXPECT_EQ(op_despatch_held("ORD1", "BILLFREE", &block, 1), OP_HELD_NONE);
@@ -104,7 +105,7 @@ TEST_F(DespatchHeld, ConsecutiveOrdersOfOneCustomerReadItOnce) {
 
 TEST_F(DespatchHeld, WithoutTheSalesLedgerNothingIsHeld) {
     set_key("SL_INSTAL", "NO");
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         slcust_master block;
         EXPECT_EQ(op_open_slcust(&block, 1, 1, -1), -1);
         EXPECT_EQ(block.open, 0);
@@ -131,7 +132,7 @@ TEST_F(DespatchHeld, MasterThatCannotBeOpened) {
 TEST_F(DespatchHeld, RefusalsArePrintedOnTheSystemLog) {
     const std::filesystem::path log = temp_company()->root() / "t1" / "log" / "system.log";
     std::filesystem::remove(log);
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         slcust_master block;
         op_open_slcust(&block, 0, 1, -1);
         EXPECT_EQ(op_despatch_held("ORD7", "BILLHELD", &block, 1), OP_HELD_INVOICE_CUSTOMER);
@@ -156,7 +157,7 @@ TEST(SalesOrderScreens, AskF1F9TakesOnlyThoseKeys) {
         int answer;
     };
     for (const ask_case& c : {ask_case{"F9\n", 1}, ask_case{"F1\n", 0}, ask_case{"F5\nENTER\nF9\n", 1}}) {
-        const child_result r = in_child([&] { EXPECT_EQ(op_ask_f1_f9("ord_no_too_big"), c.answer) << c.script; },
+        const child_result r = in_process([&] { EXPECT_EQ(op_ask_f1_f9("ord_no_too_big"), c.answer) << c.script; },
                                         c.script);
         EXPECT_EQ(r.status, 0) << c.script << "\n" << r.transcript;
         EXPECT_EQ(r.transcript.find("UNUSED"), std::string::npos) << c.script << "\n" << r.transcript;
@@ -228,7 +229,7 @@ TEST(SalesOrderLines, LabelChecks) {
         {"C", "X", "abc", 1, 1, 0, ""},  // not a product line
     };
     for (const label_case& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 opdet_row line{};
                 field_set(line.line_type, c.line_type);
@@ -300,7 +301,7 @@ TEST(SalesOrderLines, LineInOrderMemos) {
     const line_case cases[] = {
         {"ORD1", 3, 1}, {"ORD1", 12, 1}, {"ORD1", 5, 0}, {"ORD1X", 5, 1}, {"ORD", 3, 0}, {"O'Q", 2, 1}, {"NONE", 1, 0},
     };
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         for (const line_case& c : cases) EXPECT_EQ(op_line_in_opmem(c.order, c.line), c.found) << c.order << c.line;
     });
     EXPECT_EQ(r.status, 0);
@@ -348,7 +349,7 @@ int count_stats(const char*, const opdet_row*, const ophead_row*, const decimals
 
 TEST(SalesOrderLines, EcStatisticsGoThroughTheService) {
     set_key("SL_INSTAL", "YES");
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             opdet_row line{};
             ophead_row header{};
@@ -373,7 +374,7 @@ TEST(SalesOrderLines, EcStatisticsMissingInARunWithoutAClerkGoToTheRunLog) {
     set_key("SL_INSTAL", "YES");
     const std::filesystem::path log = temp_company()->root() / "t1" / "log" / "system.log";
     std::filesystem::remove(log);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             st_settings().run_mode = 2;
             opdet_row line{};

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/env.h"
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
@@ -170,7 +171,7 @@ TEST_F(Shipping, ShipNoteAcceptsWhatTheBlockAllows) {
         {'\0', 'N', 0, "shipnote_invalid"},
     };
     for (const note_case& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 ship_details b = loaded(c.loaded, "AB");
                 b.shipnote[0] = c.note;
@@ -198,7 +199,7 @@ TEST_F(Shipping, NarrativeCodesAreCheckedBeforeTheShippers) {
     std::strcpy(type.desc_val, "S60");
     dbi_write(t, &type, sizeof type, 0);
     dbi_close(t, 0);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             ship_details b = loaded('Y', "AB");
             field_set(b.delreason, "NOPE");
@@ -261,7 +262,7 @@ TEST_F(Shipping, PrintedShipNoteAsksBeforeTheDepartmentChanges) {
         {'Y', "CD", "", true},
     };
     for (const dept_case& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 allowkey({2, 9, 0});
                 ship_details b = loaded(c.loaded, "AB");
@@ -319,7 +320,7 @@ TEST_F(Shipping, BlankPostcodeByTheWarningSetting) {
 }
 
 TEST_F(Shipping, ShipTailRefusesNegativesAndResumesAtTheField) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             long packages = 4;
             double weight = 2.5;
@@ -343,7 +344,7 @@ TEST_F(Shipping, ShipTailRefusesNegativesAndResumesAtTheField) {
 }
 
 TEST_F(Shipping, ShipTailKeysAnswerRecalculation) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             EXPECT_TRUE(ship_tail_keys());
             EXPECT_FALSE(ship_tail_keys());
@@ -365,7 +366,7 @@ TEST_F(Shipping, LastShipFormNumbers) {
     };
     for (const read_case& c : cases) {
         set_key("LASTSHFMA1", c.value);
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 double number = -99;
                 EXPECT_EQ(shipform_read("A1", &number), c.found);
@@ -376,7 +377,7 @@ TEST_F(Shipping, LastShipFormNumbers) {
         EXPECT_EQ(has(r.transcript, "POPUP shipform_missing (\"A1\")"), !c.found) << r.transcript;
     }
     set_key("LASTSHFMA1", "41");
-    const child_result w = in_child([] {
+    const child_result w = in_process([] {
         EXPECT_EQ(shipform_write("A1", "42"), -1);
         double number = 0;
         EXPECT_TRUE(shipform_read("A1", &number));
@@ -437,7 +438,7 @@ TEST_F(Shipping, AddressChoiceFollowsTheInstalledLedgers) {
     for (const choice_case& c : cases) {
         set_key("SL_INSTAL", c.sl);
         set_key("PL_INSTAL", c.pl);
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 char code[11] = "";
                 ship_address lines = {};
@@ -457,7 +458,7 @@ TEST_F(Shipping, AddressChoiceFollowsTheInstalledLedgers) {
 
 TEST_F(Shipping, ShipperChoiceUnderLegalPapersOffersSuppliersOnly) {
     set_key("LEGALPAPER", "INVOICE");
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             char code[11] = "";
             ship_address lines = {};
@@ -532,7 +533,7 @@ std::filesystem::path ShippingForm::home_;
 
 TEST_F(ShippingForm, FieldsAreNumberedAfterTheCallersAndBound) {
     set_projects({"DA0820"});
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             open_caller_form();
             char order[11] = "";
@@ -579,7 +580,7 @@ TEST_F(ShippingForm, FieldsAreNumberedAfterTheCallersAndBound) {
 
 TEST_F(ShippingForm, DefaultsComeFromTheForm) {
     set_projects({"DA0724"});
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         setenv("VESTRA_USER", "clerk7", 1);
         open_caller_form();
         ship_details b{};
@@ -604,7 +605,7 @@ TEST_F(ShippingForm, ShippersAreShownAndBrowsedFromTheirField) {
     std::memcpy(reason.type, "004RT        ", 13);
     std::snprintf(reason.description, sizeof reason.description, "%s", "Returned goods");
     put_row("ce/cenacode.m", reason);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             open_caller_form();
             ship_details b{};

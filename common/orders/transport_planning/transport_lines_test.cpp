@@ -17,6 +17,7 @@
 #include "common/orders/order_stock/line_work.h"
 #include "common/orders/transport_planning/transport_weights.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "platform/base/strings.h"
 #include "records/access/extension_engine.h"
@@ -249,7 +250,7 @@ protected:
 // ---------------------------------------------------------------- requirements screen
 
 TEST_F(TransportLines, ABlankPriorityIsRefusedUntilOneToNineIsGiven) {
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             EXPECT_EQ(tplan_line_entry("C001", "ORD1         1"), -1);
             opordtp_row row{};
@@ -276,7 +277,7 @@ TEST_F(TransportLines, BannedTypesMayNeitherBeTheVehicleTypeNorRepeat) {
     for (const ban_case& c : cases) {
         SCOPED_TRACE(c.popup);
         requirements("ORD1         1", "VAN", 3, c.first, c.second);
-        const auto r = in_child([] { EXPECT_EQ(tplan_line_entry("C001", "ORD1         1"), 0); },
+        const auto r = in_process([] { EXPECT_EQ(tplan_line_entry("C001", "ORD1         1"), 0); },
                                 // An unknown banned type is named once as the screen opens.
                                 std::string(std::string(c.popup) == "invalid_vehicle_type" ? "ENTER\n" : "") +
                                     "F9\nENTER\nF1\n");
@@ -301,7 +302,7 @@ TEST_F(TransportLines, AVehicleTypeOfFiveLettersIsKnownTypedOrChosen) {
     for (const entry_case& c : cases) {
         SCOPED_TRACE(c.what);
         requirements("ORD1         1", "VAN", 3);
-        const auto r = in_child(
+        const auto r = in_process(
             [] {
                 EXPECT_EQ(tplan_line_entry("C001", "ORD1         1"), -1);
                 opordtp_row stored{};
@@ -323,7 +324,7 @@ TEST_F(TransportLines, AVehicleTypeOfFiveLettersIsKnownTypedOrChosen) {
 TEST_F(TransportLines, APlannedStatusMayOnlyBecomeReplan) {
     details("ORD1         1", "00000007");
     batch("00000007", '2');
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             char status[2] = "2";
             tplan_details_screen("C001", status, "ORD1         1", 0);
@@ -371,7 +372,7 @@ TEST_F(TransportLines, ANewDateReplansEveryPlannedLineAndEachBatchOnce) {
     details("ORD3         3", "00000002");
     batch("00000001", '2');
     batch("00000002", '2');
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             // Only the first matches the line's product, line and customer.
             works_order("WO-70", "C999", "ORD3         1", 40);
@@ -421,7 +422,7 @@ TEST_F(TransportLines, LinesInTwoBatchesCannotBePlannedAsAWholeOrder) {
     line("ORD4", 2, '2');
     details("ORD4         1", "00000001");
     details("ORD4         2", "00000002");
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             ophead_row h{};
             ophead_x x{};
@@ -444,7 +445,7 @@ TEST_F(TransportLines, LinesOfOneBatchBecomeOneOrderPlan) {
     details("ORD5         1", "00000001");
     details("ORD5         2", "00000001");
     batch("00000001", '2');
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             ophead_row h{};
             ophead_x x{};
@@ -482,7 +483,7 @@ TEST_F(TransportLines, ARaisedQuantityMovesTheOrderFiguresAndReplansAPlannedOrde
         header(order.c_str(), '0', c.status);
         line(order.c_str(), 1, '0', 5);
         details(tplan_order_key(order.c_str()), "00000001", "00000001", 10);
-        const auto r = in_child(
+        const auto r = in_process(
             [&] {
                 ophead_x hx = header_x_of(order.c_str());
                 opdet_row l = line_row(order.c_str(), 1, 8);
@@ -509,7 +510,7 @@ TEST_F(TransportLines, ALineLeavingPlanningKeepsOrDropsItsDetails) {
     details("ORD7         2", "00000001");
     requirements("ORD7         2", "VAN");
     batch("00000001", '2');
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             ophead_x hx = header_x_of("ORD7");
             line_image image{};
@@ -551,7 +552,7 @@ TEST_F(TransportLines, ADeletedOrderLeavesItsPlansAndTheHeldOnesAreReplanned) {
     header("ORD9", '0', '2');
     details("ORD9          ", "00000002");
     batch("00000002", '2');
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             for (const char* order : {"ORD8", "ORD9"}) {
                 ophead_x x = header_x_of(order);
@@ -610,7 +611,7 @@ TEST_F(TransportLines, APlanIsInProgressWhileItsBatchIsOutWithThePlanner) {
 TEST_F(TransportLines, OutsideOrderEntryTheMenuOnlyShowsThePlan) {
     requirements("OR14         1", "VAN");
     header("OR15", '2', '0');
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             char status[2] = "2";
             tplan_line_menu(0, "C001", "OR14         1", status);

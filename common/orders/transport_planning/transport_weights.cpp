@@ -12,6 +12,7 @@
 #include "platform/base/numbers.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/db/company_forgets.h"
 #include "platform/print/print.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
@@ -81,6 +82,13 @@ int tplan_prodtype_index(const char* name) {
 }
 
 void tplan_prodtype_forget() { slots = prodtype_slots{}; }
+
+namespace {
+
+// The slots are the company's keys: one opened anew reads its own.
+[[maybe_unused]] const bool forgotten_on_open = (db_on_company_open("transport product types", tplan_prodtype_forget), true);
+
+}  // namespace
 
 double tplan_line_weight(const stock_row& stock, const opdet_row& line, int to_whole, int use_allocated) {
     const std::string mode = key_value("STWEIGHT", "00");

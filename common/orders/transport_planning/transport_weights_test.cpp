@@ -17,6 +17,7 @@
 #include "common/stock/stock_record/stock_record.h"
 #include "platform/base/strings.h"
 #include "platform/print/runlog.h"
+#include "records/testing/second_company.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 
@@ -91,6 +92,21 @@ TEST_F(TransportWeights, ProductTypesTakeTheirSlotsFromTheTwoKeys) {
     set_key("OPTPLTYP01", "WEIGHT");
     set_key("OPTPLTYP02", "VOLUME");
     EXPECT_EQ(tplan_prodtype_index("VOLUME"), 0);
+}
+
+// The slots are the company's: a second company opened shows its own, and
+// the first, opened again, its own again.
+TEST_F(TransportWeights, ProductTypesAreOfTheCompanyOpen) {
+    EXPECT_EQ(tplan_prodtype_index("WEIGHT"), 0);
+    open_second_company("t2");
+    set_key("OPTPLTYP01", "VOLUME");
+    set_key("OPTPLTYP02", "WEIGHT");
+    ASSERT_EQ(db_company_open("t2"), 0) << dbi_errmsg();
+    EXPECT_EQ(tplan_prodtype_index("WEIGHT"), 1);
+    EXPECT_EQ(tplan_prodtype_index("VOLUME"), 0);
+    ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
+    EXPECT_EQ(tplan_prodtype_index("WEIGHT"), 0);
+    EXPECT_EQ(tplan_prodtype_index("VOLUME"), 1);
 }
 
 TEST_F(TransportWeights, AWrongConfigurationEndsTheProgram) {

@@ -24,6 +24,7 @@
 #include "platform/base/numbers.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/db/company_forgets.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/popups.h"
@@ -529,6 +530,13 @@ void cm_letter_generation_forget() {
     bands_loaded = false;
     for (double& b : bands) b = 0;
 }
+
+namespace {
+
+// The bands are the company's keys: one opened anew reads its own.
+[[maybe_unused]] const bool forgotten_on_open = (db_on_company_open("letter amount bands", cm_letter_generation_forget), true);
+
+}  // namespace
 
 namespace {
 

@@ -34,6 +34,7 @@
 #include "platform/db/dbi.h"
 #include "records/access/record_access.h"
 #include "records/testing/backend_company.h"
+#include "records/testing/second_company.h"
 #include "records/testing/read_back.h"
 #include "tables/extensions_ledgers.h"
 #include "tables/letter_charges.h"
@@ -466,6 +467,22 @@ TEST_P(LetterGeneration, ABadBandKeyEndsTheProgram) {
     const auto child = letter_test::in_company(
         company(), [] { EXPECT_DOUBLE_EQ(cm_amount_bands()[2], 1000); }, "", false);
     EXPECT_EQ(child.status, 0);
+}
+
+// The bands are the company's keys: a second company shows its own, and
+// the first, opened again, its own again.
+TEST_P(LetterGeneration, TheBandsAreOfTheCompanyOpen) {
+    EXPECT_DOUBLE_EQ(cm_amount_bands()[11], 900000);
+    const std::string second = std::string(company()) + "b";
+    open_second_company(second.c_str(), GetParam() == "pg" ? db_backend::postgres : db_backend::native);
+    set_bands();
+    set_key("CMBREAK12", "500.001 to 950.000");
+    ASSERT_EQ(db_company_open(second.c_str()), 0) << dbi_errmsg();
+    EXPECT_DOUBLE_EQ(cm_amount_bands()[11], 950000);
+    EXPECT_STREQ(cm_print_group("", false, "1", 920000), "12");
+    ASSERT_EQ(db_company_open(company()), 0) << dbi_errmsg();
+    EXPECT_DOUBLE_EQ(cm_amount_bands()[11], 900000);
+    EXPECT_STREQ(cm_print_group("", false, "1", 920000), "");
 }
 
 // ---------------------------------------------------------------- charges

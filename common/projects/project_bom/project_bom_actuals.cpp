@@ -13,6 +13,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
+#include "platform/db/company_forgets.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/appctx.h"
@@ -235,3 +236,10 @@ void pb_actuals_forget() {
     current = posting{};
     expense_chars = -1;
 }
+
+namespace {
+
+// PREXPSTR is the company's key: one opened anew reads its own.
+[[maybe_unused]] const bool forgotten_on_open = (db_on_company_open("project bom actuals", pb_actuals_forget), true);
+
+}  // namespace

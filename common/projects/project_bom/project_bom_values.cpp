@@ -13,6 +13,7 @@
 #include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
+#include "platform/db/company_forgets.h"
 #include "platform/print/runlog.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
@@ -204,6 +205,15 @@ bool project_fields(const char* project, char* inherit_a, char* inherit_b) {
         at = std::string(raw + PRJ_PARENT, 20);
     }
 }
+
+// The decimals and the default code are the company's: one opened anew
+// starts without them (the hooks the program registered stay).
+void forget_company_values() {
+    decimals = -1;
+    default_code.clear();
+}
+
+[[maybe_unused]] const bool forgotten_on_open = (db_on_company_open("project bom values", forget_company_values), true);
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include "platform/print/runlog.h"
 #include "records/testing/backend_company.h"
 #include "records/testing/project_bom_rows.h"
+#include "records/testing/second_company.h"
 #include "records/testing/read_back.h"
 #include "tables/projects.h"
 
@@ -139,6 +140,26 @@ TEST_P(ProjectBomValues, DerivedValuesRoundAndGuardTheirDivisors) {
     pbom_blank3(three);
     EXPECT_STREQ(nine, "         ");
     EXPECT_STREQ(three, "   ");
+}
+
+// The decimals and the default code are the company's: a second company
+// rounds by its own STVALDEC and starts without a code, and the first,
+// opened again, rounds by its own again.
+TEST_P(ProjectBomValues, TheDecimalsAndTheDefaultCodeAreOfTheCompanyOpen) {
+    EXPECT_EQ(pbom_value_decimals(), 2);
+    char code[8] = "ASSET1";
+    pbom_code_default(code, sizeof code);
+    const std::string second = std::string(company()) + "b";
+    open_second_company(second.c_str(), GetParam() == "pg" ? db_backend::postgres : db_backend::native);
+    set_key("STVALDEC", "4");
+    ASSERT_EQ(db_company_open(second.c_str()), 0) << dbi_errmsg();
+    EXPECT_EQ(pbom_value_decimals(), 4);
+    EXPECT_DOUBLE_EQ(pbom_round_value(1.23456), 1.2346);
+    char blank[8] = "";
+    pbom_code_default(blank, sizeof blank);
+    EXPECT_STREQ(blank, "");
+    ASSERT_EQ(db_company_open(company()), 0) << dbi_errmsg();
+    EXPECT_EQ(pbom_value_decimals(), 2);
 }
 
 // T (top) -> G (kind '7', kept beside its own row) -> P -> C: a change of C

@@ -18,6 +18,7 @@
 #include "common/ledgers/vat/vat.h"
 #include "common/purchasing/commitments/commitment_postings.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "tables/extensions_ledgers_cash.h"
@@ -160,7 +161,7 @@ TEST(CommitmentLines, RowsConvertThroughTheRateRecordAndKeepIt) {
     coding(114.0);
     const pohead_row h = euro_order();
     podet_row l = order_line();
-    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, false), 1); }).status, 0);
+    EXPECT_EQ(in_process([&] { EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, false), 1); }).status, 0);
     auto history = rows_of<nlcohis_row>("nl/nlcohis.m");
     ASSERT_EQ(history.size(), 1u);
     EXPECT_DOUBLE_EQ(history[0].transvalue, 114.0);
@@ -181,14 +182,14 @@ TEST(CommitmentLines, RowsConvertThroughTheRateRecordAndKeepIt) {
     // The line reversed: rows and rates go; committed again with 4 of 10
     // received at 11.40, the goods-received movement of 45.60 EUR is 40.00
     // GBP at the commitment's rates.
-    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_reverse(h, l), 1); }).status, 0);
+    EXPECT_EQ(in_process([&] { EXPECT_EQ(ponlcom_order_line_reverse(h, l), 1); }).status, 0);
     EXPECT_TRUE(rows_of<nlcohis_row>("nl/nlcohis.m").empty());
     EXPECT_TRUE(rows_of<nlcohise_row>("nl/nlcohise.m").empty());
     EXPECT_TRUE(rows_of<prcoe_row>("pr/prcoe.m").empty());
     l.qty_ordered = l.tran_order_qty = 10;
     l.tran_exp_fcost = 11.4;
     l.qty_received = l.tran_recd_qty = 4;
-    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, true), 1); }).status, 0);
+    EXPECT_EQ(in_process([&] { EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, true), 1); }).status, 0);
     history = rows_of<nlcohis_row>("nl/nlcohis.m");
     ASSERT_EQ(history.size(), 2u);
     EXPECT_EQ(std::string(field_text(history[1].transtype)), "G");
@@ -211,7 +212,7 @@ TEST(CommitmentLines, ACurrencyWithoutRatesCommitsNothing) {
     pohead_row h = euro_order();
     field_set(h.currency_code, "SEK");
     const podet_row l = order_line();
-    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, false), 0); }).status, 0);
+    EXPECT_EQ(in_process([&] { EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, false), 0); }).status, 0);
     EXPECT_TRUE(rows_of<nlcohis_row>("nl/nlcohis.m").empty());
     EXPECT_TRUE(rows_of<prco_row>("pr/prco.m").empty());
     install_projects({});
@@ -229,23 +230,23 @@ TEST(CommitmentLines, ProjectCommitmentsKeepTheBillOfMaterialsPurchaseTotal) {
     field_set(h.currency_code, "");
     const podet_row l = order_line();
     bom_link();
-    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, false), 1); }).status, 0);
+    EXPECT_EQ(in_process([&] { EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, false), 1); }).status, 0);
     EXPECT_DOUBLE_EQ(purchase_total(), 80.0);
-    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_reverse(h), 1); }).status, 0);
+    EXPECT_EQ(in_process([&] { EXPECT_EQ(ponlcom_order_reverse(h), 1); }).status, 0);
     EXPECT_DOUBLE_EQ(purchase_total(), 0.0);
     EXPECT_TRUE(rows_of<prco_row>("pr/prco.m").empty());
 
     // A detail that cannot be rewritten (another process holds it) fails
     // the line: none of its rows stays.
     with_row_locked("pb/pbldet.m", "DET000001   ", [&] {
-        EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, false), 0); }).status, 0);
+        EXPECT_EQ(in_process([&] { EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, false), 0); }).status, 0);
     });
     EXPECT_TRUE(rows_of<nlcohis_row>("nl/nlcohis.m").empty());
     EXPECT_TRUE(rows_of<prco_row>("pr/prco.m").empty());
     EXPECT_DOUBLE_EQ(purchase_total(), 0.0);
 
     clear_table("pb/pborder.m");
-    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, false), 1); }).status, 0);
+    EXPECT_EQ(in_process([&] { EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, false), 1); }).status, 0);
     EXPECT_EQ(rows_of<prco_row>("pr/prco.m").size(), 1u);
     install_projects({});
 }
@@ -267,7 +268,7 @@ TEST(CommitmentLines, NonRecoverableVatGoesIntoTheCommitmentButNotTheGrossProjec
     put_row("po/ponlcodg.m", vat);
     pohead_row h = euro_order();
     field_set(h.currency_code, "");
-    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(h, order_line(), nullptr, false), 1); }).status, 0);
+    EXPECT_EQ(in_process([&] { EXPECT_EQ(ponlcom_order_line_commit(h, order_line(), nullptr, false), 1); }).status, 0);
     const auto current = rows_of<nlcohis_row>("nl/nlcohis.m");
     const auto gross = rows_of<nlcohis_row>("nl/nlcohisg.m");
     ASSERT_EQ(current.size(), 1u);
@@ -302,7 +303,7 @@ TEST(CommitmentLines, TheCommitmentYearMovesByTheIndicatorWithoutDa0585) {
     };
     for (const bool da0585 : {false, true}) {
         install_projects(da0585 ? std::initializer_list<const char*>{"DA0585"} : std::initializer_list<const char*>{});
-        EXPECT_EQ(in_child([&] {
+        EXPECT_EQ(in_process([&] {
                       for (const year_case& c : cases) {
                           if (c.da0585 != da0585) continue;
                           SCOPED_TRACE(std::string(c.period) + c.indicator);
@@ -416,11 +417,11 @@ TEST(CommitmentLines, ReleasesConvertAtTheCommitmentsRatesAfterTheRateChanged) {
     podet_row l = order_line();
     l.qty_ordered = l.tran_order_qty = l.tran_orig_orderq = 10;
     l.tran_exp_fcost = 11.4;
-    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, false), 1); }).status, 0);
+    EXPECT_EQ(in_process([&] { EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, false), 1); }).status, 0);
     EXPECT_DOUBLE_EQ(third_amount<prsj_row>("pr/prsj.m"), 100.0);
 
     euro_period_rate(1.25);
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   curr_cache_clear();
                   rate_record today{};
                   ASSERT_EQ(ponlcom_rate_of("EUR", today), 1);
@@ -431,7 +432,7 @@ TEST(CommitmentLines, ReleasesConvertAtTheCommitmentsRatesAfterTheRateChanged) {
     // today's); 60.00 GBP stays outstanding.
     podet_row received = l;
     received.qty_received = received.tran_recd_qty = 4;
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   curr_cache_clear();
                   EXPECT_EQ(ponlcom_receipt_release("R00071", h, received, nullptr, l, 2), 1);
               }).status,
@@ -467,7 +468,7 @@ TEST(CommitmentLines, ReleasesConvertAtTheCommitmentsRatesAfterTheRateChanged) {
         stale.ostransvalue = stale.osbasevalue = 0;
         ASSERT_GE(dbi_rewrt(table.get(), &stale, sizeof stale, 0), 0);
     }
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   curr_cache_clear();
                   const dbi_handle table(dbi_open("nl/nlcohis.m", 1, 0, 1));
                   EXPECT_EQ(ponlcom_os_recalc(table.get(), -1, "000300       1", 2, 2), 1);
@@ -491,7 +492,7 @@ TEST(CommitmentLines, ReleasesConvertAtTheCommitmentsRatesAfterTheRateChanged) {
     podet_row invoiced = received;
     invoiced.inv_value_posted = 45.6;
     invoiced.qty_invoiced = invoiced.tran_inv_qty = 4;
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   curr_cache_clear();
                   EXPECT_EQ(ponlcom_invoice_release("INV0071", invoice, h, invoiced, nullptr, 2), 1);
               }).status,
@@ -519,7 +520,7 @@ TEST(CommitmentLines, ReleasesConvertAtTheCommitmentsRatesAfterTheRateChanged) {
 
     // Closed short: the gross commitment is written off, its close-out
     // keeps rates of 1, and the gross summary falls to nothing.
-    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_close_gross("R00072", h, invoiced, nullptr), 1); }).status, 0);
+    EXPECT_EQ(in_process([&] { EXPECT_EQ(ponlcom_order_close_gross("R00072", h, invoiced, nullptr), 1); }).status, 0);
     gross = rows_of<nlcohis_row>("nl/nlcohisg.m");
     ASSERT_EQ(gross.size(), 3u);
     EXPECT_EQ(std::string(field_text(gross[2].transtype)), "X");
@@ -620,7 +621,7 @@ TEST(CommitmentLines, AStagedInvoiceKeepsItsCommitmentsRatesUntilApplied) {
     podet_row l = order_line();
     l.qty_ordered = l.tran_order_qty = l.tran_orig_orderq = 10;
     l.tran_exp_fcost = 11.4;
-    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, false), 1); }).status, 0);
+    EXPECT_EQ(in_process([&] { EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, false), 1); }).status, 0);
     euro_period_rate(1.25);
 
     char invoice[256] = {};
@@ -630,7 +631,7 @@ TEST(CommitmentLines, AStagedInvoiceKeepsItsCommitmentsRatesUntilApplied) {
     std::memcpy(invoice + PIL_VALUE, &value, sizeof value);
     podet_row invoiced = l;
     invoiced.inv_value_posted = 45.6;
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   curr_cache_clear();
                   EXPECT_EQ(ponlcom_invoice_release("INV0072", invoice, h, invoiced, nullptr, 2), -1);
               }).status,
@@ -640,7 +641,7 @@ TEST(CommitmentLines, AStagedInvoiceKeepsItsCommitmentsRatesUntilApplied) {
     EXPECT_DOUBLE_EQ(staged[0].basevalue, -40.0);
     EXPECT_DOUBLE_EQ(staged[0].exrate1, 1.14);
 
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   curr_cache_clear();
                   EXPECT_EQ(ponlcom_stage_post("PIINSTS1      INV0072"), 1);
               }).status,
@@ -682,10 +683,10 @@ TEST(CommitmentLines, AReleaseUnderAReferenceConvertsAtTheCommitmentsRateAndIsUn
     l.tran_exp_fcost = 11.4;
     put_row("po/pohead.m", h);
     put_row("po/podet.m", l);
-    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, false), 1); }).status, 0);
+    EXPECT_EQ(in_process([&] { EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, false), 1); }).status, 0);
     euro_period_rate(1.25);
 
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   curr_cache_clear();
                   EXPECT_EQ(ponlcom_line_release("REF0001", "000300/1", "4000-100", "P1", "LAB-01", 22.8), 1);
               }).status,
@@ -703,7 +704,7 @@ TEST(CommitmentLines, AReleaseUnderAReferenceConvertsAtTheCommitmentsRateAndIsUn
     EXPECT_DOUBLE_EQ(rows_of<prcoe_row>("pr/prcoge.m").back().exrate1, 1.14);
     EXPECT_DOUBLE_EQ(third_amount<prsjg_row>("pr/prsjg.m"), 80.0);
 
-    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_rrows_undo(), 1); }).status, 0);
+    EXPECT_EQ(in_process([&] { EXPECT_EQ(ponlcom_rrows_undo(), 1); }).status, 0);
     gross = rows_of<nlcohis_row>("nl/nlcohisg.m");
     ASSERT_EQ(gross.size(), 1u);
     EXPECT_DOUBLE_EQ(gross[0].osbasevalue, 100.0);

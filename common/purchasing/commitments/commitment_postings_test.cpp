@@ -20,6 +20,7 @@
 #include "common/purchasing/commitments/commitments.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
@@ -134,7 +135,7 @@ TEST(CommitmentPostings, OrderLineCommitsEachCodingRowAndAgainUnderTheNextSequen
     podetc_row link{};
     std::memcpy(link.line_key, l.order_no, 14);
     field_set(link.commit_ref, "A             ");
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   EXPECT_EQ(ponlcom_order_line_commit(h, l, &link, false), 1);
                   EXPECT_EQ(ponlcom_order_line_commit(h, l, &link, false), 1);
               }).status,
@@ -152,7 +153,7 @@ TEST(CommitmentPostings, OrderLineCommitsEachCodingRowAndAgainUnderTheNextSequen
     EXPECT_DOUBLE_EQ(rows[2].os, 40.0);
 
     // Reversing the line takes every row of it away.
-    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_reverse(h, l), 1); }).status, 0);
+    EXPECT_EQ(in_process([&] { EXPECT_EQ(ponlcom_order_line_reverse(h, l), 1); }).status, 0);
     EXPECT_TRUE(history("nl/nlcohis.m").empty());
 }
 
@@ -163,7 +164,7 @@ TEST(CommitmentPostings, PorderKeysCarryBlanksAndGrossTermsGoToTheGrossTable) {
     code_row('O', "000126       1", 0, "4000-100", 25.0);
     const pohead_row h = order_header("000126");
     const podet_row l = order_line("000126", 1);
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   see_projects();
                   EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, false), 1);
               }).status,
@@ -175,7 +176,7 @@ TEST(CommitmentPostings, PorderKeysCarryBlanksAndGrossTermsGoToTheGrossTable) {
     EXPECT_EQ(current[0].key3, "4000-100                           0     1");
     EXPECT_EQ(gross[0].key4, "              4000-100             0     1");
     // The order's rows go with it, from both tables.
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   see_projects();
                   EXPECT_EQ(ponlcom_order_reverse(h), 1);
               }).status,
@@ -257,7 +258,7 @@ TEST(CommitmentPostings, ExpenseTypeIsThePartBeforeTheHyphen) {
     prer_row e{};
     field_set(e.code, "LAB");
     put_row("pr/prer.m", e);
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   char type[24];
                   EXPECT_EQ(prcom_expense_type("LAB-01", type), -1);
                   EXPECT_STREQ(type, "LAB");
@@ -272,10 +273,10 @@ TEST(CommitmentPostings, DocumentRowsAreFoundByTheirWholeNumber) {
     clear_all();
     code_row('O', "000123       1", 0, "4000-100", 10.0);
     const pohead_row h = order_header("000123");
-    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(h, order_line("000123", 1), nullptr, false), 1); })
+    EXPECT_EQ(in_process([&] { EXPECT_EQ(ponlcom_order_line_commit(h, order_line("000123", 1), nullptr, false), 1); })
                   .status,
               0);
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         const dbi_handle table(dbi_open("nl/nlcohis.m", 0, 0, 0));
         EXPECT_EQ(ponlcom_doc_has_rows('O', "00012     ", table.get()), 0);
         EXPECT_EQ(ponlcom_doc_has_rows('O', "000123    ", table.get()), 1);
@@ -306,7 +307,7 @@ TEST(CommitmentPostings, RequisitionRowsOfNlpocomAreAddedAndNegated) {
     code_row('R', "R00042       1", 0, "5000-100", 30.0);
     code_row('R', "R00042       1", 1, "5000-200", 20.0);
     code_row('R', "R00042       2", 0, "5000-300", 99.0);
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   poreq_row r = req;
                   EXPECT_EQ(ponlcom_req_post(r, 1, "CLERK"), 1);
                   EXPECT_EQ(ponlcom_req_post(r, 1, "CLERK"), 1);
@@ -335,7 +336,7 @@ TEST(CommitmentPostings, BothTermsAndTheVoteLedgerGetARowPerCodingRow) {
     clear_table("vl/nlcohis.m");
     for (int i = 0; i < 3; ++i) code_row('O', "000128       1", i, i == 1 ? "4100-100" : "4000-100", 10.0 * (i + 1));
     const pohead_row h = order_header("000128");
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   see_projects();
                   EXPECT_EQ(ponlcom_order_line_commit(h, order_line("000128", 1), nullptr, false), 1);
               }).status,
@@ -346,7 +347,7 @@ TEST(CommitmentPostings, BothTermsAndTheVoteLedgerGetARowPerCodingRow) {
     ASSERT_EQ(vote.size(), 3u);
     // The same kind, document, line and coding row behind the mapped code.
     EXPECT_EQ(vote[0].key.substr(16), std::string("2000128       1     0     1"));
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   see_projects();
                   EXPECT_EQ(ponlcom_order_reverse(h), 1);
               }).status,
@@ -378,7 +379,7 @@ TEST(CommitmentPostings, FinalModePostsRequisitionLinesAgainstTheOrderLinesTheyB
     poreq_row req{};
     field_set(req.requisition_number, "R00050");
     field_set(req.purchase_order, "000300");
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   poreq_row r = req;
                   EXPECT_EQ(ponlcom_req_commit('O', reinterpret_cast<char*>(&r), 1, "CLERK", false), 1);
                   EXPECT_STREQ(r.commit_id, "CLERK   ");
@@ -391,7 +392,7 @@ TEST(CommitmentPostings, FinalModePostsRequisitionLinesAgainstTheOrderLinesTheyB
     // Key 4 leads with the requisition line the order row commits for.
     EXPECT_EQ(rows[1].key4.substr(0, 14), "R00050       3");
     // A reversal of the requisition leaves the order's rows.
-    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_req_reverse(req), 1); }).status, 0);
+    EXPECT_EQ(in_process([&] { EXPECT_EQ(ponlcom_req_reverse(req), 1); }).status, 0);
     EXPECT_EQ(history("nl/nlcohis.m").size(), 2u);
 }
 
@@ -451,7 +452,7 @@ TEST(CommitmentPostings, AReceivedOrInvoicedLineIsConvertedAtOnce) {
 TEST(CommitmentPostings, AMissingRowIsToldAndAHeldOneWaitedFor) {
     keys({{"POCOMMST", "NLCODE"}, {"NL_INSTAL", "YES"}});
     clear_all();
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             const dbi_handle table(dbi_open("nl/nlcohis.m", 1, 0, 1));
             nlcohis_row row{};
@@ -464,12 +465,12 @@ TEST(CommitmentPostings, AMissingRowIsToldAndAHeldOneWaitedFor) {
 
     code_row('O', "000131       1", 0, "4000-100", 10.0);
     const pohead_row h = order_header("000131");
-    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(h, order_line("000131", 1), nullptr, false), 1); })
+    EXPECT_EQ(in_process([&] { EXPECT_EQ(ponlcom_order_line_commit(h, order_line("000131", 1), nullptr, false), 1); })
                   .status,
               0);
     // Held by another process for a moment: the reversal waits, then erases.
     with_row_locked_briefly("nl/nlcohis.m", "4000-100        2000131       1     0     1", 1500, [&] {
-        EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_reverse(h, order_line("000131", 1)), 1); }).status, 0);
+        EXPECT_EQ(in_process([&] { EXPECT_EQ(ponlcom_order_line_reverse(h, order_line("000131", 1)), 1); }).status, 0);
     });
     EXPECT_TRUE(history("nl/nlcohis.m").empty());
 }
@@ -512,7 +513,7 @@ TEST(CommitmentPostings, ACommittedOrderMovesToItsNewCompanyUnlessThatHoldsTheNu
     field_set(in_t1.pl_company, "t1");
     pohead_row in_t2 = in_t1;
     field_set(in_t2.pl_company, "t2");
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             EXPECT_EQ(ponlcom_order_line_commit(in_t1, order_line("000160", 1), nullptr, false), 1);
             EXPECT_EQ(ponlcom_order_committed(in_t1), 1);
@@ -562,14 +563,14 @@ TEST(CommitmentReleases, AReceiptTakesItsShareOffEachCodingRow) {
     std::memcpy(link.line_key, before.order_no, 14);
     field_set(link.commit_ref, "A             ");
     link.unit_price = 5;
-    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(h, before, &link, false), 1); }).status, 0);
+    EXPECT_EQ(in_process([&] { EXPECT_EQ(ponlcom_order_line_commit(h, before, &link, false), 1); }).status, 0);
 
     podet_row part = before;
     part.tran_recd_qty = part.qty_received = 4;
     podet_row full = part;
     full.tran_recd_qty = full.qty_received = 10;
     full.status[0] = 'C';
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   EXPECT_EQ(ponlcom_receipt_release("R000007", h, part, &link, before, 2), 1);
               }).status,
               0);
@@ -587,7 +588,7 @@ TEST(CommitmentReleases, AReceiptTakesItsShareOffEachCodingRow) {
     EXPECT_DOUBLE_EQ(rows[3].value, -8.0);
 
     // The rest arrives and closes the line: nothing stays outstanding.
-    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_receipt_release("R000008", h, full, &link, part, 2), 1); }).status,
+    EXPECT_EQ(in_process([&] { EXPECT_EQ(ponlcom_receipt_release("R000008", h, full, &link, part, 2), 1); }).status,
               0);
     rows = releases("nl/nlcohis.m");
     ASSERT_EQ(rows.size(), 6u);
@@ -623,7 +624,7 @@ TEST(CommitmentReleases, AnUncommittedLineIsToldAndWritesNothing) {
     podet_row after = before;
     after.tran_recd_qty = 4;
     const pohead_row h = order_header("000141");
-    const child_result r = in_child([&] { EXPECT_EQ(ponlcom_receipt_release("R000009", h, after, nullptr, before, 2), 0); },
+    const child_result r = in_process([&] { EXPECT_EQ(ponlcom_receipt_release("R000009", h, after, nullptr, before, 2), 0); },
                                     "ENTER\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("Commitment record missing"), std::string::npos) << r.transcript;
@@ -652,7 +653,7 @@ TEST(CommitmentReleases, RecalculationTakesTheLargerReleaseOffTheCommitment) {
         row.ostransvalue = 999;
         ASSERT_GE(dbi_write(table.get(), &row, sizeof row, 0), 0);
     }
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   const dbi_handle t(dbi_open("nl/nlcohis.m", 1, 0, 1));
                   EXPECT_EQ(ponlcom_line_recalc(t.get(), -1, "000150       1", 2, 2), 1);
               }).status,
@@ -672,7 +673,7 @@ TEST(CommitmentReleases, ALineClosedShortWritesOffItsGrossCommitment) {
     code_row('O', "000151       1", 0, "4000-100", 50.0);
     const pohead_row h = order_header("000151");
     podet_row l = order_line("000151", 1);
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   see_projects();
                   EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, false), 1);
                   l.status[0] = 'C';
@@ -702,7 +703,7 @@ TEST(CommitmentReleases, AReleaseUnderAReferenceLowersTheGrossCommitmentToNoLess
     const podet_row l = order_line("000170", 1);
     put_row("po/pohead.m", h);
     put_row("po/podet.m", l);
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   see_projects();
                   EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, false), 1);
                   EXPECT_EQ(ponlcom_line_release("REL1", "000170/1", "4000-100", "", "", 20.0), 1);
@@ -720,7 +721,7 @@ TEST(CommitmentReleases, AReleaseUnderAReferenceLowersTheGrossCommitmentToNoLess
     EXPECT_DOUBLE_EQ(rows[2].value, -30.0);
     EXPECT_DOUBLE_EQ(rows[2].os, 0.0);
     // The undo gives the releases back and takes their rows away.
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   see_projects();
                   EXPECT_EQ(ponlcom_rrows_undo(), 1);
               }).status,
@@ -783,7 +784,7 @@ TEST(BudgetBrowse, ShowsBudgetCommitmentsPostingsAndWhatIsLeft) {
     field_set(committed.pocomkey, "4000-100        R00042       1     1");
     committed.basevalue = 30.0;
     put_row("nl/nlpocom.m", committed);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             char account[17] = "4000-100";
             EXPECT_EQ(ponl_budget_browse(account), 1);
@@ -802,7 +803,7 @@ TEST(BudgetBrowse, ShowsBudgetCommitmentsPostingsAndWhatIsLeft) {
 TEST(BudgetBrowse, UndefinedCommitmentTermsRefuseTheBrowse) {
     keys({{"NLCODESTR", "4-3"}, {"NLBUDCODE", "B1"}});
     set_projects({"DA0269", "DA0585"});
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             see_projects();
             char account[17] = "";
@@ -828,7 +829,7 @@ TEST(BudgetBrowse, NextYearWithoutItsBudgetCodeFallsBackOnce) {
     field_put_double(reinterpret_cast<char*>(&row) + 568, 7.0);
     put_row("nl/nlmast.m", row);
     budget("B1", "4000-100", 100.0, 0.0);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             see_projects();
             char account[17] = "";
@@ -855,7 +856,7 @@ TEST(BudgetBrowse, TheCodingScreensBudgetChoiceOpensItAndTakesTheCode) {
     nominal_code("4000", 'Y', 0.0);
     nominal_code("5000", 'Y', 0.0);
     budget("B1", "5000", 70.0, 0.0);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             see_projects();
             ponl_set_budget_browse(ponl_budget_browse);
@@ -891,13 +892,13 @@ TEST(CommitmentReleases, AnInvoiceTakesItsShareOffEachCodingRow) {
     std::memcpy(link.line_key, line.order_no, 14);
     field_set(link.commit_ref, "A             ");
     link.unit_price = 5;
-    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(h, line, &link, false), 1); }).status, 0);
+    EXPECT_EQ(in_process([&] { EXPECT_EQ(ponlcom_order_line_commit(h, line, &link, false), 1); }).status, 0);
 
     char invoice[256] = {};
     const double value = 20.0;
     std::memcpy(invoice + PIL_VALUE, &value, sizeof value);
     line.inv_value_posted = 20.0;
-    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_invoice_release("INV0042", invoice, h, line, &link, 2), 1); }).status,
+    EXPECT_EQ(in_process([&] { EXPECT_EQ(ponlcom_invoice_release("INV0042", invoice, h, line, &link, 2), 1); }).status,
               0);
     auto rows = releases("nl/nlcohis.m");
     ASSERT_EQ(rows.size(), 4u);
@@ -915,7 +916,7 @@ TEST(CommitmentReleases, AnInvoiceTakesItsShareOffEachCodingRow) {
     std::memcpy(invoice + PIL_VALUE, &rest, sizeof rest);
     invoice[PIL_COMPLETES] = 'y';
     line.inv_value_posted = 50.0;
-    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_invoice_release("INV0043", invoice, h, line, &link, 2), 1); }).status,
+    EXPECT_EQ(in_process([&] { EXPECT_EQ(ponlcom_invoice_release("INV0043", invoice, h, line, &link, 2), 1); }).status,
               0);
     rows = releases("nl/nlcohis.m");
     ASSERT_EQ(rows.size(), 6u);
@@ -925,7 +926,7 @@ TEST(CommitmentReleases, AnInvoiceTakesItsShareOffEachCodingRow) {
     EXPECT_DOUBLE_EQ(rows[3].os, 0.0);
 
     // Recalculated from its movements the line keeps what the releases left.
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   const dbi_handle table(dbi_open("nl/nlcohis.m", 0, 0, 0));
                   EXPECT_EQ(ponlcom_os_recalc(table.get(), -1, "000142       1", 2, 2), 1);
               }).status,
@@ -981,7 +982,7 @@ TEST(CommitmentReleases, AnInvoiceReleasesBothTermsByShareWithTheRemainderOnTheL
     direct_and_staged_keys("DIRECT");
     thirds t;
     t.value(10.0);
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         see_projects();
         ASSERT_EQ(ponlcom_order_line_commit(t.header, t.line, nullptr, false), 1);
         t.line.inv_value_posted = 10.0;
@@ -1006,7 +1007,7 @@ TEST(CommitmentReleases, AnInvoiceReleasesBothTermsByShareWithTheRemainderOnTheL
     // commitment, the commitment row itself included.
     t.value(20.0);
     t.invoice[PIL_COMPLETES] = 'y';
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   see_projects();
                   t.line.inv_value_posted = 30.0;
                   EXPECT_EQ(ponlcom_invoice_release("INV0045", t.invoice, t.header, t.line, nullptr, 2, t.document), 1);
@@ -1043,7 +1044,7 @@ TEST(CommitmentReleases, TheRoundingOfAGrossInvoiceReachesTheLastProjectRow) {
     code_row('O', "000143       1", 1, "4000-200", 10.0);
     code_row('O', "000143       1", 2, "4000-300", 10.0, "P1", "LAB-01");
     t.value(10.0);
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         see_projects();
         ASSERT_EQ(ponlcom_order_line_commit(t.header, t.line, nullptr, false), 1);
         t.line.inv_value_posted = 10.0;
@@ -1196,7 +1197,7 @@ TEST(StagedInvoices, ARunKilledMidwayLeavesEachRowWholeAndTheNextRunTheRest) {
 TEST(StagedInvoices, AMovementIsStagedOnceAndTopsUpByItsKey) {
     keys({{"POCOMMST", "NLCODE"}, {"NL_INSTAL", "YES"}});
     clear_all();
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         nlcohis_row movement{};
         field_set(movement.prcokey_string, "4000-100        2000144       1     0     2");
         field_set(movement.transtype, "A");
@@ -1348,7 +1349,7 @@ TEST(CommitmentReleases, AReceiptPerLocationReleasesWhatThatLocationReceived) {
     for (const char* t : {"po/polocros.m", "po/polocrec.m", "po/polocinv.m", "po/poreq.m", "po/poreqx1.m"})
         clear_table(t);
     committed_line c("000160");
-    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(c.header, c.line, &c.link, false), 1); }).status, 0);
+    EXPECT_EQ(in_process([&] { EXPECT_EQ(ponlcom_order_line_commit(c.header, c.line, &c.link, false), 1); }).status, 0);
     for (const auto& [requisition, location] : {std::pair{"REQ0000001", "NORTH"}, std::pair{"REQ0000002", "SOUTH"}}) {
         polocros_row row{};
         row.kind = 'R';
@@ -1379,7 +1380,7 @@ TEST(CommitmentReleases, AReceiptPerLocationReleasesWhatThatLocationReceived) {
     podet_row after = c.line;
     after.tran_recd_qty = after.qty_received = 4;
     set_projects({"DA0682"});
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         see_projects();
         EXPECT_EQ(ponlcom_req_marked("000160"), 1);
         EXPECT_EQ(ponlcom_req_marked("000161"), 0);
@@ -1397,7 +1398,7 @@ TEST(CommitmentReleases, AReceiptPerLocationReleasesWhatThatLocationReceived) {
     EXPECT_DOUBLE_EQ(rows[3].value, -8.0);
 
     // A receipt that none of the line's locations took in moves nothing.
-    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_loc_receipt_release("R00002", c.header, after, &c.link, 2), 1); })
+    EXPECT_EQ(in_process([&] { EXPECT_EQ(ponlcom_loc_receipt_release("R00002", c.header, after, &c.link, 2), 1); })
                   .status,
               0);
     EXPECT_EQ(releases("nl/nlcohis.m").size(), 4u);
@@ -1416,7 +1417,7 @@ TEST(CommitmentReleases, AReceiptPerLocationReleasesWhatThatLocationReceived) {
     char invoice[256] = {};
     std::memcpy(invoice, "S1      INV0050      1", 22);
     after.inv_value_posted = 10;
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   EXPECT_EQ(ponlcom_loc_invoice_release("INV0050", invoice, c.header, after, &c.link, 2), 1);
               }).status,
               0);
@@ -1443,13 +1444,13 @@ TEST(CommitmentReleases, AFailedProjectWriteLeavesTheHistoryAsItWas) {
     field_set(e.code, "LAB-01");
     put_row("pr/prer.m", e);
     committed_line c("000162", "B");
-    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(c.header, c.line, &c.link, false), 1); }).status, 0);
+    EXPECT_EQ(in_process([&] { EXPECT_EQ(ponlcom_order_line_commit(c.header, c.line, &c.link, false), 1); }).status, 0);
     const auto before = releases("nl/nlcohis.m");
     ASSERT_EQ(before.size(), 2u);
     ASSERT_EQ(refuse_inserts(385, true), "");
     podet_row after = c.line;
     after.tran_recd_qty = after.qty_received = 4;
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] { EXPECT_EQ(ponlcom_receipt_release("R000020", c.header, after, &c.link, c.line, 2), 0); }, "ENTER\n");
     EXPECT_EQ(refuse_inserts(385, false), "");
     EXPECT_EQ(r.status, 0) << r.transcript;
@@ -1460,7 +1461,7 @@ TEST(CommitmentReleases, AFailedProjectWriteLeavesTheHistoryAsItWas) {
         EXPECT_DOUBLE_EQ(rows[i].os, before[i].os) << rows[i].key;
     }
     // Rows in again, the same release goes through.
-    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_receipt_release("R000020", c.header, after, &c.link, c.line, 2), 1); })
+    EXPECT_EQ(in_process([&] { EXPECT_EQ(ponlcom_receipt_release("R000020", c.header, after, &c.link, c.line, 2), 1); })
                   .status,
               0);
     EXPECT_EQ(releases("nl/nlcohis.m").size(), 4u);
@@ -1477,7 +1478,7 @@ TEST(CommitmentPostings, ARequisitionWithOnlyOrderRowsUnderItHasNone) {
     field_set(row.prcokey4_string, "REQ0000009   1     0     1");
     field_set(row.transtype, "C");
     put_row("nl/nlcohis.m", row);
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         const dbi_handle table(dbi_open("nl/nlcohis.m", 0, 0, 0));
         EXPECT_EQ(ponlcom_doc_has_rows('R', "REQ0000009", table.get()), 0);
     });

@@ -13,6 +13,7 @@
 #include "common/ledgers/currencies/currency_conversion.h"
 #include "common/ledgers/currencies/currency_test_support.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "extensions/purchasing_stock.h"
 #include "platform/base/build_paths.h"
@@ -141,7 +142,7 @@ protected:
 
 TEST_F(PoLines, TheLowestFreeNumberIsTaken) {
     for (int n : {1, 2, 4}) put_line(n);
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   pohead_row head = header();
                   line_call c;
                   const podet_row* r = create(c, head);
@@ -158,7 +159,7 @@ TEST_F(PoLines, TheLowestFreeNumberIsTaken) {
 
 // The row as the product, the header and the caller's quantities fill it.
 TEST_F(PoLines, TheRowCarriesTheProductAndTheQuantities) {
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   pohead_row head = header();
                   line_call c;
                   const podet_row* r = create(c, head);
@@ -209,7 +210,7 @@ TEST_F(PoLines, CostsOfABackToBackLine) {
         clear_table("po/posinf.m");
         clear_table("po/podet.m");
         if (k.supplier_row) put_supplier_price(3.25);
-        EXPECT_EQ(in_child([&] {
+        EXPECT_EQ(in_process([&] {
                       pohead_row head = header();
                       line_call c;
                       c.stock = widget(k.expected, 5, 6);
@@ -231,7 +232,7 @@ TEST_F(PoLines, CostsOfABackToBackLine) {
 
 TEST_F(PoLines, BundleLineIsWrittenWithoutCostsWeightOrTradeRow) {
     set_key("SL_INSTAL", "YES");
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   po_set_ec_line_set(count_ec);
                   pohead_row head = header();
                   for (const char* type : {"B", "b", "P"}) {
@@ -253,7 +254,7 @@ TEST_F(PoLines, BundleLineIsWrittenWithoutCostsWeightOrTradeRow) {
 
 TEST_F(PoLines, ContractDiscountScalesTheCosts) {
     set_projects({"DA0534"});
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   pohead_row head = header();
                   line_call c;
                   c.contract_ref = "CON1";
@@ -331,7 +332,7 @@ TEST_F(PoLines, GoodsReceivedNoteDefaultFromTheLineForm) {
         std::ofstream(home / "data" / "forms" / "po" / "po_entry.frm")
             << "form line_details title=\"Line details\"\n  field grn_req -S1 1 2 init=\"" << init << "\"\nend\n";
         const std::string want = stored;
-        EXPECT_EQ(in_child([&] {
+        EXPECT_EQ(in_process([&] {
                       setenv("VESTRA_HOME", home.c_str(), 1);
                       form_defs_reload();
                       pohead_row head = header();
@@ -395,7 +396,7 @@ TEST_F(PoLines, RequisitionPriceIndicatorAndDiscount) {
         {"a value discount", 5, 4, 1, "V", "V"},
         {"another net price", 5, 4, 0, " ", " "},
     };
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   for (const auto& c : cases) {
                       poreqd_row line = req_line(c.list, c.net, c.discount, c.indicator_in);
                       EXPECT_EQ(price(line, requisition("", 0), 0), 1) << c.what;
@@ -411,7 +412,7 @@ TEST_F(PoLines, RequisitionPriceIndicatorAndDiscount) {
 // A lookup that cannot settle the line's unit puts the line back as it was
 // before it and answers 0.
 TEST_F(PoLines, FailedRequisitionLookupRestoresTheLine) {
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   poreqd_row line = req_line(5, 4.5, 10, " ");
                   field_set(line.unit_code, "BOX");
                   const poreqd_row before = line;
@@ -428,7 +429,7 @@ TEST_F(PoLines, FailedRequisitionLookupRestoresTheLine) {
 // currency no conversion at all.
 TEST_F(PoLines, RequisitionCostsLookedUp) {
     put_supplier_price(8);
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   const stock_row stock = widget(4, 5, 6);
                   poreqd_row line = req_line(0, 0, 0, " ");
                   EXPECT_EQ(po_line_price(line, requisition("USD", 2), stock, 2, "0", 0, 0, "EACH", 'E', 'S', 0, 0,
@@ -494,7 +495,7 @@ TEST_F(PoLines, CostsConvertedThroughRateRecords) {
         clear_table("po/posinf.m");
         clear_table("po/podet.m");
         if (c.supplier_row) put_supplier_price(c.foreign);
-        const child_result run = in_child([&] {
+        const child_result run = in_process([&] {
             pohead_row head = header();
             head.exchange_rate = 0.5;
             plsupp_row s = supplier();
@@ -522,7 +523,7 @@ TEST_F(PoLines, RequisitionCostsThroughRateRecords) {
     rate_tables();
     put_supplier_price(8);
     install_projects({"DA0659"});
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         const stock_row stock = widget(4, 5, 6);
         auto priced = [&](poreqd_row line, char kind) {
             po_line_price(line, requisition("USD", 1), stock, 2, "0", 0, 0, "EACH", 'E', 'S', 0, 0, "", 0, 1, kind,
@@ -567,7 +568,7 @@ TEST_F(PoLines, RequisitionSearchesTheSuppliersPriceList) {
         {"a supplier not on file", "SUPX", 4.5},
     };
     for (const auto& c : cases) {
-        const child_result run = in_child([&] {
+        const child_result run = in_process([&] {
             poreqd_row line = req_line(5, 4.5, 0, " ");
             poreq_row head = requisition("", 0);
             field_set(head.supplier_code, c.supplier);

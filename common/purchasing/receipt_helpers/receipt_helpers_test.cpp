@@ -13,6 +13,7 @@
 
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "platform/base/globals.h"
@@ -95,7 +96,7 @@ TEST(SupplierPrice, TheLinesPriceBecomesTheSuppliersLastPrice) {
         const std::string product = c.warehouse[0] ? "W1WIDGET" : "SERVICE-1";
         const std::string key = supplier_key("SUPP1", product.c_str());
         put_supplier_row(key, -1);
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             podet_row line{};
             field_set(line.warehouse, c.warehouse);
             field_set(line.product, "SERVICE-1");
@@ -120,7 +121,7 @@ TEST(SupplierPrice, NoRowOrAHeldRowChangesNothing) {
     podet_row line{};
     field_set(line.warehouse, "W1");
     line.foreign_exp_cost = 10;
-    const child_result missing = in_child([&] {
+    const child_result missing = in_process([&] {
         EXPECT_EQ(po_supplier_price_update("OTHER", line, widget(), 0), 0);
     });
     EXPECT_EQ(missing.status, 0);
@@ -129,7 +130,7 @@ TEST(SupplierPrice, NoRowOrAHeldRowChangesNothing) {
     // Held by another user in a run without a clerk: the run gives up with
     // a log line and the row keeps its price.
     with_row_locked(SUPPLIER_ROWS, key.c_str(), [&] {
-        const child_result held = in_child([&] {
+        const child_result held = in_process([&] {
             st_settings().run_mode = 2;
             EXPECT_EQ(po_supplier_price_update("SUPP1", line, widget(), 0), 0);
             EXPECT_EQ(errcode, LOCKED);
@@ -149,7 +150,7 @@ TEST(SupplierPrice, ASupplierCodeWithAQuoteSelectsExactlyItsRow) {
     podet_row line{};
     field_set(line.warehouse, "W1");
     line.foreign_exp_cost = 7;
-    const child_result r = in_child([&] { EXPECT_EQ(po_supplier_price_update("O'NEIL", line, widget(), 0), 1); });
+    const child_result r = in_process([&] { EXPECT_EQ(po_supplier_price_update("O'NEIL", line, widget(), 0), 1); });
     EXPECT_EQ(r.status, 0);
     EXPECT_DOUBLE_EQ(supplier_price(quoted), 7);
     EXPECT_DOUBLE_EQ(supplier_price(other), 2);
@@ -215,7 +216,7 @@ TEST(BackToBackLine, AReceiptFillsTheLineUpToWhatItOrdered) {
     put_order("SO1");
     for (const row& c : cases) {
         put_line("SO1", 1, c.before);
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             double taken = -1;
             EXPECT_EQ(b2b_sales_line_receive("", "SO1          1", c.quantity, c.stock_quantity, 2, 2, c.mode,
                                              widget(), &taken),
@@ -239,7 +240,7 @@ TEST(BackToBackLine, AMissingOrderOrLineIsShownAndTakesNothing) {
         const char* message;
     } cases[] = {{"SO9          1", "POPUP order_missing (\"SO9\")"}, {"SO2          7", "POPUP line_missing"}};
     for (const row& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 double taken = -1;
                 EXPECT_EQ(b2b_sales_line_receive("", c.key, 5, 5, 2, 2, 0, widget(), &taken), 0);
@@ -250,7 +251,7 @@ TEST(BackToBackLine, AMissingOrderOrLineIsShownAndTakesNothing) {
         EXPECT_NE(r.transcript.find(c.message), std::string::npos) << r.transcript;
     }
     // A run without a clerk writes the message to the run log.
-    const child_result run = in_child([&] {
+    const child_result run = in_process([&] {
         st_settings().run_mode = 2;
         double taken = -1;
         EXPECT_EQ(b2b_sales_line_receive("", "SO8          1", 5, 5, 2, 2, 0, widget(), &taken), 0);
@@ -265,7 +266,7 @@ TEST(BackToBackLine, AnOrderHeldByAnotherUserIsGivenUpByARunWithoutAClerk) {
     put_order("SO5");
     put_line("SO5", 1, {'B', "EACH", 10, 0, 10, 0, 0});
     with_row_locked("op/ophead.m", "SO5       ", [&] {
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             st_settings().run_mode = 2;
             double taken = -1;
             EXPECT_EQ(b2b_sales_line_receive("", "SO5          1", 5, 5, 2, 2, 0, widget(), &taken), 0);
@@ -283,7 +284,7 @@ TEST(BackToBackLine, TheReceiptMarksTheLinkThroughTheLinkWriter) {
     put_order("SO3");
     put_line("SO3", 2, {'B', "EACH", 10, 0, 10, 0, 0});
     static std::string marked;
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         // Without a link writer the mark cannot be made, and the run says so.
         EXPECT_EQ(b2b_receipt_line_update(4, 4, "SO3          2", 2, 2, 0, widget()), -1);
         EXPECT_NE(slurp(runlog_path()).find("SO3"), std::string::npos);
@@ -358,7 +359,7 @@ TEST(ReceiptAllocation, TheNewestLayersOfTheBatchGoToTheSalesLine) {
         put_layer("000001", "B0", 5);
         put_layer("000002", "B1", 3);
         put_layer("000003", "B1", 4);
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             st_settings().lifo_fifo = c.queue;
             EXPECT_GE(b2b_receipt_allocate(c.batch, "SO4          1", "W1WIDGET", c.quantity), 0) << c.name;
         });
@@ -373,7 +374,7 @@ TEST(ReceiptAllocation, ASecondAllocationOfALayerToTheLineAddsToIt) {
     clear_table(LAYERS);
     clear_table(ALLOCATIONS);
     put_layer("000003", "B1", 4);
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         st_settings().lifo_fifo = 'F';
         EXPECT_GE(b2b_receipt_allocate("B1", "SO4          1", "W1WIDGET", 1), 0);
         EXPECT_GE(b2b_receipt_allocate("B1", "SO4          1", "W1WIDGET", 2), 0);
@@ -399,7 +400,7 @@ TEST(TimeOfDay, TimeTextsAreCheckedPartByPart) {
         {"1a:00", "invalid_hours"},   {"12:3b", "invalid_minutes"},  {"12", "invalid_sep"},
     };
     for (const row& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] { EXPECT_EQ(time_text_check(c.text, 0), c.refusal ? 0 : -1) << c.text; },
             c.refusal ? "ENTER\n" : "");
         EXPECT_EQ(r.status, 0) << c.text << r.transcript;
@@ -414,7 +415,7 @@ TEST(TimeOfDay, TimeTextsAreCheckedPartByPart) {
 
 TEST(TimeOfDay, TheTimeNowAndTimesLaterThanIt) {
     setenv("VESTRA_TIME", "10:15:30", 1);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             char now[9] = {};
             time_now_format(now);
@@ -439,7 +440,7 @@ TEST(ReceiptTimes, TheLayerAndHistoryTimeRowsAreReadByKey) {
     field_set(h.base_key, "W1WIDGET              123456000001");
     field_set(h.txntime, "11:22:33");
     put_row("st/stkhstt.m", h);
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         char out[16];
         std::memset(out, 'x', sizeof out);
         stquet_time_read(out, "W1WIDGET              000003");

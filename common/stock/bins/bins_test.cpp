@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -126,7 +127,7 @@ TEST(BinFormat, MaskCheckCompletesOrRefuses) {
 TEST_F(Bins, FormatCheckUsesTheSettingsAndNamesTheMask) {
     set_key("STBINFMT", "LDC");
     set_key("STBINCHAR", "LDXC");
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             load_settings();
             char bin[BIN_NUMBER_SIZE] = "A1";
@@ -147,7 +148,7 @@ TEST_F(Bins, FormatCheckUsesTheSettingsAndNamesTheMask) {
 
 TEST_F(Bins, CheckFindsABinOnFileWithoutAQuestion) {
     put_row(BINS, bin_row("W1", "A1", 'A'));
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         load_settings();
         char bin[BIN_NUMBER_SIZE] = "A1";
         EXPECT_EQ(bin_check(open_bins(), "W1", bin), -1);
@@ -176,7 +177,7 @@ TEST_F(Bins, CheckOfAMissingBinFollowsTheBinControl) {
     };
     for (const check_case& c : cases) {
         set_key("STBINCTRL", c.control);
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&c] {
                 load_settings();
                 char bin[BIN_NUMBER_SIZE] = {};
@@ -194,7 +195,7 @@ TEST_F(Bins, CheckOfAMissingBinFollowsTheBinControl) {
 
 TEST_F(Bins, CheckCreatesTheBinOnF8AndSavesIt) {
     set_key("STBINCTRL", "WARNING CREATE");
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             load_settings();
             char bin[BIN_NUMBER_SIZE] = "B7";
@@ -215,7 +216,7 @@ TEST_F(Bins, CheckCompletesTheCheckLetterBeforeReading) {
     set_key("STBINFMT", "LDC");
     set_key("STBINCHAR", "LDXC");
     put_row(BINS, bin_row("W1", "A1H", 'A'));
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         load_settings();
         char bin[BIN_NUMBER_SIZE] = "A1";
         EXPECT_EQ(bin_check(open_bins(), "W1", bin), -1);
@@ -230,7 +231,7 @@ TEST_F(Bins, CheckCompletesTheCheckLetterBeforeReading) {
 // ---------------------------------------------------------------- maintenance
 
 child_result maintain(const std::string& script) {
-    return in_child(
+    return in_process(
         [] {
             load_settings();
             char bin[BIN_NUMBER_SIZE] = {};
@@ -388,7 +389,7 @@ TEST_F(Bins, StatusAfterAMovement) {
     };
     for (const status_case& c : cases) {
         put_row(BINS, bin_row("W1", "S1", c.before, "3"));
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&c] {
                 stkbin_row row = bin_row("W1", "S1", c.before, "3");
                 EXPECT_EQ(bin_set_status(open_bins(), &row, c.direction), c.result);
@@ -407,7 +408,7 @@ TEST_F(Bins, ZoneCheck) {
     narr_code_row zone{};
     std::memcpy(&zone, "074Z1        ", 13);
     put_row("ce/cenacode.m", zone);
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         EXPECT_EQ(bin_zone_check(""), -1);
         EXPECT_EQ(bin_zone_check("Z1"), -1);
         EXPECT_EQ(bin_zone_check("Z2"), 0);
@@ -431,7 +432,7 @@ TEST_F(Bins, BrowsesShowTheWarehousesBinsOnly) {
         {"F2\nF2\n=B\nF9\nF9\n", "B1"},  // searched
     };
     for (const auto& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&c] {
                 char bin[BIN_NUMBER_SIZE] = {};
                 stkbin_row row{};

@@ -9,6 +9,7 @@
 
 #include "common/ledgers/currencies/currency_test_support.h"
 #include "common/ledgers/nominal_codes/code_split.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_settings/stock_movement.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "common/screens/testing/common_test_support.h"
@@ -30,6 +31,7 @@ namespace {
 using common_test::child_result;
 using common_test::clear_table;
 using common_test::in_child;
+using common_test::in_process;
 using common_test::put_row;
 using common_test::set_key;
 using common_test::set_projects;
@@ -73,7 +75,7 @@ TEST(CostHelpers, PercentagesAndConversions) {
     // The rate record's decimals only under OPCURECDEC.
     EXPECT_DOUBLE_EQ(opc_convert_currency(&times, 10.3, 0, 1, 1, 2, nullptr), 41.2);
     set_key("OPCURECDEC", "YES");
-    EXPECT_EQ(in_child([&] { EXPECT_DOUBLE_EQ(opc_convert_currency(&times, 10.3, 0, 1, 1, 2, nullptr), 41); }).status,
+    EXPECT_EQ(in_process([&] { EXPECT_DOUBLE_EQ(opc_convert_currency(&times, 10.3, 0, 1, 1, 2, nullptr), 41); }).status,
               0);
     set_key("OPCURECDEC", nullptr);
 }
@@ -81,11 +83,11 @@ TEST(CostHelpers, PercentagesAndConversions) {
 TEST(CostHelpers, SettingsThatConflict) {
     set_key("OPAMENDCST", "YES");
     set_key("OPTRCOST", "YES");
-    const child_result run = in_child([] { EXPECT_EQ(opc_check_cost_keys(), -1); }, "ENTER\n");
+    const child_result run = in_process([] { EXPECT_EQ(opc_check_cost_keys(), -1); }, "ENTER\n");
     EXPECT_EQ(run.status, 0) << run.transcript;
     EXPECT_NE(run.transcript.find("POPUP both_cost_keys_yes"), std::string::npos) << run.transcript;
     set_key("OPAMENDCST", "NO");
-    EXPECT_EQ(in_child([] { EXPECT_EQ(opc_check_cost_keys(), 0); }).status, 0);
+    EXPECT_EQ(in_process([] { EXPECT_EQ(opc_check_cost_keys(), 0); }).status, 0);
     set_key("OPAMENDCST", nullptr);
     set_key("OPTRCOST", nullptr);
 }
@@ -201,7 +203,7 @@ TEST_F(CostSources, WarehousesOfOtherCompanies) {
         {"W9", 0, "warehouse_missing"},
     };
     for (const auto& c : cases) {
-        const child_result run = in_child([&c] {
+        const child_result run = in_process([&c] {
             stkwh_x x{};
             char message[OPC_MESSAGE_SIZE] = "";
             EXPECT_EQ(opc_warehouse_check(c.warehouse, &x, 0, message), c.valid) << c.warehouse;
@@ -215,7 +217,7 @@ TEST_F(CostSources, WarehousesOfOtherCompanies) {
     // company's own, without a currency.
     set_key("STMULTCOMP", nullptr);
     set_key("STMULTCURR", nullptr);
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   stkwh_x x{};
                   EXPECT_EQ(opc_warehouse_check("W3", &x, 0, nullptr), -1);
                   EXPECT_STREQ(x.currency, "");
@@ -224,7 +226,7 @@ TEST_F(CostSources, WarehousesOfOtherCompanies) {
 }
 
 TEST_F(CostSources, RetriesAsTheUserAsks) {
-    const child_result run = in_child(
+    const child_result run = in_process(
         [] {
             char message[OPC_MESSAGE_SIZE] = "";
             EXPECT_EQ(opc_warehouse_check("W9", nullptr, 1, message), 0);  // F9, then F1
@@ -243,7 +245,7 @@ std::vector<std::string> logged;
 void log_sink(std::string_view line) { logged.emplace_back(line); }
 
 TEST_F(CostSources, ARunWithoutAUserLogsInsteadOfAsking) {
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         _testing = 0;
         set_runlog_sink(log_sink);
         EXPECT_EQ(opc_warehouse_check("W9", nullptr, 1, nullptr), 0);
@@ -254,7 +256,7 @@ TEST_F(CostSources, ARunWithoutAUserLogsInsteadOfAsking) {
 }
 
 TEST_F(CostSources, RatesOfTheCostCurrency) {
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         rate_record r{};
         EXPECT_EQ(opc_rate_find("", "", "GBP", &r, "24", "SP", "03", "01/03/24", 0, nullptr), -1);
         EXPECT_DOUBLE_EQ(r.rate, 1);
@@ -278,7 +280,7 @@ TEST_F(CostSources, TheCostSourceOfAWarehouse) {
     set_key("PLPERIOD", "03");
     set_key("STMULTCOMP", "YES");
     set_key("STMULTCURR", "YES");
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         rate_record r{};
         opwhlup_row lookup{};
         stkwh_x x{};
@@ -297,7 +299,7 @@ TEST_F(CostSources, TheCostSourceOfAWarehouse) {
 
 TEST_F(CostSources, PricesOfTheLookUpLists) {
     set_key("OPTRCOST", "YES");
-    const child_result run = in_child(
+    const child_result run = in_process(
         [] {
             opwhlup_row l{};
             char message[OPC_MESSAGE_SIZE] = "";

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/projects/project_authority/project_authority.h"
+#include "common/screens/testing/same_process.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "common/stock/allocation/allocation.h"
 #include "common/stock/allocation/allocation_locks.h"
@@ -167,7 +168,7 @@ TEST_F(IssueReservations, TheDrawRightFollowsTheClerksProjectAuthority) {
     } cases[] = {{"YES", "P1", -1}, {"YES", "P2", -1}, {"YES", "P3", 0}, {"NO", "P3", -1}};
     for (const auto& c : cases) {
         set_key("PR_AUTH", c.pr_auth);
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             setenv("VESTRA_USER", "ISSUER", 1);
             st_resv_set_project_authority(pr_auth_project);
             EXPECT_EQ(fifo_resv_check(c.project), c.expected) << c.pr_auth << " " << c.project;
@@ -219,7 +220,7 @@ TEST_F(IssueReservations, AProjectsTwoReservationsGiveFiveAsThreeAndTwoWithTheir
 TEST_F(IssueReservations, StolenStockIsAuditedUnderItsOwnerWithTheIssuingProject) {
     layer("000001", 6, 6, "L1");
     reserved("000001", "P2", 6);
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         start(0);
         fifo_resv_issue_texts("st", "TRF001");
         EXPECT_DOUBLE_EQ(walk("P2", 4, 'I', "P1", 1), 4);
@@ -269,7 +270,7 @@ TEST_F(IssueReservations, TheLayerRulesDecideWhichReservedLayersAnIssueTakes) {
             field_set(a.stock_held_flag, "y");
             put_row("st/stquea.m", a);
         }
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 start(0);
                 setapp("st", "lifo_fifo", 10);
@@ -296,7 +297,7 @@ TEST_F(IssueReservations, TheLayerRulesDecideWhichReservedLayersAnIssueTakes) {
 
     // A reserved layer that is gone is told and passed over.
     clear_table("st/stque.m");
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             start(0);
             setapp("st", "lifo_fifo", 10);
@@ -335,7 +336,7 @@ TEST_F(IssueReservations, TheStealChoiceListsOnlyProjectsThatMayDraw) {
         const char* project;
     } cases[] = {{"F9\n", -1, "P2"}, {"F1\n", 0, ""}};
     for (const auto& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 start(0);
                 setapp("st", "lifo_fifo", 10);
@@ -353,7 +354,7 @@ TEST_F(IssueReservations, TheStealChoiceListsOnlyProjectsThatMayDraw) {
 
     // Nobody else may draw: nothing is offered and the code is blanked.
     authority()["P2"] = 0;
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             start(0);
             setapp("st", "lifo_fifo", 10);
@@ -370,7 +371,7 @@ TEST_F(IssueReservations, TakingReservedStockBringsTheCommitmentsDown) {
     layer("000001", 5, 5, "L1");
     reserved("000001", "P1", 5);
     bom_commitment("P1", 5);
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         start(0);
         EXPECT_DOUBLE_EQ(walk("P1", 3), 3);
         EXPECT_EQ(fifo_project_resv_take("P1", item()), -1);
@@ -389,7 +390,7 @@ TEST_F(IssueReservations, TheAllocationTakesTheProjectsReservedStockFirst) {
     reserved("000001", "P1", 4);
     set_key("STBATINFO", "NO");
     set_key("STINSPECT", "NONE");
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             start(0);
             fifo_resv_services_register();
@@ -421,7 +422,7 @@ TEST_F(IssueReservations, TheAllocationTakesTheProjectsReservedStockFirst) {
 std::pair<double, std::string> issue_for_project(int run_mode, const std::string& script = "") {
     const std::string result = (company->root() / "issue-result").string();
     std::remove(result.c_str());
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             start(run_mode);
             setapp("st", "lifo_fifo", 10);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -91,7 +92,7 @@ TEST(MovementAccounts, TheLetterOfAMovementLeadsToItsSlotThroughItsKey) {
         {'R', "op", STNL_SLOT_SALES_RETURN}, {'R', "st", STNL_SLOT_CUST_RETURN}, {'K', "bm", STNL_SLOT_DEKIT},
         {'Q', "st", STNL_SLOT_ADJUST},     {'S', "op", STNL_SLOT_SALES_ISSUE},  {'W', "bm", STNL_SLOT_WO_ISSUE},
     };
-    const auto r = in_child([&] {
+    const auto r = in_process([&] {
         for (const auto& c : cases) {
             const char letter = movement_account_letter(c.type, c.module, 1);
             EXPECT_EQ(stnlref_slot_of_key(st_nl_account_key(letter)), c.slot) << c.type << " " << c.module;
@@ -152,7 +153,7 @@ TEST(MovementAccounts, AnAccountComesFromTheSlotOrItsKeyWithTheWildcardsFilled) 
 
 TEST(MovementAccounts, TheAccountKeysAreReadOncePerRunUntilReset) {
     set_key("STNLBSACC", "1000");
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         EXPECT_EQ(resolve("", "STNLBSACC"), padded("1000"));
         set_key("STNLBSACC", "2000");
         EXPECT_EQ(resolve("", "STNLBSACC"), padded("1000"));
@@ -215,7 +216,7 @@ TEST(MovementAccounts, TheDepartmentIsCutByTheCostCentreStructureOnlyWhenAllowed
         {1, NL_WILDCARD_ISSUE, "", "4000-XX-YY"},
         {1, NL_WILDCARD_ISSUE, "A", "A??\?-?\?-YY"},
     };
-    const auto r = in_child([&] {
+    const auto r = in_process([&] {
         for (const auto& c : cases) {
             movement_cc_posting_set(c.cc_posting);
             const stock_row stock = stock_with("", "", "");
@@ -233,7 +234,7 @@ TEST(MovementAccounts, WorkInProgressSourcesFillTheirSegmentsAndABadNumberIsRefu
     set_projects({"DA0501"});
     set_key("STNLWCWC", "2");
     set_key("STNLWCOP", "3");
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             EXPECT_STREQ(WiPSource(1, "WC1"), "WC1");
             EXPECT_STREQ(WiPSource(1, nullptr), "WC1");
@@ -255,7 +256,7 @@ TEST(MovementAccounts, WorkInProgressSourcesFillTheirSegmentsAndABadNumberIsRefu
 
 TEST(MovementAccounts, ReferenceRowsAreReadWithTheirExtensionAndMissingOnesAreBlank) {
     set_projects({"DA0403"});
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         stnlref_row row{};
         field_set(row.nlcat_key, "C01");
         field_set(row.stock_bs_acc, "1000-??");
@@ -296,7 +297,7 @@ TEST(MovementAccounts, ReferenceRowsAreReadWithTheirExtensionAndMissingOnesAreBl
     field_set(sc.wip_acc, "1400-??");
     field_set(sc.adj_acc, "5400");
     put_row("sc/scnlref.m", sc);
-    const auto sub = in_child([] {
+    const auto sub = in_process([] {
         scnlref_row got{};
         ASSERT_EQ(scnlref_read("C01", &got), 1);
         EXPECT_EQ(field_text(got.wip_acc), "1400-??");

@@ -14,6 +14,7 @@
 #include "common/ledgers/currencies/currency_records.h"
 #include "common/ledgers/currencies/currency_test_support.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -134,7 +135,7 @@ TEST_F(PoVariance, KeysPutOrderLineAndSequenceInTheirPlaces) {
 }
 
 TEST_F(PoVariance, TheOrderEntryFollowsTheLineAndACommentLineHasNoHistory) {
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         const pohead_row header = order_header("PO1");
         po_variance_order_add(order_line("PO1", LINE), header, 2, 4.0, nullptr);
         po_variance_order_add(order_line("PO2", LINE, 'C'), header, 2, 4.0, nullptr);
@@ -175,7 +176,7 @@ TEST_F(PoVariance, TheOrderEntryFollowsTheLineAndACommentLineHasNoHistory) {
 }
 
 TEST_F(PoVariance, ALocalOrderKeepsTheHeaderRateAndAMissingRateIsReported) {
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             po_variance_order_add(order_line("PL", LINE), order_header("PL", "", 1), 2, 4.0, nullptr);
             EXPECT_DOUBLE_EQ(+entries("PL")[0].order_rate, 1);
@@ -211,7 +212,7 @@ TEST_F(PoVariance, TodaysRateBecomesTheDivisorTheHistoryKeeps) {
     };
     for (const auto& c : cases) {
         set_key("EXCHROUND", c.exchround);
-        const auto r = in_child(
+        const auto r = in_process(
             [&c] {
                 double rate = -1;
                 EXPECT_EQ(po_variance_rate_lookup("", c.currency, &rate), c.found) << c.currency;
@@ -225,7 +226,7 @@ TEST_F(PoVariance, TodaysRateBecomesTheDivisorTheHistoryKeeps) {
 }
 
 TEST_F(PoVariance, AReceiptEntryCopiesTheOrderEntryWithItsRate) {
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         // Without an order entry nothing is written.
         EXPECT_EQ(receive("PO9", "G00009", 10, 5), 0);
         EXPECT_EQ(summary("PO9"), "");
@@ -271,7 +272,7 @@ TEST_F(PoVariance, AReceiptEntryCopiesTheOrderEntryWithItsRate) {
 
 TEST_F(PoVariance, TheReceiptDateRateIsUsedWhenTheOrderAsksForIt) {
     set_key("POCURRRAT", "YES");
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             po_variance_order_add(order_line("PO1", LINE), order_header("PO1"), 2, 4.0, nullptr);
             po_variance_order_add(order_line("PJ", LINE), order_header("PJ", "NOK", 150), 2, 4.0, nullptr);
@@ -299,7 +300,7 @@ TEST_F(PoVariance, TheReceiptDateRateIsUsedWhenTheOrderAsksForIt) {
 }
 
 TEST_F(PoVariance, AReversedReceiptScalesOrErasesOnlyTheLastReceiptEntry) {
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         po_variance_order_add(order_line("PO1", LINE), order_header("PO1"), 2, 4.0, nullptr);
         // Only the order entry: nothing to scale, the entry stays.
         EXPECT_EQ(po_variance_receipt_scale("PO1", LINE, 0, 10), 0);
@@ -340,7 +341,7 @@ TEST_F(PoVariance, AReversedReceiptScalesOrErasesOnlyTheLastReceiptEntry) {
 }
 
 TEST_F(PoVariance, AReceiptHeldByAnotherProcessIsLeftAsItIs) {
-    ASSERT_EQ(in_child([] {
+    ASSERT_EQ(in_process([] {
                   po_variance_order_add(order_line("PO1", LINE), order_header("PO1"), 2, 4.0, nullptr);
                   ASSERT_EQ(receive("PO1", "G00001", 10, 5), 1);
               }).status,
@@ -355,7 +356,7 @@ TEST_F(PoVariance, AReceiptHeldByAnotherProcessIsLeftAsItIs) {
 }
 
 TEST_F(PoVariance, ScalingALineWithoutEntriesIsReported) {
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             po_variance_order_add(order_line("PO1", LINE), order_header("PO1"), 2, 4.0, nullptr);
             EXPECT_EQ(po_variance_receipt_scale("PO2", LINE, 0, 10), 0);
@@ -367,7 +368,7 @@ TEST_F(PoVariance, ScalingALineWithoutEntriesIsReported) {
 }
 
 TEST_F(PoVariance, InvoiceEntriesAreAddedUpdatedAndRemoved) {
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         poinvd_row inv{};
         field_pad(inv.invoice_no, sizeof inv.invoice_no, "INV1");
         field_pad(inv.line_no, sizeof inv.line_no, "   1");
@@ -450,7 +451,7 @@ TEST_F(PoVariance, TheVarianceOfAnEntryByKindAndBasis) {
         {"USD", "/", 4, 5, PO_VAR_QUANTITY, PO_VAR_INVOICE, 1, 8.8, 8.8},
         {"USD", "/", 3, 5, PO_VAR_PRICE, PO_VAR_RECEIPT, 1, 26.67, 26.67},
     };
-    const auto r = in_child([&] {
+    const auto r = in_process([&] {
         for (const auto& c : cases) {
             povhst_row row{};
             field_set(row.currency, c.currency);
@@ -483,7 +484,7 @@ TEST_F(PoVariance, TheVarianceOfAnEntryByKindAndBasis) {
 }
 
 TEST_F(PoVariance, DeletingALineErasesItsEntriesOnly) {
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         for (const char* line : {"   1", "   2"})
             po_variance_order_add(order_line("PO1", line), order_header("PO1"), 2, 4.0, nullptr);
         po_variance_order_add(order_line("PO2", LINE), order_header("PO2"), 2, 4.0, nullptr);
@@ -528,7 +529,7 @@ TEST_F(PoVariance, TwoProcessesAppendingToOneLineBothKeepTheirEntries) {
 }
 
 TEST_F(PoVariance, TheBrowseShowsTheReceiptsOfTheRangeAndGivesTheChosenOne) {
-    ASSERT_EQ(in_child([] {
+    ASSERT_EQ(in_process([] {
                   for (const char* order : {"PO1", "PO2"}) {
                       po_variance_order_add(order_line(order, LINE), order_header(order), 2, 4.0, nullptr);
                       ASSERT_EQ(receive(order, order[2] == '1' ? "G00001" : "G00002", 10, 5), 1);
@@ -553,7 +554,7 @@ TEST_F(PoVariance, TheBrowseShowsTheReceiptsOfTheRangeAndGivesTheChosenOne) {
         {"", "", {"G00001", "G00002", "G00003", "05/03/24", "06/03/24"}, {}},
     };
     for (const auto& c : cases) {
-        const auto r = in_child(
+        const auto r = in_process(
             [&c] {
                 povhst_row chosen{};
                 EXPECT_EQ(po_variance_browse(c.order, c.line, "", "", &chosen), 9);
@@ -566,7 +567,7 @@ TEST_F(PoVariance, TheBrowseShowsTheReceiptsOfTheRangeAndGivesTheChosenOne) {
         for (const char* s : c.hidden) EXPECT_EQ(r.transcript.find(s), std::string::npos) << s << "\n" << r.transcript;
     }
     // Leaving with F1 gives nothing.
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             povhst_row chosen{};
             EXPECT_EQ(po_variance_browse("PO1", "", "W1", "P100", &chosen), 0);
@@ -622,7 +623,7 @@ po_rate_group group(double rate, const char* op) {
 
 TEST_F(PoVariance, WithRateRecordsTheEntriesKeepRateGroupsAndTheVarianceUsesThem) {
     set_projects({"DA0659", "DA0512"});
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         // An order in the local currency: groups of rate 1.
         po_variance_order_add(order_line("PL", LINE), order_header("PL", "", 1), 2, 4.0, nullptr);
         const povhst_ext local_ext = ext_of(entries("PL")[0]);

@@ -16,6 +16,7 @@
 
 #include "common/screens/startup/startup.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_settings/stock_movement.h"
 #include "common/stock/stock_settings/stock_settings.h"
@@ -131,7 +132,7 @@ TEST(ProjectCostCodes, BlankCodesTakeTheDefaultsAndTotalKeepsOnlyMaterial) {
         {"TOTAL", {"M1", "", "", ""}, {"M1", "", "", ""}},
     };
     for (const row& c : cases) {
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             set_defaults(c.breakdown);
             char codes[4][PRCOST_CODE_SIZE] = {};
             for (int i = 0; i < 4; ++i) field_set(codes[i], PRCOST_CODE_SIZE, c.in[i]);
@@ -167,7 +168,7 @@ TEST(ProjectCostCodes, WorksOrderItemsGiveTheirExtensionsExpenseCode) {
         {'S', "W1BOLT-M8", "FIXINGS"},  {'s', "XXBOLT-M8", "FIXINGS"}, {'S', "W1NUT", ""},
         {'X', "W1WIDGET", ""},
     };
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         // The project extensions are there while stock posts to projects.
         set_projects({"DA0550"});
         set_key("PR_INSTAL", "YES");
@@ -211,7 +212,7 @@ TEST(ProjectCostLists, AMovementIsSplitOverTheLayersAndTheMovementsProject) {
         {"no projects", "", "", "", M{{"||", 100}}, M{{"||", 100}}},
     };
     for (const row& c : cases) {
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             set_defaults(c.breakdown);
             stock_movement b;
             movement(b, c.move_project);
@@ -246,7 +247,7 @@ TEST(ProjectCostLists, AmountsAreRoundedAndCollectedPerKey) {
 
 TEST(StockProjectTransactions, AListBecomesOneRowPerEntryWithItsSequence) {
     clear_table(TXNS);
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         set_defaults("");
         prcost_lists_init();
         ll_list* l = prcost_list_move();
@@ -301,7 +302,7 @@ TEST(StockProjectTransactions, InitTakesTheTemplateAndTheNextSequenceOfItsHead) 
     stprtr_row other{};
     std::memcpy(other.code, "1000-STOCK      GRN43     000007", 32);
     put_row(TXNS, other);
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         const std::vector<char> t = posting_template("1000-STOCK", "GRN42", 12.5);
         EXPECT_EQ(stprtr_next_seq("1000-STOCK", "GRN42"), 0);
         stprtr_row row{};
@@ -324,7 +325,7 @@ TEST(StockProjectTransactions, AHeadWithNoSequenceLeftWritesNothing) {
     stprtr_row full{};
     std::memcpy(full.code, "1000-STOCK      GRN42     999999", 32);
     put_row(TXNS, full);
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         EXPECT_EQ(stprtr_next_seq("1000-STOCK", "GRN42"), -1);
         EXPECT_EQ(errcode, DUPLICATE);
         prcost_lists_init();
@@ -370,7 +371,7 @@ TEST(StockProjectTransactions, TwoProcessesWritingOneHeadKeepEveryRow) {
 TEST(StockProjectTransactions, ProjectRowsGoToTheBomLinkUnderItsProject) {
     clear_table(TXNS);
     static int handed = 0;
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         set_projects({"DA0552"});
         prcost_lists_init();
         prcost_list_add(prcost_list_move(), "P1", "E1", "", 10);
@@ -427,7 +428,7 @@ TEST(StockProjectTransactions, ProjectRowsLeaveTheirPostingLinkInTheBom) {
     put_row("pb/pbldet.m", detail);
 
     const size_t logged = slurp(runlog_path()).size();
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         set_projects({"DA0552"});
         see_projects();
         bundle_common_hooks();

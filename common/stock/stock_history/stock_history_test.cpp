@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_settings/stock_movement.h"
 #include "common/stock/stock_settings/stock_settings.h"
@@ -84,7 +85,7 @@ protected:
 };
 
 TEST_F(StockHistory, RowsOfADayAreNumberedUpFromZero) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         setenv("VESTRA_USER", "clerk", 1);
         st_history_move m;
         m.date = "05/03/24";
@@ -140,7 +141,7 @@ TEST_F(StockHistory, RowsOfADayAreNumberedUpFromZero) {
 }
 
 TEST_F(StockHistory, AnInvalidDateIsToday) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         setenv("VESTRA_TODAY", "20240709", 1);
         st_history_move m;
         m.date = "31/02/24";
@@ -160,7 +161,7 @@ TEST_F(StockHistory, ADayWithItsLastNumberTakenWritesNothing) {
     std::memcpy(last.history_day, day.data(), 6);
     field_set(last.running_number, "999999");
     put_row("st/stkhst.m", last);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             st_history_move m;
             m.date = "05/03/24";
@@ -198,7 +199,7 @@ TEST_F(StockHistory, AHistoryTableThatCannotBeOpenedIsReportedToTheEnd) {
 TEST_F(StockHistory, ExtensionColumnsOfTheInstalledProjects) {
     set_projects({"DA0526", "DA0405", "DA0558"});
     set_key("PR_INSTAL", "YES");
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         st_history_move m;
         m.date = "05/03/24";
         m.quantity = 2;
@@ -245,7 +246,7 @@ TEST_F(StockHistory, ASalesMovementCarriesItsCostOfSale) {
     for (const auto& c : cases) {
         clear_table("st/stkhst.m");
         clear_table("st/stkhstc.m");
-        const child_result r = in_child([&c] {
+        const child_result r = in_process([&c] {
             st_settings().value_dp = 2;
             stock_movement move;
             movement_cost_of_sale& s = move.cos;
@@ -312,7 +313,7 @@ TEST_F(StockHistory, TwoProcessesNumberOneDayWithoutGaps) {
 // ---------------------------------------------------------------- memos
 
 TEST_F(StockHistory, MemosOfALayerCountDown) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         setenv("VESTRA_TODAY", "20240305", 1);
         fifo_memo_texts t;
         t.date = "05/03/24";
@@ -354,7 +355,7 @@ TEST_F(StockHistory, MemosRefuseWhatTheyCannotNumber) {
     std::memcpy(last.layer_key, (std::string(kKey) + "000001").data(), 28);
     field_set(last.memo_number, "100000");
     put_row("op/opmem.m", last);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             const std::string key = std::string(kKey) + "000001";
             fifo_memo_texts t;
@@ -422,7 +423,7 @@ TEST_F(StockHistory, SerialMemosTakeTheLinesSerials) {
         ASSERT_GE(dbi_write(h, row, sizeof row, 0), 0);
     }
     dbi_close(h, 0);
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         const std::string key = std::string(kKey) + "000001";
         fifo_memo_texts t;
         t.document = "ORD0000001   1";

@@ -22,6 +22,7 @@
 #include "common/projects/project_posting/project_posting.h"
 #include "common/projects/works_projects/works_order_projects.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_posting/movement_projects.h"
 #include "common/stock/stock_posting/posting_internal.h"
 #include "common/stock/stock_posting/posting_test_support.h"
@@ -92,7 +93,7 @@ TEST_F(StockPosting, EachDirectionWritesItsStockContraAndDutyLines) {
     for (const movement_case& c : cases) {
         clear_table("st/stnlmov.m");
         set_key("STMOVPOST", "NO");
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             movement_block b = order_block(c.value);
             stock_movement_post(c.type, c.module, product(), "REF1", "Movement", "05/03/24", c.direction, b, "",
                                 c.duty);
@@ -106,7 +107,7 @@ TEST_F(StockPosting, EachDirectionWritesItsStockContraAndDutyLines) {
 
 TEST_F(StockPosting, TypesWithoutALetterOrNotListedWriteNothing) {
     // 'J' has no letter without PR_INSTAL: the clerk is told.
-    child_result r = in_child([] {
+    child_result r = in_process([] {
         movement_block b = order_block(100);
         stock_movement_post('J', "st", product(), "REF1", "Project issue", "05/03/24", 1, b, "", 0);
     }, "ENTER\n");
@@ -115,7 +116,7 @@ TEST_F(StockPosting, TypesWithoutALetterOrNotListedWriteNothing) {
     EXPECT_NE(r.transcript.find("movement J"), std::string::npos) << r.transcript;
     // A letter that STNLMOVTYP does not list: nothing, silently.
     set_key("STNLMOVTYP", "ABC");
-    r = in_child([] {
+    r = in_process([] {
         movement_block b = order_block(100);
         stock_movement_post('I', "st", product(), "REF1", "Issue", "05/03/24", 1, b, "", 0);
         EXPECT_EQ(ProcessThisType('I', "st", 1), 0);
@@ -130,7 +131,7 @@ TEST_F(StockPosting, TypesWithoutALetterOrNotListedWriteNothing) {
 
 TEST_F(StockPosting, AMissingFlagKeyStaysMissing) {
     set_key("STMOVPOST", nullptr);
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         movement_block b = order_block(10);
         stock_movement_post('I', "st", product(), "REF1", "Issue", "05/03/24", 1, b, "", 0);
     });
@@ -152,7 +153,7 @@ std::vector<std::string> sequences_of(const char* account, char letter, const ch
 
 TEST_F(StockPosting, GeneralLedgerRowsAreNumberedPerAccountLetterAndReference) {
     set_projects({"DA0403"});
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         movement_block b = order_block(100);
         b.value_dp = 2;
         field_set(b.order_number, "ORD'1");
@@ -202,7 +203,7 @@ TEST_F(StockPosting, UnderProjectBomPostingTheLinesBecomeStockToProjectTransacti
     set_key("PR_INSTAL", "YES");
     set_key("BM_INSTAL", "YES");
     set_key("BMPRPOST", "YES");
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         movement_block b = order_block(100);
         stock_movement_post('I', "st", product(), "REF1", "Issue", "05/03/24", 1, b, "", 0);
     });
@@ -374,7 +375,7 @@ TEST_F(StockPosting, AWorksOrderMovementIsChargedToTheProjectOfItsLine) {
     for (const charge_case& c : cases) {
         clear_table("st/stnlmov.m");
         set_key("BMPRMATBRK", c.breakdown);
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             wo_project_hooks_register();
             ASSERT_EQ(wo_project_buffer_load("WO0001", "WO0001    0010"), 0);
             movement_block b = order_block(100);
@@ -423,7 +424,7 @@ TEST_F(StockPosting, APostingTableHeldByThePostingRunIsWaitedForThenGivenUp) {
 TEST_F(StockPosting, AProjectIssueThatCannotBePostedGoesToTheIssueAccount) {
     set_key("PR_INSTAL", "YES");
     const std::string nl_path = (company->root() / "nl-lines").string();
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         movement_set_project_check(pr_post_check);
         movement_project_ctx& ctx = movement_project_context();
         field_set(ctx.project, "NOPROJECT");
@@ -455,7 +456,7 @@ TEST_F(StockPosting, AProjectIssueLineGoesThroughTheProjectLedgersWriterAndReads
     set_key("PR_INSTAL", "YES");
     const std::string pr_path = (company->root() / "pr-lines").string();
     const std::string nl_path = (company->root() / "nl-lines").string();
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         movement_set_project_line_writer(pr_movement_line_write);
         movement_set_project_check(pr_post_check);
         movement_project_ctx& ctx = movement_project_context();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_reservations/reservation_test_support.h"
 #include "platform/base/globals.h"
@@ -45,7 +46,7 @@ protected:
 };
 
 TEST_F(Reservations, AReservationTakesTheLayersFreeQuantity) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         setenv("VESTRA_USER", "clerk", 1);
         setapp("st", "st_goods_in", 10);
         EXPECT_EQ(reserve_at("10:00:00", "000001", "P1", 5), ST_RESV_LAYER_SHORT);
@@ -85,7 +86,7 @@ TEST_F(Reservations, LoweringGivesStockBackAndLowersTheCommitments) {
     reserved("000001", "P1", 3);
     // The project's bill of materials holds 3 of the item committed.
     bom_commitment("P1", 3);
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         EXPECT_EQ(reserve_at("10:00:00", "000001", "P1", 2), ST_RESV_OK);
         EXPECT_EQ(double(read_layer("000001").free_quantity), 1);
         EXPECT_EQ(item_total(), 2);
@@ -110,7 +111,7 @@ TEST_F(Reservations, LoweringGivesStockBackAndLowersTheCommitments) {
 }
 
 TEST_F(Reservations, TwoChangesInOneSecondKeepOneAuditRow) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         EXPECT_EQ(reserve_at("10:00:00", "000001", "P1", 1), ST_RESV_OK);
         EXPECT_EQ(reserve_at("10:00:00", "000001", "P1", 2), ST_RESV_OK);
     });
@@ -123,7 +124,7 @@ TEST_F(Reservations, TwoChangesInOneSecondKeepOneAuditRow) {
 
 TEST_F(Reservations, AnItemOutsideTheQueueIsRefusedFirst) {
     stock_record(kItem, 10, 'N');
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         EXPECT_EQ(st_resv_reserve(-1, layer_key("000009").c_str(), "P1", -5), ST_RESV_NO_ITEM_TRACK);
         EXPECT_EQ(st_resv_reserve(-1, layer_key("000001", "W1NONE                ").c_str(), "P1", 1),
                   ST_RESV_STOCK_READ);
@@ -135,7 +136,7 @@ TEST_F(Reservations, AnItemOutsideTheQueueIsRefusedFirst) {
 TEST_F(Reservations, AFailedWriteKeepsNothing) {
     // The caller's queue handle cannot write: the layer's rewrite fails
     // after the reservation row was written.
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         const int queue = dbi_open("st/stque.m", 0, 0, 0);
         ASSERT_GE(queue, 0);
         char key[40];
@@ -164,13 +165,13 @@ TEST_F(Reservations, ACallersTransactionIsJoined) {
 
 TEST_F(Reservations, LockedRowsAreNotWaitedFor) {
     with_row_locked("st/stque.m", layer_key("000001").c_str(), [] {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [] { EXPECT_EQ(st_resv_reserve(-1, layer_key("000001").c_str(), "P1", 1), ST_RESV_QUEUE_BUSY); });
         EXPECT_EQ(r.status, 0) << r.transcript;
     });
     reserved("000001", "P1", 1);
     with_row_locked("st/stresrv.m", (layer_key("000001") + "P1").c_str(), [] {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [] { EXPECT_EQ(st_resv_reserve(-1, layer_key("000001").c_str(), "P1", 2), ST_RESV_RESERVE_BUSY); });
         EXPECT_EQ(r.status, 0) << r.transcript;
     });
@@ -212,7 +213,7 @@ TEST_F(Reservations, Totals) {
     field_set(a.order_ref, "SORD0000001   1");
     a.alloc_qty = 0.5;
     put_row("st/stalloc.m", a);
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         int status = 9;
         EXPECT_EQ(st_resv_qty("P1", layer_key("000001").c_str(), &status), 1);
         EXPECT_EQ(status, 0);
@@ -242,7 +243,7 @@ TEST_F(Reservations, ItemCheck) {
 }
 
 TEST_F(Reservations, MessagesOfTheCodes) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             setapp("op", "order_entry", 10);
             for (int code : {0, 6, 12, 100, 103, 105, 9, 55}) st_resv_message(code);
@@ -293,7 +294,7 @@ TEST_F(ReservationRequests, AutomaticUsesUninspectedStockOnlyWhenAllowed) {
     for (const auto& c : cases) {
         SetUp();
         set_key("STINSPECT", c.inspect);
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 double reserved = -1;
                 EXPECT_EQ(st_resv_request("P1", kItem, 10, &reserved, ST_RESV_AUTO), c.code);
@@ -310,7 +311,7 @@ TEST_F(ReservationRequests, AutomaticUsesUninspectedStockOnlyWhenAllowed) {
 TEST_F(ReservationRequests, AutomaticKeepsWhatIsHeldExactlyAndReleasesOnZero) {
     reserved("000002", "P1", 2);
     reserved("000001", "P2", 1);
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         double reserved = -1;
         EXPECT_EQ(st_resv_request("P1", kItem, 2, &reserved, ST_RESV_AUTO), ST_RESV_OK);
         EXPECT_EQ(reserved, 2);
@@ -334,7 +335,7 @@ TEST_F(ReservationRequests, AutomaticPassesOverHeldAndExpiredLayers) {
     put_row("st/stquea.m", hold);
     set_key("STEXPIRY", "YES");
     set_key("STWARNDAYS", "0");
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         double reserved = -1;
         // Held and expired stock but none awaiting inspection: not enough
         // good stock.
@@ -349,7 +350,7 @@ TEST_F(ReservationRequests, AutomaticPassesOverHeldAndExpiredLayers) {
 
 TEST_F(ReservationRequests, RequestsRefuseWhatTheyCannotReserve) {
     stock_record("W1FLAT                ", 3, 'N');
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             double reserved = -1;
             EXPECT_EQ(st_resv_request("", kItem, 1, &reserved, ST_RESV_AUTO), ST_RESV_BAD_PROJECT);

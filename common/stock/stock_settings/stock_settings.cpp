@@ -12,6 +12,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/db/company_forgets.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"
@@ -129,10 +130,19 @@ void stock_lock_test() {
 
 }  // namespace
 
-stock_settings& st_settings() {
-    static stock_settings block{};
-    return block;
-}
+namespace {
+
+stock_settings block{};
+
+// The block holds the company's keys: a company opened anew starts without
+// them, as a program does, until they are loaded from it.
+void forget_company_settings() { block = stock_settings{}; }
+
+[[maybe_unused]] const bool forgotten_on_open = (db_on_company_open("stock settings", forget_company_settings), true);
+
+}  // namespace
+
+stock_settings& st_settings() { return block; }
 
 std::string st_table_path(const char* name) {
     char path[256];

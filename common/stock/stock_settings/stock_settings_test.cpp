@@ -19,6 +19,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
+#include "records/testing/second_company.h"
 
 namespace {
 
@@ -188,6 +189,28 @@ TEST_F(StockSettings, AcceptedCombinations) {
             });
             EXPECT_EQ(r.status, 0) << r.runlog;
         });
+    }
+}
+
+// The block holds the keys of the company it was loaded from: a company
+// opened (another, or the same again) starts without them, and the stock
+// table path follows that company's STFILESDD until it is loaded.
+TEST_F(StockSettings, TheBlockIsOfTheCompanyOpen) {
+    open_second_company("t2");
+    set_key("STFILESDD", "st2");
+    for (const char* company : {"t2", "t1"}) {
+        SCOPED_TRACE(company);
+        stock_settings& s = st_settings();
+        std::snprintf(s.st_dir, sizeof s.st_dir, "kept");
+        s.qty_dp = 4;
+        s.lifo_fifo = 'L';
+        s.run_mode = 2;
+        ASSERT_EQ(db_company_open(company), 0) << dbi_errmsg();
+        EXPECT_STREQ(st_settings().st_dir, "");
+        EXPECT_EQ(st_settings().qty_dp, 0);
+        EXPECT_EQ(st_settings().lifo_fifo, 0);
+        EXPECT_EQ(st_settings().run_mode, 0);
+        EXPECT_EQ(st_table_path("stock.m"), std::string(company) == "t2" ? "st2/stock.m" : "st/stock.m");
     }
 }
 

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 
 namespace {
 
 using common_test::in_child;
+using common_test::in_process;
 
 const auto* env = temp_company();
 
@@ -32,7 +34,7 @@ std::vector<std::string> pages(const char* stock_key, const char* table = "st/st
 }
 
 void run(const std::string& script, int maintain) {
-    const auto r = in_child([&] { techdesc_pages("01WIDGET", maintain, 1, 5, "st", "st_stock_maint", 0); }, script);
+    const auto r = in_process([&] { techdesc_pages("01WIDGET", maintain, 1, 5, "st", "st_stock_maint", 0); }, script);
     EXPECT_EQ(r.status, 0) << r.transcript;
 }
 
@@ -66,7 +68,7 @@ TEST_F(TechPages, PagesAreMadeForNumbersWithinTheRange) {
     run("F9\n=First page\nF4\n=3\nF9\n=Third page\nF9\n", 1);
     EXPECT_EQ(pages("01WIDGET"), (std::vector<std::string>{"001", "003"}));
     // Out of the range, and, only reading, a number without a page.
-    const auto r = in_child([] { techdesc_pages("01WIDGET", 0, 1, 5, "st", "st_stock_maint", 0); },
+    const auto r = in_process([] { techdesc_pages("01WIDGET", 0, 1, 5, "st", "st_stock_maint", 0); },
                             "=9\nF9\nENTER\n=2\nF9\nENTER\nF6\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("POPUP page_range_err"), std::string::npos) << r.transcript;
@@ -75,7 +77,7 @@ TEST_F(TechPages, PagesAreMadeForNumbersWithinTheRange) {
 }
 
 TEST_F(TechPages, AnItemWithoutPagesIsToldWhenOnlyReading) {
-    const auto r = in_child([] { techdesc_pages("01NONE", 0, 1, 5, "st", "st_stock_maint", 0); }, "ENTER\n");
+    const auto r = in_process([] { techdesc_pages("01NONE", 0, 1, 5, "st", "st_stock_maint", 0); }, "ENTER\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("POPUP no_tech_recs"), std::string::npos) << r.transcript;
 }
@@ -84,7 +86,7 @@ TEST_F(TechPages, WalkingOffTheLastPageWrapsToTheFirst) {
     // Pages 1 and 3 of the range 1 to 3.
     run("F9\n=One\nF4\n=3\nF9\n=Three\nF9\n", 1);
     ASSERT_EQ(pages("01WIDGET"), (std::vector<std::string>{"001", "003"}));
-    const auto r = in_child([] { techdesc_pages("01WIDGET", 1, 1, 3, "st", "st_stock_maint", 0); },
+    const auto r = in_process([] { techdesc_pages("01WIDGET", 1, 1, 3, "st", "st_stock_maint", 0); },
                             // To the text of page 1, on to page 3, then past the last.
                             "F9\nF6\nF6\n=One again\nF9\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
@@ -103,13 +105,13 @@ TEST_F(TechPages, APageNumberGivenWhileMaintainingIsMadeBetweenOthers) {
 TEST_F(TechPages, DeletingAPageWithTextIsConfirmedFirst) {
     run("F9\n=One\nF4\n=2\nF9\n=Two\nF9\n", 1);
     // F5 answered with F1 keeps the page; answered with F5 it goes.
-    auto r = in_child([] { techdesc_pages("01WIDGET", 1, 1, 5, "st", "st_stock_maint", 0); },
+    auto r = in_process([] { techdesc_pages("01WIDGET", 1, 1, 5, "st", "st_stock_maint", 0); },
                       "F9\nF5\nF1\nF5\nF5\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("POPLIST"), std::string::npos) << r.transcript;
     EXPECT_EQ(pages("01WIDGET"), (std::vector<std::string>{"002"}));
     // A blank page goes without a question.
-    r = in_child([] { techdesc_pages("01WIDGET", 1, 1, 5, "st", "st_stock_maint", 0); },
+    r = in_process([] { techdesc_pages("01WIDGET", 1, 1, 5, "st", "st_stock_maint", 0); },
                  "=4\nF9\nF5\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(r.transcript.find("POPLIST"), std::string::npos) << r.transcript;
@@ -117,7 +119,7 @@ TEST_F(TechPages, DeletingAPageWithTextIsConfirmedFirst) {
 }
 
 TEST_F(TechPages, ArchivedStockKeepsItsPagesApart) {
-    const auto r = in_child([] { techdesc_pages("01WIDGET", 1, 1, 5, "st", "st_stock_maint", 1); },
+    const auto r = in_process([] { techdesc_pages("01WIDGET", 1, 1, 5, "st", "st_stock_maint", 1); },
                             "F9\n=Archived text\nF9\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(pages("01WIDGET", "st/atech.m"), (std::vector<std::string>{"001"}));
@@ -130,7 +132,7 @@ TEST_F(TechPages, APageHeldByAnotherUserEndsTheScreenOnEntry) {
     char key[32];
     std::snprintf(key, sizeof key, "%-22.22s%03d", "01WIDGET", 1);
     common_test::with_row_locked("st/sttech.m", key, [] {
-        const auto r = in_child([] { techdesc_pages("01WIDGET", 1, 1, 5, "st", "st_stock_maint", 0); }, "ENTER\n");
+        const auto r = in_process([] { techdesc_pages("01WIDGET", 1, 1, 5, "st", "st_stock_maint", 0); }, "ENTER\n");
         EXPECT_EQ(r.status, 0) << r.transcript;
         EXPECT_NE(r.transcript.find("POPUP tech_locked (\"WIDGET\", \"1\")"), std::string::npos) << r.transcript;
     });

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/units/unit_records.h"
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
@@ -108,7 +109,7 @@ protected:
 };
 
 TEST_F(UnitConvert, GeneralConversionsByMethod) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         struct step {
             const char* from;
             const char* to;
@@ -209,7 +210,7 @@ TEST_F(UnitConvert, TheDecimalsCheckInNumbers) {
         long result;
     } cases[] = {{"F9\n", -1, 999}, {"F1\n", 0, 0}};
     for (const answered& a : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 const converted c = convert("UNIT", "KG", 3, nullptr, 1);
                 EXPECT_EQ(c.answer, a.answer);
@@ -220,7 +221,7 @@ TEST_F(UnitConvert, TheDecimalsCheckInNumbers) {
     }
     // Whole steps pass without a question.
     set_key("STCHECKDEC", "Y");
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         const converted c = convert("BOX", "UNIT", 3, nullptr, 1);
         EXPECT_EQ(c.answer, -1);
         EXPECT_EQ(c.result, 36);
@@ -267,7 +268,7 @@ TEST_F(UnitConvert, ChainsThroughGeneralConversionsOnEitherSide) {
     put_row("st/stunitp.m", own("B", "C", '*', 5));
     put_row("st/stunitc.m", general("A", "B", '/', 2));
     put_row("st/stunitc.m", general("C", "PAIR", '*', 3));
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         // general A -> B then product B -> C: '/' 2 with '*' 5 turned
         // round gives '/' 0.4.
         const converted two = convert("A", "C", 4, kStock);
@@ -289,7 +290,7 @@ TEST_F(UnitConvert, FactorsOfAlternativeUnits) {
     for (bool reverse_only : {false, true}) {
         clear_table("st/stunitc.m");
         put_row("st/stunitc.m", reverse_only ? general("BOX", "UNIT", '*', 12) : general("UNIT", "BOX", '/', 12));
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             char results[5][22] = {};
             char second[22] = {};
             EXPECT_EQ(unit_conv_factor("UNIT", "BOX", kStock, units, results, "ORD1", second, 2), -1);
@@ -307,7 +308,7 @@ TEST_F(UnitConvert, FactorsOfAlternativeUnits) {
 }
 
 TEST_F(UnitConvert, MissingConversionsAreLoggedOncePerBaseAndUnit) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         unit_conv_memory_reset();
         unit_block block{};
         const char* units[5] = {"UNIT", "BOX", "PAIR", "", "KG"};
@@ -329,7 +330,7 @@ TEST_F(UnitConvert, MissingConversionsAreLoggedOncePerBaseAndUnit) {
 }
 
 TEST_F(UnitConvert, DistributionUnitsWithoutRecords) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         unit_block block{};
         const char* units[5] = {"KG", "GHOST", "", "BOX", ""};
         for (int i = 0; i < 5; ++i) field_set(block.units[i], units[i]);
@@ -354,7 +355,7 @@ protected:
 };
 
 TEST_F(UnitConvScreen, RefusesWhatCannotBeAConversion) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             const converted c = convert("BOX", "PAIR", 3);
             EXPECT_EQ(c.answer, 0);
@@ -377,7 +378,7 @@ TEST_F(UnitConvScreen, RefusesWhatCannotBeAConversion) {
 
 TEST_F(UnitConvScreen, StoresTheConversionWithItsReverse) {
     clear_table("st/stunitc.m");
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             const converted c = convert("BOX", "UNIT", 3);
             EXPECT_EQ(c.answer, -1);
@@ -408,7 +409,7 @@ TEST_F(UnitConvScreen, StoresTheConversionWithItsReverse) {
 
 TEST_F(UnitConvScreen, ConvertsWithoutKeepingWhenAskedNotTo) {
     clear_table("st/stunitc.m");
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             const converted c = convert("BOX", "UNIT", 2);
             EXPECT_EQ(c.answer, -1);

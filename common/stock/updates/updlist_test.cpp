@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -150,7 +151,7 @@ TEST_F(DeferredUpdates, MovementsKeepTheLatestDate) {
 }
 
 TEST_F(DeferredUpdates, ApplyWritesEachRowOnceWithItsSums) {
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
         put_row("st/stock.m", stock("SHIRT", 10, 1));
         put_row("st/stock.m", stock("SOCK", 5, 0, "0"));
         const int t = static_cast<int>(today());
@@ -221,7 +222,7 @@ TEST_F(DeferredUpdates, SpecialAllocationsHeldApart) {
 }
 
 TEST_F(DeferredUpdates, SetBasedFormLeavesOutWhatDoesNotChange) {
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
         updlist_entry e{};
         std::snprintf(e.stock_key, sizeof e.stock_key, "%-22.22s", "W1O'BRIEN SHIRT");
         e.quantity_decimals = 2;
@@ -251,7 +252,7 @@ TEST_F(DeferredUpdates, SetBasedFormLeavesOutWhatDoesNotChange) {
 }
 
 TEST_F(DeferredUpdates, IssuesNeedFreeStock) {
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
         struct issue_case {
             const char* what;
             double allocated_change;
@@ -297,7 +298,7 @@ TEST_F(DeferredUpdates, ReservedAndUninspectedStockIsNotFree) {
     put_row("st/stockrs.m", reserved);
     set_key("STINSPECT", "F");
     set_projects({"DA0481"});
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   const stock_row shirt = stock("SHIRT");
                   updlist_create();
                   updlist_add_values(&shirt, 3.01, 0, 0);  // free: 10 - 4 - 1 - 2 = 3
@@ -311,7 +312,7 @@ TEST_F(DeferredUpdates, ReservedAndUninspectedStockIsNotFree) {
 }
 
 TEST_F(DeferredUpdates, RowThatCannotBeUpdatedIsReportedAsAFailure) {
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
         put_row("st/stock.m", stock("SHIRT", 10, 1));
         with_row_locked("st/stock.m", "W1SHIRT", [] {
             updlist_create();

@@ -10,6 +10,7 @@
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/db/company.h"
+#include "platform/db/company_forgets.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
@@ -34,9 +35,10 @@ held_year& held() {
     return h;
 }
 
-// MRVERSION as a number, read once.
+// MRVERSION as a number, read once for the company open.
+int version = -1;
+
 int planning_version() {
-    static int version = -1;
     if (version < 0) {
         char value[32] = {};
         const int saved = errcode;
@@ -47,6 +49,15 @@ int planning_version() {
     }
     return version;
 }
+
+// The year held and the version are the company's: one opened anew reads
+// its own.
+void forget_company_calendar() {
+    held().held = false;
+    version = -1;
+}
+
+[[maybe_unused]] const bool forgotten_on_open = (db_on_company_open("calendar", forget_company_calendar), true);
 
 bool calendar_in_use(int calendar_control) { return calendar_control != 0 && planning_version() == 1; }
 

@@ -5,8 +5,8 @@
 // (system key MRVERSION) is 1; otherwise days are plain days.
 //
 // One calendar year is held in memory from its first use until another
-// year is read or mr_calendar_forget is called; MRVERSION is read once per
-// process.
+// year is read, mr_calendar_forget is called or a company is opened;
+// MRVERSION is read once for the company open.
 #pragma once
 
 // The day `days` production days before *day (mode "M": the production

@@ -11,6 +11,7 @@
 #include "common/screens/testing/common_test_support.h"
 #include "common/works/works_calendar/week_dates.h"
 #include "platform/base/dates.h"
+#include "records/testing/second_company.h"
 #include "tables/works_calendar.h"
 
 namespace {
@@ -122,6 +123,30 @@ TEST_F(WorksCalendar, AMissingYearFallsBackToPlainDays) {
         });
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+// The year held and the planning generation are the company's: a second
+// company without the year walks plain days, with generation 2 plain days
+// too, and the first company opened again walks its calendar.
+TEST_F(WorksCalendar, TheCalendarIsOfTheCompanyOpen) {
+    const long monday = daynum(2025, 3, 10);
+    const auto skip = [&] {
+        long day = monday;
+        return datconv4(mr_calendar_skip("M", &day, 2, 1, "mr"));
+    };
+    const std::string calendar = datconv4(daynum(2025, 3, 6)), plain = datconv4(monday - 2);
+    EXPECT_EQ(skip(), calendar);
+    open_second_company("t2");
+    common_test::clear_table(kTable);
+    common_test::set_key("MRVERSION", "1");
+    ASSERT_EQ(db_company_open("t2"), 0) << dbi_errmsg();
+    EXPECT_EQ(skip(), plain) << "the year is not on file in t2";
+    put_year(2025);
+    common_test::set_key("MRVERSION", "2");
+    ASSERT_EQ(db_company_open("t2"), 0) << dbi_errmsg();
+    EXPECT_EQ(skip(), plain) << "t2 plans in generation 2";
+    ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
+    EXPECT_EQ(skip(), calendar);
 }
 
 TEST_F(WorksCalendar, WithoutPlanningGenerationOneDaysArePlain) {
