@@ -1189,7 +1189,9 @@ double received_then_aborted(char kind, char* module, int handle, stock_row& sto
 
 class GoodsInFailures : public stkcr_backend_test {};
 
-// The commit of the entry fails back at the prompt: the clerk is told that
+// The entry's transaction is undone inside the posting, so that its
+// commit could only fail: the next write of the posting (the stock
+// record's) finds it, the posting stops there and the clerk is told that
 // nothing of it is kept, and nothing is (no page, no layer, no stock); the
 // number is let go all the same, so that it may be entered again.
 TEST_P(GoodsInFailures, ACommitThatFailsIsToldAndKeepsNothing) {
@@ -1200,9 +1202,11 @@ TEST_P(GoodsInFailures, ACommitThatFailsIsToldAndKeepsNothing) {
             const char* values[] = {"G"};
             vstr_stkgrn(program_params{1, values});
         },
-        "F6\n" + header("S001") + line("P1", "10", "2.50") + "F9\nF9\nENTER\nF1\n");
+        "F6\n" + header("S001") + line("P1", "10", "2.50") + "F9\nF9\nENTER\nENTER\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
-    EXPECT_NE(r.transcript.find("POPUP commit_failed"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP stock_write_fail (\"01P1"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP posting_abandoned (\"G00042\")"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("POPUP commit_failed"), std::string::npos) << r.transcript;
     EXPECT_TRUE(audit_keys().empty());
     EXPECT_TRUE(layer_quantities("P1").empty());
     EXPECT_EQ(+co.stock("01", "P1")->units, 0);
