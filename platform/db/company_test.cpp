@@ -1,12 +1,14 @@
 // Companies: creation, system keys, company details, paths, periods,
 // projects and text files.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -215,10 +217,54 @@ TEST_P(Company, ProjectsComeFromTheCompanyList) {
         std::ofstream f(root + "/co1/projects");
         f << "# projects of this site\nDA0388\nDA0514\n";
     }
-    sleep(2);  // the list is looked at again at most once a second
     EXPECT_NE(IsProjectInstalled(388), 0);
     EXPECT_NE(IsProjectInstalled(514), 0);
     EXPECT_EQ(IsProjectInstalled(999), 0);
+}
+
+// A list changed after this process read it is read again at the next
+// question, however soon: rewritten in place by this process, by another
+// one, with as many bytes as before, replaced by another file, or gone.
+TEST_P(Company, AChangedProjectListIsSeenAtTheNextQuestion) {
+    const std::string file = root + "/co1/projects";
+    const auto by_another_process = [&](const char* text) {
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            std::ofstream(file) << text;
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+    };
+    const auto in_place = [&](const char* text) { std::ofstream(file) << text; };
+    const auto replaced = [&](const char* text) {
+        std::ofstream(file + ".new") << text;
+        std::rename((file + ".new").c_str(), file.c_str());
+    };
+    struct step {
+        const char* how;
+        std::function<void(const char*)> write;
+        const char* text;  // null: the list is removed
+        int asked;
+        int installed;
+    };
+    const step steps[] = {
+        {"written", in_place, "DA0388\n", 388, 1},
+        {"same size", in_place, "DA0389\n", 388, 0},
+        {"same size", in_place, "DA0388\n", 388, 1},
+        {"another process", by_another_process, "DA0514\n", 514, 1},
+        {"another process, same size", by_another_process, "DA0515\n", 514, 0},
+        {"replaced", replaced, "DA0611\n", 611, 1},
+        {"removed", nullptr, nullptr, 611, 0},
+        {"written again", in_place, "DA0611\n", 611, 1},
+    };
+    ASSERT_EQ(IsProjectInstalled(388), 0);
+    for (const step& s : steps) {
+        if (s.text) s.write(s.text);
+        else std::remove(file.c_str());
+        EXPECT_EQ(IsProjectInstalled(s.asked), s.installed) << s.how << ": " << (s.text ? s.text : "(none)");
+    }
 }
 
 TEST_P(Company, TextFilesAreTakenFromTheCompanyDirectory) {

@@ -7,7 +7,6 @@
 #include "common/orders/alt_currency/order_alt_currency.h"
 
 #include <gtest/gtest.h>
-#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -157,15 +156,8 @@ TEST_F(OrderAltCurrency, LineDetailsShowConvertedAndTheRateRecordComesBack) {
 }
 
 // The installed projects of the classic company, seen by the runtime at
-// once: the list gets a time of its own and the runtime's second passes.
-void classic_projects(const char* list) {
-    static long stamp = 2000000;
-    const std::string file = (env->root() / kClassic / "projects").string();
-    std::ofstream(file) << list;
-    const timeval times[2] = {{static_cast<time_t>(++stamp), 0}, {static_cast<time_t>(stamp), 0}};
-    utimes(file.c_str(), times);
-    usleep(1100 * 1000);
-}
+// its next question.
+void classic_projects(const char* list) { std::ofstream((env->root() / kClassic / "projects").string()) << list; }
 
 TEST_F(OrderAltCurrency, ALineEarningFreeQuantitiesShowsItAsItsDiscount) {
     // Line 1 of ORD1 has a line-history link of its own; line 2 has none.
