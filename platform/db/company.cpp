@@ -1,6 +1,7 @@
 // Companies, system keys, paths, periods and text files of the runtime.
 #include "platform/db/company.h"
 
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -492,19 +493,33 @@ list_sign sign_of(const std::string& file) {
 }
 
 // The installed projects as last read, the sign of the file they were read
-// from, and when they were read.
+// from, when they were read and when the file was looked at last.
 struct project_list {
     std::string file;
     bool read = false;
     list_sign sign;
     timespec read_at{};
+    std::chrono::steady_clock::time_point looked;
     std::set<int> projects;
 };
 
+void projects_forget_in_child();
+
 project_list& projects_read() {
     static project_list c;
+    static const bool forgotten_in_child = pthread_atfork(nullptr, nullptr, projects_forget_in_child) == 0;
+    (void)forgotten_in_child;
     return c;
 }
+
+// A process started by fork looks at the list at its first question, as a
+// program started afresh does, rather than answering from its parent's.
+void projects_forget_in_child() { projects_read() = project_list{}; }
+
+// A program asks hundreds of questions a line, so the file is looked at
+// once in this long at most: a list another process changed is seen within
+// it.
+constexpr auto kLookAgain = std::chrono::milliseconds(10);
 
 // True when the list may have been written again since it was read without
 // its sign showing it: a file system keeps times to a tick (a second on
@@ -548,9 +563,13 @@ int IsProjectInstalled(int project) {
         errcode = saved;
         return 0;
     }
-    // The file is looked at for every question, so that a list another
-    // process changed is answered from at once.
     const std::string file = company_dir + "projects";
+    const auto now = std::chrono::steady_clock::now();
+    if (c.read && file == c.file && now - c.looked < kLookAgain) {
+        errcode = saved;
+        return c.projects.count(project) ? 1 : 0;
+    }
+    c.looked = now;
     const list_sign sign = sign_of(file);
     if (!c.read || file != c.file || !(sign == c.sign) || sign_unsure(c)) {
         c.file = file;

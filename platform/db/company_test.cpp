@@ -217,15 +217,16 @@ TEST_P(Company, ProjectsComeFromTheCompanyList) {
         std::ofstream f(root + "/co1/projects");
         f << "# projects of this site\nDA0388\nDA0514\n";
     }
+    usleep(20 * 1000);  // the list is looked at again within a hundredth of a second
     EXPECT_NE(IsProjectInstalled(388), 0);
     EXPECT_NE(IsProjectInstalled(514), 0);
     EXPECT_EQ(IsProjectInstalled(999), 0);
 }
 
-// A list changed after this process read it is read again at the next
-// question, however soon: rewritten in place by this process, by another
+// A list changed after this process read it is read again within a
+// hundredth of a second: rewritten in place by this process, by another
 // one, with as many bytes as before, replaced by another file, or gone.
-TEST_P(Company, AChangedProjectListIsSeenAtTheNextQuestion) {
+TEST_P(Company, AChangedProjectListIsSeenWithinAHundredthOfASecond) {
     const std::string file = root + "/co1/projects";
     const auto by_another_process = [&](const char* text) {
         std::fflush(nullptr);
@@ -263,8 +264,25 @@ TEST_P(Company, AChangedProjectListIsSeenAtTheNextQuestion) {
     for (const step& s : steps) {
         if (s.text) s.write(s.text);
         else std::remove(file.c_str());
+        usleep(20 * 1000);
         EXPECT_EQ(IsProjectInstalled(s.asked), s.installed) << s.how << ": " << (s.text ? s.text : "(none)");
     }
+}
+
+// A process forked after its parent changed the list answers from the new
+// one at its first question, however soon after its parent's last.
+TEST_P(Company, AForkedProcessAnswersFromTheListAsItIsNow) {
+    const std::string file = root + "/co1/projects";
+    std::ofstream(file) << "DA0388\n";
+    usleep(20 * 1000);
+    ASSERT_EQ(IsProjectInstalled(388), 1);
+    std::ofstream(file) << "DA0514\n";
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) _exit(IsProjectInstalled(514) == 1 && IsProjectInstalled(388) == 0 ? 0 : 1);
+    int status = -1;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST_P(Company, TextFilesAreTakenFromTheCompanyDirectory) {

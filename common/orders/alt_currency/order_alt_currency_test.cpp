@@ -155,9 +155,12 @@ TEST_F(OrderAltCurrency, LineDetailsShowConvertedAndTheRateRecordComesBack) {
     EXPECT_EQ(fnkey, 0);
 }
 
-// The installed projects of the classic company, seen by the runtime at
+// The installed projects of the classic company, seen by this process at
 // its next question.
-void classic_projects(const char* list) { std::ofstream((env->root() / kClassic / "projects").string()) << list; }
+void classic_projects(const char* list) {
+    std::ofstream((env->root() / kClassic / "projects").string()) << list;
+    projects_forget();
+}
 
 TEST_F(OrderAltCurrency, ALineEarningFreeQuantitiesShowsItAsItsDiscount) {
     // Line 1 of ORD1 has a line-history link of its own; line 2 has none.
