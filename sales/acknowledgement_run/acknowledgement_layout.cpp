@@ -45,6 +45,7 @@
 #include "records/services/using.h"
 #include "sales/acknowledgement_run/acknowledgement_run.h"
 #include "sales/invoice_print/invoice_print.h"
+#include "sales/order_line_walk/order_line_walk.h"
 #include "sales/order_print_fields/order_print_fields.h"
 #include "sales/quotation_run/quotation_run.h"
 #include "sales/size_grids/size_grids.h"
@@ -643,27 +644,11 @@ void print_comment(opack_run& run, const opdet_row& l) {
     print_lines_block(run, "comment_line", {{"comment", comment}});
 }
 
-// The document text rows of the order (ophtxt.m) or of a line (opxtxt.m),
-// each printed as field name of "comment_line".
-template <class Row>
-void print_texts(opack_run& run, const char* table, const char* key_text, const char* name) {
-    char path[256];
-    buildpath(path, "OPFILESDD", table);
-    int handle = -1;
-    if (AOpen(path, nullptr, 0, &handle, 0, 0) < 0) return;
-    dbi_handle guard(handle);
-    const size_t width = std::strlen(key_text);
-    char key[RECORD_KEY_MAX] = {};
-    std::snprintf(key, sizeof key, "%s", key_text);
-    Row row{};
-    ARead(handle, DBI_EQUAL, key, 1, 0, nullptr, 0);
-    while (ARead(handle, DBI_NEXT, key, 1, 0, &row, sizeof row) >= 0) {
-        if (std::strncmp(row.text_key, key_text, width) != 0) break;
-        const std::string type(rtrim(field_text(row.prin)));
-        const std::string body(rtrim(field_text(row.text)));
-        if ((type != "d" && type != "ds" && type != "di") || body.empty()) continue;
-        print_lines_block(run, "comment_line", {{name, body}});
-    }
+// The document texts of the order or of a line, each printed as field
+// name of "comment_line".
+void print_texts(opack_run& run, order_text_source source, const char* key_text, const char* name) {
+    order_texts_walk(source, key_text,
+                     [&](const std::string& body) { print_lines_block(run, "comment_line", {{name, body}}); });
 }
 
 void grid_page_break(void* context) { turn_page(*static_cast<opack_run*>(context)); }
@@ -896,7 +881,7 @@ void print_line(opack_run& run, const opdet_row& l, const opdet_x& lx, const cha
     if (using_da0720()) {
         char key[OPDET_KEY_SIZE] = {};
         std::snprintf(key, sizeof key, "%-14.14s", l.line_key);
-        print_texts<opxtxt_row>(run, "opxtxt.m", key, "extra_text");
+        print_texts(run, ORDER_LINE_TEXTS, key, "extra_text");
     }
     if (charges_on()) {
         char key[OPDET_KEY_SIZE] = {};
@@ -970,30 +955,6 @@ void print_total(opack_run& run) {
     print_lines_block(run, "total_line", f, key, "");
 }
 
-// ---------------------------------------------------------------- the lines
-
-// The next line of the order in the order of its line source: opdeth.m
-// key 2 (history handle set) or opdet.m. False at the end of the lines.
-bool next_line(opack_run& run, int history, const char* order, opdet_row& l, opdet_x& x) {
-    if (history >= 0) {
-        for (;;) {
-            opdeth_row link{};
-            char key[RECORD_KEY_MAX] = {};
-            if (ARead(history, DBI_NEXT, key, 2, 0, &link, sizeof link) < 0) return false;
-            if (std::strncmp(link.line_key, order, 10) != 0) return false;
-            char line_key[RECORD_KEY_MAX] = {};
-            std::snprintf(line_key, sizeof line_key, "%.14s", link.link_key);
-            FXMarkColumns(OPDET_FILE, -1);
-            FileReadx(OPDET_FILE, 1, run.lines, 'D', 1, line_key, 0, &l, &x, 0, sizeof l, sizeof x);
-            if (errcode >= 0) return true;
-        }
-    }
-    char key[RECORD_KEY_MAX] = {};
-    FXMarkColumns(OPDET_FILE, -1);
-    FileReadx(OPDET_FILE, 1, run.lines, 'N', 1, key, 0, &l, &x, 0, sizeof l, sizeof x);
-    return errcode >= 0 && std::strncmp(l.line_key, order, 10) == 0;
-}
-
 }  // namespace
 
 std::string opack_discount_text(const opdet_row& l, int decimals) {
@@ -1043,41 +1004,36 @@ void opack_print_order(opack_run& run) {
     run.stock = stock.get();
     opack_sizecol_build(run.lines, run.stock, order);
 
-    int history = -1;
-    if (!run.original_order && (using_project("DA0514", 0) || using_da0619())) {
-        char path[256];
-        buildpath(path, "OPFILESDD", "opdeth.m");
-        if (AOpen(path, nullptr, 0, &history, 0, 0) < 0) history = -1;
-    }
-    dbi_handle history_guard(history);
-    if (using_da0720()) print_texts<ophtxt_row>(run, "ophtxt.m", order, "header_text");
+    const dbi_handle history(order_line_history_open(!run.original_order));
+    if (using_da0720()) print_texts(run, ORDER_TEXTS, order, "header_text");
 
     sizecol_grid* grid = opack_sizecol_grid();
-    opdet_row l{};
-    opdet_x lx{};
-    char summary_key[SIZECOL_KEY_LENGTH + 1];
-    while (sizecol_grid_next(grid, &l, summary_key)) {
-        if (std::strncmp(l.line_key, order, 10) != 0) continue;
-        if (run.exported) write_export_detail(run, l);
-        lx = opdet_x{};
-        print_line(run, l, lx, summary_key);
-    }
     const opack_origin_services* origin = opack_origin();
-    if (run.original_order && origin && origin->line_combine) {
-        int position = 0;
-        while (origin->line_combine(&h, &position, &l, &lx)) {
-            if (opack_sizecol_member(l.line_key)) continue;
+    // The acknowledgement of an original order takes its lines from the
+    // origin's combination in place of the line source.
+    const bool combined = run.original_order && origin && origin->line_combine;
+    order_line_walk walk;
+    walk.order = order;
+    walk.grid = grid;
+    walk.lines = run.lines;
+    walk.history = history.get();
+    walk.summary_row = [&run](opdet_row& l, opdet_x& lx, const char* summary_key) {
+        if (run.exported) write_export_detail(run, l);
+        print_line(run, l, lx, summary_key);
+    };
+    if (!combined)
+        walk.line = [&run](opdet_row& l, opdet_x& lx) {
+            if (opack_sizecol_member(l.line_key)) return true;
             if (run.exported && l.line_type[0] != 'C') write_export_detail(run, l);
             print_line(run, l, lx, nullptr);
-        }
-    } else {
-        char key[RECORD_KEY_MAX] = {};
-        std::snprintf(key, sizeof key, "%s", order);
-        if (history >= 0)
-            ARead(history, DBI_EQUAL, key, 2, 0, nullptr, 0);
-        else
-            ARead(run.lines, DBI_EQUAL, key, 1, 0, nullptr, 0);
-        while (next_line(run, history, order, l, lx)) {
+            return true;
+        };
+    opdet_row l{};
+    opdet_x lx{};
+    order_lines_walk(walk, l, lx);
+    if (combined) {
+        int position = 0;
+        while (origin->line_combine(&h, &position, &l, &lx)) {
             if (opack_sizecol_member(l.line_key)) continue;
             if (run.exported && l.line_type[0] != 'C') write_export_detail(run, l);
             print_line(run, l, lx, nullptr);

@@ -40,6 +40,7 @@
 #include "records/services/record_services.h"
 #include "records/services/using.h"
 #include "sales/document_print/invoice_fields.h"
+#include "sales/order_line_walk/order_line_walk.h"
 #include "sales/order_print_fields/order_print_fields.h"
 #include "sales/quotation_run/quotation_run.h"
 #include "tables/cost_helpers.h"
@@ -498,29 +499,12 @@ void print_line_block(opquote_run& run, const opdet_row& l, const fields& f) {
 
 // ---------------------------------------------------------------- texts, comments, grids, pages
 
-// The text rows of the order (ophtxt.m, key prefix the order) or of a line
-// (opxtxt.m, key prefix the line key) whose document code is "d", "di" or
-// "ds", each printed as field name in the block (the block of the line for
-// line texts).
-template <class Row>
-void print_texts(opquote_run& run, const char* table, const char* key_text, const char* name, const char* block) {
-    char path[256];
-    buildpath(path, "OPFILESDD", table);
-    int handle = -1;
-    if (AOpen(path, nullptr, 0, &handle, 0, 0) < 0) return;
-    dbi_handle guard(handle);
-    const size_t width = std::strlen(key_text);
-    char key[RECORD_KEY_MAX] = {};
-    std::snprintf(key, sizeof key, "%s", key_text);
-    Row row{};
-    ARead(handle, DBI_EQUAL, key, 1, 0, nullptr, 0);
-    while (ARead(handle, DBI_NEXT, key, 1, 0, &row, sizeof row) >= 0) {
-        if (std::strncmp(row.text_key, key_text, width) != 0) break;
-        const std::string type(rtrim(field_text(row.prin)));
-        const std::string body(rtrim(field_text(row.text)));
-        if ((type != "d" && type != "ds" && type != "di") || body.empty()) continue;
-        print_lines_block(run, block, {{name, body}});
-    }
+// The document texts of the order or of a line, each printed as field
+// name in the block (the block of the line for line texts).
+void print_texts(opquote_run& run, order_text_source source, const char* key_text, const char* name,
+                 const char* block) {
+    order_texts_walk(source, key_text,
+                     [&](const std::string& body) { print_lines_block(run, block, {{name, body}}); });
 }
 
 // A comment line, unless its warehouse hides it from documents.
@@ -617,7 +601,7 @@ void print_line(opquote_run& run, opdet_row& l, opdet_x& lx, opdetl_row& legal_l
     if (using_da0720()) {
         char key[OPDET_KEY_SIZE] = {};
         std::snprintf(key, sizeof key, "%.14s", l.line_key);
-        print_texts<opxtxt_row>(run, "opxtxt.m", key, "extra_text", line_block(l, "detail", "detail_bh", "detail_bd"));
+        print_texts(run, ORDER_LINE_TEXTS, key, "extra_text", line_block(l, "detail", "detail_bh", "detail_bd"));
     }
     if (charges_on() && services && services->charge_lines) {
         char key[OPDET_KEY_SIZE] = {};
@@ -716,32 +700,6 @@ void print_totals(opquote_run& run) {
     }
 }
 
-// ---------------------------------------------------------------- the lines
-
-// Reads the next line of the quotation in the order of the line source:
-// opdeth.m key 2 (history handle set) or opdet.m. False at the end of the
-// order's lines or when a read fails.
-bool next_line(opquote_run& run, int history, const char* order, opdet_row& l, opdet_x& x) {
-    if (run.india) FXMarkColumns(OPDET_FILE, -1);
-    if (history >= 0) {
-        for (;;) {
-            opdeth_row link{};
-            char key[RECORD_KEY_MAX] = {};
-            if (ARead(history, DBI_NEXT, key, 2, 0, &link, sizeof link) < 0) return false;
-            if (std::strncmp(link.line_key, order, 10) != 0) return false;
-            char line_key[RECORD_KEY_MAX] = {};
-            std::snprintf(line_key, sizeof line_key, "%.14s", link.link_key);
-            FXMarkColumns(OPDET_FILE, -1);
-            FileReadx(OPDET_FILE, 1, run.lines, 'D', 1, line_key, 0, &l, &x, 0, sizeof l, sizeof x);
-            if (errcode >= 0) return true;
-        }
-    }
-    char key[RECORD_KEY_MAX] = {};
-    FXMarkColumns(OPDET_FILE, -1);
-    FileReadx(OPDET_FILE, 1, run.lines, 'N', 1, key, 0, &l, &x, 0, sizeof l, sizeof x);
-    return errcode >= 0 && std::strncmp(l.line_key, order, 10) == 0;
-}
-
 }  // namespace
 
 void opquote_set_services(const opquote_services* s) { hook_note("opquote_set_services", s != nullptr); services = s; }
@@ -804,50 +762,42 @@ void opquote_print(opquote_run& run) {
     // The summary rows of the size by colour grid.
     sizecol_grid_build(&run.grid, run.lines, run.stock, order);
 
-    int history = -1;
-    if (using_project("DA0514", 0) || using_da0619()) {
-        char path[256];
-        buildpath(path, "OPFILESDD", "opdeth.m");
-        if (AOpen(path, nullptr, 0, &history, 0, 0) < 0) history = -1;
-    }
-    dbi_handle history_guard(history);
+    const dbi_handle history(order_line_history_open(true));
     if (using_project("DA0514", 0)) std::memset(run.charge_state, 0, sizeof run.charge_state);
     bool header_texts = using_da0720();
     auto texts_before_line = [&] {
         if (!header_texts) return;
         header_texts = false;
-        print_texts<ophtxt_row>(run, "ophtxt.m", order, "header_text", "comment_line");
+        print_texts(run, ORDER_TEXTS, order, "header_text", "comment_line");
     };
 
-    opdet_row l{};
-    opdet_x lx{};
     opdetl_row legal_line{};
-    char summary_key[SIZECOL_KEY_LENGTH + 1];
-    while (sizecol_grid_next(&run.grid, &l, summary_key)) {
-        if (std::strncmp(l.line_key, order, 10) != 0) continue;
+    order_line_walk walk;
+    walk.order = order;
+    walk.grid = &run.grid;
+    walk.lines = run.lines;
+    walk.history = history.get();
+    walk.mark_every_step = run.india;
+    walk.summary_row = [&](opdet_row& l, opdet_x& lx, const char* summary_key) {
         texts_before_line();
-        lx = opdet_x{};
         legal_line = opdetl_row{};
         print_line(run, l, lx, legal_line, order_value, summary_key);
-    }
-
-    char key[RECORD_KEY_MAX] = {};
-    if (history >= 0) {
-        std::snprintf(key, sizeof key, "%s", order);
-        ARead(history, DBI_EQUAL, key, 2, 0, nullptr, 0);
-    } else {
-        std::snprintf(key, sizeof key, "%s", order);
-        ARead(run.lines, DBI_EQUAL, key, 1, 0, nullptr, 0);
-    }
-    while (next_line(run, history, order, l, lx)) {
+    };
+    walk.line = [&](opdet_row& l, opdet_x& lx) {
         char line_key[OPDET_KEY_SIZE] = {};
         std::snprintf(line_key, sizeof line_key, "%.14s", l.line_key);
         legal_line = opdetl_row{};
-        if (run.legal_paper && !lp_record_read(LP_READ_EQUAL, 0, line_key, 0, &legal_line, LP_ORDER_LINE)) break;
-        if (opquote_is_grid_line(run, l)) continue;
+        // A line whose legal-paper line is missing ends the quotation there.
+        if (run.legal_paper && !lp_record_read(LP_READ_EQUAL, 0, line_key, 0, &legal_line, LP_ORDER_LINE))
+            return false;
+        if (opquote_is_grid_line(run, l)) return true;
         texts_before_line();
         print_line(run, l, lx, legal_line, order_value, nullptr);
-    }
+        return true;
+    };
+    opdet_row l{};
+    opdet_x lx{};
+    order_lines_walk(walk, l, lx);
     sizecol_grid_drop(&run.grid);
     print_value_discount(run);
     print_totals(run);

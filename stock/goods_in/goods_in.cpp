@@ -32,7 +32,6 @@
 #include "platform/screen/screen.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
-#include "records/access/waiting_read.h"
 #include "records/catalogue/calendar.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
@@ -40,7 +39,6 @@
 #include "records/services/branches.h"
 #include "records/services/close_all.h"
 #include "records/services/using.h"
-#include "stock/document_locks/document_locks.h"
 #include "stock/stock_pages/stock_pages.h"
 #include "tables/common_browses.h"
 #include "tables/goods_in.h"
@@ -76,30 +74,6 @@ int digit_of(const std::string& t, int fallback) {
 const char* main_form(const grn_run& r) {
     if (r.type == 'R' && !using_da0465()) return "main3";
     return r.wtav ? "main2" : "main1";
-}
-
-// ---- the number lock
-
-// Erases this process's stlock.m row (at the prompt; at any other end the
-// document locks erase it themselves).
-void lock_release() {
-    grn_run& r = run_state;
-    if (!r.locked || r.locks < 0) return;
-    const errcode_kept kept;
-    st_doc_lock_release(r.locks, r.lock_key);
-    r.locked = false;
-}
-
-// Holds the number of a new transaction: false ("record_in_use") when
-// another terminal has it.
-bool lock_take(grn_run& r) {
-    std::snprintf(r.lock_key, sizeof r.lock_key, "%-6.6s0001", r.trans_key);
-    if (st_doc_lock_take(r.locks, r.lock_key) != 0) {
-        fpopmsg("record_in_use", r.lock_key);
-        return false;
-    }
-    r.locked = true;
-    return true;
 }
 
 // ---- pages
@@ -186,47 +160,18 @@ void show_lines(grn_run& r, bool view) {
     putfield(form, "page_number", shown);
 }
 
-// Reads page n with lock into the run (false when missing; "trans_locked"
-// when another user holds it, the current page staying).
-int page_read(grn_run& r, int n, int lock) {
-    char key[RECORD_KEY_MAX + 1] = {};
-    page_key(key, r.trans_key, n);
-    goods_in_page page{};
-    stkaud_x x{};
-    const int status = st_audit_write(ST_AUDIT_READ_X, r.audit, key, lock, reinterpret_cast<char*>(&page), &x);
-    if (status == LOCKED) {
-        fpopmsg("trans_locked", key);
-        return LOCKED;
-    }
-    if (status < 0) return status;
-    r.page = page;
-    r.x = x;
-    return 0;
-}
-
-// Writes the current page (rewrite when it exists), and releases it.
+// Writes the current page (rewrite when it exists), and releases it. A
+// rewritten page stays as stored (in the per-line mode its quantities
+// are the lines still to post).
 bool page_write(grn_run& r) {
     page_key(r.page.key, r.trans_key, r.page_no);
     goods_in_page stored = r.page;
     stkaud_x x = r.x;
     if (r.per_line) st_grn_posted_qty_swap(0, stored, x);
-    char key[RECORD_KEY_MAX + 1] = {};
-    std::snprintf(key, sizeof key, "%s", r.page.key);
-    int status;
-    if (r.page_exists) {
-        status = st_audit_write(ST_AUDIT_READ, r.audit, key, 1, reinterpret_cast<char*>(&r.page), nullptr);
-        r.page = stored;
-        std::snprintf(key, sizeof key, "%s", stored.key);
-        if (status >= 0)
-            status = st_audit_write(ST_AUDIT_REWRITE_X, r.audit, key, 0, reinterpret_cast<char*>(&stored), &x);
-    } else {
-        status = st_audit_write(ST_AUDIT_WRITE_X, r.audit, key, 0, reinterpret_cast<char*>(&stored), &x);
-    }
-    dbi_unlock(r.audit, 0);
-    if (status < 0) {
-        fpopmsg("page_write_failed", key, status);
-        return false;
-    }
+    const bool rewrite = r.page_exists;
+    const bool written = st_trans_page_store(r.audit, rewrite, stored, x);
+    if (rewrite) r.page = stored;
+    if (!written) return false;
     r.page_exists = true;
     r.x = x;
     return true;
@@ -236,7 +181,7 @@ bool page_write(grn_run& r) {
 void page_go(grn_run& r, int n) {
     if (!page_write(r)) return;
     if (n == 9999) n = r.page_count;
-    const int status = page_read(r, n, 0);
+    const int status = st_trans_page_read(r, n, 0);
     if (status == LOCKED) return;
     r.page_no = n;
     if (n > r.page_count) r.page_count = n;
@@ -258,61 +203,12 @@ void deltran(grn_run& r) { st_pages_erase(r.audit, r.trans_key); }
 
 // next_trans_number: the next free number of the type's sequence key.
 bool next_trans_number(grn_run& r) {
-    const char* name = r.type == 'G' ? "STLASTGRN" : r.type == 'R' ? "STLASTRET" : "STLASTPRD";
-    // A store that gives way to another writer reads the key again.
-    const int taken = take_giving_way([&] {
-        char row[sizeof(sysdir_rec)] = {};
-        int missing = 0;
-        const char* value = sysdir_read_locked(name, row, &missing);
-        if (missing) {
-            fpopmsg("syskey_not_found", name);
-            return 0;
-        }
-        if (errcode < 0) {
-            fpopmsg("syskey_locked", name);
-            return 0;
-        }
-        long n = std::atol(value);
-        const int sysdir = FileOpen(0, 2);
-        char found[sizeof r.trans_key] = {};
-        for (;;) {
-            if (n < 0 || n > 99998) {
-                dbi_unlock(sysdir, 0);
-                fpopmsg("syskey_invalid", name);
-                errcode = -99;
-                return 0;
-            }
-            ++n;
-            char trans[7];
-            std::snprintf(trans, sizeof trans, "%c%05ld", r.type, n);
-            char key[RECORD_KEY_MAX + 1] = {};
-            std::snprintf(key, sizeof key, "%s", trans);
-            goods_in_page page{};
-            const errcode_kept kept;
-            ARead(r.audit, DBI_EQUAL, key, 1, 0, nullptr, 0);
-            const int status = ARead(r.audit, DBI_NEXT, key, 1, 0, &page, sizeof page);
-            if (status < 0 || std::strncmp(page.key, trans, 6) != 0) {
-                std::snprintf(found, sizeof found, "%s", trans);
-                break;
-            }
-        }
-        sysdir_rec& rec = *reinterpret_cast<sysdir_rec*>(row);
-        std::snprintf(rec.value, sizeof rec.value, "%-30.30s", found + 1);
-        // A number not stored would be given again.
-        const int written = give_way_when_locked(sysdir, ARewrite(sysdir, row, sizeof row, 0));
-        if (written == ROW_GIVEN_WAY) return ROW_GIVEN_WAY;
-        const int saved = errcode;
-        dbi_unlock(sysdir, 0);
-        if (written < 0) {
-            fpopmsg("syskey_not_written", name, saved);
-            errcode = saved;
-            return 0;
-        }
-        std::memcpy(r.trans_key, found, sizeof r.trans_key);
-        return 1;
-    });
-    if (taken == ROW_GIVEN_WAY) fpopmsg("syskey_not_written", name, LOCKED);
-    return taken == 1;
+    st_number_series series;
+    series.key = r.type == 'G' ? "STLASTGRN" : r.type == 'R' ? "STLASTRET" : "STLASTPRD";
+    series.type = r.type;
+    series.read_failed_popup = "syskey_locked";
+    series.exhausted_popup = "syskey_invalid";
+    return st_trans_number_take(r.audit, series, r.trans_key);
 }
 
 // ---- header
@@ -427,9 +323,7 @@ bool header_entry(grn_run& r) {
             bell();
             continue;
         }
-        const long day = datchk(date);
-        if (day <= 0 || day < r.period_first || day > r.period_last) {
-            fpopmsg("date_invalid");
+        if (!st_trans_date_valid(r, date)) {
             start = 1;
             continue;
         }
@@ -531,7 +425,7 @@ void relay(grn_run& r, const std::vector<grn_line>& lines) {
             st_audit_write(ST_AUDIT_ERASE_X, r.audit, key, 0, reinterpret_cast<char*>(&old), &x);
     }
     r.page_count = last;
-    if (page_read(r, r.page_no, 0) >= 0 && r.per_line) st_grn_posted_qty_swap(1, r.page, r.x);
+    if (st_trans_page_read(r, r.page_no, 0) >= 0 && r.per_line) st_grn_posted_qty_swap(1, r.page, r.x);
     r.page_exists = true;
     texts_from_page(r);
     for (int i = 0; i < GRN_LINES; ++i)
@@ -607,35 +501,6 @@ void blowprod(grn_run& r, int k) {
     st_page_product_browse(r.stock, opts, r.page, lines);
 }
 
-// The line the clerk picks for the alternatives (legend "list_19b"),
-// starting on line from: F9 takes the line under the cursor, F9 on an
-// empty line rings the bell. The line's index, or -1 when F1 went back.
-// What is typed while choosing changes no line.
-int choose_line(grn_run& r, int from) {
-    char shown[GRN_LINES][21] = {};
-    int start = from + 1;
-    for (;;) {
-        useform(r.form);
-        keys_allow_only({1, 9});
-        keys_apply();
-        fkeys(fmsg("list_19b"));
-        for (int i = 0; i < r.lines_per_page; ++i) {
-            std::snprintf(shown[i], sizeof shown[i], "%s", text(r.page.product[i], 20).c_str());
-            usefield(i + 1, "product", i + 1, shown[i], "S20");
-        }
-        WRecordSourceLocation("NEWGET", "goods_in", __LINE__);
-        const int key = newget(start, 0);
-        if (key == 1) return -1;
-        const int line = fieldnum > 0 && fieldnum <= r.lines_per_page ? fieldnum - 1 : 0;
-        start = line + 1;
-        if (key != 9 || text(r.page.product[line], 20).empty()) {
-            bell();
-            continue;
-        }
-        return line;
-    }
-}
-
 // chk_alt_line: the alternatives of the product of line k; the product
 // chosen replaces the line's, and must be one of the header warehouse.
 void chk_alt_line(grn_run& r, int k) {
@@ -706,7 +571,7 @@ int line_screen(grn_run& r) {
             continue;
         }
         if (key == 4) {
-            const int chosen = choose_line(r, line);
+            const int chosen = st_trans_choose_line(r, line, "goods_in");
             if (chosen >= 0) chk_alt_line(r, chosen);
             continue;
         }
@@ -911,7 +776,7 @@ void view(grn_run& r) {
     const char* prompt = r.type == 'G' ? "supplier" : r.type == 'R' ? "customer" : "wono_prompt";
     putfield(form, "cust_supp_prompt", fmsg(prompt));
     for (;;) {
-        if (page_read(r, r.page_no, 0) < 0) aborterr(fmsg("missing_page", r.trans_key, r.page_no));
+        if (st_trans_page_read(r, r.page_no, 0) < 0) aborterr(fmsg("missing_page", r.trans_key, r.page_no));
         texts_from_page(r);
         putfield(form, "date", text(r.page.date, 8), "warehouse", text(r.page.warehouse, 2), "warehouse_name",
                  text(r.page.warehouse_name, 20));
@@ -943,32 +808,16 @@ void view(grn_run& r) {
     }
 }
 
-// The first page of the next transaction of the type from the position;
-// false at the end ("end_file").
-bool next_existing(grn_run& r, char* key) {
-    for (;;) {
-        goods_in_page page{};
-        if (ARead(r.audit, DBI_NEXT, key, 1, 0, &page, sizeof page) < 0 || page.key[0] != r.type) {
-            fpopmsg("end_file");
-            char start[RECORD_KEY_MAX + 1] = {};
-            start[0] = r.type;
-            const errcode_kept kept;
-            ARead(r.audit, DBI_EQUAL, start, 1, 0, nullptr, 0);
-            return false;
-        }
-        if (std::strncmp(page.key + 6, "0001", 4) != 0) continue;
-        char wh[3];
-        std::snprintf(wh, sizeof wh, "%.2s", page.warehouse);
-        if (r.branches && !branch_wh_allowed(wh)) continue;
-        std::snprintf(r.trans_key, sizeof r.trans_key, "%.6s", page.key);
-        return true;
-    }
+// A transaction the user's branches reach: its warehouse's.
+bool page_allowed(const goods_in_page& page) {
+    char wh[3];
+    std::snprintf(wh, sizeof wh, "%.2s", page.warehouse);
+    return branch_wh_allowed(wh);
 }
 
 // An existing transaction the user may see (branches); false with
 // "invalid_branch" when its warehouse is not the user's.
 bool branch_allowed(grn_run& r) {
-    if (!r.branches) return true;
     char key[RECORD_KEY_MAX + 1] = {};
     page_key(key, r.trans_key, 1);
     goods_in_page page{};
@@ -980,8 +829,19 @@ bool branch_allowed(grn_run& r) {
     return false;
 }
 
-void leave(grn_run& r) {
-    lock_release();
+grn_run& of(st_trans_state& s) { return static_cast<grn_run&>(s); }
+
+// The prompt shows nothing of the transaction before.
+void prompt_clear(grn_run& r) {
+    page_clear(r);
+    r.all_seen = true;
+    show_lines(r, false);
+    putfield(r.form, "warehouse", "", "warehouse_name", "", "default_lotno", "");
+    putfield(r.form, "source", "", "source_name", "", "comment", "");
+}
+
+[[noreturn]] void leave(grn_run& r) {
+    st_trans_lock_release(r);
     if (r.work >= 0) dbi_close(r.work, 0);  // the line work file lives as long as the run
     if (!r.work_path.empty()) dbi_drop(r.work_path.c_str(), 1, 0);
     close_all_tables();
@@ -989,14 +849,8 @@ void leave(grn_run& r) {
 }
 
 void open_tables(grn_run& r) {
+    st_trans_tables_open(r);
     char path[256] = {};
-    buildpath(path, "STFILESDD", "stock.m");
-    AOpen(path, nullptr, 0, &r.stock, 1, 0);
-    if (r.stock < 0) aborterr(fmsg("open_failed", "stock.m", errcode));
-    r.audit = st_audit_open(r.st_dir.c_str(), 0);
-    if (r.audit < 0) aborterr(fmsg("open_failed", "stkaud.m", errcode));
-    r.locks = st_doc_lock_open();
-    if (r.locks < 0) aborterr(fmsg("open_failed", "stlock.m", errcode));
     buildpath(path, "WORKDD", "");
     // The whole folder, however long (a name cut short would lie elsewhere).
     r.work_path = std::string(path) + "x" + std::to_string(uniqueno()) + ".t";
@@ -1022,6 +876,7 @@ grn_future_stock_fn grn_future_stock() { return future_stock; }
 
 void grn_settings_read(grn_run& r, char type) {
     r = grn_run{};
+    r.form = "main1";
     r.type = type;
     const std::string grnval = key_text("STGRNVAL");
     r.grnval = grnval.empty() ? ' ' : grnval[0];
@@ -1076,75 +931,17 @@ int vstr_stkgrn(program_params params) {
     int rows = arraylim("product");
     r.lines_per_page = rows > 0 && rows < GRN_LINES ? rows : GRN_LINES;
     putfield(form, "type", std::string(1, type));
-    {
-        char start[RECORD_KEY_MAX + 1] = {};
-        start[0] = type;
-        const errcode_kept kept;
-        ARead(r.audit, DBI_EQUAL, start, 1, 0, nullptr, 0);
-    }
-    char number[6] = {};
-    for (;;) {
-        // Back at the prompt: the number held is let go and the entry's
-        // transaction committed.
-        lock_release();
-        if (r.in_transaction) {
-            dbi_commitx();
-            r.in_transaction = false;
-        }
-        r.page = goods_in_page{};
-        r.x = stkaud_x{};
-        page_clear(r);
-        r.unposted = false;
-        r.page_exists = false;
-        r.all_seen = true;
-        show_lines(r, false);
-        // The prompt shows nothing of the transaction before.
-        putfield(form, "warehouse", "", "warehouse_name", "", "default_lotno", "");
-        putfield(form, "source", "", "source_name", "", "comment", "");
-        useform(form);
-        keys_allow_only({1, 2, 6, 9});
-        keys_apply();
-        fkeys(fmsg("list_1269"));
-        usefield(1, "transaction", 0, number, "S5");
-        WRecordSourceLocation("NEWGET", "goods_in", __LINE__);
-        const int key = newget(1, 0);
-        if (key == 1) leave(r);
-        bool is_new = false;
-        if (key == 6) {
-            if (!next_trans_number(r)) continue;
-            std::snprintf(number, sizeof number, "%.5s", r.trans_key + 1);
-            putfield(form, "transaction", number);
-            is_new = true;
-        } else if (key == 9 && !text(number, 5).empty()) {
-            std::snprintf(r.trans_key, sizeof r.trans_key, "%c%-5.5s", type, number);
-            char k[RECORD_KEY_MAX + 1] = {};
-            std::snprintf(k, sizeof k, "%.6s", r.trans_key);
-            goods_in_page page{};
-            const errcode_kept kept;
-            ARead(r.audit, DBI_EQUAL, k, 1, 0, nullptr, 0);
-            is_new = ARead(r.audit, DBI_NEXT, k, 1, 0, &page, sizeof page) < 0 ||
-                     std::strncmp(page.key, r.trans_key, 6) != 0;
-            if (!is_new && !branch_allowed(r)) continue;
-        } else if (key == 9) {
-            char k[RECORD_KEY_MAX + 1] = {};
-            if (!next_existing(r, k)) continue;
-            std::snprintf(number, sizeof number, "%.5s", r.trans_key + 1);
-            putfield(form, "transaction", number);
-        } else {
-            bell();
-            continue;
-        }
-        if (!is_new) {
-            view(r);
-            continue;
-        }
-        if (!lock_take(r)) continue;
-        if (!r.per_line) {
-            dbi_beginx();
-            r.in_transaction = true;
-        }
-        page_key(r.page.key, r.trans_key, 1);
-        if (!header_entry(r)) continue;
-        if (page_prompt(r) == 1) deltran(r);
-    }
+    st_trans_cycle_policy policy;
+    policy.unit = "goods_in";
+    policy.type = type;
+    policy.prompt_clear = [](st_trans_state& s) { prompt_clear(of(s)); };
+    policy.take_number = [](st_trans_state& s) { return next_trans_number(of(s)); };
+    policy.branch_allowed = [](st_trans_state& s) { return branch_allowed(of(s)); };
+    policy.page_allowed = page_allowed;
+    policy.view = [](st_trans_state& s) { view(of(s)); };
+    policy.header = [](st_trans_state& s) { return header_entry(of(s)); };
+    policy.pages = [](st_trans_state& s) { return page_prompt(of(s)); };
+    policy.abandon = [](st_trans_state& s) { deltran(of(s)); };
+    policy.leave = [](st_trans_state& s) { leave(of(s)); };
+    st_trans_cycle(r, policy);
 }

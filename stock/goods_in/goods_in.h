@@ -9,6 +9,7 @@
 #include <string>
 
 #include "stock/goods_in/goods_in_page.h"
+#include "stock/transaction_cycle/transaction_cycle.h"
 #include "extensions/purchasing_stock.h"
 #include "tables/stock.h"
 #include "extensions/stock.h"
@@ -20,49 +21,24 @@ struct stock_movement;
 struct vestra_code_config;
 
 // The settings and state of one run of the program.
-struct grn_run {
+struct grn_run : st_trans_state {
     char type = 'G';             // 'G', 'P' or 'R'
     bool hide_costs = false;     // second parameter 'H'
     char grnval = ' ';           // STGRNVAL, first character
-    double maxval = 0;           // STMAXVAL (blank: 0)
-    int qty_dp = 0;              // STQTYDEC
-    int value_dp = 2;            // STVALDEC
-    std::string st_dir;          // STFILESDD
     bool wtav = false;           // STWTAVCOST begins with 'Y'
     bool wtav_yes = false;       // STWTAVCOST is "YES"
-    bool multi_unit = false;     // STMULTUNIT "YES"
     bool prodxref = false;       // STPRODXREF "YES"
     bool batch_info = false;     // STBATINFO "YES"
     bool bm = false;             // BM_INSTAL "YES"
     bool mr = false;             // MR_INSTAL "YES"
-    bool per_line = false;       // using_da0651
-    bool times = false;          // using_da0526
-    bool branches = false;       // using_da0744
     bool costs = true;           // the lines carry costs (not plain returns)
     bool cost_fields = true;     // and show them: STGRNVAL 'C' or weighted average
-    long period_first = 0;       // the current stock period's first day
-    long period_last = 0;        // and last day
     int unit_use = 0;            // 2 buying, 1 selling, 0 stock unit
-    char qty_format[16] = {};    // "%-20.<STQTYDEC>f"
     char cost_format[16] = {};   // "%-20.<STVALDEC>f"
-    int stock = -1;              // stock.m for the run
-    int audit = -1;              // the audit trail
-    int locks = -1;              // stlock.m
-    bool locked = false;         // this run's stlock.m row is written
-    char lock_key[11] = {};
-    bool in_transaction = false; // the transaction of a new entry is open
     // The transaction being entered or viewed.
-    char trans_key[7] = {};      // type + number
     char default_lot[11] = {};   // the header's default lot
-    goods_in_page page{};
-    stkaud_x x{};
-    int page_no = 1;
-    int page_count = 1;
-    bool page_exists = false;
     bool all_seen = true;
-    bool unposted = false;       // the viewed transaction has 'U' lines
     // Entry texts of the lines of the current page.
-    char qty_text[GRN_LINES][21] = {};
     char cost_text[GRN_LINES][21] = {};
     char labour_text[GRN_LINES][21] = {};
     char overhead_text[GRN_LINES][21] = {};
@@ -70,8 +46,6 @@ struct grn_run {
     char sub_text[GRN_LINES][21] = {};
     char expiry_text[GRN_LINES][9] = {};
     double value_before[GRN_LINES] = {};  // value on hand before a value line
-    int lines_per_page = GRN_LINES;
-    const char* form = "main1";  // the main form of the mode
     int work = -1;               // the line work file
     std::string work_path;
 };

@@ -311,28 +311,8 @@ bool st_grn_post(grn_run& r) {
             putfield(r.form, "page_number", shown);
         }
         for (int i = 0; i < GRN_LINES; ++i) {
-            dbi_unlock(r.stock, 0);
-            double to_post = r.page.quantity[i];
-            if (r.per_line) {
-                dbi_beginx();
-                char k[RECORD_KEY_MAX + 1];
-                std::snprintf(k, sizeof k, "%s", key);
-                if (st_audit_write(ST_AUDIT_READ_X, r.audit, k, 1, reinterpret_cast<char*>(&r.page), &r.x) < 0) {
-                    dbi_abortx();
-                    aborterr(fmsg("terminate_posting", key));
-                }
-                double posted[GRN_LINES];
-                std::memcpy(posted, r.x.posted_quantity, sizeof posted);
-                to_post = posted[i];
-                if (r.x.line_status[i] == 'C') {
-                    st_grn_line_done(r.audit, r.page, r.x, i, false, true, true);
-                    continue;
-                }
-            }
-            if (text(r.page.product[i], 20).empty()) {
-                if (r.per_line) st_grn_line_done(r.audit, r.page, r.x, i, true, true, true);
-                continue;
-            }
+            double to_post = 0;
+            if (!st_trans_line_start(r, key, i, to_post)) continue;
             stock_row stock{};
             stock_x sx{};
             const int stock_lock = r.per_line && to_post != 0 ? 0 : 1;

@@ -226,28 +226,8 @@ bool trf_post(trf_run& r) {
         putfield(r.form, "page_number", fmsg("page_number", n, r.page_count));
         flushscr();
         for (int i = 0; i < GRN_LINES; ++i) {
-            dbi_unlock(r.stock, 0);
-            double qty_line = r.page.quantity[i];
-            if (r.per_line) {
-                dbi_beginx();
-                char k[RECORD_KEY_MAX + 1];
-                std::snprintf(k, sizeof k, "%s", key);
-                if (st_audit_write(ST_AUDIT_READ_X, r.audit, k, 1, reinterpret_cast<char*>(&r.page), &r.x) < 0) {
-                    dbi_abortx();
-                    aborterr(fmsg("terminate_posting", key));
-                }
-                double posted[GRN_LINES];
-                std::memcpy(posted, r.x.posted_quantity, sizeof posted);
-                qty_line = posted[i];
-                if (r.x.line_status[i] == 'C') {
-                    st_grn_line_done(r.audit, r.page, r.x, i, false, true, true);
-                    continue;
-                }
-            }
-            if (text(r.page.product[i], 20).empty()) {
-                if (r.per_line) st_grn_line_done(r.audit, r.page, r.x, i, true, true, true);
-                continue;
-            }
+            double qty_line = 0;
+            if (!st_trans_line_start(r, key, i, qty_line)) continue;
             const int stock_lock = r.per_line ? 0 : 1;
             stock_row src{}, dst{};
             const bool have_src = stock_read(r, r.page.warehouse2, r.page.product[i], src, stock_lock);

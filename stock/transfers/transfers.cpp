@@ -46,7 +46,6 @@
 #include "records/services/close_all.h"
 #include "records/services/narrative_codes.h"
 #include "records/services/using.h"
-#include "stock/document_locks/document_locks.h"
 #include "stock/goods_in/goods_in.h"
 #include "tables/extensions_stock.h"
 #include "stock/stock_pages/stock_pages.h"
@@ -58,7 +57,6 @@ namespace {
 
 constexpr int WAREHOUSE_FILE = 15;  // stkwh.m
 constexpr const char* APP = "st_transfers";
-constexpr int LAST_NUMBER = 99999;
 
 trf_run run_state;
 
@@ -71,27 +69,6 @@ int digit_of(const std::string& t, int fallback) {
     return !t.empty() && std::isdigit(static_cast<unsigned char>(t[0])) ? t[0] - '0' : fallback;
 }
 std::string line_no(int i) { return std::to_string(i + 1); }
-
-// ---- the number lock
-
-void lock_release(trf_run& r) {
-    if (!r.locked || r.locks < 0) return;
-    const errcode_kept kept;
-    st_doc_lock_release(r.locks, r.lock_key);
-    r.locked = false;
-}
-
-bool lock_take(trf_run& r) {
-    std::snprintf(r.lock_key, sizeof r.lock_key, "%-6.6s0001", r.trans_key);
-    const int taken = st_doc_lock_take(r.locks, r.lock_key);
-    if (taken != 0) {
-        if (taken > 0) fpopmsg("record_in_use", r.lock_key);
-        else fpopmsg("lock_not_written", r.lock_key, taken);
-        return false;
-    }
-    r.locked = true;
-    return true;
-}
 
 // ---- pages
 
@@ -148,22 +125,12 @@ void show_lines(trf_run& r) {
 }
 
 // Reads page n (with lock when lock is 1) into the run: 0, LOCKED after
-// "trans_locked", or the negative status of a missing page.
+// "trans_locked", or the negative status of a missing page. In the
+// per-line commit mode the page's quantities are the lines still to post.
 int page_read(trf_run& r, int n, int lock) {
-    char key[RECORD_KEY_MAX + 1] = {};
-    st_page_key(key, r.trans_key, n);
-    goods_in_page page{};
-    stkaud_x x{};
-    const int status = st_audit_write(ST_AUDIT_READ_X, r.audit, key, lock, reinterpret_cast<char*>(&page), &x);
-    if (status == LOCKED) {
-        fpopmsg("trans_locked", key);
-        return LOCKED;
-    }
-    if (status < 0) return status;
-    r.page = page;
-    r.x = x;
-    if (r.per_line) st_grn_posted_qty_swap(1, r.page, r.x);
-    return 0;
+    const int status = st_trans_page_read(r, n, lock);
+    if (status == 0 && r.per_line) st_grn_posted_qty_swap(1, r.page, r.x);
+    return status;
 }
 
 // Writes the current page (an audited rewrite when it exists) and lets it
@@ -214,24 +181,7 @@ bool page_write(trf_run& r) {
     goods_in_page stored = r.page;
     stkaud_x x = r.x;
     if (r.per_line) st_grn_posted_qty_swap(0, stored, x);
-    char key[RECORD_KEY_MAX + 1] = {};
-    std::snprintf(key, sizeof key, "%s", r.page.key);
-    int status;
-    if (r.page_exists) {
-        goods_in_page old{};
-        stkaud_x oldx{};
-        status = st_audit_write(ST_AUDIT_READ_X, r.audit, key, 1, reinterpret_cast<char*>(&old), &oldx);
-        std::snprintf(key, sizeof key, "%s", stored.key);
-        if (status >= 0)
-            status = st_audit_write(ST_AUDIT_REWRITE_X, r.audit, key, 0, reinterpret_cast<char*>(&stored), &x);
-    } else {
-        status = st_audit_write(ST_AUDIT_WRITE_X, r.audit, key, 0, reinterpret_cast<char*>(&stored), &x);
-    }
-    dbi_unlock(r.audit, 0);
-    if (status < 0) {
-        fpopmsg("page_write_failed", key, status);
-        return false;
-    }
+    if (!st_trans_page_store(r.audit, r.page_exists, stored, x)) return false;
     r.page_exists = true;
     ec_lines_write(r);
     return true;
@@ -257,15 +207,6 @@ void page_go(trf_run& r, int n) {
 
 // ---- numbers
 
-bool number_used(const trf_run& r, const char* trans) {
-    char key[RECORD_KEY_MAX + 1] = {};
-    std::snprintf(key, sizeof key, "%.6s", trans);
-    goods_in_page page{};
-    const errcode_kept kept;
-    ARead(r.audit, DBI_EQUAL, key, 1, 0, nullptr, 0);
-    return ARead(r.audit, DBI_NEXT, key, 1, 0, &page, sizeof page) >= 0 && std::strncmp(page.key, trans, 6) == 0;
-}
-
 // next_trans_number: the next free number of the mode's key, which is
 // rewritten with it. A search that finds every number up to the last one
 // taken stops there ("numbers_exhausted").
@@ -278,58 +219,13 @@ bool next_trans_number(trf_run& r) {
     policy.popup = "syskey_locked";
     policy.popup_text = name;
     policy.give_up = [name] { runlog_write(fmsg("syskey_locked", name)); };
-    // A store that gives way to another writer reads the key again.
-    const int taken = take_giving_way([&] {
-        char row[sizeof(sysdir_rec)] = {};
-        int missing = 0;
-        const char* value = nullptr;
-        wait_for_row_lock(
-            [&] {
-                value = sysdir_read_locked(name, row, &missing);
-                return missing ? MISSING : errcode;
-            },
-            policy);
-        if (missing) {
-            fpopmsg("syskey_not_found", name);
-            return 0;
-        }
-        if (errcode < 0) {
-            fpopmsg("syskey_not_found", name);
-            return 0;
-        }
-        const int sysdir = FileOpen(0, 2);
-        long n = std::atol(value ? value : "");
-        if (n < 0 || n > LAST_NUMBER - 1) {
-            dbi_unlock(sysdir, 0);
-            fpopmsg("syskey_invalid", name);
-            return 0;
-        }
-        char trans[8];
-        for (;;) {
-            ++n;
-            std::snprintf(trans, sizeof trans, "%c%05ld", r.mode, n);
-            if (!number_used(r, trans)) break;
-            if (n >= LAST_NUMBER) {
-                dbi_unlock(sysdir, 0);
-                fpopmsg("numbers_exhausted", name);
-                return 0;
-            }
-        }
-        sysdir_rec& rec = *reinterpret_cast<sysdir_rec*>(row);
-        std::snprintf(rec.value, sizeof rec.value, "%-30.30s", trans + 1);
-        const int written = give_way_when_locked(sysdir, ARewrite(sysdir, row, sizeof row, 0));
-        if (written == ROW_GIVEN_WAY) return ROW_GIVEN_WAY;
-        const int saved = errcode;
-        dbi_unlock(sysdir, 0);
-        if (written < 0) {
-            fpopmsg("syskey_not_written", name, saved);
-            return 0;
-        }
-        std::snprintf(r.trans_key, sizeof r.trans_key, "%.6s", trans);
-        return 1;
-    });
-    if (taken == ROW_GIVEN_WAY) fpopmsg("syskey_not_written", name, LOCKED);
-    return taken == 1;
+    st_number_series series;
+    series.key = name;
+    series.type = r.mode;
+    series.wait = &policy;
+    series.read_failed_popup = "syskey_not_found";
+    series.exhausted_popup = "numbers_exhausted";
+    return st_trans_number_take(r.audit, series, r.trans_key);
 }
 
 // The comment of a page as the browse and the view show it.
@@ -494,9 +390,7 @@ bool header_entry(trf_run& r) {
             bell();
             continue;
         }
-        const long day = datchk(date);
-        if (day <= 0 || day < r.period_first || day > r.period_last) {
-            fpopmsg("date_invalid");
+        if (!st_trans_date_valid(r, date)) {
             start = 1;
             continue;
         }
@@ -886,26 +780,9 @@ void blowprod(trf_run& r, int k) {
 // chk_alt_line: lines picked one by one; the alternative product chosen
 // replaces the line's product (it must lie in the source warehouse).
 void chk_alt_line(trf_run& r) {
-    char shown[GRN_LINES][21] = {};
-    int start = 1;
-    for (;;) {
-        useform(r.form);
-        keys_allow_only({1, 9});
-        keys_apply();
-        fkeys(fmsg("list_19b"));
-        for (int i = 0; i < r.lines_per_page; ++i) {
-            std::snprintf(shown[i], sizeof shown[i], "%s", text(r.page.product[i], 20).c_str());
-            usefield(i + 1, "product", i + 1, shown[i], "S20");
-        }
-        WRecordSourceLocation("NEWGET", "transfers", __LINE__);
-        const int key = newget(start, 0);
-        if (key == 1) return;
-        const int line = fieldnum > 0 && fieldnum <= r.lines_per_page ? fieldnum - 1 : 0;
-        start = line + 1;
-        if (key != 9 || text(r.page.product[line], 20).empty()) {
-            bell();
-            continue;
-        }
+    for (int line = 0;;) {
+        line = st_trans_choose_line(r, line, "transfers");
+        if (line < 0) return;
         if (st_page_alt_line(r.stock, APP, r.page.warehouse2, "from_wh_error", r.page, line)) show_lines(r);
     }
 }
@@ -1108,33 +985,15 @@ void view(trf_run& r) {
     }
 }
 
-// The first page of the next transaction of the mode from the position;
-// false at the end ("end_file", the search starting again).
-bool next_existing(trf_run& r, char* key) {
-    for (;;) {
-        goods_in_page page{};
-        if (ARead(r.audit, DBI_NEXT, key, 1, 0, &page, sizeof page) < 0 || page.key[0] != r.mode) {
-            fpopmsg("end_file");
-            char start[RECORD_KEY_MAX + 1] = {};
-            start[0] = r.mode;
-            const errcode_kept kept;
-            ARead(r.audit, DBI_EQUAL, start, 1, 0, nullptr, 0);
-            return false;
-        }
-        if (std::strncmp(page.key + 6, "0001", 4) != 0) continue;
-        if (r.branches) {
-            char a[3], b[3];
-            std::snprintf(a, sizeof a, "%.2s", page.warehouse);
-            std::snprintf(b, sizeof b, "%.2s", page.warehouse2);
-            if (!branch_wh_allowed(a) || !branch_wh_allowed(b)) continue;
-        }
-        std::snprintf(r.trans_key, sizeof r.trans_key, "%.6s", page.key);
-        return true;
-    }
+// A transaction the user's branches reach: both its warehouses'.
+bool page_allowed(const goods_in_page& page) {
+    char a[3], b[3];
+    std::snprintf(a, sizeof a, "%.2s", page.warehouse);
+    std::snprintf(b, sizeof b, "%.2s", page.warehouse2);
+    return branch_wh_allowed(a) && branch_wh_allowed(b);
 }
 
 bool branch_allowed(trf_run& r) {
-    if (!r.branches) return true;
     char key[RECORD_KEY_MAX + 1] = {};
     st_page_key(key, r.trans_key, 1);
     goods_in_page page{};
@@ -1153,21 +1012,36 @@ bool branch_allowed(trf_run& r) {
     return false;
 }
 
-void leave(trf_run& r) {
-    lock_release(r);
+trf_run& of(st_trans_state& s) { return static_cast<trf_run&>(s); }
+
+// The prompt shows nothing of the transaction before.
+void prompt_clear(trf_run& r) {
+    page_clear(r);
+    r.ship_entered = false;
+    r.texts_entered = false;
+    r.ship_totals_set = false;
+    show_lines(r);
+    putfield(r.form, "date", "", "from_warehouse", "", "from_name", "", "comment", "");
+    if (r.mode == 'T') putfield(r.form, "to_warehouse", "", "to_name", "", "client", "", "package_head", "");
+    if (r.uplift) putfield(r.form, "uplift_percent", "");
+}
+
+// The header of a new transaction, its pages then cleared of it.
+bool header_taken(trf_run& r) {
+    if (!header_entry(r)) return false;
+    page_clear(r);
+    return true;
+}
+
+[[noreturn]] void leave(trf_run& r) {
+    st_trans_lock_release(r);
     close_all_tables();
     finish(0);
 }
 
 void open_tables(trf_run& r) {
+    st_trans_tables_open(r);
     char path[256] = {};
-    buildpath(path, "STFILESDD", "stock.m");
-    AOpen(path, nullptr, 0, &r.stock, 1, 0);
-    if (r.stock < 0) aborterr(fmsg("open_failed", "stock.m", errcode));
-    r.audit = st_audit_open(r.st_dir.c_str(), 0);
-    if (r.audit < 0) aborterr(fmsg("open_failed", "stkaud.m", errcode));
-    r.locks = st_doc_lock_open();
-    if (r.locks < 0) aborterr(fmsg("open_failed", "stlock.m", errcode));
     if (r.costing == 'L' || r.costing == 'F') {
         // A site without its queue tables stops here, not at the first post.
         for (const char* name : {"stque.m", "stmem.m"}) {
@@ -1182,7 +1056,7 @@ void open_tables(trf_run& r) {
 
 trf_run& trf() { return run_state; }
 
-void trf_lock_release(trf_run& r) { lock_release(r); }
+void trf_lock_release(trf_run& r) { st_trans_lock_release(r); }
 
 bool trf_settings_read(trf_run& r, char mode, bool uplift) {
     r = trf_run{};
@@ -1240,75 +1114,20 @@ int st_transfers(program_params params) {
     putfield(r.form, "type", std::string(1, mode));
     putfield(r.form, "comment_prompt", fmsg(r.uplift ? "uplift_prompt" : "comment_prompt"));
     sum_stock_allocations(SUM_ALLOC_FORGET);
-    {
-        char start[RECORD_KEY_MAX + 1] = {};
-        start[0] = mode;
-        const errcode_kept kept;
-        ARead(r.audit, DBI_EQUAL, start, 1, 0, nullptr, 0);
-    }
-    char number[6] = {};
-    for (;;) {
-        lock_release(r);
-        if (r.in_transaction) {
-            if (dbi_commitx() < 0) fpopmsg("commit_failed", errcode);
-            r.in_transaction = false;
-        }
-        r.page = goods_in_page{};
-        r.x = stkaud_x{};
-        page_clear(r);
-        r.unposted = false;
-        r.page_exists = false;
-        r.ship_entered = false;
-        r.texts_entered = false;
-        r.ship_totals_set = false;
-        show_lines(r);
-        putfield(r.form, "date", "", "from_warehouse", "", "from_name", "", "comment", "");
-        if (mode == 'T') putfield(r.form, "to_warehouse", "", "to_name", "", "client", "", "package_head", "");
-        if (r.uplift) putfield(r.form, "uplift_percent", "");
-        useform(r.form);
-        keys_allow_only({1, 2, 6, 9});
-        keys_apply();
-        fkeys(fmsg("list_1269"));
-        usefield(1, "transaction", 0, number, "S5");
-        WRecordSourceLocation("NEWGET", "transfers", __LINE__);
-        const int key = newget(1, 0);
-        if (key == 1) leave(r);
-        bool is_new = false;
-        if (key == 2) {
-            tr_browse(r, number);
-            putfield(r.form, "transaction", number);
-            continue;
-        }
-        if (key == 6) {
-            if (!next_trans_number(r)) continue;
-            std::snprintf(number, sizeof number, "%.5s", r.trans_key + 1);
-            putfield(r.form, "transaction", number);
-            is_new = true;
-        } else if (key == 9 && !text(number, 5).empty()) {
-            std::snprintf(r.trans_key, sizeof r.trans_key, "%c%-5.5s", mode, number);
-            is_new = !number_used(r, r.trans_key);
-            if (!is_new && !branch_allowed(r)) continue;
-        } else if (key == 9) {
-            char k[RECORD_KEY_MAX + 1] = {};
-            if (!next_existing(r, k)) continue;
-            std::snprintf(number, sizeof number, "%.5s", r.trans_key + 1);
-            putfield(r.form, "transaction", number);
-        } else {
-            bell();
-            continue;
-        }
-        if (!is_new) {
-            view(r);
-            continue;
-        }
-        if (!lock_take(r)) continue;
-        if (!r.per_line) {
-            dbi_beginx();
-            r.in_transaction = true;
-        }
-        st_page_key(r.page.key, r.trans_key, 1);
-        if (!header_entry(r)) continue;
-        page_clear(r);
-        if (page_prompt(r) == 1) deltran(r);
-    }
+    st_trans_cycle_policy policy;
+    policy.unit = "transfers";
+    policy.type = mode;
+    policy.tell_commit_failure = true;
+    policy.tell_lock_failure = true;
+    policy.prompt_clear = [](st_trans_state& s) { prompt_clear(of(s)); };
+    policy.browse = [](st_trans_state& s, char* number) { tr_browse(of(s), number); };
+    policy.take_number = [](st_trans_state& s) { return next_trans_number(of(s)); };
+    policy.branch_allowed = [](st_trans_state& s) { return branch_allowed(of(s)); };
+    policy.page_allowed = page_allowed;
+    policy.view = [](st_trans_state& s) { view(of(s)); };
+    policy.header = [](st_trans_state& s) { return header_taken(of(s)); };
+    policy.pages = [](st_trans_state& s) { return page_prompt(of(s)); };
+    policy.abandon = [](st_trans_state& s) { deltran(of(s)); };
+    policy.leave = [](st_trans_state& s) { leave(of(s)); };
+    st_trans_cycle(r, policy);
 }

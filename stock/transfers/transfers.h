@@ -11,6 +11,7 @@
 #include "common/tax/ec_trade/ec_screens.h"
 #include "extensions/purchasing_stock.h"
 #include "stock/goods_in/goods_in_page.h"
+#include "stock/transaction_cycle/transaction_cycle.h"
 
 struct stock_row;
 struct stock_movement;
@@ -51,51 +52,24 @@ inline const transfer_tail& trf_tail(const goods_in_page& page) {
 }
 
 // The settings and state of one run.
-struct trf_run {
+struct trf_run : st_trans_state {
     char mode = 'T';               // 'T' warehouse transfer, 'B' bin to bin
     bool uplift = false;           // second parameter 'U'
     double uplift_pct = 0;         // the header's uplift percent
     char retain = 'N';             // mode B: the issued layers' dates kept
-    int qty_dp = 0;
-    int value_dp = 2;
     char costing = ' ';            // 'L', 'F' or other
-    std::string st_dir;
     std::string lifo_fifo;         // STLIFOFIFO
-    double maxval = 0;             // STMAXVAL (blank: 0)
     bool negative_confirm = false; // "no_phy_stock" may be accepted
     bool bin_track = false;        // STBINTRACK "YES"
     bool ship_totals = false;      // STSHIPTOT "YES"
     bool ec_installed = false;     // IS_INSTAL "YES"
-    bool per_line = false;         // DA0651
-    bool times = false;            // DA0526
-    bool branches = false;         // DA0744
-    bool multi_unit = false;       // STMULTUNIT "YES": a unit column per line
     bool prod_conv = false;        // STPRODCONV "YES": the two records' conversions must agree
     bool currency_check = false;   // DA0398: the destination kept in the base currency
-    long period_first = 0;
-    long period_last = 0;
-    char qty_format[16] = {};
-    int stock = -1;
-    int audit = -1;
-    int locks = -1;
-    bool locked = false;
-    char lock_key[11] = {};
-    bool in_transaction = false;
-    char trans_key[7] = {};
-    goods_in_page page{};
-    stkaud_x x{};
-    int page_no = 1;
-    int page_count = 1;
-    bool page_exists = false;
-    bool unposted = false;
     bool texts_entered = false;
     bool ship_entered = false;
     long ship_packages = 0;        // the shipping totals confirmed before posting
     double ship_weight = 0;
     bool ship_totals_set = false;
-    char qty_text[GRN_LINES][21] = {};
-    int lines_per_page = GRN_LINES;
-    const char* form = "main_1";
     ec_transfer_block ec_block{};  // the header's EC defaults of the lines' details
     bool ec_sales_list = false;    // the EC flags of the posting
     bool ec_trade = false;
