@@ -1,6 +1,7 @@
 // Companies, system keys, paths, periods and text files of the runtime.
 #include "platform/db/company.h"
 
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -472,17 +474,78 @@ const char* syskey(const char* name, int flags, const char*, int* missing) {
 
 namespace {
 
-// The installed projects as last read, and when the file was looked at.
+// What shows that the project list changed: the file's identity, size and
+// modification time.
+struct list_sign {
+    bool present = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    time_t seconds = 0;
+    long nanoseconds = 0;
+    bool operator==(const list_sign&) const = default;
+};
+
+list_sign sign_of(const std::string& file) {
+    struct stat sb {};
+    if (stat(file.c_str(), &sb) != 0) return {};
+    return {true, sb.st_dev, sb.st_ino, sb.st_size, sb.st_mtim.tv_sec, sb.st_mtim.tv_nsec};
+}
+
+// The installed projects as last read, the sign of the file they were read
+// from, when they were read and when the file was looked at last.
 struct project_list {
     std::string file;
-    time_t mtime = -1;
-    std::chrono::steady_clock::time_point checked;
+    bool read = false;
+    list_sign sign;
+    timespec read_at{};
+    std::chrono::steady_clock::time_point looked;
     std::set<int> projects;
 };
 
+void projects_forget_in_child();
+
 project_list& projects_read() {
     static project_list c;
+    static const bool forgotten_in_child = pthread_atfork(nullptr, nullptr, projects_forget_in_child) == 0;
+    (void)forgotten_in_child;
     return c;
+}
+
+// A process started by fork looks at the list at its first question, as a
+// program started afresh does, rather than answering from its parent's.
+void projects_forget_in_child() { projects_read() = project_list{}; }
+
+// A program asks hundreds of questions a line, so the file is looked at
+// once in this long at most: a list another process changed is seen within
+// it.
+constexpr auto kLookAgain = std::chrono::milliseconds(10);
+
+// True when the list may have been written again since it was read without
+// its sign showing it: a file system keeps times to a tick (a second on
+// some), so a second write within the tick of the first leaves the same
+// time, and with as many bytes the same sign. Until the list is older than
+// that when it is read, its words are read again at each question.
+bool sign_unsure(const project_list& c) {
+    if (!c.sign.present) return false;
+    const long long read_ns = static_cast<long long>(c.read_at.tv_sec) * 1000000000LL + c.read_at.tv_nsec;
+    const long long written_ns = static_cast<long long>(c.sign.seconds) * 1000000000LL + c.sign.nanoseconds;
+    return read_ns - written_ns < 1100000000LL;
+}
+
+std::set<int> projects_of(const std::string& file) {
+    std::set<int> projects;
+    std::ifstream in(file);
+    std::string word;
+    while (in >> word) {
+        if (word[0] == '#') {
+            std::getline(in, word);
+            continue;
+        }
+        if (word.size() == 6 && (word[0] == 'D' || word[0] == 'd') && (word[1] == 'A' || word[1] == 'a'))
+            projects.insert(std::atoi(word.c_str() + 2));
+    }
+    return projects;
 }
 
 }  // namespace
@@ -502,25 +565,20 @@ int IsProjectInstalled(int project) {
     }
     const std::string file = company_dir + "projects";
     const auto now = std::chrono::steady_clock::now();
-    if (file != c.file || now - c.checked > std::chrono::seconds(1)) {
-        c.checked = now;
-        struct stat sb {};
-        const time_t mtime = stat(file.c_str(), &sb) == 0 ? sb.st_mtime : 0;
-        if (file != c.file || mtime != c.mtime) {
-            c.file = file;
-            c.mtime = mtime;
-            c.projects.clear();
-            std::ifstream in(file);
-            std::string word;
-            while (in >> word) {
-                if (word[0] == '#') {
-                    std::getline(in, word);
-                    continue;
-                }
-                if (word.size() == 6 && (word[0] == 'D' || word[0] == 'd') && (word[1] == 'A' || word[1] == 'a'))
-                    c.projects.insert(std::atoi(word.c_str() + 2));
-            }
-        }
+    if (c.read && file == c.file && now - c.looked < kLookAgain) {
+        errcode = saved;
+        return c.projects.count(project) ? 1 : 0;
+    }
+    c.looked = now;
+    const list_sign sign = sign_of(file);
+    if (!c.read || file != c.file || !(sign == c.sign) || sign_unsure(c)) {
+        c.file = file;
+        c.read = true;
+        c.sign = sign;
+        // The time is taken before the words, so that a write while they
+        // are read counts as after it.
+        clock_gettime(CLOCK_REALTIME, &c.read_at);
+        c.projects = sign.present ? projects_of(file) : std::set<int>{};
     }
     errcode = saved;
     return c.projects.count(project) ? 1 : 0;

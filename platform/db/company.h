@@ -66,7 +66,8 @@ int t_rdsys(int handle, const char* name, char* value, int lock, int trim);
 // Non-zero when the bespoke project of that number is installed for the
 // current company: listed as DA and four digits, one a line, in the
 // company's file "projects" (lines starting with '#' are comments). The
-// list is read again when the file changes. Asked before a company is
+// file is looked at again after a hundredth of a second, and afresh in a
+// forked process: a change by any process is seen. Asked before a company is
 // open, the company of VESTRA_COMPANY is opened first (none: 0). errcode
 // is not changed.
 int IsProjectInstalled(int project);

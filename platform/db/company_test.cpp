@@ -1,12 +1,14 @@
 // Companies: creation, system keys, company details, paths, periods,
 // projects and text files.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -215,10 +217,72 @@ TEST_P(Company, ProjectsComeFromTheCompanyList) {
         std::ofstream f(root + "/co1/projects");
         f << "# projects of this site\nDA0388\nDA0514\n";
     }
-    sleep(2);  // the list is looked at again at most once a second
+    usleep(20 * 1000);  // the list is looked at again within a hundredth of a second
     EXPECT_NE(IsProjectInstalled(388), 0);
     EXPECT_NE(IsProjectInstalled(514), 0);
     EXPECT_EQ(IsProjectInstalled(999), 0);
+}
+
+// A list changed after this process read it is read again within a
+// hundredth of a second: rewritten in place by this process, by another
+// one, with as many bytes as before, replaced by another file, or gone.
+TEST_P(Company, AChangedProjectListIsSeenWithinAHundredthOfASecond) {
+    const std::string file = root + "/co1/projects";
+    const auto by_another_process = [&](const char* text) {
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            std::ofstream(file) << text;
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+    };
+    const auto in_place = [&](const char* text) { std::ofstream(file) << text; };
+    const auto replaced = [&](const char* text) {
+        std::ofstream(file + ".new") << text;
+        std::rename((file + ".new").c_str(), file.c_str());
+    };
+    struct step {
+        const char* how;
+        std::function<void(const char*)> write;
+        const char* text;  // null: the list is removed
+        int asked;
+        int installed;
+    };
+    const step steps[] = {
+        {"written", in_place, "DA0388\n", 388, 1},
+        {"same size", in_place, "DA0389\n", 388, 0},
+        {"same size", in_place, "DA0388\n", 388, 1},
+        {"another process", by_another_process, "DA0514\n", 514, 1},
+        {"another process, same size", by_another_process, "DA0515\n", 514, 0},
+        {"replaced", replaced, "DA0611\n", 611, 1},
+        {"removed", nullptr, nullptr, 611, 0},
+        {"written again", in_place, "DA0611\n", 611, 1},
+    };
+    ASSERT_EQ(IsProjectInstalled(388), 0);
+    for (const step& s : steps) {
+        if (s.text) s.write(s.text);
+        else std::remove(file.c_str());
+        usleep(20 * 1000);
+        EXPECT_EQ(IsProjectInstalled(s.asked), s.installed) << s.how << ": " << (s.text ? s.text : "(none)");
+    }
+}
+
+// A process forked after its parent changed the list answers from the new
+// one at its first question, however soon after its parent's last.
+TEST_P(Company, AForkedProcessAnswersFromTheListAsItIsNow) {
+    const std::string file = root + "/co1/projects";
+    std::ofstream(file) << "DA0388\n";
+    usleep(20 * 1000);
+    ASSERT_EQ(IsProjectInstalled(388), 1);
+    std::ofstream(file) << "DA0514\n";
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) _exit(IsProjectInstalled(514) == 1 && IsProjectInstalled(388) == 0 ? 0 : 1);
+    int status = -1;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST_P(Company, TextFilesAreTakenFromTheCompanyDirectory) {

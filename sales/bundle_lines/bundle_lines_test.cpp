@@ -797,7 +797,10 @@ TEST_P(BundleLines, ComponentsSettleTheirAssetTemplates) {
         {"on request, no service", 'V', false, 0, true, ""},
         {"on request, left unsettled", 'V', true, 0, true, ""},
     };
-    set_projects({"DA0476"}, company());
+    // Only the runs of the line save take on the templates' project: this
+    // process writes the order and stock rows as before it.
+    std::ofstream(env->root() / company() / "projects") << "DA0476\n";
+    projects_forget();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fresh_order("5");
@@ -813,7 +816,7 @@ TEST_P(BundleLines, ComponentsSettleTheirAssetTemplates) {
         std::remove(out.c_str());
         const std::string transcript = run(
             [&] {
-                see_projects();
+                projects_forget();
                 using_forget_kept();
                 opdet_set_save_services(&bundles);
                 opdet_set_template_services(c.service ? &templates : nullptr);

@@ -205,30 +205,37 @@ TEST_F(SchemeHeader, ASecondClerkOnTheSameSchemeIsToldItIsInUse) {
     install_projects({"DA0514"});
     cgchgsch_row h = header("HELD", "05", "L", "L");
     ASSERT_EQ(charge_scheme_header_save(h), 0);
-    // The first clerk, another process, holds the header.
+    // The first clerk, another process, holds the header until the second
+    // clerk's run has ended.
     dbi_shutdown();
-    int ready[2];
+    int ready[2], done[2];
     ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
     const pid_t first = fork();
     if (first == 0) {
         close(ready[0]);
+        close(done[1]);
         db_company_open("t1");
         dbi_beginx();
         char key[RECORD_KEY_MAX + 1] = "HELD";
         cgchgsch_row held{};
         const char ok = FileRead(CG_SCHEMES_FILE, 2, 'D', 1, key, 1, &held, 0) ? 'Y' : 'N';
         if (write(ready[1], &ok, 1) != 1) _exit(1);
-        sleep(6);
+        char go = 0;
+        if (read(done[0], &go, 1) < 0) _exit(1);
         dbi_abortx();
         _exit(0);
     }
     close(ready[1]);
+    close(done[0]);
     char ok = 'N';
     ASSERT_EQ(read(ready[0], &ok, 1), 1);
     close(ready[0]);
     db_company_open("t1");
     EXPECT_EQ(ok, 'Y');
     const run_result r = run_entry(VESTRAD_BIN, "=HELD\nF9\nENTER\nF1\n");
+    if (write(done[1], "x", 1) != 1) ADD_FAILURE() << "the first clerk could not be let go";
+    close(done[1]);
     int status = 0;
     waitpid(first, &status, 0);
     EXPECT_EQ(r.status, 0) << r.transcript;

@@ -736,9 +736,6 @@ char derived_status(opdent_state&) { return '5'; }
 TEST(DespatchDirectCall, ADerivedOrderMovesTheRestToItsBackOrderSections) {
     despatch_company co;
     co.install_project("DA0282");
-    // This process looks at the project list at most once a second; the
-    // child of the direct call starts with what it saw.
-    usleep(1100 * 1000);
     co.set_key("OPBACKDESP", "YES");
     co.add_order("V1", '6');
     co.add_line("V1", {1, 10, 10, 4, 'P'});
@@ -765,7 +762,6 @@ TEST(DespatchDirectCall, ADerivedOrderMovesTheRestToItsBackOrderSections) {
 TEST(DespatchDirectCall, ADerivedOrderSendsItsRestToTheBaseOrder) {
     despatch_company co;
     std::ofstream(co.dir() / "dc" / "projects") << "DA0277\nDA0282\n";
-    usleep(1100 * 1000);
     co.set_key("OPBACKDESP", "YES");
     co.set_key("OPSECTBACK", "BACK");
     co.add_order("V1", '4');
@@ -802,7 +798,6 @@ TEST(DespatchDirectCall, ADerivedOrderSendsItsRestToTheBaseOrder) {
 TEST(DespatchDirectCall, AFailedMoveOfTheRestStopsTheDerivedOrdersDespatch) {
     despatch_company co;
     std::ofstream(co.dir() / "dc" / "projects") << "DA0277\nDA0282\n";
-    usleep(1100 * 1000);
     co.set_key("OPBACKDESP", "YES");
     co.set_key("OPSECTBACK", "BACK");
     co.add_order("V1", '4');
@@ -850,7 +845,6 @@ double rescale_double(double new_value, double old_value, const char* order) {
 TEST(DespatchDirectCall, DiscountEntriesOfADroppedRemainder) {
     despatch_company co;
     co.install_project("DA0514");
-    usleep(1100 * 1000);
     co.add_order("X1", '6', 10.0);
     co.add_line("X1", {1, 10, 10, 4, 'P'});
     co.add_order("X2", '6', 10.0);
@@ -910,7 +904,6 @@ int assets_double(opdent_state&, opdet_row& line, opdet_x&, double keep) {
 TEST(DespatchDirectCall, FixedAssetTemplatesOfADroppedRemainder) {
     despatch_company co;
     co.install_project("DA0476");
-    usleep(1100 * 1000);
     co.add_order("FA", '6');
     co.add_line("FA", {1, 10, 10, 4, 'P'});
     co.add_line("FA", {2, 5, 0, 0, ' '});

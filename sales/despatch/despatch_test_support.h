@@ -278,7 +278,11 @@ public:
     const std::string& code() const { return code_; }
 
     // The projects installed for the programs run afterwards, one a line.
-    void install_projects(const std::string& codes) { std::ofstream(dir_ / code_ / "projects") << codes; }
+    // The installed projects, seen by this process at its next question.
+    void install_projects(const std::string& codes) {
+        std::ofstream(dir_ / code_ / "projects") << codes;
+        projects_forget();
+    }
 
     void set_key(const char* name, const char* value) {
         const int h = dbi_open("sysdir.m", 1, 0, 1);

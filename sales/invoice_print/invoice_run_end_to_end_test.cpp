@@ -1160,7 +1160,13 @@ TEST_F(InvoiceRunEndToEnd, TwoRunsAtOnceGiveTheirIntrastatRowsDistinctNumbers) {
     ec_order_of("E3", {"P31", "P32", "P33"}, "C2");
     ec_order_of("E4", {"P41", "P42", "P43"}, "C2");
     const std::string selections[2] = {selection_file('B', "E1", "E2"), selection_file('B', "E3", "E4")};
-    std::ofstream(env->root() / "at-once-script") << "";
+    // Both runs invoice the same customer: a run that finds its row held
+    // by the other asks the clerk at each answer ("customer_locked"), and
+    // a loaded machine may ask many times before the other lets it go.
+    {
+        std::ofstream answers(env->root() / "at-once-script");
+        for (int i = 0; i < 200000; ++i) answers << "ENTER\n";
+    }
     at_once(2, [&](int p) {
         const std::string dir = env->root().string();
         screen_configure(dir + "/at-once-script", dir + "/at-once-" + std::to_string(p));

@@ -7,7 +7,6 @@
 #include "common/orders/alt_currency/order_alt_currency.h"
 
 #include <gtest/gtest.h>
-#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -156,15 +155,11 @@ TEST_F(OrderAltCurrency, LineDetailsShowConvertedAndTheRateRecordComesBack) {
     EXPECT_EQ(fnkey, 0);
 }
 
-// The installed projects of the classic company, seen by the runtime at
-// once: the list gets a time of its own and the runtime's second passes.
+// The installed projects of the classic company, seen by this process at
+// its next question.
 void classic_projects(const char* list) {
-    static long stamp = 2000000;
-    const std::string file = (env->root() / kClassic / "projects").string();
-    std::ofstream(file) << list;
-    const timeval times[2] = {{static_cast<time_t>(++stamp), 0}, {static_cast<time_t>(stamp), 0}};
-    utimes(file.c_str(), times);
-    usleep(1100 * 1000);
+    std::ofstream((env->root() / kClassic / "projects").string()) << list;
+    projects_forget();
 }
 
 TEST_F(OrderAltCurrency, ALineEarningFreeQuantitiesShowsItAsItsDiscount) {

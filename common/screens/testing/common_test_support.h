@@ -4,7 +4,6 @@
 // the process, as a program run does), and a row held locked by another
 // process.
 #pragma once
-#include <sys/time.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -29,7 +28,9 @@
 #include "platform/db/dbi.h"
 #include "platform/screen/screen_state.h"
 #include "platform/screen/test_programs.h"
+#include "records/catalogue/catalogue.h"
 #include "records/lists/amounts_in_words.h"
+#include "records/services/using.h"
 #include "records/testing/fresh_program.h"
 #include "records/testing/temp_company.h"
 
@@ -112,24 +113,25 @@ inline void clear_table(const char* path) {
     dbi_drop(path, 1, 0);
 }
 
-// The installed projects of the company (t1 unless named). The list's time
-// is made one never used before, as the runtime reads the list again only
-// when its time changes; a child process started afterwards sees the list
-// once the runtime looks at it again (see_projects).
-inline void set_projects(std::initializer_list<const char*> codes, const char* company = "t1") {
-    static long stamp = 0;
-    const std::string file = (temp_company()->root() / company / "projects").string();
-    {
-        std::ofstream out(file);
-        for (const char* c : codes) out << c << "\n";
-    }
-    const timeval times[2] = {{static_cast<time_t>(1000000 + ++stamp), 0}, {static_cast<time_t>(1000000 + stamp), 0}};
-    utimes(file.c_str(), times);
+// What this process kept of the installed projects (the extension
+// columns of each file and the switches' answers) is forgotten, so that it
+// answers from the list as it now stands, as a program started now would.
+inline void see_projects() {
+    projects_forget();
+    using_forget_kept();
+    FileExtensionsForget();
 }
 
-// In a child process: waits until the runtime looks at the project list
-// again (it does so at most once a second).
-inline void see_projects() { usleep(1100 * 1000); }
+// The installed projects of the company (t1 unless named), seen at once by
+// this process, by a child it starts afterwards and by a process already
+// running.
+inline void set_projects(std::initializer_list<const char*> codes, const char* company = "t1") {
+    {
+        std::ofstream out(temp_company()->root() / company / "projects");
+        for (const char* c : codes) out << c << "\n";
+    }
+    see_projects();
+}
 
 // One word of the company's own language for amounts in words: its
 // number (or fixed letter), type, first operation and operand, and text.
@@ -159,17 +161,9 @@ inline void put_local_words(std::initializer_list<local_word> words) {
     dbi_close(h, 0);
 }
 
-// The installed projects of the company, seen at once by this process and
-// by a child it starts afterwards: the list's time is set ahead of any it
-// had, and a second is waited so that the runtime looks at it again.
-inline void install_projects(std::initializer_list<const char*> codes) {
-    static int changes = 0;
-    set_projects(codes);
-    const auto file = temp_company()->root() / "t1" / "projects";
-    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() +
-                                               std::chrono::seconds(10 * ++changes));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-}
+// The installed projects of t1, seen at once by this process and by a
+// child it starts afterwards.
+inline void install_projects(std::initializer_list<const char*> codes) { set_projects(codes); }
 
 struct child_result {
     int status = -1;          // exit status, -1 when the child did not exit

@@ -719,8 +719,6 @@ TEST_F(BrazilTaxes, BasePriceByTheSuppliersRates) {
     currency_pair("BRL", "USD");
     set_projects({"DA0659"});
     const child_result r = in_child([] {
-        // The runtime looks at the project list at most once a second.
-        usleep(1100 * 1000);
         char supplier[919] = {};
         const double rate = 4;
         std::memcpy(supplier + 118, &rate, sizeof rate);
