@@ -385,6 +385,9 @@ road_timing road(int lines, bool pg) {
             dbi_shutdown();
             t[s] = clock.taken();
             if (db_company_open("bench") < 0) end("reopen");
+            // A program reads its stock settings after its company is
+            // opened; opening one forgets those of the company before.
+            bench_stock_run();
         }
         dbi_shutdown();
         std::filesystem::remove_all(root);
