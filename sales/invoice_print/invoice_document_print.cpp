@@ -740,8 +740,8 @@ void description_fields(const invoice_run_context& ctx, binder& b) {
     b.text("long_for_unit", unit_long);
     if (!blank(field_text(l.price_unit))) b.text("pricing_unit", rtrim(field_text(l.price_unit)));
     char code[21] = {}, description[21] = {}, long_description[41] = {};
-    if (opcustin_read(product.c_str(), std::string(rtrim(field_text(h.customer))).c_str(), code, description,
-                      long_description)) {
+    if (opcustin_read_on(ctx.opcustin_handle, product.c_str(), std::string(rtrim(field_text(h.customer))).c_str(), code,
+                         description, long_description)) {
         if (blank(code) && blank(description) && blank(long_description)) {
             std::snprintf(code, sizeof code, "%s", product.c_str());
             std::snprintf(description, sizeof description, "%s", std::string(rtrim(field_text(l.description))).c_str());
