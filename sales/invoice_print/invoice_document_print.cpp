@@ -672,6 +672,7 @@ void price_fields(const invoice_run_context& ctx, binder& b, bool hidden_net) {
          true},
         {"_pr", "pr_discamt", l.price_list_price, l.price_net_price, priced},
     };
+    line_vat_rates rates;
     for (const unit_prices& k : kinds) {
         const std::string suffix(k.suffix);
         if (!k.shown) {
@@ -683,9 +684,8 @@ void price_fields(const invoice_run_context& ctx, binder& b, bool hidden_net) {
         double list_net = 0, list_gross = 0, net = 0, gross = 0;
         {
             const errcode_kept kept;
-            line_net_gross(k.list, &l, &ctx.order_header, d, &list_net, &list_gross, &ctx.order_line_x);
-            line_net_gross(k.net, &l, &ctx.order_header, d, &net, &gross,
-                           &ctx.order_line_x);
+            line_net_gross(k.list, &l, &ctx.order_header, d, &list_net, &list_gross, &ctx.order_line_x, &rates);
+            line_net_gross(k.net, &l, &ctx.order_header, d, &net, &gross, &ctx.order_line_x, &rates);
         }
         if (hidden_net) {
             blank_alt(b, "list_nett" + suffix);
