@@ -30,6 +30,8 @@
 #include "platform/db/dbi.h"
 #include "platform/db/pg_store.h"
 #include "platform/db/store.h"
+#include "platform/print/print.h"
+#include "platform/print/spool.h"
 #include "platform/screen/test_programs.h"
 #include "records/access/change_faults.h"
 #include "records/access/record_access.h"
@@ -1512,6 +1514,68 @@ TEST_P(GoodsInFailures, ACrossReferenceThatCannotBeOpenedStopsThePostingBeforeAn
         EXPECT_EQ(layer_quantities("P1"), std::vector<double>{10}) << view.transcript;
         EXPECT_EQ(+co.stock("01", "P2")->units, 54);
         EXPECT_EQ(rows_of<stkpsx_row>("st/stkpsx.m").size(), 2u);
+    }
+}
+
+// P1's receipt, whose layer the store refuses to write (stque.m), as a
+// full disk would: the stock engine ends the program there.
+double p1_layer_refused(char kind, char* module, int handle, stock_row& stock, double qty, fifo_receipt_args& args,
+                        stock_movement& move) {
+    constexpr int QUEUE_FILE = 65;  // stque.m
+    if (text_of(stock.product, sizeof stock.product) == "P1") FileFailChange(QUEUE_FILE, 1, DBI_ERROR);
+    return fifo_in(kind, module, handle, stock, qty, args, move);
+}
+
+// The layer of P1's receipt cannot be written: the program ends there,
+// with a non-zero status and the reason in the log. That end aborts the
+// transaction it was in (the entry's, or in the per-line mode the line's),
+// gives back the number held and closes the spool the run had open; the
+// rows read afterwards show nothing of the entry, or in the per-line mode
+// P2's line alone, with P1's waiting to be posted. The number is then
+// free to be entered or posted again.
+TEST_P(GoodsInFailures, ALayerThatCannotBeWrittenEndsTheProgramAndKeepsNothingOfItsTransaction) {
+    for (const bool per_line : {false, true}) {
+        SCOPED_TRACE(per_line ? "per line" : "one transaction");
+        grn_company co(pg());
+        if (per_line) co.set_projects({"DA0651"});
+        const std::string entry = "F6\n" + header("S001") + line("P2", "4", "3") + NEXT_LINE +
+                                  line("P1", "10", "2.50") + "F9\nF9\n";
+        const stkcr_run r = co.child(
+            [] {
+                st_grn_set_receipt(p1_layer_refused);
+                spoolopn(4, "before the posting");
+                const char* values[] = {"G"};
+                vstr_stkgrn(program_params{1, values});
+            },
+            entry + "F9\nENTER\nENTER\nF1\n");
+        EXPECT_EQ(r.status, 1) << r.transcript;
+        EXPECT_NE(r.log.find("The stock batch of 01P1"), std::string::npos) << r.log;
+        EXPECT_TRUE(layer_quantities("P1").empty());
+        EXPECT_EQ(+co.stock("01", "P1")->units, 0);
+        EXPECT_TRUE(rows_of<stlock_row>("st/stlock.m").empty());
+        const std::vector<spool_info> jobs = spool_list(spool_dir());
+        ASSERT_EQ(jobs.size(), 1u);
+        EXPECT_EQ(jobs[0].state, "ended");
+        if (!per_line) {
+            EXPECT_TRUE(audit_keys().empty());
+            EXPECT_TRUE(layer_quantities("P2").empty());
+            EXPECT_EQ(+co.stock("01", "P2")->units, 50);
+            EXPECT_TRUE(rows_of<stkhst_row>("st/stkhst.m").empty());
+            EXPECT_TRUE(rows_of<stkpsx_row>("st/stkpsx.m").empty());
+            const stkcr_run again = co.grn("=00042\nF9\n" + header("S001") + line("P1", "10", "2.50") + "F9\nF9\nF1\n");
+            EXPECT_RAN(again);
+            EXPECT_EQ(again.transcript.find("POPUP record_in_use"), std::string::npos) << again.transcript;
+            EXPECT_EQ(layer_quantities("P1"), std::vector<double>{10});
+            continue;
+        }
+        EXPECT_EQ(layer_quantities("P2"), std::vector<double>{4});
+        EXPECT_EQ(+co.stock("01", "P2")->units, 54);
+        EXPECT_EQ(audit_keys(), std::vector<std::string>{"G000420001"});
+        const stkcr_run view = co.grn("=00042\nF9\nF9\nF4\nF1\n");
+        EXPECT_RAN(view);
+        EXPECT_EQ(view.transcript.find("POPUP record_in_use"), std::string::npos) << view.transcript;
+        EXPECT_EQ(layer_quantities("P1"), std::vector<double>{10});
+        EXPECT_EQ(+co.stock("01", "P2")->units, 54);
     }
 }
 
