@@ -84,8 +84,9 @@ void st_grn_posted_qty_swap(int direction, goods_in_page& page, stkaud_x& x);
 // Marks line done ('C', posted 0, the page rewritten), releases the audit
 // lock, commits: each step when asked. False after the pop-up
 // ("page_write_failed", "commit_failed") when the rewrite or the commit
-// failed; after a failed rewrite the line's transaction is aborted, so
-// that its line stays as it was stored, to be posted.
+// failed. With the commit asked, a failed rewrite aborts the line's
+// transaction instead, so that the line stays as it was stored, to be
+// posted.
 bool st_grn_line_done(int audit, goods_in_page& page, stkaud_x& x, int line, bool mark, bool unlock, bool commit);
 // True when a line of pages 1..count of the transaction is 'U' (then the
 // pop-up "warning" with the text of "unposted_lines").
