@@ -1351,8 +1351,6 @@ TEST_P(GoodsInFailures, AFailedWriteAfterAReceiptStopsThePostingAndKeepsNothing)
     };
     for (const bool per_line : {false, true}) {
         for (const write_case& c : cases) {
-            // The page is rewritten per line in that mode, and checked there.
-            if (per_line && c.file == AUDIT_FILE) continue;
             SCOPED_TRACE(std::string(c.what) + (per_line ? ", per line" : ""));
             grn_company co(pg());
             if (per_line) co.set_projects({"DA0651"});
@@ -1414,6 +1412,12 @@ TEST_P(GoodsInFailures, AFailedWriteAfterAReceiptStopsThePostingAndKeepsNothing)
             EXPECT_EQ(xref(), (std::vector<std::string>{"P1 15/01/24", "P2 15/01/24"}));
         }
     }
+}
+
+// A new entry from S001 of 4 of P2 at 3.00 and 10 of P1 at 2.50, accepted
+// at the page prompt.
+std::string p2_and_p1_entry() {
+    return "F6\n" + header("S001") + line("P2", "4", "3") + NEXT_LINE + line("P1", "10", "2.50") + "F9\nF9\n";
 }
 
 // P2's receipt, after which the store refuses the second change of
@@ -1485,8 +1489,7 @@ TEST_P(GoodsInFailures, ACrossReferenceThatCannotBeOpenedStopsThePostingBeforeAn
         SCOPED_TRACE(per_line ? "per line" : "one transaction");
         grn_company co(pg());
         if (per_line) co.set_projects({"DA0651"});
-        const std::string entry = "F6\n" + header("S001") + line("P2", "4", "3") + NEXT_LINE +
-                                  line("P1", "10", "2.50") + "F9\nF9\n";
+        const std::string entry = p2_and_p1_entry();
         stkcr_run r;
         common_test::with_child_holding(
             "sm", [] { return dbi_open("st/stkpsx.m", DBI_EXCLUSIVE, 0, 1) >= 0; },
@@ -1538,8 +1541,7 @@ TEST_P(GoodsInFailures, ALayerThatCannotBeWrittenEndsTheProgramAndKeepsNothingOf
         SCOPED_TRACE(per_line ? "per line" : "one transaction");
         grn_company co(pg());
         if (per_line) co.set_projects({"DA0651"});
-        const std::string entry = "F6\n" + header("S001") + line("P2", "4", "3") + NEXT_LINE +
-                                  line("P1", "10", "2.50") + "F9\nF9\n";
+        const std::string entry = p2_and_p1_entry();
         const stkcr_run r = co.child(
             [] {
                 st_grn_set_receipt(p1_layer_refused);
