@@ -70,10 +70,17 @@ int log_close(sqlite3_file* file) {
     return kept != SQLITE_OK ? kept : rc;
 }
 
-int log_read(sqlite3_file* file, void* into, int amount, sqlite3_int64 at) {
-    if (const int rc = flushed(file); rc != SQLITE_OK) return rc;
-    return real_of(file)->pMethods->xRead(real_of(file), into, amount, at);
-}
+// A call on a file that first writes out what is kept of it, then goes to
+// the system layer's file: `member` names the method.
+template <auto member>
+struct after_flush;
+template <typename... Args, int (*sqlite3_io_methods::*member)(sqlite3_file*, Args...)>
+struct after_flush<member> {
+    static int call(sqlite3_file* file, Args... args) {
+        if (const int rc = flushed(file); rc != SQLITE_OK) return rc;
+        return (real_of(file)->pMethods->*member)(real_of(file), args...);
+    }
+};
 
 int log_write(sqlite3_file* file, const void* from, int amount, sqlite3_int64 at) {
     auto* f = reinterpret_cast<log_file*>(file);
@@ -91,38 +98,8 @@ int log_write(sqlite3_file* file, const void* from, int amount, sqlite3_int64 at
     return SQLITE_OK;
 }
 
-int log_truncate(sqlite3_file* file, sqlite3_int64 size) {
-    if (const int rc = flushed(file); rc != SQLITE_OK) return rc;
-    return real_of(file)->pMethods->xTruncate(real_of(file), size);
-}
-
-int log_sync(sqlite3_file* file, int flags) {
-    if (const int rc = flushed(file); rc != SQLITE_OK) return rc;
-    return real_of(file)->pMethods->xSync(real_of(file), flags);
-}
-
-int log_size(sqlite3_file* file, sqlite3_int64* size) {
-    if (const int rc = flushed(file); rc != SQLITE_OK) return rc;
-    return real_of(file)->pMethods->xFileSize(real_of(file), size);
-}
-
-int log_lock(sqlite3_file* file, int level) {
-    if (const int rc = flushed(file); rc != SQLITE_OK) return rc;
-    return real_of(file)->pMethods->xLock(real_of(file), level);
-}
-
-int log_unlock(sqlite3_file* file, int level) {
-    if (const int rc = flushed(file); rc != SQLITE_OK) return rc;
-    return real_of(file)->pMethods->xUnlock(real_of(file), level);
-}
-
 int log_reserved(sqlite3_file* file, int* out) {
     return real_of(file)->pMethods->xCheckReservedLock(real_of(file), out);
-}
-
-int log_control(sqlite3_file* file, int op, void* arg) {
-    if (const int rc = flushed(file); rc != SQLITE_OK) return rc;
-    return real_of(file)->pMethods->xFileControl(real_of(file), op, arg);
 }
 
 int log_sector(sqlite3_file* file) { return real_of(file)->pMethods->xSectorSize(real_of(file)); }
@@ -165,9 +142,24 @@ int log_unfetch(sqlite3_file* file, sqlite3_int64 at, void* p) {
 }
 
 const sqlite3_io_methods log_methods = {
-    3,           log_close,       log_read,     log_write,       log_truncate,   log_sync,
-    log_size,    log_lock,        log_unlock,   log_reserved,    log_control,    log_sector,
-    log_device,  log_shm_map,     log_shm_lock, log_shm_barrier, log_shm_unmap,  log_fetch,
+    3,
+    log_close,
+    after_flush<&sqlite3_io_methods::xRead>::call,
+    log_write,
+    after_flush<&sqlite3_io_methods::xTruncate>::call,
+    after_flush<&sqlite3_io_methods::xSync>::call,
+    after_flush<&sqlite3_io_methods::xFileSize>::call,
+    after_flush<&sqlite3_io_methods::xLock>::call,
+    after_flush<&sqlite3_io_methods::xUnlock>::call,
+    log_reserved,
+    after_flush<&sqlite3_io_methods::xFileControl>::call,
+    log_sector,
+    log_device,
+    log_shm_map,
+    log_shm_lock,
+    log_shm_barrier,
+    log_shm_unmap,
+    log_fetch,
     log_unfetch,
 };
 
