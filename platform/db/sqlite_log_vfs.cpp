@@ -8,7 +8,9 @@
 // one, at the latest when the commit's own frame (its header carries the
 // size of the database after the commit) has been written: the commit is
 // in the file before the library publishes it to other processes, as it
-// would be without this layer. Anything else done with a log file (a
+// would be without this layer. A write of any other shape goes to the
+// system at once, so that a library that wrote its log otherwise would only
+// lose the gain. Anything else done with a log file (a
 // read, a size, a truncation, a sync, a lock, its close) first writes out
 // what is kept, so that the file is always as the library believes it.
 // Every other file, and every other call, goes straight to the system's
@@ -36,7 +38,8 @@ struct log_file {
     sqlite3_file base;
     sqlite3_file* real;  // the system layer's file, just after this one
     bool log;            // a store's log: its writes are kept
-    bool commit_next;    // the last kept write was a commit's frame header
+    bool header_kept;    // the last kept write was a frame's header
+    bool commit_next;    // that header is a commit's
     sqlite3_int64 kept_at;
     std::vector<unsigned char>* kept;
 };
@@ -55,6 +58,7 @@ int flush(log_file* f) {
                                        f->kept_at + static_cast<sqlite3_int64>(done));
     }
     f->kept->clear();
+    f->header_kept = false;
     f->commit_next = false;
     return rc;
 }
@@ -82,19 +86,30 @@ struct after_flush<member> {
     }
 };
 
+// Keeps the writes of the log's frames as the library makes them, a header
+// of frame_header bytes and then its page; any other write (the log's own
+// header, a frame written again in place) goes to the system at once, after
+// what is kept.
 int log_write(sqlite3_file* file, const void* from, int amount, sqlite3_int64 at) {
     auto* f = reinterpret_cast<log_file*>(file);
     if (!f->log) return f->real->pMethods->xWrite(f->real, from, amount, at);
     std::vector<unsigned char>& kept = *f->kept;
-    if (!kept.empty() && at != f->kept_at + static_cast<sqlite3_int64>(kept.size())) {
+    const bool follows = !kept.empty() && at == f->kept_at + static_cast<sqlite3_int64>(kept.size());
+    const bool header = amount == frame_header;
+    const bool page = !header && follows && f->header_kept;
+    if (!follows || (!header && !page)) {
         if (const int rc = flush(f); rc != SQLITE_OK) return rc;
     }
+    if (!header && !page) return f->real->pMethods->xWrite(f->real, from, amount, at);
     if (kept.empty()) f->kept_at = at;
     const auto* bytes = static_cast<const unsigned char*>(from);
-    const bool commit_page = f->commit_next;
     kept.insert(kept.end(), bytes, bytes + amount);
-    f->commit_next = amount == frame_header && (bytes[4] | bytes[5] | bytes[6] | bytes[7]) != 0;
-    if (commit_page || kept.size() >= kept_max) return flush(f);
+    f->header_kept = header;
+    if (header) {
+        f->commit_next = (bytes[4] | bytes[5] | bytes[6] | bytes[7]) != 0;
+        return SQLITE_OK;
+    }
+    if (f->commit_next || kept.size() >= kept_max) return flush(f);
     return SQLITE_OK;
 }
 
@@ -168,6 +183,7 @@ int vfs_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags,
     f->base.pMethods = nullptr;
     f->real = reinterpret_cast<sqlite3_file*>(f + 1);
     f->log = (flags & SQLITE_OPEN_WAL) != 0;
+    f->header_kept = false;
     f->commit_next = false;
     f->kept_at = 0;
     f->kept = nullptr;
