@@ -188,7 +188,7 @@ int take(const lock_kind& kind, bool shared) {
         const bool found = read_row(handle, kind.name, true, row);
         std::string value = found ? value_of(row) : std::string(VALUE, ' ');
         if (found && !blank(value) && holders_gone(kind)) {
-            runlog_write(fmsg("lock_taken_over", kind.name, rtrim(value)));
+            runlog_write(fmsg("mrlock_taken_over", kind.name, rtrim(value)));
             value = std::string(VALUE, ' ');
         }
         const bool free = !found || blank(value);

@@ -159,7 +159,9 @@ TEST_F(PlanningLocks, AStampLeftByAKilledProgramIsTakenOverALiveOneRefuses) {
         const child_result r = in_child(
             [&] {
                 set_runlog_sink(log_to_file);
-                EXPECT_EQ(as(789, c.asked, "cy", "tty9"), c.killed ? 0 : -1);
+                // The stock roll takes the lock under a module of its own.
+                mr_lock_set_holder(789, "cy", "tty9");
+                EXPECT_EQ(mr_lock(c.asked, c.killed ? "st" : "mr", "roll"), c.killed ? 0 : -1);
                 const std::string taken = shared ? "00789 001 cy      tty9        " : "00789 MRP cy      tty9        ";
                 EXPECT_EQ(lock_value(), c.killed ? taken : stamp);
             },
