@@ -36,6 +36,7 @@
 #include "records/access/change_faults.h"
 #include "records/access/record_access.h"
 #include "records/testing/read_back.h"
+#include "stock/document_locks/document_locks_test_support.h"
 #include "stock/stock_maint/stock_maint_test_support.h"
 #include "tables/branches.h"
 #include "tables/edition.h"
@@ -148,15 +149,39 @@ TEST(GoodsIn, NewNumbersSkipUsedOnesAndAreHeldWhileEntered) {
     EXPECT_NE(again.transcript.find("transaction = \"00044\""), std::string::npos) << again.transcript;
 }
 
-TEST(GoodsIn, ANumberHeldAtAnotherTerminalIsRefused) {
-    grn_company co;
-    stlock_row held{};
-    field_set(held.lock_key, "G000430001");
-    co.put_row("st/stlock.m", &held, sizeof held);
-    const stkcr_run r = co.grn("=00043\nF9\nF9\nF1\n");
-    EXPECT_RAN(r);
-    EXPECT_NE(r.transcript.find("POPUP record_in_use"), std::string::npos) << r.transcript;
+class GoodsInHeldNumbers : public stkcr_backend_test {};
+
+// A number taken at another terminal is refused while that terminal's
+// program runs; once it was killed (or lost its line) the number is taken
+// over at once, told in the run log, entered and let go.
+TEST_P(GoodsInHeldNumbers, ANumberIsRefusedOnlyWhileItsHolderRuns) {
+    const auto has = [](const std::string& text, const char* part) { return text.find(part) != std::string::npos; };
+    const struct {
+        const char* what;
+        bool killed;
+        std::string script;
+    } cases[] = {
+        {"holder running", false, "=00043\nF9\nF9\nF1\n"},
+        {"holder killed", true, "=00043\nF9\n" + header("S001") + line("P1", "10", "2.50") + "F9\nF9\nF1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        grn_company co(pg());
+        st_doc_lock_holder holder("sm", "G000430001");
+        ASSERT_TRUE(holder.held()) << "the other terminal could not take G00043";
+        if (c.killed) holder.kill_now();
+        const stkcr_run r = co.grn(c.script);
+        EXPECT_RAN(r);
+        EXPECT_EQ(has(r.transcript, "POPUP record_in_use (\"G000430001\")"), !c.killed) << r.transcript;
+        EXPECT_EQ(has(r.log, "G000430001 was held by a terminal that has ended: taken over"), c.killed) << r.log;
+        EXPECT_EQ(audit_keys(), c.killed ? std::vector<std::string>{"G000430001"} : std::vector<std::string>{});
+        EXPECT_EQ(layers_of("P1"), c.killed ? 1 : 0);
+        // The running holder keeps its row; a taken-over one went with the entry.
+        EXPECT_EQ(rows_of<stlock_row>("st/stlock.m").size(), c.killed ? 0u : 1u);
+    }
 }
+
+STKCR_BACKEND_TESTS(GoodsInHeldNumbers);
 
 TEST(GoodsIn, TheLastNumbers) {
     grn_company co;

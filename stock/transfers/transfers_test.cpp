@@ -30,6 +30,7 @@
 #include "records/access/change_faults.h"
 #include "records/access/record_access.h"
 #include "records/testing/read_back.h"
+#include "stock/document_locks/document_locks_test_support.h"
 #include "stock/stock_maint/stock_maint_test_support.h"
 #include "records/catalogue/system_keys.h"
 #include "tables/goods_in.h"
@@ -462,15 +463,40 @@ TEST(StockTransfers, AShortIssuePostsWhatThereWas) {
     EXPECT_FALSE(has(f.transcript, "Only part of")) << f.transcript;
 }
 
-TEST(StockTransfers, ANumberHeldAtAnotherTerminalIsRefused) {
-    trf_company co;
-    stlock_row held{};
-    field_set(held.lock_key, "T000070001");
-    co.put_row("st/stlock.m", &held, sizeof held);
-    const stkcr_run r = co.trf("=00007\nF9\nF1\nF1\n");
-    EXPECT_RAN(r);
-    EXPECT_TRUE(has(r.transcript, "POPUP record_in_use")) << r.transcript;
+class StockTransfersHeldNumbers : public stkcr_backend_test {};
+
+// A number taken at another terminal is refused while that terminal's
+// program runs; once it was killed the number is taken over at once, told
+// in the run log, entered and let go.
+TEST_P(StockTransfersHeldNumbers, ANumberIsRefusedOnlyWhileItsHolderRuns) {
+    const struct {
+        const char* what;
+        bool killed;
+        std::string script;
+    } cases[] = {
+        {"holder running", false, "=00007\nF9\nF1\nF1\n"},
+        {"holder killed", true, "=00007\nF9\n" + header_t("01", "02") + line("P1", "8") + "F9\nF9\nF1\nF1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        trf_company co(pg());
+        st_doc_lock_holder holder("sm", "T000070001");
+        ASSERT_TRUE(holder.held()) << "the other terminal could not take T00007";
+        if (c.killed) holder.kill_now();
+        const stkcr_run r = co.trf(c.script);
+        EXPECT_RAN(r);
+        EXPECT_EQ(has(r.transcript, "POPUP record_in_use (\"T000070001\")"), !c.killed) << r.transcript;
+        EXPECT_EQ(has(r.log, "T000070001 was held by a terminal that has ended: taken over"), c.killed) << r.log;
+        const std::vector<goods_in_page> ps = pages();
+        ASSERT_EQ(ps.size(), c.killed ? 1u : 0u) << r.transcript;
+        if (c.killed) {
+            EXPECT_EQ(std::string(ps[0].key, 10), "T000070001");
+        }
+        EXPECT_EQ(rows_of<stlock_row>("st/stlock.m").size(), c.killed ? 0u : 1u);
+    }
 }
+
+STKCR_BACKEND_TESTS(StockTransfersHeldNumbers);
 
 namespace {
 
