@@ -38,6 +38,16 @@ std::string first(const char* type, const char* from) {
 std::string into(const char* to) { return std::string("=") + to + "\nF9\n"; }
 const std::string ALL_RANGES = "F9\n";
 
+// The engine's selection of every record of the warehouse.
+whcpy_selection every_record_of(const char* warehouse) {
+    whcpy_selection sel;
+    field_set(sel.from_wh, warehouse);
+    std::memset(sel.end_prod, HighChar(), 20);
+    std::memset(sel.end_alpha, HighChar(), 10);
+    for (auto& e : sel.end_group) std::memset(e, HighChar(), 10);
+    return sel;
+}
+
 stkcr_run copy(const stkcr_company& co, const std::string& script) {
     return co.run_entry("vstr_stkwhcpy", {}, script);
 }
@@ -393,12 +403,7 @@ TEST(WarehouseCopy, AFailedWriteLeavesNoSatellitesAndNoCount) {
             // The target table is open for reading only: every write fails.
             dbi_close(run.target, 0);
             ASSERT_GE(AOpen("st/stock.m", nullptr, 0, &run.target, 0, 0), 0);
-            whcpy_selection sel;
-            field_set(sel.from_wh, "01");
-            std::memset(sel.end_prod, HighChar(), 20);
-            std::memset(sel.end_alpha, HighChar(), 10);
-            for (auto& e : sel.end_group) std::memset(e, HighChar(), 10);
-            st_whcpy_copy_warehouse(run, sel, "02");
+            st_whcpy_copy_warehouse(run, every_record_of("01"), "02");
             EXPECT_EQ(run.count, 0);
             st_whcpy_close(run);
         },
@@ -445,12 +450,7 @@ TEST(WarehouseCopy, ASatelliteThatCannotBeWrittenUndoesTheWarehouse) {
                     FileAssociate(STOCKE_FILE, 1, run.ec, 1);
                     FileFailChange(STOCKE_FILE, nth, DBI_ERROR);
                 }
-                whcpy_selection sel;
-                field_set(sel.from_wh, "01");
-                std::memset(sel.end_prod, HighChar(), 20);
-                std::memset(sel.end_alpha, HighChar(), 10);
-                for (auto& e : sel.end_group) std::memset(e, HighChar(), 10);
-                st_whcpy_copy_warehouse(run, sel, "02");
+                st_whcpy_copy_warehouse(run, every_record_of("01"), "02");
                 EXPECT_EQ(run.count, 0);
                 EXPECT_TRUE(run.failed);
                 FileFailChangesClear();
