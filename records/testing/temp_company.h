@@ -18,6 +18,7 @@
 #include "records/catalogue/catalogue.h"
 #include "records/services/using.h"
 #include "records/testing/prepared_company.h"
+#include "records/testing/process_start.h"
 
 class TempCompanyEnvironment : public ::testing::Environment {
 public:
@@ -79,9 +80,7 @@ private:
 class TempCompanyRunStart : public ::testing::EmptyTestEventListener {
 public:
     void OnTestStart(const ::testing::TestInfo&) override {
-        projects_forget();
-        using_forget_kept();
-        FileExtensionsForget();
+        forget_process_kept();
     }
 };
 
