@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "tables/vote_ledger.h"
 
 namespace {
@@ -64,7 +65,7 @@ struct dialogue {
 dialogue apportion(const std::string& path, const std::string& script) {
     const std::string out = (company->root() / "apportion-result").string();
     std::filesystem::remove(out);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             const dbi_handle h(dbi_open(path.c_str(), 1, 0, 1));
             std::ofstream(out) << vl_apportion(h.get()) << "\n";
