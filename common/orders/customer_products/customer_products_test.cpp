@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
-#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -120,7 +119,7 @@ TEST_F(CustomerProducts, AutomaticAdd) {
         clear_table("op/opcustin.m");
         set_key("OPLASTPR", c.last_prices);
         set_key("OPDEFPRICE", c.default_prices);
-        const child_result r = in_process([&] { EXPECT_EQ(custinf_main('A', c.customer, c.product), c.made); });
+        const child_result r = in_child([&] { EXPECT_EQ(custinf_main('A', c.customer, c.product), c.made); });
         EXPECT_EQ(r.status, 0) << c.customer << " " << c.product << r.transcript;
         const std::vector<opcustin_row> rows = rows_by_code();
         ASSERT_EQ(rows.size(), static_cast<size_t>(c.made)) << c.customer << " " << c.product;
@@ -136,7 +135,7 @@ TEST_F(CustomerProducts, ScreensShowPriceFieldsOnlyWithLastPrices) {
     put_row("op/opcustin.m", custinf("BOLT", "C1", "OLD", 5, 2));
     for (const char* setting : {"YES", "NO"}) {
         set_key("OPLASTPR", setting);
-        const child_result r = in_process([] { custinf_main('E', "", ""); }, "=C1\nF9\n=BOLT\nF9\nF1\nF1\n");
+        const child_result r = in_child([] { custinf_main('E', "", ""); }, "=C1\nF9\n=BOLT\nF9\nF1\nF1\n");
         EXPECT_EQ(r.status, 0) << r.transcript;
         EXPECT_TRUE(has(r.transcript, "\"1.18\"")) << r.transcript;
         const bool on = std::string(setting) == "YES";
@@ -148,7 +147,7 @@ TEST_F(CustomerProducts, ScreensShowPriceFieldsOnlyWithLastPrices) {
 
 TEST_F(CustomerProducts, ChangedCodeKeepsOneRowAndNewRecordsStartWithNoPricesHeld) {
     put_row("op/opcustin.m", custinf("BOLT", "C1", "OLD", 5, 2));
-    const child_result r = in_process([] { custinf_main('E', "", ""); },
+    const child_result r = in_child([] { custinf_main('E', "", ""); },
                                     // Change the code of BOLT/C1; make NUT/C1.
                                     "=C1\nF9\n=BOLT\nF9\n=NEW\nF9\n"
                                     "=C1\nF9\n=NUT\nF9\n=MINE\nF9\nF1\n");
@@ -168,7 +167,7 @@ TEST_F(CustomerProducts, DeleteTakesThePairsLastPrices) {
     put_row("op/oplastpr.m", last_price("7001         2", "BOLT", "C1"));
     put_row("op/oplastpr.m", last_price("7002         1", "BOLT", "C2"));
     put_row("op/oplastpr.m", last_price("7003         1", "NUT", "C1"));
-    const child_result r = in_process([] { custinf_main('E', "", ""); }, "=C1\nF9\n=BOLT\nF9\nF5\nF9\nF1\n");
+    const child_result r = in_child([] { custinf_main('E', "", ""); }, "=C1\nF9\n=BOLT\nF9\nF5\nF9\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_TRUE(rows_by_code().empty()) << r.transcript;
     EXPECT_EQ(last_prices_of("BOLT", "C1"), 0u);
@@ -179,7 +178,7 @@ TEST_F(CustomerProducts, DeleteTakesThePairsLastPrices) {
 TEST_F(CustomerProducts, RefusedInputAndARecordInUse) {
     put_row("op/opcustin.m", custinf("BOLT", "C1", "OLD", 5, 2));
     // A new record has nothing to delete: F5 rings.
-    const child_result r = in_process([] { custinf_main('E', "", ""); },
+    const child_result r = in_child([] { custinf_main('E', "", ""); },
                                     "=C9\nF9\nENTER\n=C1\nF9\n=SCREW\nF9\nENTER\n=NUT\nF9\nF5\nF1\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "POPUP invalid_customer (\"C9\")")) << r.transcript;
@@ -191,7 +190,7 @@ TEST_F(CustomerProducts, RefusedInputAndARecordInUse) {
     std::snprintf(key, sizeof key, "%-20.20s%-8.8s", "BOLT", "C1");
     with_row_locked("op/opcustin.m", key, [] {
         const child_result locked =
-            in_process([] { custinf_main('E', "", ""); }, "=C1\nF9\n=BOLT\nF9\nENTER\nF1\n");
+            in_child([] { custinf_main('E', "", ""); }, "=C1\nF9\n=BOLT\nF9\nENTER\nF1\n");
         EXPECT_EQ(locked.status, 0) << locked.transcript;
         EXPECT_TRUE(has(locked.transcript, "POPUP record_locked")) << locked.transcript;
         EXPECT_FALSE(has(locked.transcript, "READ detail")) << locked.transcript;
@@ -202,7 +201,7 @@ TEST_F(CustomerProducts, BrowsesInTheirOrders) {
     put_row("op/opcustin.m", custinf("BOLT", "C1", "ZED"));
     put_row("op/opcustin.m", custinf("NUT", "C1", "ALPHA"));
     put_row("op/opcustin.m", custinf("BOLT", "C2", "MIDDLE"));
-    const child_result r = in_process(
+    const child_result r = in_child(
         [] {
             char key[64] = {};
             // One customer's rows, by customer and product.
