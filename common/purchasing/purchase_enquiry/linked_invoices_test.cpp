@@ -11,7 +11,6 @@
 #include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
 #include "common/purchasing/purchase_enquiry/purchase_test_support.h"
 #include "common/screens/testing/common_test_support.h"
-#include "common/screens/testing/same_process.h"
 #include "platform/base/env.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
@@ -169,7 +168,7 @@ TEST_F(LinkedInvoices, TotalsAndPages) {
 
 TEST_F(LinkedInvoices, OrderWithoutInvoices) {
     for (const char* order : {"PO9", "NOORDER"}) {
-        const child_result r = in_process([order] { linked_invoice_enquiry(order); }, "F6\nF1\n");
+        const child_result r = in_child([order] { linked_invoice_enquiry(order); }, "F6\nF1\n");
         ASSERT_EQ(r.status, 0) << r.transcript;
         const std::vector<std::string> blocks = form_blocks(r.transcript);
         ASSERT_FALSE(blocks.empty()) << r.transcript;
@@ -208,7 +207,7 @@ TEST_F(LinkedInvoices, FormWithoutRowsEndsTheProgram) {
         "form other title=\"Other\"\n  field invoice_no -S10 1 2 array=5\nend\n",  // no such form
     };
     for (const char* form : forms) {
-        const child_result r = in_process(
+        const child_result r = in_child(
             [form] {
                 use_enquiry_form(form);
                 linked_invoice_enquiry("PO7");

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
-#include "common/screens/testing/same_process.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 
@@ -48,7 +47,7 @@ load_result load_with(const key_values& keys, const std::function<void(const po_
     runlog_path() = (company->root() / "po-runlog").string();
     std::remove(runlog_path().c_str());
     load_result r;
-    const child_result child = in_process(
+    const child_result child = in_child(
         [&] {
             set_runlog_sink(runlog_to_file);
             const po_settings* s = po_settings_load();
