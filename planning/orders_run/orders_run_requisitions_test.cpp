@@ -14,7 +14,6 @@
 
 #include "common/ledgers/currencies/currency_test_support.h"
 #include "common/screens/testing/common_test_support.h"
-#include "common/screens/testing/same_process.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -199,7 +198,7 @@ TEST_F(OrdersRunRequisitions, ADirectRaiseCreatesTheRequisition) {
     set_key("POBUYAUTH", "AUTO");
     const mrmrpr_row m = recommendation("LAMP", "000001", "");
     put_row("mr/mrmrpr.m", m);
-    const child_result r = in_process(
+    const child_result r = in_child(
         [&] {
             char reply[16] = {};
             const int result = raise_direct(m, reply);
@@ -261,7 +260,7 @@ TEST_F(OrdersRunRequisitions, TheScheduleHoldsTheLine) {
         const mrmrpr_row m = recommendation("LAMP", "000002", "", "SCH1", c.qty);
         put_row("mr/mrmrpr.m", m);
         std::remove(runlog_path().c_str());
-        const child_result r = in_process([] { mr_orders_run("B", nullptr, -1, nullptr); }, batch_keys("1"));
+        const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); }, batch_keys("1"));
         const std::string log = slurp(runlog_path());
         poreq_row h{};
         mrmrpr_row left{};
@@ -347,7 +346,7 @@ TEST_F(OrdersRunRequisitions, TheValueLimitsOfTheScheduleAndItsDateLines) {
         const mrmrpr_row m = recommendation("LAMP", "000012", "", "SCH2");
         put_row("mr/mrmrpr.m", m);
         std::remove(runlog_path().c_str());
-        const child_result r = in_process([] { mr_orders_run("B", nullptr, -1, nullptr); }, batch_keys("1"));
+        const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); }, batch_keys("1"));
         const std::string log = slurp(runlog_path());
         poreqd_row l{};
         if (c.refusal) {
@@ -420,7 +419,7 @@ TEST_F(OrdersRunRequisitions, LinesJoinTheRequisitionNamed) {
 TEST_F(OrdersRunRequisitions, AFailedFirstLineLeavesNoHeader) {
     put_row("mr/mrmrpr.m", recommendation("NOSUCH", "000006", ""));
     std::remove(runlog_path().c_str());
-    const child_result r = in_process([] { mr_orders_run("B", nullptr, -1, nullptr); }, batch_keys("1"));
+    const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); }, batch_keys("1"));
     const std::string log = slurp(runlog_path());
     EXPECT_NE(log.find("product 01NOSUCH is not on file"), std::string::npos) << log;
     char path[512] = {};
@@ -471,7 +470,7 @@ TEST_F(OrdersRunRequisitions, NumbersTypedByHand) {
     requisition_on_file("000005", '1');
     const mrmrpr_row m = recommendation("LAMP", "000008", "");
     put_row("mr/mrmrpr.m", m);
-    const child_result r = in_process(
+    const child_result r = in_child(
         [&] {
             char reply[16] = {};
             note("RESULT " + std::to_string(raise_direct(m, reply)) + " [" + reply + "]");
@@ -529,7 +528,7 @@ TEST_F(OrdersRunRequisitions, WhatANewRequisitionCarries) {
         put_row("mr/mrmrpr.m", m);
         const std::string keys = std::string("=n\nTAB\n=r\nTAB\nTAB\nTAB\n=") + c.order_date + "\nF9\n=" + c.status +
                                  "\nF9\nENTER\nF1\n";
-        const child_result r = in_process([] { mr_orders_run("B", nullptr, -1, nullptr); }, keys);
+        const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); }, keys);
         EXPECT_EQ(r.status, 0) << r.transcript;
         poreq_row h{};
         poreq_x x{};
@@ -599,7 +598,7 @@ TEST_F(OrdersRunRequisitions, ALineTakesTheRatesTheRequisitionKeeps) {
         mrmrpr_row m = recommendation("LAMP", "000021", number.c_str());
         std::memcpy(m.supplier, "SUPE    ", 8);
         put_row("mr/mrmrpr.m", m);
-        const child_result r = in_process([] { mr_orders_run("B", nullptr, -1, nullptr); }, batch_keys("1"));
+        const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); }, batch_keys("1"));
         EXPECT_EQ(r.status, 0) << r.transcript;
         poreqd_row l{};
         ASSERT_TRUE(read_row("po/poreqd.m", (c.kept != 0 ? "000500    " : "000011    ") + std::string("0001"), l))
@@ -660,7 +659,7 @@ TEST_F(OrdersRunRequisitions, AScheduledPriceInTheSuppliersCurrencyIsCostedThrou
         FXMarkColumns(70, -1);
         ASSERT_TRUE(FileWritex(70, 1, -1, &h, &x, 0, sizeof h, sizeof x));
         put_row("mr/mrmrpr.m", recommendation("LAMP", "000023", "000500", "SCH1"));
-        const child_result r = in_process([] { mr_orders_run("B", nullptr, -1, nullptr); }, batch_keys("1"));
+        const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); }, batch_keys("1"));
         EXPECT_EQ(r.status, 0) << r.transcript;
         poreqd_row l{};
         ASSERT_TRUE(read_row("po/poreqd.m", "000500    0001", l)) << r.transcript << slurp(runlog_path());
@@ -690,7 +689,7 @@ TEST_F(OrdersRunRequisitions, AScheduleLinesCodingGoesWithTheLine) {
     from.base_value = 100;
     put_row("po/ponlcode.m", from);
     put_row("mr/mrmrpr.m", recommendation("LAMP", "000022", "", "SCH1"));
-    const child_result r = in_process([] { mr_orders_run("B", nullptr, -1, nullptr); }, batch_keys("1"));
+    const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); }, batch_keys("1"));
     EXPECT_EQ(r.status, 0) << r.transcript;
     ponlcode_row coding{};
     ASSERT_TRUE(read_row("po/ponlcode.m", "R000011    0001        000000", coding)) << r.transcript;

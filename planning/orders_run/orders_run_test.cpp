@@ -20,7 +20,6 @@
 #include "common/ledgers/currencies/currency_test_support.h"
 #include "common/purchasing/contracts/contract_test_rows.h"
 #include "common/screens/testing/common_test_support.h"
-#include "common/screens/testing/same_process.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "platform/base/dates.h"
 #include "platform/base/strings.h"
@@ -137,7 +136,7 @@ protected:
 TEST_F(OrdersRun, ADirectRaiseCreatesTheOrder) {
     const mrmrpr_row m = recommendation("LAMP", "000001", "SUPA", "");
     put_row("mr/mrmrpr.m", m);
-    const child_result r = in_process(
+    const child_result r = in_child(
         [&] {
             char reply[16] = {};
             const int result = raise_direct(m, reply);
@@ -180,7 +179,7 @@ TEST_F(OrdersRun, ThePlanningNoteMovesToTheLine) {
     std::snprintf(note.author, sizeof note.author, "%-6.6s", "ANN");
     note.note_date = 82000;
     put_row("mr/mrmrtext.m", note);
-    in_process([&] {
+    in_child([&] {
         char reply[16] = {};
         raise_direct(m, reply);
     }, "F9\nENTER\n");
@@ -216,7 +215,7 @@ TEST_F(OrdersRun, RefusedRaisesLeaveTheRecommendation) {
         set_key("POLASTORD", "000041");
         const mrmrpr_row m = recommendation(c.product, "000002", c.supplier, c.order);
         put_row("mr/mrmrpr.m", m);
-        const child_result r = in_process(
+        const child_result r = in_child(
             [&] {
                 char reply[16] = {};
                 note("RESULT " + std::to_string(raise_direct(m, reply)));
@@ -248,7 +247,7 @@ TEST_F(OrdersRun, TheBatchRaisesOntoOneOrder) {
     mrmrpr_row held = recommendation("LAMP", "000014", "SUPA", "");
     held.status_wanted = 'H';
     for (const mrmrpr_row& m : {a, b, zero, held}) put_row("mr/mrmrpr.m", m);
-    const child_result r = in_process([] { mr_orders_run("B", nullptr, -1, nullptr); },
+    const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); },
                                     "=p\nF9\nENTER\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("Some recommendations were rejected"), std::string::npos) << r.transcript;
@@ -276,12 +275,12 @@ TEST_F(OrdersRun, UnderPlanningVersionOneARecommendationWithoutANote) {
     const mrmrpr_row direct = recommendation("LAMP", "000021", "SUPA", "");
     const mrmrpr_row batch = recommendation("LAMP", "000022", "SUPA", "000600");
     put_row("mr/mrmrpr.m", direct);
-    in_process([&] {
+    in_child([&] {
         char reply[16] = {};
         note("RESULT " + std::to_string(raise_direct(direct, reply)) + " [" + reply + "]");
     }, "F9\nENTER\n");
     put_row("mr/mrmrpr.m", batch);
-    const child_result r = in_process([] { mr_orders_run("B", nullptr, -1, nullptr); }, "=p\nF9\nENTER\nF1\n");
+    const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); }, "=p\nF9\nENTER\nF1\n");
     set_key("MRVERSION", nullptr);
     EXPECT_NE(slurp(notes()).find("RESULT 2 [P000042    ]"), std::string::npos) << slurp(notes());
     EXPECT_NE(r.transcript.find("All recommendations were raised"), std::string::npos) << r.transcript;
@@ -314,7 +313,7 @@ TEST_F(OrdersRun, ANamedOrderIsMadeWithItsNumber) {
     put_row("pl/plsupp.m", s);
     const mrmrpr_row m = recommendation("LAMP", "000003", "SUPE", "ZZ100");
     put_row("mr/mrmrpr.m", m);
-    const child_result r = in_process(
+    const child_result r = in_child(
         [&] {
             char reply[16] = {};
             note("RESULT " + std::to_string(raise_direct(m, reply)) + " [" + reply + "]");
@@ -342,7 +341,7 @@ TEST_F(OrdersRun, TheAutomaticBuyer) {
          {recommendation("LAMP", "000021", "SUPA", "000601"), recommendation("DESK", "000022", "SUPA", "000601"),
           recommendation("LAMP", "000023", "SUPB", "000602"), recommendation("SOFA", "000024", "SUPB", "000602")})
         put_row("mr/mrmrpr.m", m);
-    const child_result r = in_process([] { mr_orders_run("B", nullptr, -1, nullptr); }, "=p\nF9\nENTER\nF1\n");
+    const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); }, "=p\nF9\nENTER\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     pohead_row h{};
     ASSERT_TRUE(read_row("po/pohead.m", "000601    ", h));
@@ -385,7 +384,7 @@ TEST_F(OrdersRun, WorksOrdersInTheBatch) {
     component.rec_type = 'R';
     std::memcpy(component.works_ref, "MRP-000031      ", 16);
     for (const mrmrpr_row& m : {raised, duplicate, phantom, component}) put_row("mr/mrmrpr.m", m);
-    const child_result r = in_process([] { mr_orders_run("B", nullptr, -1, nullptr); }, "=w\nF9\nENTER\nF1\n");
+    const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); }, "=w\nF9\nENTER\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("raised_wo = \"   1\""), std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("invalid_wo = \"   1\""), std::string::npos) << r.transcript;
@@ -405,7 +404,7 @@ TEST_F(OrdersRun, WorksOrdersInTheBatch) {
     const mrmrpr_row direct = works("ASSY", "000035", "");
     put_row("mr/mrmrpr.m", direct);
     std::remove(notes().c_str());
-    const child_result d = in_process(
+    const child_result d = in_child(
         [&] {
             char reply[16] = {};
             note("RESULT " + std::to_string(raise_direct(direct, reply)) + " [" + reply + "]");
@@ -433,7 +432,7 @@ TEST_F(OrdersRun, TheOrdersRaisedPrintShowsEachOrdersActionAndEntryDate) {
     made.rec_type = 'W';
     const mrmrpr_row bought = recommendation("LAMP", "000062", "SUPA", "");
     for (const mrmrpr_row& m : {made, bought}) put_row("mr/mrmrpr.m", m);
-    const child_result r = in_process([] { mr_orders_run("B", nullptr, -1, nullptr); }, "=b\nF9\nENTER\nF1\n");
+    const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); }, "=b\nF9\nENTER\nF1\n");
     set_key("COMPADDR1", nullptr);
     EXPECT_EQ(r.status, 0) << r.transcript;
     const std::string text = newest_spool_text();
@@ -477,7 +476,7 @@ TEST_F(OrdersRun, KeyElevenOfTheStockRollRaisesTheOrder) {
     mrmrpr_row m = recommendation("LAMP", "000051", "SUPA", "");
     m.tag_count = 1;
     put_row("mr/mrmrpr.m", m);
-    const child_result r = in_process(
+    const child_result r = in_child(
         [] {
             mr_roll_settings_forget();
             mr_roll_set_orders_run({mr_orders_run, mr_order_message});
@@ -507,7 +506,7 @@ TEST_F(OrdersRun, WrongAnswersAreRefused) {
     };
     for (const auto& c : cases) {
         const child_result r =
-            in_process([] { mr_orders_run("B", nullptr, -1, nullptr); }, std::string(c.keys) + "ENTER\nF1\n");
+            in_child([] { mr_orders_run("B", nullptr, -1, nullptr); }, std::string(c.keys) + "ENTER\nF1\n");
         EXPECT_EQ(r.status, 0) << r.transcript;
         EXPECT_NE(r.transcript.find(c.message), std::string::npos) << c.keys << r.transcript;
         podet_row l{};
@@ -562,7 +561,7 @@ TEST_F(OrdersRun, AHeldOrderIsLoggedAndPassedOver) {
     put_row("mr/mrmrpr.m", waits);
     put_row("mr/mrmrpr.m", raised);
     with_row_locked("po/pohead.m", "000700    ", [] {
-        const child_result r = in_process([] { mr_orders_run("B", nullptr, -1, nullptr); }, "", "t1", false);
+        const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); }, "", "t1", false);
         EXPECT_EQ(r.status, 0);
     });
     unsetenv("SLEEP");
@@ -661,7 +660,7 @@ TEST_F(OrdersRun, TheLineIsBoughtInThePurchaseUnit) {
         mrmrpr_row m = recommendation("LAMP", "000031", "SUPA", "");
         m.order_qty = c.raised;
         put_row("mr/mrmrpr.m", m);
-        const child_result r = in_process([&] {
+        const child_result r = in_child([&] {
             char reply[16] = {};
             note("RESULT " + std::to_string(raise_direct(m, reply)));
         }, "F9\nENTER\n");
@@ -714,7 +713,7 @@ TEST_F(OrdersRun, ApprovedSuppliersOnly) {
         set_key("POLASTORD", "000041");
         const mrmrpr_row m = recommendation("LAMP", "000032", c.supplier, "");
         put_row("mr/mrmrpr.m", m);
-        const child_result r = in_process([&] {
+        const child_result r = in_child([&] {
             char reply[16] = {};
             note("RESULT " + std::to_string(raise_direct(m, reply)));
         }, "F9\nENTER\n");
@@ -792,7 +791,7 @@ TEST_F(OrdersRun, TheSupersedingBillsAnswer) {
         put_row("mr/mrmrpr.m", recommendation("LAMP", "000062", "SUPA", ""));
         if (c.project) set_projects({"DA0492"});
         else set_projects({});
-        const child_result r = in_process([] { mr_orders_run("B", nullptr, -1, nullptr); },
+        const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); },
                                         std::string("=p\nTAB\nTAB\n=") + c.answer + "\nF9\nENTER\nF1\n");
         EXPECT_NE(r.transcript.find("Load superseding bills"), std::string::npos) << r.transcript;
         podet_row l{};
@@ -827,7 +826,7 @@ TEST_F(OrdersRun, TheSelectionWhereRequisitionsMayBeRaised) {
     };
     for (const auto& c : cases) {
         put_row("mr/mrmrpr.m", recommendation("LAMP", "000063", "SUPA", ""));
-        const child_result r = in_process([] { mr_orders_run("B", nullptr, -1, nullptr); },
+        const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); },
                                         std::string(c.keys) + "ENTER\nF1\n");
         EXPECT_NE(r.transcript.find("FORM main_requisitions"), std::string::npos) << r.transcript;
         podet_row l{};
@@ -848,7 +847,7 @@ TEST_F(OrdersRun, TheSelectionWhereRequisitionsMayBeRaised) {
     clear_table("mr/mrmrpr.m");
     const mrmrpr_row m = recommendation("LAMP", "000064", "SUPA", "");
     put_row("mr/mrmrpr.m", m);
-    const child_result r = in_process([&] {
+    const child_result r = in_child([&] {
         char reply[16] = {};
         note("RESULT " + std::to_string(raise_direct(m, reply)));
     }, "=r\nF9\nF1\nF1\n");
@@ -917,7 +916,7 @@ TEST_F(OrdersRun, RecommendationsOnContractLines) {
             std::memcpy(link.contract_line, "0001", 4);
             put_row("mr/mrmrpc.m", link);
         }
-        const child_result r = in_process(
+        const child_result r = in_child(
             [&] {
                 char reply[16] = {};
                 note(std::string(c.tag) + " RESULT " + std::to_string(raise_direct(m, reply)));
@@ -1011,7 +1010,7 @@ TEST_F(OrdersRun, AContractOrderKeepsTheContractsRates) {
         std::memcpy(link.contract, "C3        ", 10);
         std::memcpy(link.contract_line, "0001", 4);
         put_row("mr/mrmrpc.m", link);
-        const child_result r = in_process(
+        const child_result r = in_child(
             [&] {
                 char reply[16] = {};
                 note("RESULT " + std::to_string(raise_direct(m, reply)));
