@@ -7,7 +7,6 @@
 #include <string>
 
 #include "common/purchasing/contracts/contract_test_rows.h"
-#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "platform/base/process.h"
 #include "platform/db/company.h"
@@ -55,7 +54,7 @@ protected:
 };
 
 TEST_F(ContractLineBrowse, OpenLinesOfTheProductOnTheContractAndOnlyThoseMayBeChosen) {
-    const child_result r = in_process(
+    const child_result r = in_child(
         [] {
             setapp("po", "po_entry", 4);
             contract_mode_set(true);
@@ -93,7 +92,7 @@ TEST_F(ContractLineBrowse, UnderPOCONCURSTheLineUsedUpSoonestComesFirst) {
     for (const auto& c : cases) {
         set_key("POCONCURS", c.setting);
         const std::string want = c.chosen;
-        const child_result r = in_process(
+        const child_result r = in_child(
             [want] {
                 setapp("po", "po_entry", 4);
                 contract_header h{};
@@ -208,7 +207,7 @@ TEST_F(ContractLineBrowse, TheDisplayShowsTheLinesOfTheSelection) {
     put_line("Q1", {1, 'P', "P1", 10, 2, 0, 0, 'N', 100, 200});
     put_line("Q1", {2, 'S', "SV1", 10, 2, 0, 0, 'N', 100, 200});
     put_line("Q2", {1, 'P', "P1", 10, 2, 0, 0, 'N', 100, 200});
-    const child_result r = in_process(
+    const child_result r = in_child(
         [] {
             setapp("pq", "contract_display", 10);
             contract_display();
@@ -290,7 +289,7 @@ TEST_F(ContractDisplayQuotes, ABoundWithAQuoteSelectsExactlyItsRows) {
         }
     }
     // What the clerk sees of the first case.
-    const child_result r = in_process(
+    const child_result r = in_child(
         [] {
             setapp("pq", "contract_display", 10);
             contract_display();
@@ -339,7 +338,7 @@ TEST_F(ContractLineBrowse, KeyTwoBrowsesForTheFieldUnderTheCursor) {
     field_set(v.service, "SV1");
     field_set(v.description, "Service one");
     put_row("po/poserv.m", v);
-    const child_result r = in_process(
+    const child_result r = in_child(
         [] {
             setapp("pq", "contract_display", 10);
             contract_display();
@@ -378,7 +377,7 @@ TEST_F(ContractLineBrowse, FindingALineMovesTheBrowseToIt) {
     for (const auto& c : cases) {
         set_key("POCONCURS", setting);
         const std::string want = c.chosen;
-        const child_result r = in_process(
+        const child_result r = in_child(
             [want] {
                 setapp("po", "po_entry", 4);
                 contract_header h{};
@@ -407,7 +406,7 @@ TEST_F(ContractLineBrowse, FindingAProductMovesTheDisplayToIt) {
         put_stock(product);
         put_line("Q1", {++n, 'P', product, 10, 2, 0, 0, 'N', 100, 200});
     }
-    const child_result r = in_process(
+    const child_result r = in_child(
         [] {
             setapp("pq", "contract_display", 10);
             contract_display();
@@ -439,7 +438,7 @@ TEST_F(ContractLineBrowse, GroupsDToFAreReadWithTheirProject) {
         std::string script;
         for (int i = 1; i < 16; ++i) script += "TAB\n";  // to the end of group C
         script += c.rest;
-        const child_result r = in_process(
+        const child_result r = in_child(
             [] {
                 setapp("pq", "contract_display", 10);
                 contract_display();
@@ -462,7 +461,7 @@ TEST_F(ContractLineBrowse, GroupsDToFAreReadWithTheirProject) {
 // F4 shows the contract of the line under the cursor in the contract
 // enquiry; the browse goes on afterwards.
 TEST_F(ContractLineBrowse, KeyFourShowsTheContractAndTheBrowseGoesOn) {
-    const child_result r = in_process(
+    const child_result r = in_child(
         [] {
             setapp("po", "po_entry", 4);
             contract_header h{};
@@ -685,7 +684,7 @@ TEST_F(ContractLineBrowse, UnderPOCONCURSNoWorkTableOutlivesTheBrowse) {
                  {"DOWN\nF9\n", false, "0003"},
                  {"ENTER\nDOWN\nF9\n", true, "0003"}};
     for (const auto& c : cases) {
-        const child_result r = in_process(
+        const child_result r = in_child(
             [&c] {
                 setapp("po", "po_entry", 4);
                 contract_mode_set(true);

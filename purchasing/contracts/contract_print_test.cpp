@@ -15,7 +15,6 @@
 
 #include "common/purchasing/contracts/contract_entry.h"
 #include "common/purchasing/contracts/contract_test_rows.h"
-#include "common/screens/testing/same_process.h"
 #include "platform/print/print.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/appctx.h"
@@ -47,7 +46,7 @@ using header_change = std::function<void(contract_header&, contract_header_terms
 // Prints K1, changed first as the case says, to a spool of its own; the
 // spool's text.
 std::string printed(const header_change& change = {}) {
-    const child_result r = in_process([change] {
+    const child_result r = in_child([change] {
         // The projects may have changed since this process last asked.
         using_forget_kept();
         setapp("pq", "schedule_entry", 10);
@@ -367,7 +366,7 @@ TEST_F(ContractPrint, TheEntryProgramOffersPrintsAndLogsThePrint) {
     for (const offer_case& c : cases) {
         std::filesystem::remove(company->root() / "t1" / "log" / "system.log");
         const std::string before = newest_spool_text();
-        const child_result r = in_process(
+        const child_result r = in_child(
             [] {
                 setenv("VESTRA_USER", "clerk", 1);
                 posched_line_services s = posched_line_services_now();
