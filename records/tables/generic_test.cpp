@@ -78,7 +78,7 @@ TEST_F(GenericHelpers, CaptionLabelIsPaddedWithAColonWhenItFits) {
 }
 
 TEST_F(GenericHelpers, LabelOfAFormWithoutTheCaptionFieldIsEmptyAndKeepsErrcode) {
-    const child_run run = in_process([] {
+    const child_run run = in_child([] {
         bind_test_form();
         errcode = -42;
         note("label", std::string("[") + field_label_text("main", "customer") + "]");
@@ -145,7 +145,7 @@ TEST_F(GenericHelpers, RangeChecks) {
 }
 
 TEST_F(GenericHelpers, FailedChecksPopTheirMessageAndRefocus) {
-    const child_run run = in_process(
+    const child_run run = in_child(
         [] {
             bind_test_form();
             int refocus = -1;
@@ -271,7 +271,7 @@ TEST_F(GenericHelpers, DebugTextsOfValues) {
 }
 
 TEST_F(GenericHelpers, DebugPopUpsShowTheValueAndF1EndsTheProgram) {
-    const child_run run = in_process(
+    const child_run run = in_child(
         [] {
             gotkey = 77;
             note("double", debug_pop_double("rate", 2.5, "second line", 0));
