@@ -23,7 +23,6 @@
 #include "records/access/record_access.h"
 #include "records/testing/backend_company.h"
 #include "common/screens/startup/programs.h"
-#include "common/screens/testing/same_process.h"
 #include "sales/acknowledgement_run/acknowledgement_run.h"
 #include "sales/document_print/document_print_test_support.h"
 #include "tables/audit.h"
@@ -946,7 +945,7 @@ TEST_F(AcknowledgementRun, OriginalOrdersPrintTheirCombinedLines) {
         add_order(order);
         add_line(goods(order, 1, (std::string("OWN-") + order).c_str(), 1, 5, 5));
     }
-    const child_result run = in_process(
+    const child_result run = in_child(
         [] {
             static const opack_origin_services reads{derived, original, combined_lines};
             opack_set_origin_services(&reads);
@@ -987,7 +986,7 @@ TEST_F(AcknowledgementRun, AnOriginalOrderPrintsEachOriginalLineOnce) {
         ASSERT_GE(AWrite(h, &r, sizeof r, 1), 0) << dbi_errmsg();
         dbi_close(h, 0);
     }
-    const child_result run = in_process(
+    const child_result run = in_child(
         [] {
             opack_set_origin_services(opack_origin_services_built());
             const char* none[] = {""};
