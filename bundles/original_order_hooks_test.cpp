@@ -27,6 +27,7 @@
 #include "common/orders/order_line_erase/order_line_erase.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/order_line_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/allocation_enquiry/section_browse.h"
 #include "platform/base/hooks.h"
 #include "platform/base/strings.h"
@@ -124,7 +125,7 @@ protected:
 // no section prints them blank, and so does every line with the switch
 // off.
 TEST_F(OriginalOrderHooks, TheSectionOfALinePrintsOnEveryDocument) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         std::vector<std::pair<std::string, std::string>> fields;
         sect_print_fields(line("ORD12/1", 1), fields);
         const std::vector<std::pair<std::string, std::string>> expected = {
@@ -141,7 +142,7 @@ TEST_F(OriginalOrderHooks, TheSectionOfALinePrintsOnEveryDocument) {
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
     set_projects({});
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   sect_line_texts t;
                   EXPECT_FALSE(sect_line_texts_of("ORD12/1      1", t));
               }).status,
@@ -151,7 +152,7 @@ TEST_F(OriginalOrderHooks, TheSectionOfALinePrintsOnEveryDocument) {
 // Each hook of issue 88's list is registered by vestrad; the despatch and
 // its notes by vestrap too.
 TEST_F(OriginalOrderHooks, TheBundlesRegisterTheServices) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         vestrad_hooks();
         for (const char* hook : {"opord_set_original_services", "oi_set_next_section", "opdet_set_original_allocation",
                                  "opdet_set_section_services", "bundle_set_original_link", "section_set_services",
@@ -164,7 +165,7 @@ TEST_F(OriginalOrderHooks, TheBundlesRegisterTheServices) {
         EXPECT_NE(openq_later().transport_menu, nullptr);
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
-    const child_result p = in_child([] {
+    const child_result p = in_process([] {
         vestrap_hooks();
         EXPECT_TRUE(hook_given("opdent_set_derived"));
         EXPECT_TRUE(hook_given("opdprint_set_section_fields"));
@@ -172,7 +173,7 @@ TEST_F(OriginalOrderHooks, TheBundlesRegisterTheServices) {
     EXPECT_EQ(p.status, 0) << p.transcript;
     // One registration unit: the comment line's sections screen and the
     // original-line services come with the rest.
-    const child_result u = in_child([] {
+    const child_result u = in_process([] {
         original_order_hooks();
         for (const char* hook : {"oi_set_sections_screen", "opdet_set_original_line_services",
                                  "opdet_set_section_services", "section_set_services"})
@@ -185,7 +186,7 @@ TEST_F(OriginalOrderHooks, TheBundlesRegisterTheServices) {
 // fits the picture, exists, differs from the recorded one, and the next
 // code after the last.
 TEST_F(OriginalOrderHooks, LineDetailsSeesTheOrdersSections) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         vestrad_hooks();
         const opdet_section_services* s = opdet_section_services_in_use();
         ASSERT_NE(s, nullptr);
@@ -219,7 +220,7 @@ TEST_F(OriginalOrderHooks, LineDetailsSeesTheOrdersSections) {
 
 // F6 on a comment line's section proposes the code after the order's last.
 TEST_F(OriginalOrderHooks, ACommentLineProposesTheNextSection) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             vestrad_hooks();
             char code[11] = "";
@@ -264,7 +265,7 @@ std::string description_of(const char* code) {
 // picks none), and its sections screen saves the section it opens.
 TEST_F(OriginalOrderHooks, LineDetailsPicksASectionAndOpensItsScreen) {
     put_row(SECTIONS, section("ORD12", "AA10", "Summer"));
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             vestrad_hooks();
             const opdet_section_services* s = opdet_section_services_in_use();
@@ -292,7 +293,7 @@ TEST_F(OriginalOrderHooks, LineDetailsPicksASectionAndOpensItsScreen) {
 // An order without sections offers no browse.
 TEST_F(OriginalOrderHooks, AnOrderWithoutSectionsOffersNoPick) {
     clear_table(SECTIONS);
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         vestrad_hooks();
         ophead_row h = header("ORD12", '4');
         order_entry_context context{};
@@ -307,7 +308,7 @@ TEST_F(OriginalOrderHooks, AnOrderWithoutSectionsOffersNoPick) {
 // F13 of the section browse opens the sections screen of the section under
 // the cursor; the browse is built again after it.
 TEST_F(OriginalOrderHooks, TheSectionBrowseOpensTheSectionsScreen) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             vestrad_hooks();
             const opdet_row l = line("ORD12", 2);
@@ -364,7 +365,7 @@ TEST_F(OriginalOrderHooks, TheOriginalBrowseShowsTheLinesDespatchGroup) {
 // Line entry's save keeps each line's record: a new line on its own
 // original line, a rewrite keeps its section, an erase takes it away.
 TEST_F(OriginalOrderHooks, LineEntryKeepsTheLinesRecord) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         ophead_row h = header("ORD12", '4');
         order_entry_context context{};
         context.header = &h;
@@ -413,7 +414,7 @@ TEST_F(OriginalOrderHooks, TheSectionGivenOnDetailsReachesTheLinesRecord) {
         put_row(LINES, line("ORD12", 3));  // the save files the line before its record
         if (c.sections) set_projects({"DA0277", "DA0282"});
         else set_projects({"DA0282"});
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             ophead_row h = header("ORD12", '4');
             order_entry_context context{};
             context.header = &h;
@@ -446,7 +447,7 @@ TEST_F(OriginalOrderHooks, TheInvoiceRunClosesTheBase) {
     clear_table(LINES);
     put_row(LINES, line("ORD12", 2, 'C', 0, 0));
     put_row(HEADERS, header("ORD12/1", '8'));
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         invoice_run_context ctx{};
         std::snprintf(ctx.order_no, sizeof ctx.order_no, "%s", "ORD12/1");
         EXPECT_EQ(opinv_later_services_built()->original_orders(ctx), 0);
@@ -460,7 +461,7 @@ TEST_F(OriginalOrderHooks, TheInvoiceRunClosesTheBase) {
 TEST_F(OriginalOrderHooks, TheEnquiryShowsALinesOriginalQuantity) {
     put_row(ORIGINALS, link("ORD12", 1, "ORD12", 1, "AA09"));
     put_row(LINES, line("ORD12", 1, 'P', 3, 3));
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         vestrad_hooks();
         double quantity = 0;
         std::string order;
@@ -483,7 +484,7 @@ TEST_F(OriginalOrderHooks, ADeletedLineKeepsItsOriginalLineNumber) {
         put_row(LINES, line("ORD12", 2, 'C', 0, 0));
         put_row(ORIGINALS, link("ORD12", 2, "ORD12", 2));
         put_row(ORIGINALS, link("ORD12", 3, "ORD12", 3));
-        const child_result r = in_child(
+        const child_result r = in_process(
             [] {
                 vestrad_hooks();
                 // The header step of line entry saves the deleted line: its
@@ -543,7 +544,7 @@ TEST_F(OriginalOrderHooks, DeletingALineOnSeveralOrdersTakesThePartChosen) {
         put_row(ORIGINALS, link("ORD12/1", 1, "ORD12", 1, "AA09"));
         put_row(ORIGINALS, link("ORD12", 1, "ORD12", 1, "AA09"));
         put_row(ORIGINALS, link("ORD12", 2, "ORD12", 2));
-        const child_result r = in_child(
+        const child_result r = in_process(
             [] {
                 vestrad_hooks();
                 oi_set_erase_step(OI_STEP_HEADER_UPDATE, [](order_entry_context& c, line_entry_work& w,

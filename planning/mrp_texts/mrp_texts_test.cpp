@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
@@ -49,32 +50,32 @@ protected:
 };
 
 TEST_F(MrpTexts, ANoteIsMadeChangedAndDeleted) {
-    child_result r = in_child([] { mr_text_entry(0, MR_TEXT_PO_LINE, LINE); }, "=Ring before delivery\nTAB\nTAB\nTAB\nTAB\nTAB\n=ann\nF9\n");
+    child_result r = in_process([] { mr_text_entry(0, MR_TEXT_PO_LINE, LINE); }, "=Ring before delivery\nTAB\nTAB\nTAB\nTAB\nTAB\n=ann\nF9\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(stored(), "Ring before delivery|ann|dated") << r.transcript;
 
-    r = in_child([] { mr_text_entry(0, MR_TEXT_PO_LINE, LINE); }, "=Ring twice\nF9\n");
+    r = in_process([] { mr_text_entry(0, MR_TEXT_PO_LINE, LINE); }, "=Ring twice\nF9\n");
     EXPECT_EQ(stored(), "Ring twice|ann|dated") << r.transcript;
 
     // F5, then F1 keeps it; F5 and F5 delete it.
-    r = in_child([] { mr_text_entry(0, MR_TEXT_PO_LINE, LINE); }, "F5\nF1\nF1\n");
+    r = in_process([] { mr_text_entry(0, MR_TEXT_PO_LINE, LINE); }, "F5\nF1\nF1\n");
     EXPECT_EQ(stored(), "Ring twice|ann|dated") << r.transcript;
-    r = in_child([] { mr_text_entry(0, MR_TEXT_PO_LINE, LINE); }, "F5\nF5\n");
+    r = in_process([] { mr_text_entry(0, MR_TEXT_PO_LINE, LINE); }, "F5\nF5\n");
     EXPECT_EQ(stored(), "<none>") << r.transcript;
 }
 
 TEST_F(MrpTexts, LeavingANewNoteWithF1LeavesNone) {
-    const child_result r = in_child([] { mr_text_entry(0, MR_TEXT_PO_LINE, LINE); }, "=typed\nF1\n");
+    const child_result r = in_process([] { mr_text_entry(0, MR_TEXT_PO_LINE, LINE); }, "=typed\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(stored(), "<none>");
 }
 
 TEST_F(MrpTexts, ANoteInUseIsOfferedAgainOrGivenUp) {
-    in_child([] { mr_text_entry(0, MR_TEXT_PO_LINE, LINE); }, "=held\nF9\n");
+    in_process([] { mr_text_entry(0, MR_TEXT_PO_LINE, LINE); }, "=held\nF9\n");
     char key[64];
     std::snprintf(key, sizeof key, "%-35.35s", LINE);
     with_row_locked(note_path().c_str(), key, [] {
-        const child_result r = in_child([] { mr_text_entry(0, MR_TEXT_PO_LINE, LINE); }, "F9\nF1\n");
+        const child_result r = in_process([] { mr_text_entry(0, MR_TEXT_PO_LINE, LINE); }, "F9\nF1\n");
         EXPECT_EQ(r.status, 0) << r.transcript;
         size_t at = 0, times = 0;
         while ((at = r.transcript.find("is in use by another user", at)) != std::string::npos) ++times, ++at;
@@ -85,9 +86,9 @@ TEST_F(MrpTexts, ANoteInUseIsOfferedAgainOrGivenUp) {
 }
 
 TEST_F(MrpTexts, VersionTwoKeepsNoNotes) {
-    in_child([] { mr_text_entry(0, MR_TEXT_PO_LINE, LINE); }, "=kept\nF9\n");
+    in_process([] { mr_text_entry(0, MR_TEXT_PO_LINE, LINE); }, "=kept\nF9\n");
     set_key("MRVERSION", "2");
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             char dir[512] = {};
             buildpath(dir, "MRFILESDD", "");
@@ -100,8 +101,8 @@ TEST_F(MrpTexts, VersionTwoKeepsNoNotes) {
 }
 
 TEST_F(MrpTexts, ABlankKeyAWrongKindAndAMissingNoteInViewChangeNothing) {
-    in_child([] { mr_text_entry(0, MR_TEXT_PO_LINE, "OTHER        1"); }, "=first\nF9\n");
-    const child_result r = in_child(
+    in_process([] { mr_text_entry(0, MR_TEXT_PO_LINE, "OTHER        1"); }, "=first\nF9\n");
+    const child_result r = in_process(
         [] {
             mr_text_entry(0, MR_TEXT_PO_LINE, "   ");
             mr_text_entry(0, 7, LINE);
@@ -116,9 +117,9 @@ TEST_F(MrpTexts, ABlankKeyAWrongKindAndAMissingNoteInViewChangeNothing) {
 }
 
 TEST_F(MrpTexts, TheEraseOfALineTakesItsNoteOnly) {
-    in_child([] { mr_text_entry(0, MR_TEXT_PO_LINE, LINE); }, "=mine\nF9\n");
-    in_child([] { mr_text_entry(0, MR_TEXT_PO_LINE, "000125       2"); }, "=other\nF9\n");
-    const child_result r = in_child([] {
+    in_process([] { mr_text_entry(0, MR_TEXT_PO_LINE, LINE); }, "=mine\nF9\n");
+    in_process([] { mr_text_entry(0, MR_TEXT_PO_LINE, "000125       2"); }, "=other\nF9\n");
+    const child_result r = in_process([] {
         char dir[512] = {};
         buildpath(dir, "MRFILESDD", "");
         EXPECT_EQ(mr_text_delete(dir, LINE, "P"), 0);

@@ -13,6 +13,7 @@
 #include "common/ledgers/currencies/currency_test_support.h"
 #include "common/purchasing/purchase_enquiry/purchase_test_support.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/purchasing_stock.h"
 #include "platform/base/strings.h"
 #include "purchasing/order_locations/side_records.h"
@@ -187,7 +188,7 @@ TEST_F(LineCosts, TheSuppliersCurrencyAndRate) {
         {"JPY", "", false, 0, "", 1, 3, false},        // no rate for today
     };
     for (const auto& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&c] {
                 pohead_row head = order("Q5", c.was, 2);
                 po_currency_result out;
@@ -267,7 +268,7 @@ TEST_F(LineCosts, AHeldLineLeavesEveryLineAsItWas) {
 }
 
 TEST_F(LineCosts, FixedRateRecordOfTheOrder) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             pohead_row head = order("Q10", "EUR", 0.8);
             pohead_x ext{};
@@ -291,7 +292,7 @@ TEST_F(LineCosts, FixedRateRecordOfTheOrder) {
 }
 
 TEST_F(LineCosts, RateRecordsTakeThePlaceOfTheRates) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         set_key("POCURECDEC", "YES");
         const pohead_row head = order("Q11", "EUR", 1.25);
         pohead_x ext{};

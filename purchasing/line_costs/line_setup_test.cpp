@@ -8,6 +8,7 @@
 
 #include "common/ledgers/currencies/currency_records.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "extensions/purchasing_stock.h"
 #include "platform/base/strings.h"
@@ -113,7 +114,7 @@ TEST_F(LineSetup, UnitsOfTheLineByTheMultipleUnitSetting) {
         {"", "BOX", 1, false},         // the purchase unit, not looked up: 1:1
     };
     for (const auto& c : cases) {
-        const child_result r = in_child([&c] {
+        const child_result r = in_process([&c] {
             set_key("POMULTUNIT", c.multi);
             const po_line_settings s = poord_line_settings();
             const stock_row stock = shirt();
@@ -135,7 +136,7 @@ TEST_F(LineSetup, UnitsOfTheLineByTheMultipleUnitSetting) {
 }
 
 TEST_F(LineSetup, UnknownUnitIsRefusedUnderMultipleUnits) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             set_key("POMULTUNIT", "MULTIPLE");
             stock_row stock = shirt();
@@ -187,7 +188,7 @@ TEST_F(LineSetup, CostsFromTheSupplierOrTheProduct) {
     for (const auto& c : cases) {
         clear_table("po/posinf.m");
         if (c.supplier_price) put_supplier_price("SUP1", c.supplier_price);
-        const child_result r = in_child([&c] {
+        const child_result r = in_process([&c] {
             set_key("POMULTUNIT", c.multi);
             set_key("POCOSTTYPE", "C");
             set_key("STVALDEC", "2");
@@ -215,7 +216,7 @@ TEST_F(LineSetup, CostsFromTheSupplierOrTheProduct) {
 }
 
 TEST_F(LineSetup, ContractLineTakesItsPriceDiscountToleranceAndUplift) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         set_key("POMULTUNIT", "");
         set_key("STVALDEC", "2");
         set_key("PONLCAT", "NO");
@@ -256,7 +257,7 @@ TEST_F(LineSetup, PriceListsCostTheLineOrACopyOfIt) {
         r.price = price;
         put_row("po/polist.m", r);
     }
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         set_key("POPRICING", "PRICE");
         set_key("POMULTUNIT", "");
         set_key("STVALDEC", "2");
@@ -289,7 +290,7 @@ TEST_F(LineSetup, PriceListsCostTheLineOrACopyOfIt) {
 }
 
 TEST_F(LineSetup, CostsThroughTheOrdersRateRecord) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         set_key("POMULTUNIT", "");
         set_key("POCOSTTYPE", "C");
         set_key("STVALDEC", "2");

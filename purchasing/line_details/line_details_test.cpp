@@ -12,6 +12,7 @@
 
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "extensions/purchasing_stock.h"
 #include "platform/base/dates.h"
@@ -170,7 +171,7 @@ void run_for(poord_run& r) {
 }
 
 TEST_F(PoLineDetails, NewLineThroughThreePhasesAndRefusals) {
-    const child_result res = in_child(
+    const child_result res = in_process(
         [] {
             const app_context_scope app("po", "po_entry", 1);
             poord_run r;
@@ -224,7 +225,7 @@ TEST_F(PoLineDetails, PriceAndDiscountAreCheckedByThePriceModule) {
     for (const price_case& c : cases) {
         const std::string script = std::string("=4\nF9\n=") + c.list + "\nENTER\n=" + c.discount + "\nF9\n" +
                                    (*c.popup ? "ENTER\nF1\nF1\n" : "F9\nENTER\nENTER\n=4000\nF9\n");
-        const child_result res = in_child(
+        const child_result res = in_process(
             [c] {
                 const app_context_scope app("po", "po_entry", 1);
                 poord_run r;
@@ -281,7 +282,7 @@ TEST_F(PoLineDetails, UnderMultipleTheLineMayBeOrderedInAnotherUnitOfTheProduct)
         {"CRATE", "ENTER\nF1\n", false},
     };
     for (const unit_case& c : cases) {
-        const child_result res = in_child(
+        const child_result res = in_process(
             [c] {
                 const app_context_scope app("po", "po_entry", 1);
                 poord_run r;
@@ -344,7 +345,7 @@ TEST_F(PoLineDetails, LineOfAProjectBillOfMaterialsOrdersNoMoreThanItLeavesOpen)
     for (const bom_case c : {bom_case{"11", false}, bom_case{"10", true}}) {
         const std::string script = std::string("=") + c.quantity + "\nF9\n" +
                                    (c.accepted ? "F9\nF9\nENTER\nENTER\n=4000\nF9\n" : "ENTER\nF1\n");
-        const child_result res = in_child(
+        const child_result res = in_process(
             [c] {
                 const app_context_scope app("po", "po_entry", 1);
                 poord_run r;
@@ -367,7 +368,7 @@ TEST_F(PoLineDetails, PlanningNotesGoToTheRegisteredEntryOrSayTheyAreMissing) {
     const std::string path = (company->root() / "mrp-notes").string();
     std::remove(path.c_str());
     for (const bool registered : {false, true}) {
-        const child_result res = in_child(
+        const child_result res = in_process(
             [registered, path] {
                 static std::string out;
                 out = path;
@@ -432,7 +433,7 @@ TEST_F(PoLineDetails, F1RestoresTheLineAndItsCoding) {
     };
     for (const f1_case& c : cases) {
         set_key("PONLCHANGE", c.mode);
-        const child_result res = in_child(
+        const child_result res = in_process(
             [stored] {
                 const app_context_scope app("po", "po_entry", 1);
                 poord_run r;
@@ -455,7 +456,7 @@ TEST_F(PoLineDetails, F1RestoresTheLineAndItsCoding) {
     }
     // Accepted after OVERWRITE the line is coded afresh to its account.
     set_key("PONLCHANGE", "OVERWRITE");
-    const child_result res = in_child(
+    const child_result res = in_process(
         [stored] {
             const app_context_scope app("po", "po_entry", 1);
             poord_run r;
@@ -489,7 +490,7 @@ protected:
 child_result supersede(const char* product, const std::string& script, std::string* ended, int* taken,
                        const char* required = "") {
     const std::string path = (company->root() / "supersede-out").string();
-    child_result r = in_child(
+    child_result r = in_process(
         [product, required, path] {
             const app_context_scope app("po", "po_entry", 1);
             poord_run run;
@@ -592,7 +593,7 @@ TEST_F(PoSupersession, AutomaticChainWithTheProjectAndTheElevenPassBound) {
 // Runs the alternatives of product in a child; the product the line ends with.
 child_result alternatives(const char* product, const std::string& script, std::string* ended, int* taken) {
     const std::string path = (company->root() / "alt-out").string();
-    child_result r = in_child(
+    child_result r = in_process(
         [product, path] {
             const app_context_scope app("po", "po_entry", 1);
             poord_run run;
@@ -696,7 +697,7 @@ TEST_F(PoLineStatus, StatusCasesWithInvoices) {
         SetUp();
         if (c.invoice_status) invoice(c.invoice_status);
         const std::string log_before = slurp(runlog_path());
-        const child_result r = in_child([] { poord_line_status("T1           1"); }, c.script);
+        const child_result r = in_process([] { poord_line_status("T1           1"); }, c.script);
         EXPECT_EQ(r.status, 0) << r.transcript;
         if (*c.popup) {
             EXPECT_NE(r.transcript.find(c.popup), std::string::npos) << c.script << r.transcript;
@@ -710,7 +711,7 @@ TEST_F(PoLineStatus, StatusCasesWithInvoices) {
 
 TEST_F(PoLineStatus, HeldLineIsReportedAndLeftAlone) {
     with_row_locked("po/podet.m", "T1           1", [&] {
-        const child_result r = in_child([] { EXPECT_EQ(poord_line_status("T1           1"), 0); }, "ENTER\n");
+        const child_result r = in_process([] { EXPECT_EQ(poord_line_status("T1           1"), 0); }, "ENTER\n");
         EXPECT_EQ(r.status, 0) << r.transcript;
         EXPECT_NE(r.transcript.find("POPUP file_locked"), std::string::npos) << r.transcript;
     });

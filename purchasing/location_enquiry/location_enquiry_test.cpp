@@ -10,6 +10,7 @@
 
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
 #include "tables/purchase_orders.h"
 #include "tables/purchasing_order_locations.h"
@@ -114,13 +115,13 @@ TEST_F(LocationEnquiry, OutstandingHidesWhatIsFullyReceivedOrInvoiced) {
                                flag_case{"N", {"PO-OPEN", "REQ-NEW", "PO-RECD", "PO-INVD", "REQ-DONE"}, {"PO-ELSE"}}}) {
         SCOPED_TRACE(c.flag);
         const std::string flag = c.flag;
-        const child_result r = in_child([flag] { po_loc_enquiry("DOCK", flag.c_str()); }, "F1\n");
+        const child_result r = in_process([flag] { po_loc_enquiry("DOCK", flag.c_str()); }, "F1\n");
         ASSERT_EQ(r.status, 0) << r.transcript;
         for (const char* s : c.shown) EXPECT_TRUE(shows(r.transcript, s)) << s << "\n" << r.transcript;
         for (const char* s : c.hidden) EXPECT_FALSE(shows(r.transcript, s)) << s << "\n" << r.transcript;
     }
     // Nothing at the location at all.
-    const child_result r = in_child([] { po_loc_enquiry("NOWHERE", "N"); }, "ENTER\n");
+    const child_result r = in_process([] { po_loc_enquiry("NOWHERE", "N"); }, "ENTER\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_TRUE(shows(r.transcript, "POPUP no_live_reqpo (\"NOWHERE\")")) << r.transcript;
 }
@@ -141,7 +142,7 @@ protected:
 };
 
 TEST_F(LocationEnquiryPages, PagesAndTheLastPage) {
-    const child_result r = in_child([] { po_loc_enquiry("DOCK", "N"); }, "F6\nF6\nF6\nENTER\nF1\n");
+    const child_result r = in_process([] { po_loc_enquiry("DOCK", "N"); }, "F6\nF6\nF6\nENTER\nF1\n");
     ASSERT_EQ(r.status, 0) << r.transcript;
     EXPECT_TRUE(shows(r.transcript, "total_pages = \"3\"")) << r.transcript;
     const std::string third = showing(r.transcript, "enquiry1", 3);
@@ -153,7 +154,7 @@ TEST_F(LocationEnquiryPages, PagesAndTheLastPage) {
 }
 
 TEST_F(LocationEnquiryPages, SearchSkipsToTheEntryAndBackKeysWalkTheSkip) {
-    const child_result r = in_child([] { po_loc_enquiry("DOCK", "N"); },
+    const child_result r = in_process([] { po_loc_enquiry("DOCK", "N"); },
                                     "F2\n=REQ15\nF9\nF7\nF7\nF7\nENTER\nF2\n=REQ99\nF9\nENTER\nF11\nF1\n");
     ASSERT_EQ(r.status, 0) << r.transcript;
     struct page_case {
@@ -200,7 +201,7 @@ TEST_F(LocationEnquiry, AccountsLayoutsValueLinesAndPrint) {
     put_row("po/polocs.m", place);
     // Layout 1, then 4 (three to the right), its address, the print and back
     // round to layout 5 on the left.
-    const child_result r = in_child([] { po_loc_enquiry("DOCK", "N"); },
+    const child_result r = in_process([] { po_loc_enquiry("DOCK", "N"); },
                                     "RIGHT\nRIGHT\nRIGHT\nF4\nENTER\nF10\nLEFT\nLEFT\nLEFT\nLEFT\nF1\n");
     ASSERT_EQ(r.status, 0) << r.transcript;
     const std::string first = showing(r.transcript, "enquiry1", 1);
@@ -226,12 +227,12 @@ TEST_F(LocationEnquiry, TheStartFormPassesTheFlag) {
     field_set(place.location_code, "DOCK");
     field_set(place.location_desc, "Loading dock");
     put_row("po/polocs.m", place);
-    child_result r = in_child([] { po_loc_enquiry_start("DOCK"); }, "=Y\nF9\nF1\n");
+    child_result r = in_process([] { po_loc_enquiry_start("DOCK"); }, "=Y\nF9\nF1\n");
     ASSERT_EQ(r.status, 0) << r.transcript;
     EXPECT_TRUE(shows(r.transcript, "Loading dock")) << r.transcript;
     EXPECT_TRUE(shows(r.transcript, "PO-OPEN")) << r.transcript;
     EXPECT_FALSE(shows(r.transcript, "PO-RECD")) << r.transcript;
-    r = in_child([] { po_loc_enquiry_start("DOCK"); }, "F1\n");
+    r = in_process([] { po_loc_enquiry_start("DOCK"); }, "F1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_FALSE(shows(r.transcript, "FORM enquiry1")) << r.transcript;
 }

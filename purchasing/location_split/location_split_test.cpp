@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
 #include "records/access/record_access.h"
 #include "tables/goods_receipt.h"
@@ -139,14 +140,14 @@ protected:
 
 TEST_F(LocationSplit, NoLocationsOrOneOrAutomaticNeedNoScreen) {
     // No location rows: accepted, nothing written, no screen.
-    child_result r = in_child([] { EXPECT_TRUE(poxloc_split('R', order_line(), "Q00042000001", 4, "2", 2, false)); });
+    child_result r = in_process([] { EXPECT_TRUE(poxloc_split('R', order_line(), "Q00042000001", 4, "2", 2, false)); });
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_FALSE(shows(r.transcript, "location_quantities")) << r.transcript;
     EXPECT_TRUE(receipts().empty());
 
     // One location takes the whole amount at once.
     put_location("DOCK", 'P', "PO1", 10);
-    r = in_child([] { EXPECT_TRUE(poxloc_split('R', order_line(), "Q00042000001", 4, "2.50", 2, false)); });
+    r = in_process([] { EXPECT_TRUE(poxloc_split('R', order_line(), "Q00042000001", 4, "2.50", 2, false)); });
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_FALSE(shows(r.transcript, "location_quantities")) << r.transcript;
     EXPECT_EQ(receipts(), (std::vector<allocation>{{rec_key("DOCK", 1), 4, 10}}));
@@ -157,7 +158,7 @@ TEST_F(LocationSplit, NoLocationsOrOneOrAutomaticNeedNoScreen) {
     clear_table("po/polocrec.m");
     put_location("NORTH", 'P', "PO1", 6, 1);
     put_location("SOUTH", 'R', "REQ1", 3, 4);
-    r = in_child([] { EXPECT_TRUE(poxloc_split('R', order_line(), "Q00042000002", 5, "2", 2, true)); });
+    r = in_process([] { EXPECT_TRUE(poxloc_split('R', order_line(), "Q00042000002", 5, "2", 2, true)); });
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_FALSE(shows(r.transcript, "location_quantities")) << r.transcript;
     EXPECT_EQ(receipts(), (std::vector<allocation>{{rec_key("NORTH", 1, "000002"), 5, 10},
@@ -194,7 +195,7 @@ TEST_F(LocationSplit, ReceiptScreenWarnsAboveOutstandingAndRefusesAWrongTotal) {
         put_location("SOUTH", 'R', "REQ1", 5);
         const bool applied = c.applied;
         const double total = c.total;
-        const child_result r = in_child(
+        const child_result r = in_process(
             [applied, total] {
                 EXPECT_EQ(poxloc_split('R', order_line(), "Q00042000001", total, "2", 2, false), applied);
             },
@@ -219,12 +220,12 @@ TEST_F(LocationSplit, ReenteredInvoiceSplitReplacesTheEarlierOne) {
     const std::string line1 = invoice_key("INV9", 1), line2 = invoice_key("INV9", 2);
     // First 3 and 1; entered again, the screen starts from 3 and 1 and the
     // clerk makes it 2 and 2.
-    child_result r = in_child(
+    child_result r = in_process(
         [line1] { EXPECT_TRUE(poxloc_split('I', order_line(), line1.c_str(), 4, "2", 2, false)); },
         "=3\nENTER\n=1\nF9\n");
     ASSERT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(locations()["NORTH"], (location_amounts{5, 10, 3, 6}));
-    r = in_child([line1] { EXPECT_TRUE(poxloc_split('I', order_line(), line1.c_str(), 4, "2", 2, false)); },
+    r = in_process([line1] { EXPECT_TRUE(poxloc_split('I', order_line(), line1.c_str(), 4, "2", 2, false)); },
                  "=2\nENTER\n=2\nF9\n");
     ASSERT_EQ(r.status, 0) << r.transcript;
     // The second screen showed what this line invoiced before as entered,
@@ -237,7 +238,7 @@ TEST_F(LocationSplit, ReenteredInvoiceSplitReplacesTheEarlierOne) {
 
     // Above outstanding is refused for an invoice; F1 then leaves, told
     // that the amounts do not add up.
-    r = in_child([line2] { EXPECT_FALSE(poxloc_split('I', order_line(), line2.c_str(), 4, "2", 2, false)); },
+    r = in_process([line2] { EXPECT_FALSE(poxloc_split('I', order_line(), line2.c_str(), 4, "2", 2, false)); },
                  "=9\nF9\nENTER\nF1\nENTER\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_TRUE(shows(r.transcript, "POPUP entered_gt_out")) << r.transcript;
@@ -245,7 +246,7 @@ TEST_F(LocationSplit, ReenteredInvoiceSplitReplacesTheEarlierOne) {
 
     // A second line of the invoice, then the whole invoice removed: both
     // lines give back what they invoiced.
-    r = in_child([line2] { EXPECT_TRUE(poxloc_split('I', order_line(), line2.c_str(), 2, "2", 2, false)); },
+    r = in_process([line2] { EXPECT_TRUE(poxloc_split('I', order_line(), line2.c_str(), 2, "2", 2, false)); },
                  "=1\nENTER\n=1\nF9\n");
     ASSERT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(invoices().size(), 4u);
@@ -264,7 +265,7 @@ TEST_F(LocationSplit, InvoiceByValueSplitsValuesAndLeavesTheQuantity) {
     put_location("NORTH", 'P', "PO1", 5, 5, 2, 4);
     put_location("SOUTH", 'R', "REQ1", 5, 5, 0, 0);
     const std::string line1 = invoice_key("INV7", 1);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [line1] { EXPECT_TRUE(poxloc_split('I', order_line(true), line1.c_str(), 15, "2", 2, false)); },
         "=6\nENTER\n=9\nF9\n");
     ASSERT_EQ(r.status, 0) << r.transcript;
@@ -293,7 +294,7 @@ TEST_F(LocationSplit, InvoiceByValueSplitsValuesAndLeavesTheQuantity) {
         put_location("OTHER", 'R', "REQ1", 8, 8);
     }
     const std::string line2 = invoice_key("INV7", 2);
-    const child_result cheap = in_child(
+    const child_result cheap = in_process(
         [line2] {
             podet_row l = order_line(true);
             l.tran_exp_fcost = 0.25;
@@ -323,11 +324,11 @@ TEST_F(LocationSplit, LoweredReceiptGivesBackFromTheFirstLocationOn) {
         for (const char* t : {"po/polocros.m", "po/polocrec.m"}) clear_table(t);
         put_location("NORTH", 'P', "PO1", 5);
         put_location("SOUTH", 'R', "REQ1", 5);
-        child_result r = in_child([] { EXPECT_TRUE(poxloc_split('R', order_line(), "Q00042000001", 7, "2", 2, false)); },
+        child_result r = in_process([] { EXPECT_TRUE(poxloc_split('R', order_line(), "Q00042000001", 7, "2", 2, false)); },
                                   "=4\nENTER\n=3\nF9\nF9\n");
         ASSERT_EQ(r.status, 0) << r.transcript;
         const double take_off = c.take_off;
-        r = in_child([take_off] { poxloc_receipt_reduce(order_line(), receipt_record(), take_off); });
+        r = in_process([take_off] { poxloc_receipt_reduce(order_line(), receipt_record(), take_off); });
         ASSERT_EQ(r.status, 0) << r.transcript;
         EXPECT_EQ(receipts(), c.left);
         EXPECT_EQ(locations()["NORTH"], c.north);
@@ -340,7 +341,7 @@ TEST_F(LocationSplit, ReversedReceiptGivesEverythingBackAndLeavesOtherReceipts) 
     put_location("SOUTH", 'R', "REQ1", 10);
     for (const char* line : {"000001", "000002"}) {
         const std::string key = std::string("Q00042") + line;
-        const child_result r = in_child(
+        const child_result r = in_process(
             [key] { EXPECT_TRUE(poxloc_split('R', order_line(), key.c_str(), 5, "2", 2, false)); },
             "=2\nENTER\n=3\nF9\nF9\n");
         ASSERT_EQ(r.status, 0) << r.transcript;
@@ -366,7 +367,7 @@ TEST_F(LocationSplit, PagesAddressAndPrint) {
     field_set(place.address_1, "2 Harbour Lane");
     field_set(place.postcode, "HB2 2AA");
     put_row("po/polocs.m", place);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] { EXPECT_FALSE(poxloc_split('R', order_line(), "Q00042000001", 11, "2", 2, false)); },
         "F7\nENTER\nDOWN\nF4\nENTER\nF6\nF6\nENTER\nF3\nF10\nF1\n");
     ASSERT_EQ(r.status, 0) << r.transcript;
@@ -385,7 +386,7 @@ TEST_F(LocationSplit, PagesAddressAndPrint) {
 TEST_F(LocationSplit, AFailedWriteLeavesTheLocationsAsTheyWere) {
     put_location("DOCK", 'P', "PO1", 10);
     with_table_held("po/polocrec.m", [] {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [] { EXPECT_FALSE(poxloc_split('R', order_line(), "Q00042000001", 4, "2", 2, false)); }, "ENTER\n");
         EXPECT_EQ(r.status, 0) << r.transcript;
         EXPECT_TRUE(shows(r.transcript, "POPUP loc_split_not_written (\"polocrec.m\"")) << r.transcript;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/purchasing_stock.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -159,7 +160,7 @@ TEST_F(PoBrowses, SequenceChoiceFollowsSupplierOrderTypesAndProjects) {
         else if (c.projects) install_projects({"DA0930"});
         else install_projects({});
         set_key("PR_INSTAL", c.projects ? "YES" : nullptr);
-        const auto r = in_child(
+        const auto r = in_process(
             [&] {
                 char order[11] = "";
                 const int k = po_browse_orders(order, FileOpen(FILE_POHEAD, 1), c.supplier ? "S1" : "", " P");
@@ -180,7 +181,7 @@ TEST_F(PoBrowses, StatusLettersPassWaitingAndPrintedOrdersOnly) {
         put_row("po/pohead.m", h);
     // By number without a supplier: waiting and printed orders of both
     // suppliers; the clerk takes the second row.
-    auto r = in_child(
+    auto r = in_process(
         [] {
             char order[11] = "";
             EXPECT_EQ(po_browse_orders(order, FileOpen(FILE_POHEAD, 1), "", " P"), 9);
@@ -195,7 +196,7 @@ TEST_F(PoBrowses, StatusLettersPassWaitingAndPrintedOrdersOnly) {
     EXPECT_NE(r.transcript.find("Supplier"), std::string::npos);
 
     // With a supplier: its orders only, titled with it, no supplier column.
-    r = in_child(
+    r = in_process(
         [] {
             char order[11] = "";
             EXPECT_EQ(po_browse_orders(order, FileOpen(FILE_POHEAD, 1), "S2", " P"), 9);
@@ -211,7 +212,7 @@ TEST_F(PoBrowses, StatusLettersPassWaitingAndPrintedOrdersOnly) {
     EXPECT_EQ(rows.front().find("Supplier"), std::string::npos) << rows.front();
 
     // By alpha from a typed start.
-    r = in_child(
+    r = in_process(
         [] {
             char order[11] = "ALPHA3";
             EXPECT_EQ(po_browse_orders(order, FileOpen(FILE_POHEAD, 1), "", "C"), 9);
@@ -231,14 +232,14 @@ TEST_F(PoBrowses, OrderTypesNarrowTheOrdersAndHaveABrowseOfTheirOwn) {
         FXMarkColumns(FILE_POHEAD, -1);
         EXPECT_TRUE(FileWritex(FILE_POHEAD, 1, -1, &h, &x, 0, sizeof h, sizeof x)) << errcode;
     };
-    auto r = in_child([&] {
+    auto r = in_process([&] {
         typed(header("000401", "S1", "A1", ' '), "STANDARD");
         typed(header("000402", "S1", "A2", 'P'), "URGENT");
         typed(header("000403", "S2", "A3", 'P'), "STANDARD");
     });
     ASSERT_EQ(r.status, 0);
     // By number, urgent orders only.
-    r = in_child(
+    r = in_process(
         [] {
             char order[11] = "";
             EXPECT_EQ(po_browse_orders_of_type(order, FileOpen(FILE_POHEAD, 1), "", " P", "URGENT"), 9);
@@ -249,7 +250,7 @@ TEST_F(PoBrowses, OrderTypesNarrowTheOrdersAndHaveABrowseOfTheirOwn) {
     EXPECT_EQ(r.transcript.find("000401"), std::string::npos) << r.transcript;
     EXPECT_EQ(r.transcript.find("000403"), std::string::npos) << r.transcript;
     // A later browse without a type is not narrowed by the earlier one.
-    r = in_child(
+    r = in_process(
         [] {
             char order[11] = "";
             EXPECT_EQ(po_browse_orders_of_type(order, FileOpen(FILE_POHEAD, 1), "", " P", "URGENT"), 1);
@@ -259,7 +260,7 @@ TEST_F(PoBrowses, OrderTypesNarrowTheOrdersAndHaveABrowseOfTheirOwn) {
         "F1\nF9\nF9\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     // The order type browse: type and number, the header's columns beside.
-    r = in_child(
+    r = in_process(
         [] {
             char order[11] = "STANDARD";
             EXPECT_EQ(po_browse_orders_of_type(order, FileOpen(FILE_POHEAD, 1), "S2", " P", ""), 9);
@@ -277,7 +278,7 @@ TEST_F(PoBrowses, LineBrowseFiltersByLineStatusAndSupplier) {
     put_row("po/podet.m", line("000201", 1, "BOLT", ' '));
     put_row("po/podet.m", line("000201", 2, "NUT", 'C'));
     put_row("po/podet.m", line("000202", 1, "WASHER", ' '));
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             char key[15] = "";
             EXPECT_EQ(po_line_browse(key, FileOpen(FILE_PODET, 1), "S1", " P"), 9);
@@ -294,7 +295,7 @@ TEST_F(PoBrowses, LineBrowseFiltersByLineStatusAndSupplier) {
 TEST_F(PoBrowses, ProductBrowseShowsAProductOfThreeWarehousesOnce) {
     for (const char* wh : {"01", "02", "03"}) put_row("st/stock.m", stock(wh, "BOLT", "BOLTS", "Bolt M6"));
     put_row("st/stock.m", stock("01", "NUT", "NUTS", "Nut M6"));
-    auto r = in_child(
+    auto r = in_process(
         [] {
             char product[21] = "";
             char row[1734] = {};
@@ -310,7 +311,7 @@ TEST_F(PoBrowses, ProductBrowseShowsAProductOfThreeWarehousesOnce) {
     EXPECT_EQ(bolts, 1) << r.transcript;
 
     set_key("ST_INSTAL", "NO");
-    r = in_child(
+    r = in_process(
         [] {
             char product[21] = "";
             EXPECT_EQ(po_product_browse(-1, product, nullptr), 1);
@@ -322,7 +323,7 @@ TEST_F(PoBrowses, ProductBrowseShowsAProductOfThreeWarehousesOnce) {
 TEST_F(PoBrowses, LineItemBrowseWithoutStockControlOffersServicesAndComments) {
     set_key("ST_INSTAL", "NO");
     put_row("po/poserv.m", service("FREIGHT", "Carriage"));
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             char wh[3] = "01";
             char code[21] = "";
@@ -349,7 +350,7 @@ TEST_F(PoBrowses, LeavingTheStockBrowseLeavesBranchRestrictionsOff) {
     };
     put_raw("st/stkwbr.m", std::string("N1\0" "01\0", 6));
     put_raw("st/stkubr.m", std::string("north   N1\0", 11));
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             setenv("VESTRA_USER", "north", 1);
             char wh[3] = "01";
@@ -386,7 +387,7 @@ protected:
 };
 
 TEST_F(PoContractItems, ContractModeOffersTheContractsItemsAndCommentsNotStock) {
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             ASSERT_EQ(powh_contract_setup(1, "K1"), 0);
             EXPECT_TRUE(powh_contract_mode());
@@ -425,7 +426,7 @@ TEST_F(PoContractItems, ContractModeOffersTheContractsItemsAndCommentsNotStock) 
 }
 
 TEST_F(PoContractItems, SupplierCommentsOfEveryUserOrOfOneUser) {
-    auto r = in_child(
+    auto r = in_process(
         [] {
             pousc_row row{};
             supp_comm_key(row.comm_key, "S1", "", "");
@@ -439,7 +440,7 @@ TEST_F(PoContractItems, SupplierCommentsOfEveryUserOrOfOneUser) {
     EXPECT_NE(r.transcript.find("Bob's note for S1"), std::string::npos);
     EXPECT_EQ(r.transcript.find("for S2"), std::string::npos);
 
-    r = in_child(
+    r = in_process(
         [] {
             pousc_row row{};
             supp_comm_key(row.comm_key, "", "ANN", "");

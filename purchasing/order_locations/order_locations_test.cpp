@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
 #include "records/access/record_access.h"
 #include "tables/extensions_purchasing.h"
@@ -142,7 +143,7 @@ TEST_F(OrderLocations, BrowseLeavesOutTheGivenCode) {
     put_location("ALPHA", "First", "1 A Road");
     put_location("BETA", "Second", "2 B Road");
     put_location("GAMMA", "Third", "3 C Road");
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             char code[11] = "";
             EXPECT_EQ(po_browse_locations(code, "BETA"), 1);
@@ -164,7 +165,7 @@ TEST_F(OrderLocations, BrowseLeavesOutTheGivenCode) {
 }
 
 TEST_F(OrderLocations, MissingCodeIsToldUnderTheLocationTexts) {
-    const child_result r = in_child([] { po_location_missing("NOWHERE"); }, "ENTER\n");
+    const child_result r = in_process([] { po_location_missing("NOWHERE"); }, "ENTER\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.transcript.find("POPUP loc_code_not_found (\"NOWHERE\")"), std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("Delivery location NOWHERE does not exist"), std::string::npos);

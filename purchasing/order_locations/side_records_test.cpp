@@ -13,6 +13,7 @@
 
 #include "common/ledgers/currencies/currency_records.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "extensions/purchasing_stock.h"
 #include "platform/base/strings.h"
@@ -222,7 +223,7 @@ TEST_F(SideRecords, ToleranceTermsInTheOrderCurrency) {
 }
 
 TEST_F(SideRecords, ToleranceDefaultsOfALine) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         set_key("PORECTOLQ", "+5");
         set_key("POINVTOLP", "+%2");
         set_key("POINVTOLQ", "+1 -1");
@@ -252,7 +253,7 @@ TEST_F(SideRecords, ToleranceDefaultsOfALine) {
 
 TEST_F(SideRecords, DeliveryLocationOfTheOrder) {
     install_projects({"DA0361"});
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         setenv("VESTRA_USER", "ann", 1);
         pouser_row user{};
         field_set(user.user_id, "ann");
@@ -279,7 +280,7 @@ TEST_F(SideRecords, DeliveryLocationOfTheOrder) {
 }
 
 TEST_F(SideRecords, OrderTypeCompanyCurrencyAndRequisitionOrders) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             cenacode_row type{};
             std::memcpy(type.type, "061", 3);
@@ -334,7 +335,7 @@ TEST_F(SideRecords, VatExtensionOfALine) {
 }
 
 TEST_F(SideRecords, AnalysisFieldsLeaveOutTheDepartment) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         int fields[3] = {};
         EXPECT_EQ(poord_analysis_fields(fields, -1, 'P'), 0);  // no ABC analysis
         set_key("PLABCANAL", "YES");
@@ -434,7 +435,7 @@ TEST_F(SideRecords, BundleShipDatePassesToItsComponents) {
     podet_row later = order_line("P23", 5, 1, 1, "PART");
     field_set(later.bundle_line_ref, "1");
     put_row("po/podet.m", later);
-    const child_result r = in_child([&bundle] {
+    const child_result r = in_process([&bundle] {
         setapp("po", "po_entry", 10);
         const int h = dbi_open("po/podet.m", 1, 0, 1);
         ASSERT_GE(h, 0);
@@ -479,7 +480,7 @@ TEST_F(SideRecords, ProjectRowsPrintedUnderTheLine) {
     field_set(other.coding_key, key);
     field_set(other.account, "9999");
     put_row("po/ponlcode.m", other);
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         int spool = 0;
         ASSERT_GT(spoolopn(4, "Project rows", &spool), 0);
         EXPECT_EQ(poord_print_project_rows(line_key("P24", 1).c_str(), 2), 2);
@@ -493,7 +494,7 @@ TEST_F(SideRecords, ProjectRowsPrintedUnderTheLine) {
 }
 
 TEST_F(SideRecords, ToleranceScreenChecksAndStoresTheLinesTexts) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             podet_row line = order_line("P25", 1, 1, 1, "BOLT");
             field_set(line.log_inv_by_qty, "N");

@@ -17,6 +17,7 @@
 #include "platform/db/dbi.h"
 #include "records/catalogue/catalogue.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/process.h"
 #include "platform/db/company.h"
 #include "tables/extensions_purchasing.h"
@@ -66,7 +67,7 @@ struct filter_case {
 TEST(RequisitionBrowseFilter, LevelsAndModesSelectTheirRows) {
     put_user("ANN");
     put_user("O'NEIL");
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         const filter_case cases[] = {
             {"level 2 part: next user blank", '2', POREQ_BROWSE_PART, req("R1", '2', "BOB", ""), 1},
             {"level 2 part: next user is the user", '2', POREQ_BROWSE_PART, req("R2", '2', "BOB", "ANN"), 1},
@@ -89,7 +90,7 @@ TEST(RequisitionBrowseFilter, LevelsAndModesSelectTheirRows) {
 TEST(RequisitionBrowseFilter, EnquiryWithOwnRequisitionsOnly) {
     put_user("ANN");
     set_key("PQENQUVAL", "YES");
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         const poreq_row own = req("R1", '3', "ANN", "");
         const poreq_row other = req("R2", '3', "BOB", "");
         EXPECT_EQ(poreq_browse_row_passes(&own, "ANN", "", 'E', POREQ_BROWSE_FULL, false), 1);
@@ -112,7 +113,7 @@ TEST(RequisitionBrowseByUser, ADepartmentWithAQuoteSelectsExactlyItsRows) {
         std::snprintf(h.description, sizeof h.description, "Row %s", number);
         put_row(path_of(POREQ_FILE, "poreq.m").c_str(), h);
     }
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             const dbi_handle t(dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 0, 0, 0));
             char number[11] = "";
@@ -154,7 +155,7 @@ TEST(RequisitionBrowses, WideRowsScrollSidewaysWithTheNumberKept) {
          "Paper no"},
     };
     for (const auto& c : cases) {
-        const child_result r = in_child(c.run, "RIGHT\nF1\n");
+        const child_result r = in_process(c.run, "RIGHT\nF1\n");
         EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
         const size_t right = r.transcript.find("KEY RIGHT\n");
         ASSERT_NE(right, std::string::npos) << c.what << "\n" << r.transcript;
@@ -179,7 +180,7 @@ TEST(RequisitionBrowseByProject, OneRowPerCodingRowAndTheWorkTableDropped) {
         put_row(path_of(POREQ_FILE, "poreq.m").c_str(), h);
     }
     const auto run = [](std::string* shown) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [] {
                 const long before = uniqueno();
                 char number[11] = "";
@@ -304,7 +305,7 @@ TEST(RequisitionBrowseByUser, AnEnquiryUnderPQENQUVALShowsOnlyTheUsersOwn) {
     } cases[] = {{"YES", {"R1", "R3"}, {"R2"}}, {nullptr, {"R1", "R2", "R3"}, {}}};
     for (const auto& c : cases) {
         set_key("PQENQUVAL", c.setting);
-        const child_result r = in_child(
+        const child_result r = in_process(
             [] {
                 const dbi_handle t(dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 0, 0, 0));
                 char number[11] = "";
@@ -337,7 +338,7 @@ TEST(RequisitionBrowseByProject, CodingOfOtherLinesGivesAnEmptyListAndNoTableLef
     ponl_key('S', "R1        0001", 0, e.coding_key);
     field_set(e.project_code, "PROJ-S");
     put_row("po/ponlext.m", e);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             const long before = uniqueno();
             char number[11] = "";

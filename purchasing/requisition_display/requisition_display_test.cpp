@@ -13,6 +13,7 @@
 #include "common/purchasing/requisitions/requisition_headers.h"
 #include "common/purchasing/requisitions/requisition_lines.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/purchasing.h"
 #include "platform/base/strings.h"
 #include "platform/screen/appctx.h"
@@ -61,7 +62,7 @@ protected:
 
 TEST_F(RequisitionDisplay, TheHeaderPageUnderTheSwitches) {
     install_projects({"DA0682"});
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             setapp("pq", "requisition_entry", 10);
             poreq_context context;
@@ -83,7 +84,7 @@ TEST_F(RequisitionDisplay, TheHeaderPageUnderTheSwitches) {
 TEST_F(RequisitionDisplay, TheForeignTotalIsReadOncePerContext) {
     put_line(1, 10.005);
     put_line(2, 20);
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         setapp("pq", "requisition_entry", 10);
         poreq_context context;
         const poreq_row h = header('2', "EUR");
@@ -115,7 +116,7 @@ TEST_F(RequisitionDisplay, DeletionOnlyOfACompletedRequisitionWherePodelcompAllo
     };
     for (const auto& c : cases) {
         set_key("PODELCOMP", c.podelcomp);
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 setapp("pq", "requisition_entry", 10);
                 poreq_context context;
@@ -146,7 +147,7 @@ TEST_F(RequisitionDisplay, UnderKeptRatesTheForeignTotalIsTheLocalOneAtTheKeptRa
         const char* shown;  // of a local total of 120.00
     } cases[] = {{1.15, "*", "138.00"}, {1.6, "/", "75.00"}, {1.13, "*", "135.60"}};
     for (const auto& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 setapp("pq", "requisition_entry", 10);
                 poreq_context context;

@@ -15,6 +15,7 @@
 #include "common/purchasing/requisitions/requisition_headers.h"
 #include "common/purchasing/requisitions/requisition_lines.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/purchasing.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -130,7 +131,7 @@ protected:
 
 TEST_F(RequisitionSplit, MarkedLinesMoveToANewRequisitionWithTheirColumnsAndCoding) {
     put_requisition("R200");
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         poreq_row h = header_of("R200");
         keys15 keys[3] = {};
         // Out of order and with a blank slot, as the split list holds them.
@@ -154,7 +155,7 @@ TEST_F(RequisitionSplit, MarkedLinesMoveToANewRequisitionWithTheirColumnsAndCodi
 
 TEST_F(RequisitionSplit, AFailureHalfWayKeepsTheOldRequisitionWholeAndMakesNoNewOne) {
     put_requisition("R300");
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         poreq_row h = header_of("R300");
         keys15 keys[2] = {};
         // Line 0002 is copied before the missing line 0009 stops the split.

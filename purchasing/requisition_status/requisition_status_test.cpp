@@ -14,6 +14,7 @@
 #include "common/purchasing/requisitions/requisition_headers.h"
 #include "common/purchasing/requisitions/requisition_lines.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/purchasing.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -106,7 +107,7 @@ std::string id(const char* field) { return std::string(rtrim(std::string(field, 
 child_result change(const char* user, char level, const char* script, int amended = 0, int* answer = nullptr) {
     const std::string out = (temp_company()->root() / "changed").string();
     std::remove(out.c_str());
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             setapp("pq", "requisition_entry", 10);
             poreq_acting_user(user);
@@ -177,14 +178,14 @@ TEST_F(RequisitionStatus, TheStatusesOfferedByLevelLimitAndRule) {
     };
     for (const auto& c : cases) {
         set_key("POJUMPAUTH", c.rule);
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             EXPECT_STREQ(poreq_status_offered(c.level, c.type), c.offered)
                 << "POJUMPAUTH " << (c.rule ? c.rule : "-") << " level " << c.level << " type " << c.type;
         });
         EXPECT_EQ(r.status, 0) << r.transcript;
     }
     // The menu starts on the status the rule proposes.
-    const child_result menu = in_child(
+    const child_result menu = in_process(
         [] {
             setapp("pq", "requisition_entry", 10);
             EXPECT_EQ(poreq_status_menu("status", '2', '2', 0), '3');

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/purchasing_stock.h"
 #include "extensions/stock.h"
 #include "platform/base/globals.h"
@@ -103,7 +104,7 @@ protected:
 };
 
 TEST_F(PoTechPages, PagesFiveSevenNineOpenOnFiveRefuseGapsAndWrap) {
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             const stock_row s = stock("01", "BOLT", "Bolt M6", "Our long bolt text");
             potech_show(s, order_of("S1"));
@@ -123,7 +124,7 @@ TEST_F(PoTechPages, PagesFiveSevenNineOpenOnFiveRefuseGapsAndWrap) {
 }
 
 TEST_F(PoTechPages, ProductWithoutPagesSaysSoAndReturns) {
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             const stock_row s = stock("01", "NUT", "Nut M6", "Our long nut text");
             potech_show(s, order_of("S2"));
@@ -137,7 +138,7 @@ TEST_F(PoTechPages, ProductWithoutPagesSaysSoAndReturns) {
 }
 
 TEST_F(PoTechPages, LineChoiceGivesCommentAndServiceLinesTheirMessages) {
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             potech_line_list lines{};
             const char* whs[] = {"01", "", "", "01", "01"};
@@ -208,7 +209,7 @@ protected:
 };
 
 TEST_F(PoRevisionList, APairWithAChangedRevisionPrintsOnceAndIsUpdated) {
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         po_revision_list list;
         ASSERT_EQ(po_revision_begin(list), 0);
         ASSERT_GE(list.handle, 0);
@@ -237,7 +238,7 @@ TEST_F(PoRevisionList, APairWithAChangedRevisionPrintsOnceAndIsUpdated) {
     EXPECT_EQ(revision_sent("S1", "01NUT"), "N1");
 
     // The next print of the pair no longer lists it.
-    const auto again = in_child([] {
+    const auto again = in_process([] {
         po_revision_list list;
         ASSERT_EQ(po_revision_begin(list), 0);
         EXPECT_EQ(po_revision_note(list, "S1", "01BOLT"), 0);
@@ -248,7 +249,7 @@ TEST_F(PoRevisionList, APairWithAChangedRevisionPrintsOnceAndIsUpdated) {
 
 TEST_F(PoRevisionList, WithoutSamplingAndInspectionNothingIsNoted) {
     install_projects({});
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         po_revision_list list;
         EXPECT_EQ(po_revision_begin(list), 0);
         EXPECT_EQ(list.handle, -1);
@@ -259,7 +260,7 @@ TEST_F(PoRevisionList, WithoutSamplingAndInspectionNothingIsNoted) {
 }
 
 TEST_F(PoRevisionList, SupplierInfoReadFindsTheHeadersSupplier) {
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         posinf_row row{};
         EXPECT_EQ(potech_supplier_info_read("01BOLT", order_of("S1"), row), -1);
         EXPECT_EQ(std::string(row.supplier_key, 16), "S1      01BOLT  ");

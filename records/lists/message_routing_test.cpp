@@ -28,7 +28,7 @@ protected:
 };
 
 TEST_F(MessageRouting, RoutesAndTheLastMessage) {
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             msg_handler_fn h = nullptr;
@@ -66,7 +66,7 @@ TEST_F(MessageRouting, RoutesAndTheLastMessage) {
 }
 
 TEST_F(MessageRouting, ProjectErrorPopups) {
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             project_code_lengths(1, "4-6", nullptr, nullptr);

@@ -43,7 +43,7 @@ TEST_F(NominalWrappers, RoundTripOnEachTable) {
     for (int i = 0; i < 2; ++i) {
         const table_ops& t = tables[i];
         const table_ops& other = tables[1 - i];
-        const child_run run = in_child([&t, &other] {
+        const child_run run = in_process([&t, &other] {
             open_company("c1");
             errcode = 77;
             note("other_request", t.handle(2, 1));

@@ -17,10 +17,14 @@
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/screen_state.h"
+#include "records/testing/process_start.h"
 
 namespace {
 
 int child_fd = -1;
+// What an in-process run noted, while one runs.
+std::string* noted_here = nullptr;
 
 void write_all(int fd, const std::string& text) {
     size_t done = 0;
@@ -32,7 +36,8 @@ void write_all(int fd, const std::string& text) {
 }
 
 void to_parent(const std::string& line) {
-    if (child_fd >= 0) write_all(child_fd, line + "\n");
+    if (noted_here) noted_here->append(line + "\n");
+    else if (child_fd >= 0) write_all(child_fd, line + "\n");
 }
 
 void runlog_to_parent(std::string_view line) { to_parent("LOG " + std::string(line)); }
@@ -256,6 +261,32 @@ ServicesTest::child_run ServicesTest::in_child(const std::function<void()>& body
     if (!failures.empty()) ADD_FAILURE() << "expectations failed in the child:\n" << failures;
     else if (end == child_end::clean && run.status != 0)
         ADD_FAILURE() << "the child ended with status " << run.status << "\n" << run.out;
+    return run;
+}
+
+ServicesTest::child_run ServicesTest::in_process(const std::function<void()>& body, const std::string& script) {
+    static int runs = 0;
+    ++runs;
+    const std::filesystem::path script_path = root_ / ("script-here-" + std::to_string(runs));
+    const std::filesystem::path transcript_path = root_ / ("transcript-here-" + std::to_string(runs));
+    {
+        std::ofstream s(script_path);
+        s << script;
+    }
+    child_run run;
+    const bool failed_before = ::testing::Test::HasFailure();
+    dbi_shutdown();
+    forget_process_kept();
+    screen_configure(script_path.string(), transcript_path.string());
+    set_runlog_sink(runlog_to_parent);
+    noted_here = &run.out;
+    body();
+    noted_here = nullptr;
+    set_runlog_sink(nullptr);
+    screen_configure_forget();
+    dbi_shutdown();
+    run.status = ::testing::Test::HasFailure() && !failed_before ? 1 : 0;
+    run.transcript = read_file(transcript_path);
     return run;
 }
 

@@ -3,9 +3,11 @@
 // installed-project list of a company, and runs in a child process.
 //
 // The feature switches and the narrative-code caches keep their answers
-// for the life of the process, as in a program run. So every test runs its
-// calls in a child process forked from a parent that never calls them: each
-// child starts with the caches as a program starts, whatever ran before.
+// for the life of the process, as in a program run. A run of a test's
+// calls starts with them as a program starts, whatever ran before: in this
+// process with them forgotten (in_process), or in a child forked from a
+// parent that never calls them (in_child) where the body needs a process
+// of its own.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -54,6 +56,15 @@ protected:
     // than 0 unless end says the caller checks it.
     child_run in_child(const std::function<void()>& body, const std::string& script = "",
                        child_end end = child_end::clean);
+    // Runs body in this process as in_child runs it in a child, for a body
+    // that needs no process of its own (it neither ends the program nor
+    // needs its finish handlers, holds no lock for another process): what
+    // the process keeps for its life (the switches' answers, the narrative
+    // codes) is forgotten first, as at a program's start, and every handle
+    // of the body is closed afterwards, its transaction aborted. What the
+    // body notes is the run's out; its status is 1 when an expectation
+    // failed in it.
+    child_run in_process(const std::function<void()>& body, const std::string& script = "");
     // From inside a child: appends a line to what the parent receives.
     static void note(const std::string& line);
     static void note(const std::string& name, long value) { note(name + "=" + std::to_string(value)); }

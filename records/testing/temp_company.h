@@ -15,9 +15,11 @@
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/db/pg_store.h"
+#include "records/access/change_faults.h"
 #include "records/catalogue/catalogue.h"
 #include "records/services/using.h"
 #include "records/testing/prepared_company.h"
+#include "records/testing/process_start.h"
 
 class TempCompanyEnvironment : public ::testing::Environment {
 public:
@@ -75,13 +77,13 @@ private:
 // Each test starts as the run of a program of its own would: what the
 // process kept of the installed projects and keys is forgotten, so that a
 // test sees the company as it set it up, whether the test program runs
-// whole or a test at a time.
+// whole or a test at a time. A fault an earlier test armed in the record
+// layer and never reached is disarmed with them.
 class TempCompanyRunStart : public ::testing::EmptyTestEventListener {
 public:
     void OnTestStart(const ::testing::TestInfo&) override {
-        projects_forget();
-        using_forget_kept();
-        FileExtensionsForget();
+        forget_process_kept();
+        FileFailChangesClear();
     }
 };
 

@@ -13,6 +13,7 @@
 #include "common/orders/sales_orders/sales_orders.h"
 #include "common/screens/charge_repository/charge_repository.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
@@ -365,7 +366,7 @@ TEST_F(BackOrderDiscounts, AFreeLineTakesItsLegalPaperRowAlong) {
     legal.pack_size = 12;
     put_row("op/opdetl.m", legal);
     set_key("LEGALPAPER", "INVOICE");
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         opdet_row back = line("ORD1/1", 1, 6, 60);
         ASSERT_EQ(opback_line_discounts(back, OLD_LINE, nullptr, 100, 10, 1, 0, 0, 2, -1, 40, false, nullptr), 0);
         opdetl_row moved{};
@@ -559,7 +560,7 @@ TEST_F(BackOrderDiscounts, WithoutTheEngineOrWhenItFailsNothingChanges) {
     put(disc("ORD1      ~~~~", "0001", "AMT", 0, 0, 50));
     put_scheme_row("SCH1", "ORD1", "   1", 1, 5, 5);
     for (int engine_status : {0, -7}) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [engine_status] {
                 if (engine_status != 0) {
                     scripted_engine::status = engine_status;

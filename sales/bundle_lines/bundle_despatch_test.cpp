@@ -13,6 +13,7 @@
 #include "common/ledgers/currencies/currency_test_support.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
@@ -104,7 +105,7 @@ int despatch_all(const char* order, char mode = OPDENT_MODE_UNATTENDED, const st
                  const char* company = "t1") {
     const std::string out = (temp_company()->root() / "despatch-out").string();
     std::remove(out.c_str());
-    const auto r = in_child(
+    const auto r = in_process(
         [&] {
             setapp("op", "despatch_confirm", 10);
             opdent_set_bundle_despatch(bundle_despatch);

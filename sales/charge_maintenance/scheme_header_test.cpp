@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/build_paths.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
@@ -135,7 +136,7 @@ TEST_F(SchemeHeader, ChecksInTheirOrder) {
     };
     std::string keys;
     for (size_t i = 0; i < std::size(cases); ++i) keys += "ENTER\n";
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             for (const auto& c : cases) {
                 int cursor = 0;
@@ -252,10 +253,10 @@ TEST_F(SchemeHeader, DeletingASchemeTakesAllItsRows) {
     ASSERT_EQ(cg_save_rule("DL", 1, "0001", "Rule one", 'S', "001_WAREHOUSE==\"01\""), 0);
     ASSERT_EQ(cg_save_rule("KP", 1, "0001", "Kept", 'S', "001_WAREHOUSE==\"02\""), 0);
     // Declined, nothing goes; confirmed, the whole scheme.
-    const child_result declined = in_child([] { EXPECT_EQ(charge_scheme_delete("DL"), 0); }, "F1\n");
+    const child_result declined = in_process([] { EXPECT_EQ(charge_scheme_delete("DL"), 0); }, "F1\n");
     EXPECT_EQ(declined.status, 0) << declined.transcript;
     EXPECT_EQ(rows_of<cgchgsch_row>("ce/cgchgsch.m").size(), 2u);
-    const child_result confirmed = in_child([] { EXPECT_EQ(charge_scheme_delete("DL"), -1); }, "F9\n");
+    const child_result confirmed = in_process([] { EXPECT_EQ(charge_scheme_delete("DL"), -1); }, "F9\n");
     EXPECT_EQ(confirmed.status, 0) << confirmed.transcript;
     const auto headers = rows_of<cgchgsch_row>("ce/cgchgsch.m");
     ASSERT_EQ(headers.size(), 1u);
@@ -272,7 +273,7 @@ TEST_F(SchemeHeader, DeletingASchemeTakesAllItsRows) {
 
 // F10 prints the header as the form holds it.
 TEST_F(SchemeHeader, TheHeaderPrints) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         const app_context_scope app("op", "charge_scheme_entry", 2);
         cgchgsch_row h = header("PR", "07", "O", "G", "AB");
         set(h.description, "Order discount");

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/build_paths.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
@@ -332,7 +333,7 @@ TEST_F(SchemeRules, RuleLineChecksInTheirOrder) {
     };
     std::string keys;
     for (size_t i = 0; i < std::size(cases); ++i) keys += "ENTER\n";
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             for (const auto& c : cases) {
                 cg_rule_line l = c.line;
@@ -362,7 +363,7 @@ TEST_F(SchemeRules, ACustomerAndItsHierarchyTogether) {
     static slcust_row customer{};
     set(customer.customer, "C1");
     put_row("sl/slcust.m", customer);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             cg_rule_line l = rule_line(1, 1, "0001", "S", "01");
             set(l.customer, "C1");
@@ -376,7 +377,7 @@ TEST_F(SchemeRules, ACustomerAndItsHierarchyTogether) {
 }
 
 TEST_F(SchemeRules, ChargeChecks) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             std::string cursor;
             size_t row = 0;
@@ -541,7 +542,7 @@ TEST_F(SchemeRules, ACumulativeThresholdAsksOnlyWhileAnOpenOrderUsesTheScheme) {
 // The band screen of a threshold charge: bands added with F8 are checked,
 // compiled and saved with the charge code row's type.
 TEST_F(SchemeRules, AThresholdChargeEnteredOnItsScreen) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             cgchgsch_row h = line_scheme("TS");
             set(h.new_record, "NEWREC");

@@ -13,6 +13,7 @@
 #include "sales/charges/charge_test_rows.h"
 #include "sales/charges/expression_elements.h"
 #include "sales/charges/token_kinds.h"
+#include "common/screens/testing/same_process.h"
 
 namespace {
 
@@ -190,7 +191,7 @@ TEST_F(Hierarchies, UnconvertibleLinesAreLoggedAndShownOncePerCalculation) {
     quantity_line("HQ00000001", 3, "PROD1", "BOX", 3);
     quantity_line("HQ00000001", 4, "PROD1", "EA", 1.5);
     const LogMark log;
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         unit_conv_warning = -1;
         const CGValue first = call("CGHierSumQty", {"HQ00000001", "EA", ""});
         EXPECT_EQ(first.type, 'N');

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/screens/charge_repository/charge_repository.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/dates.h"
 #include "records/lists/linked_list.h"
 #include "sales/charges/calculation_block.h"
@@ -265,7 +266,7 @@ TEST_F(SpecialFunctions, InternalVariablesByTheTokensKind) {
 }
 
 TEST(SpecialFunctionBrowses, ANameIsChosenWithF9) {
-    const common_test::child_result r = common_test::in_child(
+    const common_test::child_result r = common_test::in_process(
         [] {
             char name[21] = "kept";
             EXPECT_EQ(CGInternalVariableBrowse(name), 1);

@@ -8,6 +8,7 @@
 
 #include "common/screens/charge_repository/charge_repository.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -114,7 +115,7 @@ TEST_F(ShipNoteCharges, TheFlaggedDiscountEntriesAreCollectedAndWrittenBack) {
 }
 
 TEST_F(ShipNoteCharges, AFailedWriteBackLeavesTheRepositoryAsItWas) {
-    const child_result run = in_child(
+    const child_result run = in_process(
         [this] {
             opdprint_set_cg_ops(cg_ship_note_ops());
             ll_list list{};

@@ -16,6 +16,7 @@
 #include "common/orders/back_to_back/b2b_links.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "platform/base/build_paths.h"
@@ -373,7 +374,7 @@ TEST(AsciiDespatchStart, ResultsBeforeTheRun) {
         set_key("OPAMENDCST", c.both_cost_keys ? "YES" : "NO");
         set_key("OPTRCOST", c.both_cost_keys ? "YES" : "NO");
         std::filesystem::remove(work_file());
-        const auto r = in_child([&] { EXPECT_EQ(opdent_run("A", "", c.path.c_str()), c.result) << c.what; }, c.script);
+        const auto r = in_process([&] { EXPECT_EQ(opdent_run("A", "", c.path.c_str()), c.result) << c.what; }, c.script);
         EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
         if (c.logged) { EXPECT_NE(slurp(runlog_path()).find(c.logged), std::string::npos) << c.what; }
         // The run log is started only once the mode is allowed.
@@ -420,7 +421,7 @@ TEST(DespatchServices, CustomerBalance) {
     c.balance = 100;
     put_row("sl/slcust.m", c);
     auto balance = [] { return read_back::row_of<slcust_row>("sl/slcust.m", "CB1     ").balance; };
-    const auto child = in_child([] {
+    const auto child = in_process([] {
         static opdent_state r;
         r.s.mode = opdent_mode::ascii;
         EXPECT_EQ(opdent_customer_balance_add(r, "CB1", 25.5, false), 1);
@@ -430,7 +431,7 @@ TEST(DespatchServices, CustomerBalance) {
     EXPECT_DOUBLE_EQ(balance(), 120);
     std::remove(runlog_path().c_str());
     with_row_locked("sl/slcust.m", "CB1     ", [] {
-        const auto held = in_child([] {
+        const auto held = in_process([] {
             static opdent_state r;
             r.s.mode = opdent_mode::ascii;
             EXPECT_EQ(opdent_customer_balance_add(r, "CB1", 7, false), 0);
@@ -559,7 +560,7 @@ TEST(AsciiDespatchRun, ThreeOrdersCountedAndLogged) {
         field("date_despatched", "14/01/24"),
         "DETAIL", field("order_line_no", line4(1)), field("despatched_qty", "10"), field("no_of_labels", "3"),
     });
-    const auto child = in_child([&] {
+    const auto child = in_process([&] {
         const int answer = opdent_run("A", "", file.c_str());
         EXPECT_EQ(answer, -2);
     });
@@ -589,7 +590,7 @@ TEST(AsciiDespatchRun, ThreeOrdersCountedAndLogged) {
 // Runs the file in mode "A" in a child process; the run's result.
 int run_in_child(const std::string& file, const std::string& script = "") {
     const std::filesystem::path out = company_dir() / "result.txt";
-    const auto child = in_child([&] { std::ofstream(out) << opdent_run("A", "", file.c_str()); }, script);
+    const auto child = in_process([&] { std::ofstream(out) << opdent_run("A", "", file.c_str()); }, script);
     EXPECT_EQ(child.status, 0) << child.transcript;
     return std::atoi(slurp(out).c_str());
 }

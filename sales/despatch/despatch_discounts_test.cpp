@@ -13,6 +13,7 @@
 
 #include "common/screens/charge_repository/charge_repository.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/db/dbi.h"
 #include "tables/charge_repository.h"
 #include "tables/sales_orders.h"
@@ -91,7 +92,7 @@ protected:
 TEST_F(DespatchDiscounts, PercentageEntryFollowsTheQuantity) {
     entry(LINE, 1, "PCT", "PERCENTAGE", 20);
     entry(LINE, 2, "FOC", "PERCENTAGE", 7);
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         // list price 2: the target 4 x 2 = 8 leaves nothing to add.
         EXPECT_TRUE(opdent_rescale_line_discounts(line_of(4, 0, 2), LINE, 0, 1, 2, 10));
     }, "", "t1", false);
@@ -104,7 +105,7 @@ TEST_F(DespatchDiscounts, PercentageEntryFollowsTheQuantity) {
 // An amount entry of a line despatched 0 (call type 2) is erased.
 TEST_F(DespatchDiscounts, AmountEntryOfALineDespatchedNothingGoes) {
     entry(LINE, 1, "AMT", "AMOUNT", 20);
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         EXPECT_TRUE(opdent_rescale_line_discounts(line_of(10, 0, 2), LINE, 0, 2, 2, 10));
     }, "", "t1", false);
     ASSERT_EQ(r.status, 0) << r.transcript;
@@ -115,7 +116,7 @@ TEST_F(DespatchDiscounts, AmountEntryOfALineDespatchedNothingGoes) {
 // list price: the last takes the 0.01.
 TEST_F(DespatchDiscounts, RoundingShortfallGoesToTheLastEntry) {
     for (int i = 1; i <= 3; ++i) entry(LINE, i, "PCT", "PERCENTAGE", 10);
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         // 10 x 1/3 = 3.33 each, 9.99 against 1 x 10.00.
         EXPECT_TRUE(opdent_rescale_line_discounts(line_of(1, 0, 10), LINE, 0, 1, 2, 3));
     }, "", "t1", false);
@@ -131,14 +132,14 @@ TEST_F(DespatchDiscounts, RoundingShortfallGoesToTheLastEntry) {
 TEST_F(DespatchDiscounts, OrderEntriesFollowTheGoodsValue) {
     entry("O1        ~~~~", 1, "PCT", "PERCENTAGE", 10, 10);
     entry("O1        ~~~~", 2, "FOC", "PERCENTAGE", 3, 3);
-    const child_result half = in_child([] {
+    const child_result half = in_process([] {
         EXPECT_DOUBLE_EQ(opdent_rescale_order_discounts(50, 100, "O1"), -5);
     }, "", "t1", false);
     ASSERT_EQ(half.status, 0) << half.transcript;
     auto v = order_values();
     EXPECT_DOUBLE_EQ(v.at(1), 5);
     EXPECT_DOUBLE_EQ(v.at(2), 3);
-    const child_result none = in_child([] {
+    const child_result none = in_process([] {
         EXPECT_DOUBLE_EQ(opdent_rescale_order_discounts(0, 50, "O1"), 0);
     }, "", "t1", false);
     ASSERT_EQ(none.status, 0) << none.transcript;

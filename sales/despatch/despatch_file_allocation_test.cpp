@@ -17,6 +17,7 @@
 
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "platform/base/build_paths.h"
@@ -148,7 +149,7 @@ struct allocation_company {
 
 int run_in_child(const std::string& file) {
     const std::filesystem::path out = company_dir() / "alloc-result.txt";
-    const auto child = in_child([&] { std::ofstream(out) << opdent_run("A", "", file.c_str()); });
+    const auto child = in_process([&] { std::ofstream(out) << opdent_run("A", "", file.c_str()); });
     EXPECT_EQ(child.status, 0) << child.transcript;
     return std::atoi(slurp(out).c_str());
 }

@@ -26,6 +26,7 @@
 
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "platform/base/build_paths.h"
@@ -157,7 +158,7 @@ std::string run_log() { return slurp(runlog_path()); }
 // would: the services keep the tables and settings they open for the
 // rest of their process. Expects the child to end well.
 void with_order_run(const char* order, char mode, const std::function<void(opdent_line_run&)>& body) {
-    const auto r = in_child([&] {
+    const auto r = in_process([&] {
         setapp("op", "despatch_confirm", 10);
         order_run o(order, mode);
         body(o.run);
@@ -417,7 +418,7 @@ TEST_F(DespatchLines, TwoProcessesAtOnceIssueTheirOwnQuantities) {
 // line is asked with its allocated quantity and despatched at once when
 // accepted.
 std::string line_screen(const char* order, const std::string& script, int last_key = 9) {
-    const auto r = in_child(
+    const auto r = in_process(
         [&] {
             setapp("op", "despatch_confirm", 10);
             order_run o(order, OPDENT_MODE_INTERACTIVE);
@@ -530,7 +531,7 @@ TEST_F(DespatchLines, CostOfSalesSettings) {
     set_key("NL_INSTAL", "NO");
     char path[512];
     buildpath(path, "OPFILESDD", "opcos.m");
-    const auto r = in_child([&] {
+    const auto r = in_process([&] {
         service_add_context c;
         EXPECT_EQ(opdent_load_cos_settings(c), 0);
         EXPECT_TRUE(c.cost_of_sales);
@@ -543,7 +544,7 @@ TEST_F(DespatchLines, CostOfSalesSettings) {
     EXPECT_EQ(r.status, 0) << r.transcript;
 
     set_key("OPCOS", "NO");
-    const auto off = in_child([&] {
+    const auto off = in_process([&] {
         service_add_context c;
         EXPECT_EQ(opdent_load_cos_settings(c), 0);
         EXPECT_FALSE(c.cost_of_sales);
@@ -554,7 +555,7 @@ TEST_F(DespatchLines, CostOfSalesSettings) {
 
     set_key("NL_INSTAL", "YES");
     set_key("OPNLSALES", "NO SUCH CODE!");
-    const auto bad = in_child(
+    const auto bad = in_process(
         [&] {
             setapp("op", "despatch_confirm", 10);
             service_add_context c;
@@ -868,7 +869,7 @@ TEST_F(DespatchLines, LaterWorkKeysAndTheSixKeyItems) {
     line_setup packed{1, 'P', "BOLT", 2, 2};  // boxes of two
     packed.factor = 2;
     put_line("D190", packed);
-    const auto r = in_child(
+    const auto r = in_process(
         [&] {
             opdent_set_service_add(add_service_line);
             opdent_set_lots(keep_lots, lots_cover);
@@ -911,7 +912,7 @@ TEST_F(DespatchLines, TheLotsOfALineWithTheLotServices) {
     product("BOLT", 20, 4);
     put_header("D191");
     put_line("D191", line_setup{1, 'P', "BOLT", 4, 4});
-    const auto r = in_child(
+    const auto r = in_process(
         [&] {
             see_projects();
             lot_services_register();
@@ -986,7 +987,7 @@ TEST_F(DespatchLines, WholeOrderAtATerminalAsksTheBatchChoiceOnce) {
     put_line("D200", {2, 'P', "BOLT", 3, 3});
     allocation("BOLT", "000001", line_key("D200", 1), 2);
     allocation("BOLT", "000001", line_key("D200", 2), 3);
-    const auto r = in_child(
+    const auto r = in_process(
         [&] {
             setapp("op", "despatch_confirm", 10);
             order_run o("D200", OPDENT_MODE_INTERACTIVE);
@@ -1097,7 +1098,7 @@ TEST_F(DespatchLines, ServiceCodesStepWithoutNominalAccessTakesTheDefaults) {
                                       std::pair{"OPNLGDS", "4000"}, std::pair{"OPNLSALES", "4100"},
                                       std::pair{"OPSERVCOS", "NO"}, std::pair{"OPNLGDSG1", "4010"}})
         set_key(name, value);
-    const auto r = in_child([&] {
+    const auto r = in_process([&] {
         setapp("op", "despatch_confirm", 10);
         service_add_context c;
         ASSERT_EQ(opdent_load_cos_settings(c), 0);

@@ -19,6 +19,7 @@
 
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "platform/base/build_paths.h"
@@ -242,7 +243,7 @@ TEST_F(DespatchByPick, AnOrderIsBroughtInLineWithWhatWasPicked) {
     for (const pick_case& c : cases) {
         for (const char* t : {"st/stock.m", "st/stque.m", "st/stalloc.m", "op/oppick.m"}) clear_table(t);
         widget_order(c.order, c.picked);
-        const auto r = in_child([&] {
+        const auto r = in_process([&] {
             setapp("op", "op_pick_by_list", 5);
             stock_settings_loaded();
             desppk_context ctx;
@@ -276,7 +277,7 @@ TEST_F(DespatchByPick, ThePickedQuantityOfALine) {
     p.bo_pick_qty = 1.5;
     put_row("op/oppick.m", p);
     const opdet_row line = line_of("P110", 1);
-    const auto r = in_child([&] {
+    const auto r = in_process([&] {
         stock_settings_loaded();
         std::ofstream(env->root() / "picked") << desppk_picked_qty(line);
     });
@@ -294,7 +295,7 @@ TEST_F(DespatchByPick, TakingALineBackGivesItsAllocationBack) {
     put_line("P120", 1, 'P', "WIDGET", 10, 5);
     put_line("P120", 2, 'P', "WIDGET", 4, 0);
     allocation("WIDGET", "000001", line_key("P120", 1), 5);
-    const auto r = in_child([&] {
+    const auto r = in_process([&] {
         setapp("op", "op_pick_by_list", 5);
         stock_settings_loaded();
         desppk_context ctx;
@@ -327,7 +328,7 @@ TEST_F(DespatchByPick, ABundleThatCannotBePickedIsLeftAsItWas) {
     allocation("LAMP", "000001", line_key("P130", 2), 1);
     allocation("BULB", "000001", line_key("P130", 3), 1);
     for (int n : {1, 2, 3}) pick_row("P130", n, 2, n == 1 ? "0001" : n == 2 ? "0002" : "0003");
-    const auto r = in_child([&] {
+    const auto r = in_process([&] {
         setapp("op", "op_pick_by_list", 5);
         stock_settings_loaded();
         desppk_context ctx;

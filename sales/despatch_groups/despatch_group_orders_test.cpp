@@ -16,6 +16,7 @@
 #include "common/orders/despatch_groups/despatch_groups.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/access/change_faults.h"
@@ -147,7 +148,7 @@ TEST_F(DespatchGroupOrders, EachDespatchOrderIsConfirmedThroughDespatchConfirmat
     put_row(GROUP_ORDERS, group_order("000001", "A3"));  // no despatch order made
     put_row(GROUP_ORDERS, group_order("000002", "B1", "T1"));
     put_row(GROUP_ORDERS, group_order("000002", "B4", "D4"));
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         // Only the transfer at 'D' is a transfer to confirm.
         EXPECT_EQ(dg_confirm_transfers("000002", FileOpen(OPDESPO_FILE, 1)), 1);
         EXPECT_EQ(status_of("D4"), '6');
@@ -277,7 +278,7 @@ TEST_F(DespatchGroupOrders, ADespatchOrderTakesWhatIsAllocatedOfItsSourceOrder) 
     order_with_records("S1", '4', {{5, 5}, {5, 2}, {4, 0}});
     put_row(DETAILS, order_detail("000010", "S1"));
     char status[3] = "";
-    const child_result run = in_child([&] {
+    const child_result run = in_process([&] {
         EXPECT_EQ(dg_make_despatch_orders("000010", FileOpen(OPDESPD_FILE, 1), FileOpen(OPDESPO_FILE, 1), 0,
                                           status),
                   -1);

@@ -14,6 +14,7 @@
 #include "platform/print/print.h"
 #include "sales/document_print/document_print_test_support.h"
 #include "tables/sales_ledger.h"
+#include "common/screens/testing/same_process.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ TEST(DespatchLayout, FormsByDocumentType) {
 }
 
 TEST(DespatchLayout, OnePageOrderHasOneHeadAndOneTail) {
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         set_key("STVALDEC", "2");
         slcust_row c{};
         std::snprintf(c.customer, sizeof c.customer, "INV1");
@@ -141,7 +142,7 @@ TEST(DespatchLayout, OnePageOrderHasOneHeadAndOneTail) {
 // without them prints no label.
 TEST(DespatchLayout, EveryLineFitsTheFormAndNoTextIsCut) {
     for (int doc_type : {DL_SHIP_NOTE, DL_DESPATCH_NOTE}) {
-        const child_result run = in_child([doc_type] {
+        const child_result run = in_process([doc_type] {
             set_key("STVALDEC", "2");
             slcust_row c{};
             std::snprintf(c.customer, sizeof c.customer, "CUST0001");
@@ -205,7 +206,7 @@ TEST(DespatchLayout, EveryLineFitsTheFormAndNoTextIsCut) {
 }
 
 TEST(DespatchLayout, OverflowingLineContinuesOnANewPage) {
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         const ophead_row first = header("ORD1", "C1");
         const ophead_row second = header("ORD2", "C1");
         ASSERT_GE(spoolopn(10, "notes"), 0);
@@ -307,7 +308,7 @@ TEST(DespatchLayout, QuantitiesByConversion) {
 }
 
 TEST(DespatchLayout, BundleComponentsAddNoValueAndPrintInTheirSection) {
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         set_key("STVALDEC", "2");
         const ophead_row h = header("ORD1", "C1");
         ASSERT_GE(spoolopn(10, "notes"), 0);
@@ -390,7 +391,7 @@ int charge_double(const char* form, const char* section, const char* document, c
 }
 
 TEST(DespatchLayout, GridRowsChargeSectionsAndForcedPages) {
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         const ophead_row h = header("ORD7", "C1");
         ASSERT_GE(spoolopn(10, "notes"), 0);
         dl_note note;
@@ -447,7 +448,7 @@ void texts_double(const ophead_row*, const opdet_row* line, std::vector<std::str
 }
 
 TEST(DespatchLayout, RegisteredServicesPrintTheirRows) {
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         const dl_services doubles{ec_double, lots_double, texts_double};
         dl_set_services(&doubles);
         const ophead_row h = header("ORD9", "C1");

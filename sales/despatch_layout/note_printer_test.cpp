@@ -10,6 +10,7 @@
 #include "sales/despatch_layout/despatch_layout.h"
 #include "sales/document_print/document_print_test_support.h"
 #include "tables/price_browses.h"
+#include "common/screens/testing/same_process.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ opdet_row order_line(const char* order, int number, char type, const char* produ
 }
 
 TEST(NotePrinter, TheEngineDrivesTheLayoutOrderByOrder) {
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         set_key("STVALDEC", "3");
         set_key("STQTYDEC", "1");
         set_key("OPPRINT", "YES");
@@ -118,7 +119,7 @@ std::string line_field(const dl_note* note, const std::string& name) {
 }
 
 TEST(NotePrinter, LineFieldsFollowTheOrderAndItsCustomer) {
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         // The company's keys stay from an earlier test: these go.
         for (const char* k : {"STQTYDEC", "OPPRINT", "COMPADDR1"}) set_key(k, nullptr);
         set_key("STVALDEC", "2");

@@ -16,6 +16,7 @@
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/charge_repository/charge_repository.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -277,7 +278,7 @@ namespace {
 // it, and the one chosen is taken.
 TEST_F(FreeLines, TheWarehouseOfAFreeProductIsChosenFromThoseThatStockIt) {
     put_stock("W2TIE                 ", 5, 0);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             char stock_key[23] = {};
             std::snprintf(stock_key, sizeof stock_key, "%s", "W3TIE                 ");

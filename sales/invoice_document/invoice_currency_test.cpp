@@ -11,6 +11,7 @@
 #include "common/ledgers/currencies/currency_test_support.h"
 #include "common/orders/order_input/order_input_services.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/sales.h"
 #include "platform/base/process.h"
 #include "platform/db/dbi.h"
@@ -103,7 +104,7 @@ TEST_F(InvoiceCurrency, TheDocumentTakesItsRateRecord) {
         {"CGBP", "", 0, 0, "", 1, 0},
     };
     for (const auto& c : cases) {
-        const child_result run = in_child([&] {
+        const child_result run = in_process([&] {
             invoice_run_context ctx;
             EXPECT_EQ(header_of(ctx, c.customer), c.answer);
             EXPECT_STREQ(ctx.doc_currency, c.currency);
@@ -141,7 +142,7 @@ TEST_F(InvoiceCurrency, CostAndTotalsGoThroughTheDocumentsRecord) {
         {"CGBP", 2, '*', 24, 100, 17.5},
     };
     for (const auto& c : cases) {
-        const child_result run = in_child([&] {
+        const child_result run = in_process([&] {
             invoice_run_context ctx;
             header_of(ctx, c.customer);
             opdet_row& l = ctx.order_line;
@@ -194,7 +195,7 @@ TEST_F(InvoiceCurrency, PrintTotalsGoIntoTheBaseCurrency) {
     };
     for (const auto& c : cases) {
         set_key("LEGALPAPER", *c.legal_paper ? c.legal_paper : nullptr);
-        const child_result run = in_child([&] {
+        const child_result run = in_process([&] {
             ophead_row h{};
             field_set(h.order_number, "OP1");
             field_set(h.customer, c.customer);
@@ -243,7 +244,7 @@ TEST_F(InvoiceCurrency, TheHeaderStartsTheAlternativePrintList) {
     setup.convert_detail = 'N';
     put_row("ce/cealtrp.m", setup);
 
-    const child_result run = in_child([&] {
+    const child_result run = in_process([&] {
         setprog("vstr_opinv");
         invoice_run_context ctx;
         field_set(ctx.order_header.invoice_account, "CALT");

@@ -12,6 +12,7 @@
 #include "common/postings/sales_invoice_posting/invoice_rows.h"
 #include "common/screens/charge_repository/charge_repository.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/common_currency.h"
 #include "extensions/stock.h"
 #include "platform/base/messages.h"
@@ -1121,7 +1122,7 @@ TEST_F(InvoiceLedger, CustomsDutyOfTheIssuedLayersMovesFromCostToCustoms) {
         {"nothing issued", {}, 7, 0},
     };
     for (const customs_case& c : cases) {
-        const child_result run = in_child([&] {
+        const child_result run = in_process([&] {
             install_projects({"DA0515"});
             int memo = 0;
             for (const layer& l : c.layers) {
@@ -1171,7 +1172,7 @@ TEST_F(InvoiceLedger, SurchargeIsPostedAndCountedInTheGross) {
         const char* account;
     };
     const surcharge_case cases[] = {{"E1", "SURACC"}, {"E9", "4000"}, {"", "4000"}};
-    const child_result run = in_child([&] {
+    const child_result run = in_process([&] {
         install_projects({"DA0690"});
         clear_table("ce/ceexcod.m");
         clear_table("ce/cesurch.m");

@@ -9,6 +9,7 @@
 #include "common/orders/order_values/order_values.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/order_line_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/sales.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -107,7 +108,7 @@ TEST_F(LineCostOption, CustomerCostFlagShowsLineCostsUnderCostTypes) {
     for (const auto& c : cases) {
         if (*c.projects) set_projects({c.projects});
         else set_projects({});
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 see_projects();
                 cost_pass p(c.flag);

@@ -27,6 +27,7 @@
 #include "sales/line_templates/line_templates.h"
 #include "sales/testing/line_entry_test_support.h"
 #include "common/postings/fixed_assets/fixed_assets.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/projects_works.h"
 #include "extensions/sales.h"
 #include "tables/cost_helpers.h"
@@ -165,7 +166,7 @@ const std::string COMMENT_LINE = "=d\nTAB\n=Hello\nF9\n";
 
 TEST_F(LineDriver, EachPassIsOneTransactionAndFOneOnTheFirstRowLeaves) {
     put_header();
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             driver_pass p;
             opdet_enter_lines(p.context, 7);
@@ -194,7 +195,7 @@ TEST_F(LineDriver, EachPassIsOneTransactionAndFOneOnTheFirstRowLeaves) {
 
 TEST_F(LineDriver, LeavingAtOnceStillRewritesTheHeaderAndReleasesIt) {
     put_header();
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             driver_pass p;
             opdet_enter_lines(p.context, 0);
@@ -204,7 +205,7 @@ TEST_F(LineDriver, LeavingAtOnceStillRewritesTheHeaderAndReleasesIt) {
         "F1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     // Another process can take the header at once.
-    const child_result other = in_child([] {
+    const child_result other = in_process([] {
         ophead_row h{};
         ophead_x x{};
         EXPECT_TRUE(ophead_read(FileOpen(OPHEAD_FILE, 1), ORDER, 1, h, x)) << errcode;
@@ -277,7 +278,7 @@ TEST_F(LineDriver, ACustomerChangeGivesProductLinesNewCodesAndLeavesCommentLines
     put_line(2, 'P', "W1", "ITEM", "OLD");
     set_key("NL_INSTAL", "NO");
     set_key("OPNLACCESS", "YES");
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             driver_pass p;
             p.context.customer_changed = -1;
@@ -329,7 +330,7 @@ TEST_F(LineDriver, AChangedOrderTypeResetsTheOrdersAssetTemplates) {
             ASSERT_TRUE(fa_template_write(opdet_templates_handle(), t, &tx));
             ASSERT_EQ(opdet_template_link_write(std::string(key, 14), code), 0);
         }
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 driver_pass p;
                 p.context.order_type_changed = changed ? -1 : 0;
@@ -350,7 +351,7 @@ TEST_F(LineDriver, AChangedOrderTypeResetsTheOrdersAssetTemplates) {
 
 TEST_F(LineDriver, WithoutADiLineLeavingIsRefusedOneRowHigher) {
     put_header('Y');
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             driver_pass p;
             opdet_enter_lines(p.context, 0);
@@ -373,7 +374,7 @@ TEST_F(LineDriver, WithoutADiLineLeavingIsRefusedOneRowHigher) {
 TEST_F(LineDriver, PreviousLineOnTheFirstRowOfPageOneShowsTheSameLineAgain) {
     put_header();
     put_line(1, 'P', "W1", "ITEM");
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             driver_pass p;
             opdet_enter_lines(p.context, 0);
@@ -385,7 +386,7 @@ TEST_F(LineDriver, PreviousLineOnTheFirstRowOfPageOneShowsTheSameLineAgain) {
 
 TEST_F(LineDriver, AHeaderThatCannotBeRewrittenUndoesThePass) {
     put_header();
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             driver_pass p;
             opdet_set_step_tables(&erasing_tables);
@@ -419,7 +420,7 @@ TEST_F(LineDriver, PreviousPageFromPageTwoStandsOnTheLastRowOfPageOne) {
     for (int line = 1; line <= 9; ++line) put_line(line, 'P', "W1", "ITEM");
     std::string script;
     for (int n = 0; n < 9; ++n) script += "F7\n";  // to the free row 2 of page 2
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             driver_pass p;
             opdet_enter_lines(p.context, 0);
@@ -469,7 +470,7 @@ TEST_F(LineDriver, ADeletedLineLeavesTheOrderThroughItsSave) {
             put_line(line, 'C', "d", "");
             if (insertion) put_own_sequence(line);
         }
-        const child_result r = in_child(
+        const child_result r = in_process(
             [] {
                 see_projects();
                 driver_pass p;

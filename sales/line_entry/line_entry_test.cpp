@@ -12,6 +12,7 @@
 
 #include "common/orders/order_values/order_values.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -114,7 +115,7 @@ protected:
 
 TEST_F(LineEntry, ThreeLinesFillTheFirstRowsAndLeaveTheOtherSlotsEmpty) {
     put_lines(product_lines(3));
-    ASSERT_EQ(in_child([] {
+    ASSERT_EQ(in_process([] {
         line_pass p;
         for (int row = 1; row <= 3; ++row) {
             EXPECT_EQ(slot(row), "L1           " + std::to_string(row)) << row;
@@ -174,7 +175,7 @@ TEST_F(LineEntry, ARowShowsWhatItsLineAndTheOrderStatusCallFor) {
 TEST_F(LineEntry, ARowShowsItsNetPriceBesideItsMargin) {
     put_lines(product_lines(1));
     for (int margins : {1, 0}) {
-        ASSERT_EQ(in_child([&] {
+        ASSERT_EQ(in_process([&] {
             line_pass p;
             oi_put_line_rows(1, 8, 1);
             oi_show_line(1, 8, margins, p.handles.line, '5', ORDER, p.formats, 0, 0, 1, 0);
@@ -186,7 +187,7 @@ TEST_F(LineEntry, ARowShowsItsNetPriceBesideItsMargin) {
 
 TEST_F(LineEntry, ACommentLineShowsItsTextAndABlankedRowShowsNothing) {
     put_lines({{1, 'C'}, {2}});
-    ASSERT_EQ(in_child([] {
+    ASSERT_EQ(in_process([] {
         line_pass p;
         EXPECT_EQ(cell("description2", 1), "Comment 1");
         EXPECT_EQ(cell("product", 1), "");
@@ -203,7 +204,7 @@ TEST_F(LineEntry, WithExtendedTextsARowMarksALineThatHasOne) {
     std::snprintf(text, sizeof text, "%-10.10s%4d%3d", ORDER, 2, 1);
     put_row("op/opxtxt.m", text);
     set_projects({"DA0730"});
-    ASSERT_EQ(in_child([] {
+    ASSERT_EQ(in_process([] {
         see_projects();
         line_pass p;
         EXPECT_EQ(cell("tpresent", 1), "");
@@ -217,7 +218,7 @@ TEST_F(LineEntry, WithExtendedTextsARowMarksALineThatHasOne) {
 }
 
 TEST_F(LineEntry, RowSlotsTakeAndGiveKeysOfRowsOneToEightOnly) {
-    ASSERT_EQ(in_child([] {
+    ASSERT_EQ(in_process([] {
         char key[ROW_KEY_SIZE] = "L1           5";
         oi_row_key_slot(8, key, ROW_SLOT_PUT);
         oi_row_key_slot(9, key, ROW_SLOT_PUT);
@@ -234,7 +235,7 @@ TEST_F(LineEntry, RowSlotsTakeAndGiveKeysOfRowsOneToEightOnly) {
 }
 
 TEST_F(LineEntry, TheLineFormFollowsReservationsAndTheMode) {
-    ASSERT_EQ(in_child([] {
+    ASSERT_EQ(in_process([] {
         EXPECT_STREQ(oi_line_form_name(), "line_details");
         oi_line_form_select(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
         EXPECT_STREQ(oi_line_form_name(), "line_details");  // reservations not installed
@@ -245,7 +246,7 @@ TEST_F(LineEntry, TheLineFormFollowsReservationsAndTheMode) {
 
 TEST_F(LineEntry, AdvancingFromRowEightTurnsToPageTwoWithTheNinthLine) {
     put_lines(product_lines(9));
-    ASSERT_EQ(in_child([] {
+    ASSERT_EQ(in_process([] {
         line_pass p;
         EXPECT_EQ(double(p.work.page_total), 2);
         for (int n = 1; n <= 8; ++n) {
@@ -277,7 +278,7 @@ TEST_F(LineEntry, AdvancingFromRowEightTurnsToPageTwoWithTheNinthLine) {
 
 TEST_F(LineEntry, AnOrderWhoseLinesAreAllDespatchedEndsOnANewLine) {
     put_lines(product_lines(10, 'D'));
-    ASSERT_EQ(in_child([] {
+    ASSERT_EQ(in_process([] {
         line_pass p;
         oi_next_line(p.context, p.work);
         EXPECT_EQ(oi_load_current_line(p.context, p.work), 0);
@@ -290,7 +291,7 @@ TEST_F(LineEntry, AnOrderWhoseLinesAreAllDespatchedEndsOnANewLine) {
 
 TEST_F(LineEntry, PartDespatchedAndDespatchedLinesAreLoadedOutsideOrderEntry) {
     put_lines({{1, 'P', "ITEM", 1, 'P'}});
-    ASSERT_EQ(in_child([] {
+    ASSERT_EQ(in_process([] {
         line_pass p(OPMODE_DIRECT | OPMODE_INVOICE);
         p.advance();
         EXPECT_EQ(p.work.read_row, -1);
@@ -301,7 +302,7 @@ TEST_F(LineEntry, PartDespatchedAndDespatchedLinesAreLoadedOutsideOrderEntry) {
 }
 
 TEST_F(LineEntry, ANewLineTakesTheOrderWarehouseWhenTheSameWarehouseApplies) {
-    ASSERT_EQ(in_child([] {
+    ASSERT_EQ(in_process([] {
         line_pass p;
         std::snprintf(p.header.warehouse, sizeof p.header.warehouse, "W2");
         p.context.same_warehouse = 1;
@@ -323,7 +324,7 @@ TEST_F(LineEntry, PriceTextsTakeTheDiscountTheStatusAndThePickQuantity) {
     put_row("op/opdet.m", line);
     set_key("OPBACKPICK", "LINES");
     set_projects({"DA0609"});
-    ASSERT_EQ(in_child([] {
+    ASSERT_EQ(in_process([] {
         see_projects();
         line_pass p;
         p.advance();
@@ -363,7 +364,7 @@ using line_entry_test::a_comment;
 TEST_F(LineEntry, AStandardCommentInsertsItsFilledTextsOnConsecutiveRows) {
     put_row("op/opcomm.m", a_comment("TERMS", {"Text one", "Text two", "", "Text four"}));
     put_lines({{1}});
-    ASSERT_EQ(in_child([] {
+    ASSERT_EQ(in_process([] {
         line_pass p;
         p.advance();
         p.advance();
@@ -388,7 +389,7 @@ TEST_F(LineEntry, AStandardCommentInsertsItsFilledTextsOnConsecutiveRows) {
 TEST_F(LineEntry, AStandardCommentStopsAtAProductLineAndRewritesCommentLines) {
     put_row("op/opcomm.m", a_comment("TERMS", {"New one", "New two", "New three"}));
     put_lines({{1, 'C'}, {2, 'C'}, {3}});
-    ASSERT_EQ(in_child([] {
+    ASSERT_EQ(in_process([] {
         line_pass p;
         p.advance();
         std::snprintf(p.work.line.product, sizeof p.work.line.product, "%-20s", "TERMS");
@@ -408,7 +409,7 @@ TEST_F(LineEntry, AStandardCommentStopsAtAProductLineAndRewritesCommentLines) {
 TEST_F(LineEntry, WithRenumberingOnlyTheFirstCommentTextIsInserted) {
     put_row("op/opcomm.m", a_comment("TERMS", {"Text one", "Text two"}));
     set_projects({"DA0619"});
-    ASSERT_EQ(in_child([] {
+    ASSERT_EQ(in_process([] {
         line_pass p;
         p.work.renumber_switch = -1;
         p.advance();
@@ -425,7 +426,7 @@ TEST_F(LineEntry, WithRenumberingOnlyTheFirstCommentTextIsInserted) {
 }
 
 TEST_F(LineEntry, AnUnknownStandardCommentIsRefused) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             line_pass p;
             p.advance();
@@ -443,7 +444,7 @@ TEST_F(LineEntry, AnUnknownStandardCommentIsRefused) {
 
 TEST_F(LineEntry, SteppingBackFromTheFirstRowOfTheFirstPageFails) {
     put_lines(product_lines(2));
-    ASSERT_EQ(in_child([] {
+    ASSERT_EQ(in_process([] {
         line_pass p;
         p.advance();
         EXPECT_EQ(oi_step_back_row(p.context, p.work), 0);
@@ -454,7 +455,7 @@ TEST_F(LineEntry, SteppingBackFromTheFirstRowOfTheFirstPageFails) {
 
 TEST_F(LineEntry, SteppingBackLoadsTheLineAboveAndSkipsDespatchedLines) {
     put_lines({{1}, {2, 'P', "ITEM", 1, 'D'}, {3}});
-    ASSERT_EQ(in_child([] {
+    ASSERT_EQ(in_process([] {
         line_pass p;
         // Row 2 is passed over going forward: the third advance stands on
         // the free row 4.
@@ -478,7 +479,7 @@ TEST_F(LineEntry, SteppingBackSkipsDespatchedLinesPageAfterPage) {
     lines[0].state = ' ';
     lines[16].state = ' ';
     put_lines(lines);
-    ASSERT_EQ(in_child([] {
+    ASSERT_EQ(in_process([] {
         line_pass p;
         p.advance();
         ASSERT_EQ(loaded_key(p.work), "L1           1");
@@ -497,7 +498,7 @@ TEST_F(LineEntry, SteppingBackFromPageTwoStandsOnTheLowestAmendableLine) {
     std::vector<line_shape> lines = product_lines(9);
     lines[7].state = 'D';  // line 8 on row 8 of page 1
     put_lines(lines);
-    ASSERT_EQ(in_child([] {
+    ASSERT_EQ(in_process([] {
         line_pass p;
         p.advance(8);
         ASSERT_EQ(p.work.page, 2);
@@ -545,7 +546,7 @@ TEST_F(LineEntry, WithLineInsertionRowsFollowTheDisplaySequenceBothWays) {
     put_sequence(9, 1, 1);
     put_sequence(20, 1, 2);
     set_projects({"DA0619"});
-    ASSERT_EQ(in_child([] {
+    ASSERT_EQ(in_process([] {
         see_projects();
         line_pass p;
         const char* page_1[] = {"1", "9", "2", "3", "4", "5", "6", "7"};
@@ -568,7 +569,7 @@ TEST_F(LineEntry, WithFreeOfChargeRecordsARowShowsTheLineItsSequenceRowNames) {
     put_lines(product_lines(3));
     put_sequence(3, 1, 0);  // the sequence key of line 1 names line 3
     set_projects({"DA0514"});
-    ASSERT_EQ(in_child([] {
+    ASSERT_EQ(in_process([] {
         see_projects();
         line_pass p;
         int number = 1;

@@ -8,6 +8,7 @@
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/order_line_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "sales/line_entry/line_entry.h"
@@ -61,7 +62,7 @@ protected:
 // Every amount and price of the line is kept as it was before entry,
 // whatever is installed.
 TEST_F(LineImage, KeepsTheAmountsAndPricesOfTheLine) {
-    ASSERT_EQ(in_child([] {
+    ASSERT_EQ(in_process([] {
         const imaged_line l;
         line_image image{};
         oi_take_line_image(image, l.line, OPMODE_ORDER_ENTRY, l.legal, l.x);
@@ -93,7 +94,7 @@ TEST_F(LineImage, InstalledFeaturesAddTheirBeforeValues) {
     set_projects({"DA0609", "DA0746", "DA0820"});
     set_key("OPBACKPICK", "LINES");
     set_key("LEGALPAPER", "INVOICE");
-    ASSERT_EQ(in_child([] {
+    ASSERT_EQ(in_process([] {
         see_projects();
         const imaged_line l;
         line_image image{};
@@ -110,7 +111,7 @@ TEST_F(LineImage, InstalledFeaturesAddTheirBeforeValues) {
         EXPECT_EQ(image.pick_qty, 0);
     }).status, 0);
     set_key("LEGALPAPER", "INDIA");
-    ASSERT_EQ(in_child([] {
+    ASSERT_EQ(in_process([] {
         const imaged_line l;
         line_image image{};
         oi_take_line_image(image, l.line, OPMODE_ORDER_ENTRY, l.legal, l.x);
@@ -147,7 +148,7 @@ TEST_F(LineImage, NewLineDefaultsOfReturnsAndAssets) {
     };
     for (const auto& c : cases) {
         set_projects({c.project});
-        ASSERT_EQ(in_child([&] {
+        ASSERT_EQ(in_process([&] {
             see_projects();
             order_line_test::order_line_blocks b("R1", c.mode);
             field_set(b.header_x.return_reason, "DAMAGED");

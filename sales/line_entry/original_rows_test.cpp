@@ -13,6 +13,7 @@
 #include "common/orders/original_orders/original_orders.h"
 #include "common/orders/original_orders/original_orders_test_support.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
 #include "records/catalogue/catalogue.h"
 #include "sales/line_entry/line_entry.h"
@@ -74,7 +75,7 @@ protected:
 };
 
 TEST_F(OriginalRows, ASplitLineTakesOneRowWithItsValuesSummed) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         see_projects();
         line_pass p;
         oi_put_line_rows(1, 8, 1);

@@ -13,6 +13,7 @@
 #include "common/orders/order_values/order_values.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/order_line_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/build_paths.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -189,7 +190,7 @@ struct insert_pass : order_line_test::order_line_blocks {
 
 TEST(LineInsertion, InsertsBeforeTheCurrentRowAndDeletesTheInsertedLine) {
     for (int n = 1; n <= 3; ++n) put_line("I1", n);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             insert_pass p("I1");
             p.rows({1, 2, 3});
@@ -222,7 +223,7 @@ TEST(LineInsertion, RefusesLinesOutsideTheSequenceAndErasesNothing) {
     put_line("I2", 1);
     put_line("I2", 2);
     put_line("I2", 3, false);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             insert_pass p("I2");
             p.rows({1, 2, 3});
@@ -246,7 +247,7 @@ TEST(LineInsertion, PageTwoKnowsTheLineBeforeItAndGoesBackWhenItsFirstRowGoes) {
     for (int n = 1; n <= 10; ++n) put_line("I3", n);
     ASSERT_EQ(opdet_sequence_shift(line_key("I3", 2).c_str(), line_key("I3", 11).c_str(), 0, 0), -1);
     put_line("I3", 11, false);
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         insert_pass p("I3");
         // Page 1: 1 11 2 3 4 5 6 7; page 2: 8 9 10.
         p.rows({8, 9, 10});

@@ -13,6 +13,7 @@
 #include "common/orders/order_values/order_values.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/order_line_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
 #include "platform/screen/appctx.h"
 #include "sales/line_entry/line_step.h"
@@ -86,7 +87,7 @@ protected:
 };
 
 std::string run(const std::function<void()>& body, const std::string& script) {
-    const auto r = in_child(
+    const auto r = in_process(
         [&] {
             setapp("op", "order_entry", 1);
             body();

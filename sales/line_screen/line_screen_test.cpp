@@ -22,6 +22,7 @@
 #include "common/orders/order_values/order_values.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/order_line_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -340,7 +341,7 @@ struct screen_pass : order_line_test::order_line_blocks {
 };
 
 TEST(ServiceDetails, ProductLineBecomesAServiceOnlyOnStandardOrdersAndQuotations) {
-    const child_result refused = in_child(
+    const child_result refused = in_process(
         [] {
             screen_pass p(ORDER_ENTRY, "5");
             p.work.read_row = -1;
@@ -352,7 +353,7 @@ TEST(ServiceDetails, ProductLineBecomesAServiceOnlyOnStandardOrdersAndQuotations
     EXPECT_NE(refused.transcript.find("POPUP cannot_change_to_service"), std::string::npos) << refused.transcript;
     EXPECT_EQ(refused.transcript.find("READ service_details"), std::string::npos);
 
-    const child_result allowed = in_child(
+    const child_result allowed = in_process(
         [] {
             screen_pass p(ORDER_ENTRY | OPMODE_QUOTATION, "Q");
             p.work.read_row = -1;
@@ -365,7 +366,7 @@ TEST(ServiceDetails, ProductLineBecomesAServiceOnlyOnStandardOrdersAndQuotations
 }
 
 TEST(ServiceDetails, CostIsReadBackAndABadCostKeepsTheFormOpen) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             screen_pass p;
             field_set(p.work.line.description, "Fitting");
@@ -381,7 +382,7 @@ TEST(ServiceDetails, CostIsReadBackAndABadCostKeepsTheFormOpen) {
     EXPECT_NE(r.transcript.find("POPUP invalid_number"), std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("READ service_details.cost = \"4.00\""), std::string::npos) << r.transcript;
 
-    const child_result abandoned = in_child(
+    const child_result abandoned = in_process(
         [] {
             screen_pass p;
             p.work.line.unit_cost = 4;
@@ -408,7 +409,7 @@ TEST(ServiceDetails, TheTypedCostReachesTheCostRuleAsTyped) {
                                {"12.5", "12.5", 12.5}};
     for (const cost_case& c : cases) {
         SCOPED_TRACE(c.typed);
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 screen_pass p;
                 p.work.line.unit_cost = 4;
@@ -424,7 +425,7 @@ TEST(ServiceDetails, TheTypedCostReachesTheCostRuleAsTyped) {
             std::string("ENTER\nENTER\n=") + c.typed + "\nF9\n");
         EXPECT_EQ(r.status, 0) << r.transcript;
     }
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             screen_pass p;
             EXPECT_EQ(opdet_service_details(p.context, p.work, p.product), STEP_NEXT);
@@ -439,7 +440,7 @@ TEST(ServiceDetails, TheTypedCostReachesTheCostRuleAsTyped) {
 // backwards is set, once more from step 2; expects the run's final index.
 // The transcript of the run.
 std::string service_details_reached(bool backwards, const char* application, const char* script, int expected) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             screen_pass p;
             setapp("op", application, 10);
@@ -481,7 +482,7 @@ TEST(ServiceDetails, FormWithoutFieldsIsPassedOverForwardAndBackwards) {
 
 TEST(CommentEntry, AttachValueMustBeBlankNextOrPrevious) {
     set_projects({"DA0431"});
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             see_projects();
             screen_pass p;
@@ -510,7 +511,7 @@ TEST(CommentEntry, LoadedLineBecomesACommentOnlyOnStandardOrdersAndQuotations) {
         {'C', "5", STEP_NEXT, "Widget long text"},    // an existing comment is amended
     };
     for (const comment_case& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 screen_pass p(ORDER_ENTRY, c.status);
                 p.work.read_row = -1;
@@ -595,7 +596,7 @@ protected:
 };
 
 TEST_F(LineScreen, ProductLineRunsItsStepsAndAbandoningShowsTheStoredLine) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             array_pass p;
             ASSERT_EQ(p.work.read_row, -1);
@@ -624,7 +625,7 @@ TEST_F(LineScreen, ProductLineRunsItsStepsAndAbandoningShowsTheStoredLine) {
 }
 
 TEST_F(LineScreen, PickConfirmationIgnoresDeleteOnAnExistingLine) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             array_pass p(ORDER_ENTRY | OPMODE_PICK_CONFIRM);
             EXPECT_EQ(p.screen(), 0);
@@ -651,7 +652,7 @@ TEST_F(LineScreen, PickConfirmationKeepsTheLotsOfALine) {
         put_row("op/opdet.m", l);
     }
     set_projects({"DA0740"});
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             see_projects();
             array_pass p(ORDER_ENTRY | OPMODE_PICK_CONFIRM);
@@ -672,7 +673,7 @@ TEST_F(LineScreen, PickConfirmationKeepsTheLotsOfALine) {
 
 TEST_F(LineScreen, NoInsertBeforeTheFirstLineOfTheOrder) {
     set_projects({"DA0619"});
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             see_projects();
             array_pass p;
@@ -693,7 +694,7 @@ const opdet_original_line_services five_lines{
 
 TEST_F(LineScreen, GoToLineAsksAgainForZeroAndStopsAtTheLastOriginalLine) {
     set_projects({"DA0282"});
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             see_projects();
             opdet_set_original_line_services(&five_lines);
@@ -727,7 +728,7 @@ const opdet_original_line_services browsed_lines{
 
 TEST_F(LineScreen, F9ChoosesTheOrderLineOfAnOriginalLineAndACarriedLineLeavesTheRow) {
     set_projects({"DA0282"});
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             see_projects();
             opdet_set_original_line_services(&browsed_lines);
@@ -759,7 +760,7 @@ TEST_F(LineScreen, TwelveTogglesTheViews) {
     for (const toggle_case& c : cases) {
         if (std::string(c.project).find(' ') != std::string::npos) set_projects({"DA0431", "DA0730"});
         else set_projects({c.project});
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             see_projects();
             std::vector<int> views;
             int view = c.from;
@@ -771,7 +772,7 @@ TEST_F(LineScreen, TwelveTogglesTheViews) {
     // On the screen: F12 shows the three toggle forms in turn and comes
     // back to the line form, where F1 leaves.
     set_projects({"DA0431"});
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             see_projects();
             array_pass p;
@@ -792,7 +793,7 @@ using line_entry_test::a_comment;
 
 TEST_F(LineScreen, StandardCommentCodeOnANewRowInsertsItsLines) {
     put_row("op/opcomm.m", a_comment("TERMS", {"Net 30 days", "Carriage paid", "", "Thank you"}));
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             array_pass p;
             opdet_set_step_tables(nullptr);  // the real steps of comment lines
@@ -816,7 +817,7 @@ TEST_F(LineScreen, StandardCommentCodeOnANewRowInsertsItsLines) {
 }
 
 TEST_F(LineScreen, StoreBrowseWithoutAProductRefusesAndLeavesTheRow) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             array_pass p;
             p.advance(2);
@@ -836,7 +837,7 @@ TEST_F(LineScreen, StoreBrowseWithoutAProductRefusesAndLeavesTheRow) {
 TEST_F(LineScreen, DetailsLegendHoldsAtMostSixTextsARow) {
     set_projects({"DA0263", "DA0746", "DA0820", "DA0277", "DA0282"});
     set_key("RB_INSTAL", "YES");
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         see_projects();
         line_details_legend_inputs in;
         in.mode = ORDER_ENTRY;
@@ -869,7 +870,7 @@ TEST_F(LineScreen, DetailsLegendHoldsAtMostSixTextsARow) {
 
 TEST_F(LineScreen, ArrayLegendJoinsItsTextsInOrder) {
     set_projects({"DA0730", "DA0282"});
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         see_projects();
         oi_line_fkey_sets(-1, ORDER_ENTRY, 2, 0, 0, 0, 0, 0, -1);
         EXPECT_EQ(std::string(oi_line_legend_text(2)),
@@ -894,7 +895,7 @@ TEST_F(LineScreen, FiscalProductCodeTypedWithoutWarehouseNamesItsStockRecord) {
     field_set(d.product, "HAT");
     put_row("st/stsdescl.m", d);
     set_key("LEGALPAPER", "INVOICE");
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             array_pass p;
             p.advance(2);
@@ -920,7 +921,7 @@ TEST_F(LineScreen, BrowseFromTheWarehouseFieldEndsWhenNoWarehouseIsChosen) {
         field_set(w.warehouse, "W1");
         return w;
     }());
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             array_pass p;
             p.handles.warehouse = FileOpen(15, 1);
@@ -940,7 +941,7 @@ TEST_F(LineScreen, ServiceChosenFromTheMenuHasNoWarehouse) {
     field_set(sv.service, "FIT");
     field_set(sv.description, "Fitting");
     put_row("op/opserv.m", sv);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             array_pass p(ORDER_ENTRY | OPMODE_PICK_CONFIRM);
             p.handles.service = FileOpen(7, 1);
@@ -983,7 +984,7 @@ TEST_F(LineScreen, MoveListKeepsAnExistingLineAndIsIgnoredOnANewRow) {
 
 TEST_F(LineScreen, StockCreditNoteKeepsTheStockKeyOfItsLinesAndTakesNewCommentsOnly) {
     set_projects({"DA0611"});
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             see_projects();
             array_pass p(CREDIT | OPMODE_CREDIT_STOCK);
@@ -1031,7 +1032,7 @@ const opdet_section_services test_sections{
 
 TEST(CommentSections, NextSectionAndUnknownOrBadCodes) {
     set_projects({"DA0277", "DA0282"});
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             see_projects();
             opdet_set_section_services(&test_sections);
@@ -1099,7 +1100,7 @@ TEST_F(LineScreen, FinishedInsertedLineStaysOnItsRowAsAnExistingLine) {
             std::snprintf(seq.line_key, sizeof seq.line_key, "%-10.10s%4d    ", ORDER, n);
             put_row("op/opdeth.m", seq);
         }
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 see_projects();
                 array_pass p;
@@ -1185,7 +1186,7 @@ TEST_F(LineScreen, BrowsesRunUnderTheBranchRestriction) {
     for (const auto& c : cases) {
         if (*c.projects) set_projects({c.projects});
         else set_projects({});
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 see_projects();
                 setenv("VESTRA_USER", c.user, 1);

@@ -9,6 +9,7 @@
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/order_line_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/screen/appctx.h"
@@ -69,7 +70,7 @@ protected:
 // row is told and the line goes on as it was; one whose address has no
 // geocode row, or whose geocode is not the order's ship-to, is refused.
 TEST_F(LineTaxGeography, StockLineTakesItsWarehouseGeocodeOrIsRefused) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             see_projects();
             setapp("op", "order_entry", 10);
@@ -132,7 +133,7 @@ TEST_F(LineTaxGeography, ServiceLineTakesThePairOfTheOrderItsDefaultNames) {
         set_key("OPSERVDEF", c.servdef);
         if (*c.projects) set_projects({c.projects});
         else set_projects({});
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             see_projects();
             setapp("op", "order_entry", 10);
             tax_pass p;

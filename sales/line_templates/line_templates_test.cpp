@@ -17,6 +17,7 @@
 #include "common/orders/order_line_erase/order_line_erase.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/order_line_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "extensions/projects_works.h"
 #include "extensions/sales.h"
@@ -211,7 +212,7 @@ TEST_F(LineTemplates, ANewLineTakesItsTemplatesFromTheDefaultAtOnce) {
 TEST_F(LineTemplates, LoweringTheQuantityBelowTheTemplatesAsksWhichToDelete) {
     const std::string key = key_of("LT1", 1);
     for (const char* code : {"T00001", "T00002", "T00003"}) put_template(key, code);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             app_context_scope app("op", "order_entry", 10);
             line_pass pass(1, false);
@@ -242,7 +243,7 @@ TEST_F(LineTemplates, TheClerkEntersTheTemplatesUpToTheQuantity) {
     put_default("NEW", 'N');
     const std::string key = key_of("LT1", 1);
     put_template(key, "T00001");
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             line_pass pass(3, false);
             opdet_template_count_set(pass.work.line_x, 1);
@@ -260,7 +261,7 @@ TEST_F(LineTemplates, TheClerkEntersTheTemplatesUpToTheQuantity) {
     EXPECT_EQ(field_text(t.description), "Lathe from the defau");
     EXPECT_DOUBLE_EQ(t.capital_cost, 120.5);
     // The clerk leaving the entry of a new one keeps what was saved.
-    const child_result left = in_child(
+    const child_result left = in_process(
         [&] {
             line_pass pass(4, false);
             opdet_template_count_set(pass.work.line_x, 3);
@@ -280,7 +281,7 @@ TEST_F(LineTemplates, AnAdditionIsCopiedForTheRestOfTheQuantity) {
     set_key("NL_INSTAL", "NO");
     put_default("NEW", 'N');
     const std::string key = key_of("LT1", 1);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             line_pass pass(3, true);
             fadeftp_row d{};
@@ -304,7 +305,7 @@ TEST_F(LineTemplates, AnAdditionIsCopiedForTheRestOfTheQuantity) {
     }
     // F1 on the question makes no copy: the entry asks for the next one.
     clear_table("op/opdettp.m");
-    const child_result none = in_child(
+    const child_result none = in_process(
         [&] {
             line_pass pass(2, true);
             EXPECT_EQ(opdet_templates_copy(std::array<char, 16>{"T00042"}.data(), key.c_str(), 1), 0);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
@@ -94,7 +95,7 @@ bool has(const std::string& t, const std::string& part) { return t.find(part) !=
 // script; expects result. The transcript; the allocated total in *amount.
 std::string check(const char* account, double value, const std::string& script, int result, double* amount = nullptr) {
     const std::string amount_file = (company->root() / "amount").string();
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             app_context_scope app("op", "order_entry", 10);
             ophead_row header{};

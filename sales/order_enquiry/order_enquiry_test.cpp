@@ -14,6 +14,7 @@
 #include "common/ledgers/currencies/currency_test_support.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/startup/programs.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/process.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"
@@ -112,7 +113,7 @@ TEST_P(OrderEnquiry, CalledModeReturnsToItsCallerWithItsScreen) {
         set_key("LEGALPAPER", c.legal);
         set_key("PL_INSTAL", nullptr);
         const long next = uniqueno() + 1;
-        const child_result r = common_test::in_child(
+        const child_result r = common_test::in_process(
             [] {
                 setapp("op", "order_entry", 10);
                 openform("select_quantity");
@@ -597,7 +598,7 @@ TEST_P(OrderEnquiry, F14ShowsThePageInTheAlternativeCurrencyAndBack) {
         common_test::set_projects(c.facility ? std::initializer_list<const char*>{"DA0659"}
                                              : std::initializer_list<const char*>{},
                                   company());
-        const child_result r = common_test::in_child(
+        const child_result r = common_test::in_process(
             [] {
                 common_test::see_projects();
                 setenv("VESTRA_TODAY", "20240115", 1);
@@ -911,7 +912,7 @@ TEST_P(OrderEnquiry, ThePrintCarriesTheLotsOfEachLine) {
                                   company());
         common_test::see_projects();
         const bool service = c.service;
-        const child_result r = common_test::in_child(
+        const child_result r = common_test::in_process(
             [service] {
                 static const dl_services lots{nullptr, two_lots, nullptr};
                 dl_set_services(service ? &lots : nullptr);
@@ -1068,7 +1069,7 @@ TEST_P(OrderEnquiry, DiscountChargesComeThroughTheLaterServices) {
     for (const auto& c : cases) {
         const std::string script = c.doubles ? "F10\nF1\n" : "ENTER\nF10\nF1\n";
         common_test::set_projects(c.projects, company());
-        const child_result r = common_test::in_child(
+        const child_result r = common_test::in_process(
             [&] {
                 common_test::see_projects();
                 setenv("VESTRA_TODAY", "20240115", 1);
@@ -1123,7 +1124,7 @@ TEST_P(OrderEnquiry, LinesFollowTheirLinksWhereLinesCanBeInserted) {
         link(n, sequence);
     }
     common_test::set_projects({"DA0514"}, company());
-    const child_result r = common_test::in_child(
+    const child_result r = common_test::in_process(
         [] {
             common_test::see_projects();
             static openq_later_services services;
@@ -1154,7 +1155,7 @@ TEST_P(OrderEnquiry, OriginalOrdersAndSectionsComeThroughTheLaterServices) {
     common_test::clear_table("op/oporigx.m");
     order_of_lines("OR1", 2);
     common_test::set_projects({"DA0277", "DA0282"}, company());
-    const child_result r = common_test::in_child(
+    const child_result r = common_test::in_process(
         [] {
             common_test::see_projects();
             static openq_later_services services;
@@ -1360,7 +1361,7 @@ TEST_P(OrderEnquiry, AnArchiveSetIsReadThroughTheArchiveServices) {
     put_order(order("AR1", "C2", '1'));
     put_line(line("AR1", 1, "NEW1", 1));
     auto run_archive = [&](bool give_up) {
-        return common_test::in_child(
+        return common_test::in_process(
             [give_up] {
                 const openq_archive_services services{double_dir, double_choose, double_table, double_name};
                 openq_set_archive_services(&services);

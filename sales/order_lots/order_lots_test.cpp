@@ -14,6 +14,7 @@
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/order_line_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "common/orders/order_stock/line_work.h"
 #include "common/stock/stock_record/stock_record.h"
@@ -170,7 +171,7 @@ TEST(OrderLots, TheLinesLotsAgainstItsQuantity) {
         }
         const int want = c.answer;
         const child_result r =
-            in_child([&] { EXPECT_EQ(lot_check_line_qty(key.c_str(), 5), want); }, c.script);
+            in_process([&] { EXPECT_EQ(lot_check_line_qty(key.c_str(), 5), want); }, c.script);
         EXPECT_EQ(r.status, 0) << c.what << r.transcript;
         if (*c.shown) {
             EXPECT_NE(r.transcript.find(c.shown), std::string::npos) << c.what << r.transcript;
@@ -196,7 +197,7 @@ TEST(OrderLots, TheOrdersLotsAgainstItsLines) {
     } cases[] = {{true, -1}, {false, 0}};
     for (const auto& c : cases) {
         const child_result r =
-            in_child([&] { EXPECT_EQ(lot_check_order("O1", c.allocated), c.answer); }, c.allocated ? "" : "ENTER\n");
+            in_process([&] { EXPECT_EQ(lot_check_order("O1", c.allocated), c.answer); }, c.allocated ? "" : "ENTER\n");
         EXPECT_EQ(r.status, 0) << r.transcript;
         EXPECT_EQ(r.transcript.find("POPUP lot_nomatch") != std::string::npos, !c.allocated) << r.transcript;
     }
@@ -204,11 +205,11 @@ TEST(OrderLots, TheOrdersLotsAgainstItsLines) {
     put_line("O1", 4, 'B', 1);
     for (const auto& [script, answer] : {std::pair{"F9\n", -1}, std::pair{"F1\n", 0}}) {
         const int want = answer;
-        const child_result r = in_child([&] { EXPECT_EQ(lot_check_order("O1", true), want); }, script);
+        const child_result r = in_process([&] { EXPECT_EQ(lot_check_order("O1", true), want); }, script);
         EXPECT_EQ(r.status, 0) << r.transcript;
     }
     // lot_check_present: the order has lots; another has none.
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         EXPECT_EQ(lot_check_present("O1"), -1);
         EXPECT_EQ(lot_check_present("O"), 0);
     },
@@ -232,7 +233,7 @@ void run_screen(const screen_case& c, const std::vector<order_lot_entry>& before
     if (!before.empty()) {
         ASSERT_EQ(lot_save_line(key.c_str(), before), -1);
     }
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             order_lot_context context;
             std::snprintf(context.stock_key, sizeof context.stock_key, "%s", stock_test::item("LOTTED").c_str());
@@ -297,7 +298,7 @@ TEST(OrderLotsScreen, ExpiryDatesAreCalculated) {
     ASSERT_TRUE(FileWritex(8, 1, -1, &stock, &x, 0, sizeof stock, sizeof x));
     const std::string key = line_key("S2", 1);
     ASSERT_EQ(lot_save_line(key.c_str(), {lot("OLD", 2, "01/02/24", "")}), -1);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             order_lot_context context;
             std::snprintf(context.stock_key, sizeof context.stock_key, "%s", stock_test::item("LOTTED").c_str());

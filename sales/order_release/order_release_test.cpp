@@ -18,6 +18,7 @@
 #include "common/orders/forward_orders/line_stock_reads.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "platform/base/build_paths.h"
 #include "platform/base/dates.h"
@@ -496,7 +497,7 @@ TEST_F(OrderRelease, ALockedStockRowIsReadAsOftenAsOpRelLockSays) {
     add_stock("HELD", 10);
     set_key("OPRELLOCK", "3");
     with_row_locked("st/stock.m", "W1HELD                ", [&] {
-        const child_result c = in_child(
+        const child_result c = in_process(
             [] {
                 const int h = FileOpen(STOCK_FILE, 2);
                 stock_row s{};
@@ -748,7 +749,7 @@ TEST_F(OrderRelease, ARunBesideOrderEntryKeepsBothAllocations) {
                                   dir / "beside-err");
     // Order entry: five lines of one unit each, each allocated in a
     // transaction of its own through the stock services of order lines.
-    const child_result entry = in_child(
+    const child_result entry = in_process(
         [] {
             const int h = FileOpen(STOCK_FILE, 2);
             for (int i = 0; i < 5; ++i) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -90,7 +91,7 @@ std::string row(const char* product, const char* serial, const char* key = "ENTE
 
 // Runs body in pick confirmation under script; the transcript.
 std::string run(const std::function<void()>& body, const std::string& script) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             st_settings().serial_chars[0] = '@';
             st_settings().serial_chars[1] = '#';

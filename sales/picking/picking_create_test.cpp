@@ -19,6 +19,7 @@
 
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "common/stock/allocation/allocation.h"
 #include "platform/base/dates.h"
@@ -44,7 +45,7 @@
 namespace {
 
 using common_test::clear_table;
-using common_test::in_child;
+using common_test::in_process;
 using common_test::put_row;
 using common_test::set_key;
 
@@ -236,7 +237,7 @@ TEST_F(PickingCreate, StockRowWithoutBatchesByteForByte) {
     add_order("SO1", '5');
     add_line("SO1", 1, 'P', "WIDGET", 5, 5, 1, "BIN7");
     add_stock("WIDGET");
-    const auto child = in_child([] {
+    const auto child = in_process([] {
         test_run t;
         t.r.seq = 3;
         EXPECT_EQ(t.build("SO1"), 1);
@@ -279,7 +280,7 @@ TEST_F(PickingCreate, ServicesRule) {
     add_line("SV1", 3, 'C', "", 0, 0, 0);
     add_line("SV1", 4, 'S', "VISIT", 0, 0, 0, "", "03");
     add_service("FIT");
-    const auto without = in_child([] {
+    const auto without = in_process([] {
         test_run t;
         t.r.seq = 10;
         t.r.include_services = 'n';
@@ -291,7 +292,7 @@ TEST_F(PickingCreate, ServicesRule) {
     EXPECT_TRUE(rows().empty());
     EXPECT_EQ(std::string(rtrim(field_text(header_of("SV1").picking_status))), "") << "no list number";
 
-    const auto with = in_child([] {
+    const auto with = in_process([] {
         test_run t;
         t.r.include_services = 'y';
         EXPECT_EQ(t.build("SV1"), 1);
@@ -317,7 +318,7 @@ TEST_F(PickingCreate, BackOrderRows) {
     add_order("BO2", '4');
     add_line("BO2", 1, 'P', "WIDGET", 6, 0, 0);
     add_stock("WIDGET");
-    const auto child = in_child([] {
+    const auto child = in_process([] {
         test_run t;
         t.r.s.da0609 = true;
         t.r.include_backs = 'y';
@@ -364,7 +365,7 @@ TEST_F(PickingCreate, WarehouseRangeAndSeparateWarehouses) {
     add_line("WH1", 3, 'S', "FIT", 1, 1, 0, "", "02");
     add_stock("WIDGET", "01");
     add_stock("WIDGET", "02");
-    const auto child = in_child([] {
+    const auto child = in_process([] {
         test_run t;
         t.r.separate_wh = 'y';
         t.r.include_services = 'y';
@@ -389,7 +390,7 @@ TEST_F(PickingCreate, SequenceLimit) {
     add_line("FULL", 2, 'P', "GADGET", 1, 1, 0);
     add_stock("WIDGET");
     add_stock("GADGET");
-    const auto child = in_child(
+    const auto child = in_process(
         [] {
             test_run t;
             t.r.seq = 61999;
@@ -416,7 +417,7 @@ TEST_F(PickingCreate, FailedWriteLeavesTheOrderAlone) {
     std::memcpy(&taken, "000001  BIN1      GADGET              0001", 42);
     std::memcpy(taken.line_ref, "OTHER        1", 14);
     put_row("op/oppick.m", taken);
-    const auto child = in_child(
+    const auto child = in_process(
         [] {
             test_run t;
             EXPECT_EQ(t.build("DUP"), -1);
@@ -437,7 +438,7 @@ TEST_F(PickingCreate, BatchRowsAllocate) {
     add_stock("WIDGET");
     stock_test::put_passed_layer(stock_test::item("WIDGET").c_str(), "000001", 4);
     stock_test::put_passed_layer(stock_test::item("WIDGET").c_str(), "000002", 2);
-    const auto child = in_child(
+    const auto child = in_process(
         [] {
             test_run t('y');
             EXPECT_EQ(t.build("BA1"), 1);
@@ -461,7 +462,7 @@ TEST_F(PickingCreate, BatchRowsAllocate) {
     add_order("BA2", '5');
     add_line("BA2", 1, 'P', "EMPTY", 2, 2, 0);
     add_stock("EMPTY");
-    const auto empty = in_child(
+    const auto empty = in_process(
         [] {
             test_run t('y');
             EXPECT_EQ(t.build("BA2"), 0);
@@ -502,7 +503,7 @@ TEST_F(PickingCreate, AllocationToAnotherWarehouseIsReplaced) {
         a.alloc_qty = 3;
         put_row("st/stalloc.m", a);
     }
-    const auto child = in_child(
+    const auto child = in_process(
         [] {
             test_run t('y');
             EXPECT_EQ(t.build("BB1"), 1);
@@ -547,7 +548,7 @@ TEST_F(PickingCreate, BundleComponentsInWarehouseOrder) {
     }
     for (const char* p : {"KIT", "ALP", "MID"}) add_stock(p, "01");
     add_stock("ZED", "02");
-    const auto child = in_child([] {
+    const auto child = in_process([] {
         test_run t;
         t.r.s.da0651 = true;
         EXPECT_EQ(t.build("KIT1"), 1);
@@ -578,7 +579,7 @@ TEST_F(PickingCreate, RangeCreateOneTransactionPerOrder) {
     std::memcpy(&taken, "000001  BIN1      GADGET              0001", 42);
     std::memcpy(taken.line_ref, "OTHER        1", 14);
     put_row("op/oppick.m", taken);
-    const auto child = in_child(
+    const auto child = in_process(
         [] {
             test_run t;
             setapp("op", "op_pick_list", 10);
@@ -618,7 +619,7 @@ TEST_F(PickingCreate, RangeCreateWithItsListKeepsNothingWhenAnOrderFails) {
     std::memcpy(&taken, "000001  BIN1      GADGET              0001", 42);
     std::memcpy(taken.line_ref, "OTHER        1", 14);
     put_row("op/oppick.m", taken);
-    const auto child = in_child(
+    const auto child = in_process(
         [] {
             test_run t;
             setapp("op", "op_pick_list", 10);
@@ -646,7 +647,7 @@ TEST_F(PickingCreate, RangeCreatePassesOverAHeldOrder) {
     }
     add_stock("WIDGET");
     common_test::with_row_locked("op/ophead.m", "H200      ", [] {
-        const auto child = in_child(
+        const auto child = in_process(
             [] {
                 test_run t;
                 setapp("op", "op_pick_list", 10);
@@ -826,7 +827,7 @@ TEST_F(PickingCreate, ListThatCannotPrintKeepsNothing) {
     std::error_code ec;
     std::filesystem::remove_all(spool, ec);
     std::ofstream(spool) << "not a folder";
-    const auto child = in_child(
+    const auto child = in_process(
         [] {
             test_run t;
             setapp("op", "op_pick_list", 10);
@@ -914,7 +915,7 @@ TEST_F(PickingCreate, RequirementTypes) {
     add_order("RE1", '5', "EXT1");
     add_line("RI1", 1, 'P', "WIDGET", 1, 1, 0);
     add_stock("WIDGET");
-    const auto child = in_child([] {
+    const auto child = in_process([] {
         common_test::see_projects();
         test_run t;
         t.r.s.da0432 = true;
@@ -961,7 +962,7 @@ TEST_F(PickingCreate, TransportPlanningRanges) {
         std::memcpy(t.load_number, "L1      ", 8);
         put_row("op/optrnsd.m", t);
     }
-    const auto child = in_child([] {
+    const auto child = in_process([] {
         test_run t;
         const struct {
             const char* order;
@@ -1003,7 +1004,7 @@ TEST_F(PickingCreate, IndividualCreateNewThenExistingList) {
     add_order("IN1", '5');
     add_line("IN1", 1, 'P', "WIDGET", 5, 5, 0);
     add_stock("WIDGET");
-    const auto first = in_child(
+    const auto first = in_process(
         [] {
             test_run t;
             setapp("op", "op_pick_list", 10);
@@ -1030,7 +1031,7 @@ TEST_F(PickingCreate, IndividualCreateNewThenExistingList) {
         ASSERT_TRUE(opdet_rewrite(h, l, x));
         dbi_close(h, 0);
     }
-    const auto second = in_child(
+    const auto second = in_process(
         [] {
             test_run t;
             setapp("op", "op_pick_list", 10);
@@ -1083,7 +1084,7 @@ TEST_F(PickingCreate, RangeScan) {
         {"A100", "A200", "", 'n', "A100,A200,"},
     };
     for (const auto& c : cases) {
-        const auto child = in_child([&] {
+        const auto child = in_process([&] {
             test_run t;
             t.r.include_backs = c.backs;
             std::snprintf(t.r.ranges.start_order, sizeof t.r.ranges.start_order, "%s", c.from);
@@ -1109,7 +1110,7 @@ TEST_F(PickingCreate, BatchEntry) {
     add_order("OK1", '5');
     add_order("HELD", '5', "C001", "H");
     add_order("OK2", '6');
-    const auto child = in_child(
+    const auto child = in_process(
         [] {
             test_run t;
             setapp("op", "op_pick_list", 10);
@@ -1140,7 +1141,7 @@ TEST_F(PickingCreate, IndividualEntry) {
     add_order("DONE", '7');
     add_order("GOOD", '5');
     for (int n = 1; n <= 12; ++n) add_line("GOOD", n, 'P', ("P" + std::to_string(n)).c_str(), 3, 2, 1);
-    const auto child = in_child(
+    const auto child = in_process(
         [] {
             test_run t;
             setapp("op", "op_pick_list", 10);
@@ -1172,7 +1173,7 @@ TEST_F(PickingCreate, BatchBrowseOffersChoosableOrders) {
         field_set(h.picking_status, "000004");
         put_row("op/ophead.m", h);
     }
-    const auto child = in_child(
+    const auto child = in_process(
         [] {
             test_run t;
             setapp("op", "op_pick_list", 10);
@@ -1193,7 +1194,7 @@ TEST_F(PickingCreate, BatchBrowseOffersChoosableOrders) {
 
 // The range screen's checks, each putting the clerk back on its field.
 TEST_F(PickingCreate, RangeScreenChecks) {
-    const auto child = in_child(
+    const auto child = in_process(
         [] {
             test_run t;
             setapp("op", "op_pick_list", 10);

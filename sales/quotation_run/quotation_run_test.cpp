@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/ledgers/currencies/currencies.h"
+#include "common/screens/testing/same_process.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/messages.h"
 #include "platform/db/company.h"
@@ -338,7 +339,7 @@ TEST_F(QuotationRun, PageDefinitionIsAskedUntilValid) {
 // The prompt's own answer: 9 after F9 with a valid list (trimmed of its
 // trailing comma), 1 after F1 whatever the list holds.
 TEST_F(QuotationRun, PageDefinitionAnswersTheEndingKey) {
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             setapp("op", "spool_quotations", 10);
             char list[32] = "";
@@ -355,7 +356,7 @@ TEST_F(QuotationRun, PageDefinitionAnswersTheEndingKey) {
 // The number of size columns follows the array "size" of the lines form:
 // 12 elements give 10 columns, 4 give 4.
 TEST_F(QuotationRun, SizeColumnsFollowTheLinesForm) {
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         add_print_forms(
             "[]\nform qt_twelve\nsection sizes\n"
             "|{size[1]}{size[2]}{size[3]}{size[4]}{size[5]}{size[6]}{size[7]}{size[8]}{size[9]}{size[10]}{size[11]}"
@@ -373,7 +374,7 @@ TEST_F(QuotationRun, SizeColumnsFollowTheLinesForm) {
 // a price of 0, blank for a price at list, the percentage off list with
 // the indicator 'Y'.
 TEST_F(QuotationRun, DiscountTexts) {
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         setapp("op", "spool_quotations", 10);
         struct {
             double discount, list, price;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "common/orders/order_records/order_records.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
 #include "records/testing/backend_company.h"
@@ -274,7 +275,7 @@ TEST_P(ScheduleUpdate, InvoiceRunUpdatesTheSchedules) {
     invoiced_order("ORD1", {5}, '7');
     set_key("SO_INSTAL", "YES");
     const std::string selection = selection_file();
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         install_doubles(invp_context().units);
         opinv_set_later_services(opinv_later_services_built());
         EXPECT_EQ(opinv_print_post("SI0001", "31/12/24", "15/01/24", selection.c_str(), 0, -1, "", ""), OPINV_DONE);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/screens/startup/programs.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/sales.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
@@ -434,7 +435,7 @@ TEST(ShipNoteProgram, LabelSpoolsAsThePromptAnswers) {
 // next ship form given; the settings' next form afterwards.
 double run_with_form(double next_form, const opshippr_ranges& ranges = opshippr_ranges{}) {
     double after = -2;
-    const child_result run = in_child([&] {
+    const child_result run = in_process([&] {
         setapp("op", "op_pick_list", 0);
         ship_print_settings settings{};
         std::snprintf(settings.ship_department, sizeof settings.ship_department, "01");
@@ -644,7 +645,7 @@ TEST(ShipNoteRun, TransportRangesByPlanningLevel) {
     put_row("op/optrnsd.m", transport("L1           2", "B2", "L2"));
     add_order({"L1", '7', 'Y', "01", 2});
     install_projects({"DA0746", "DA0820"});
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         const struct {
             const char* what;
             const char* order;
@@ -683,7 +684,7 @@ TEST(ShipNoteRun, LoadOrderStartsAtTheLowerBoundsAndKeepsTheOrderRange) {
     put_row("op/optrnsd.m", transport("T4        ", "B0", "L9"));
     put_row("op/optrnsd.m", transport("U1        ", "B1", "L2"));
     for (const char* o : {"T1", "T2", "T3", "T4", "U1"}) add_order({o});
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         const struct {
             tplan_ranges tplan;
             const char* order_to;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
 #include "tables/calendar.h"
 #include "tables/common_browses.h"
@@ -207,7 +208,7 @@ TEST_F(CodeLookups, ChecksAnswerMinusOneForValidAndOneForInvalid) {
         {"sc_supplier", pm_sc_supplier_check, "sc", "SC02", 1},
         {"sc_supplier", pm_sc_supplier_check, "sc", "", 1},
     };
-    const child_result run = in_child(
+    const child_result run = in_process(
         [&] {
             for (const Case& c : cases)
                 EXPECT_EQ(c.check(c.directory, c.code), c.expected) << c.member << " '" << c.code << "'";
@@ -219,7 +220,7 @@ TEST_F(CodeLookups, ChecksAnswerMinusOneForValidAndOneForInvalid) {
 }
 
 TEST_F(CodeLookups, UnitCheckGivesTheDecimalsOfAValidUnit) {
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         int decimals = -7;
         EXPECT_EQ(pm_unit_check("st", "KG", &decimals), -1);
         EXPECT_EQ(decimals, 3);
@@ -231,7 +232,7 @@ TEST_F(CodeLookups, UnitCheckGivesTheDecimalsOfAValidUnit) {
 }
 
 TEST_F(CodeLookups, BrowseGivesBackTheChosenRowAndF1LeavesTheBuffers) {
-    const child_result run = in_child(
+    const child_result run = in_process(
         [] {
             char code[7] = "";
             char description[12] = "";
@@ -266,7 +267,7 @@ TEST_F(CodeLookups, BrowseGivesBackTheChosenRowAndF1LeavesTheBuffers) {
 }
 
 TEST_F(CodeLookups, OperationBrowseKeepsToTheAssemblyAndGivesTheSequence) {
-    const child_result run = in_child(
+    const child_result run = in_process(
         [] {
             char code[26] = "01ASSY";
             EXPECT_EQ(pm_operation_browse("ws", code), -1);
@@ -290,7 +291,7 @@ TEST_F(CodeLookups, OperationBrowseKeepsToTheAssemblyAndGivesTheSequence) {
 }
 
 TEST_F(CodeLookups, CalendarBrowseShowsEachCalendarOnce) {
-    const child_result run = in_child(
+    const child_result run = in_process(
         [] {
             char code[11] = "";
             char description[21] = "";
@@ -304,7 +305,7 @@ TEST_F(CodeLookups, CalendarBrowseShowsEachCalendarOnce) {
 }
 
 TEST_F(CodeLookups, ItemBrowseByAlphaGivesTheStockKey) {
-    const child_result run = in_child(
+    const child_result run = in_process(
         [] {
             char code[23] = "SO";
             char description[22] = "";

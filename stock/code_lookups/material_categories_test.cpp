@@ -6,6 +6,7 @@
 
 #include "common/projects/project_codes/project_code_levels.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
 #include "platform/screen/appctx.h"
 #include "stock/code_lookups/action_log.h"
@@ -58,7 +59,7 @@ protected:
 };
 
 TEST_F(MaterialCategories, ReadAndBrowseOfCategories) {
-    const child_result run = in_child(
+    const child_result run = in_process(
         [] {
             stprmc_row row{};
             EXPECT_EQ(st_mat_cat_read("WOOL", &row), -1);
@@ -77,7 +78,7 @@ TEST_F(MaterialCategories, ReadAndBrowseOfCategories) {
 }
 
 TEST_F(MaterialCategories, ExpenseCodeMustSuitTypeAndLevel) {
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         char row[ST_EXPENSE_RECORD];
         EXPECT_EQ(st_expense_code_level_ok("MAT", row), -1);
         EXPECT_EQ(field_text(row, 21), "MAT");
@@ -112,7 +113,7 @@ TEST_F(MaterialCategories, ProductCodesStopAtTheFirstFailure) {
     };
     for (const Case& c : cases) {
         set_key("BMPRMATBRK", c.total);
-        const child_result run = in_child(
+        const child_result run = in_process(
             [&] {
                 int field = -5;
                 EXPECT_EQ(st_pr_mat_cat_check(c.material, c.overhead, c.labour, c.outwork, &field), c.expected);
@@ -147,7 +148,7 @@ TEST_F(MaterialCategories, DefaultCodesOfTheSystemKeys) {
         SetUp();
         set_key("BMPRMATBRK", c.total);
         if (c.key) set_key(c.key, "BAD");
-        const child_result run = in_child([&] { EXPECT_EQ(st_pr_mat_cat_defaults(), c.expected); },
+        const child_result run = in_process([&] { EXPECT_EQ(st_pr_mat_cat_defaults(), c.expected); },
                                           *c.popup ? "ENTER\n" : "");
         const std::string what = std::string(c.total ? c.total : "-") + " " + (c.key ? c.key : "-");
         EXPECT_EQ(run.status, 0) << what << run.transcript;
@@ -159,7 +160,7 @@ TEST_F(MaterialCategories, DefaultCodesOfTheSystemKeys) {
 }
 
 TEST(ActionLog, OneLineNamesTheCodeAndTheAction) {
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         setapp("st", "st_stock_maint", 10);
         syslog_action_line('1', "01SHIRT", "Packaging structure");
         syslog_action_line('3', "01SOCK", "Packaging structure");

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -33,6 +34,7 @@ namespace {
 TempCompanyEnvironment* const company = temp_company();
 
 using common_test::in_child;
+using common_test::in_process;
 using common_test::put_row;
 using common_test::set_key;
 
@@ -434,7 +436,7 @@ TEST_F(ProductSearch, BranchRestrictions) {
     // The warehouse browse of one branch, for a user with every branch.
     put_row("st/stkubr.m", user_branch("boss", std::string(2, HighChar())));
     setenv("VESTRA_USER", "boss", 1);
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             const int wh = FileOpen(FILE_STKWH, 1);
             branch_restrict_flag(1);
@@ -463,7 +465,7 @@ TEST_F(ProductSearch, UnitBrowseGivesTheChosenCode) {
     put_row("st/stunitd.m", stunitd_row{"BOX", "Box", "Box of 12", "0", {}});
     put_row("st/stunitd.m", stunitd_row{"EA", "Each", "Each", "0", {}});
     put_row("st/stunitd.m", stunitd_row{"KG", "Kilogram", "Kilogram", "3", {}});
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             const int h = dbi_open("st/stunitd.m", 0, 0, 0);
             char row[ST_UNIT_ROW] = {};
@@ -515,7 +517,7 @@ TEST_F(ProductSearch, TechnicalPagesGoWithTheirProductOnly) {
 
     // A page another user holds stays, and the call says so.
     common_test::with_row_locked("st/sttech.m", "01P1                  002", [&] {
-        const auto r = in_child([&] {
+        const auto r = in_process([&] {
             char row[ST_TECH_ROW];
             EXPECT_EQ(st_tech_erase(row, "01P1", dir.c_str()), LOCKED);
         });
@@ -523,7 +525,7 @@ TEST_F(ProductSearch, TechnicalPagesGoWithTheirProductOnly) {
     });
     EXPECT_EQ(pages(), 4);
 
-    const auto r = in_child([&] {
+    const auto r = in_process([&] {
         char row[ST_TECH_ROW];
         EXPECT_EQ(st_tech_erase(row, "01P1", dir.c_str()), 0);
         EXPECT_EQ(errcode, 0);

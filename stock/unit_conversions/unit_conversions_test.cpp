@@ -16,6 +16,7 @@
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -31,6 +32,7 @@ namespace {
 TempCompanyEnvironment* const company = temp_company();
 
 using common_test::in_child;
+using common_test::in_process;
 using common_test::put_row;
 using common_test::slurp;
 using common_test::with_row_locked;
@@ -116,7 +118,7 @@ protected:
 
     // Runs the maintenance from unit under the script; the transcript.
     static std::string maintain(const char* from_unit, const std::string& script) {
-        const auto r = in_child([from_unit] { uconv_maint(from_unit); }, script);
+        const auto r = in_process([from_unit] { uconv_maint(from_unit); }, script);
         EXPECT_EQ(r.status, 0) << r.transcript;
         EXPECT_EQ(r.transcript.find("UNUSED"), std::string::npos) << r.transcript;
         EXPECT_EQ(r.transcript.find("SCRIPT ENDED"), std::string::npos) << r.transcript;
@@ -257,7 +259,7 @@ TEST_F(UnitConversions, LookUpsChooseTheProductAndTheToUnit) {
 }
 
 TEST_F(UnitConversions, AFailedReverseWriteIsReportedAndTheConversionStays) {
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             uconv_session s;
             for (auto* h : {&s.tables.conv, &s.tables.reverse, &s.tables.units, &s.tables.stock}) {
@@ -292,7 +294,7 @@ TEST_F(UnitConversions, DeletingAStockKeyRemovesAllItsRowsOnly) {
     put_pair("01P1", "KG", "EA", '/', 2, 0, 0);
     put_pair("01P2", "BOX", "EA", '*', 6, 0, 0);
     put_pair("02P1", "BOX", "EA", '*', 6, 0, 0);
-    const auto r = in_child([] { EXPECT_EQ(uconv_delete_product("01P1"), 0); });
+    const auto r = in_process([] { EXPECT_EQ(uconv_delete_product("01P1"), 0); });
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(conv_count(), 4);
     EXPECT_FALSE(read_conv("01P1", "BOX", "EA"));
@@ -365,11 +367,11 @@ TEST_F(UnitConversions, DeletingAUnitLocksEverythingFirst) {
     put_pair("01P1", "KG", "EA", '/', 2, 0, 0);
 
     // Nothing from the unit: nothing asked.
-    auto r = in_child([] { EXPECT_EQ(uconv_delete_unit("PAL"), 0); }, "");
+    auto r = in_process([] { EXPECT_EQ(uconv_delete_unit("PAL"), 0); }, "");
     EXPECT_EQ(r.status, 0) << r.transcript;
 
     // Declined.
-    r = in_child([] { EXPECT_EQ(uconv_delete_unit("BOX"), -1); }, "F1\n");
+    r = in_process([] { EXPECT_EQ(uconv_delete_unit("BOX"), -1); }, "F1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("POPLIST\n  | F5 Delete every product conversion from and to BOX"), std::string::npos)
         << r.transcript;
@@ -379,7 +381,7 @@ TEST_F(UnitConversions, DeletingAUnitLocksEverythingFirst) {
     for (const char* from_to : {"BOX   EA    ", "EA    BOX   "}) {
         const std::string key = std::string("01P2                  ") + from_to;
         with_row_locked(CONV_TABLE, key.c_str(), [&] {
-            r = in_child([] { EXPECT_EQ(uconv_delete_unit("BOX"), -1); }, "F5\nENTER\n");
+            r = in_process([] { EXPECT_EQ(uconv_delete_unit("BOX"), -1); }, "F5\nENTER\n");
             EXPECT_EQ(r.status, 0) << r.transcript;
             EXPECT_NE(r.transcript.find("POPUP unit_conv_locked"), std::string::npos) << r.transcript;
         });
@@ -388,13 +390,13 @@ TEST_F(UnitConversions, DeletingAUnitLocksEverythingFirst) {
 
     // A reverse that is missing also stops it.
     put_row(CONV_TABLE, conv("01P1", "BOX", "PK", '*', 1, 0, 0));
-    r = in_child([] { EXPECT_EQ(uconv_delete_unit("BOX"), -1); }, "F5\nENTER\n");
+    r = in_process([] { EXPECT_EQ(uconv_delete_unit("BOX"), -1); }, "F5\nENTER\n");
     EXPECT_NE(r.transcript.find("POPUP unit_conv_locked (\"PK\")"), std::string::npos) << r.transcript;
     EXPECT_EQ(conv_count(), 7);
     put_row(CONV_TABLE, conv("01P1", "PK", "BOX", '/', 1, 0, 0));
 
     // Confirmed: every conversion from and to BOX goes.
-    r = in_child([] { EXPECT_EQ(uconv_delete_unit("BOX"), 0); }, "F5\n");
+    r = in_process([] { EXPECT_EQ(uconv_delete_unit("BOX"), 0); }, "F5\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(conv_count(), 2);
     EXPECT_TRUE(read_conv("01P1", "KG", "EA"));
@@ -405,7 +407,7 @@ TEST_F(UnitConversions, PrintsTheConversionsOfAUnit) {
     put_pair("01P1", "BOX", "EA", '*', 12, 5, 60);
     put_pair("01P2", "BOX", "KG", '/', 4, 0, 0);
     const std::filesystem::path spool = temp_company()->root() / "t1" / "spool";
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         int handle = -1;
         ASSERT_GE(spoolopn(4, "Unit conversions", &handle), 0);
         ASSERT_EQ(useprint("conv_details"), 0);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
 
 namespace {
@@ -120,7 +121,7 @@ TEST(BankDetails, ZeroPadding) {
 
 TEST(BankDetails, FrenchLettersWithDa0417) {
     set_projects({"DA0417"});
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         char account[] = "AJSZ19";
         EXPECT_TRUE(cm_rib_letters(account));
         EXPECT_STREQ(account, "112919");
@@ -154,7 +155,7 @@ TEST(BankDetails, FrenchLettersWithDa0417) {
 }
 
 TEST(BankDetails, TheLetterMessageNeedsDa0417) {
-    const child_result r = in_child([] { cm_bank_error(CM_BANK_BAD_LETTER, 2); }, "");
+    const child_result r = in_process([] { cm_bank_error(CM_BANK_BAD_LETTER, 2); }, "");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(r.transcript.find("POPUP"), std::string::npos) << r.transcript;
 }
@@ -167,13 +168,13 @@ TEST(BankDetails, RuleOfACountry) {
     set_key("CMVALBACO2", "PT");
     set_key("CMVALBANK2", "");
     // Without DA0417 the home rule holds for every country.
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
         int rule = -5;
         EXPECT_EQ(cm_bank_rule("FR", &rule), -1);
         EXPECT_EQ(rule, 1);
     }).status, 0);
     set_projects({"DA0417"});
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         struct row {
             const char* country;
             int result, rule;
@@ -188,7 +189,7 @@ TEST(BankDetails, RuleOfACountry) {
     set_projects({});
     for (const char* k : {"CMVALBANK", "CMVALBACO", "CMVALBACO1", "CMVALBANK1", "CMVALBACO2", "CMVALBANK2"})
         set_key(k, nullptr);
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
         int rule = -5;
         EXPECT_EQ(cm_bank_rule("ES", &rule), 0);
         EXPECT_EQ(rule, 0);

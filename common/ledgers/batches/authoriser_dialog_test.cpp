@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
 #include "tables/purchase_users.h"
 
@@ -38,7 +39,7 @@ protected:
 bool has(const std::string& transcript, const std::string& text) { return transcript.find(text) != std::string::npos; }
 
 TEST_F(AuthoriserDialog, AsksUntilAnAllowedAuthoriserIsEntered) {
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             char code[11] = "BOB";
             char sent[9] = "";
@@ -56,7 +57,7 @@ TEST_F(AuthoriserDialog, AsksUntilAnAllowedAuthoriserIsEntered) {
 }
 
 TEST_F(AuthoriserDialog, AbandoningRestoresTheCodeAndTheDate) {
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             char code[11] = "ZED";
             char sent[9] = "01/02/24";
@@ -70,7 +71,7 @@ TEST_F(AuthoriserDialog, AbandoningRestoresTheCodeAndTheDate) {
 
 TEST_F(AuthoriserDialog, ModesThatCheckWithoutAsking) {
     // Mode 2 checks once: no form, the refusal shown unless quiet.
-    auto r = in_child(
+    auto r = in_process(
         [] {
             char code[11] = "ANNA";
             char sent[9] = "";
@@ -85,7 +86,7 @@ TEST_F(AuthoriserDialog, ModesThatCheckWithoutAsking) {
 
     // Mode 1 falls back to asking when the check fails; a code that passes
     // never shows the form.
-    r = in_child(
+    r = in_process(
         [] {
             char code[11] = "BOB";
             char sent[9] = "";
@@ -95,7 +96,7 @@ TEST_F(AuthoriserDialog, ModesThatCheckWithoutAsking) {
         "F9\n=ANNA\nF9\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "FORM authoriser_details")) << r.transcript;
-    r = in_child([] {
+    r = in_process([] {
         char code[11] = "ANNA";
         char sent[9] = "";
         EXPECT_EQ(authoriser_validate("pl", code, sent, 10.0, 0, 1), -1);
@@ -105,7 +106,7 @@ TEST_F(AuthoriserDialog, ModesThatCheckWithoutAsking) {
 }
 
 TEST_F(AuthoriserDialog, SearchPicksAPurchaseOrderUser) {
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             char code[11] = "";
             char sent[9] = "";
@@ -121,7 +122,7 @@ TEST_F(AuthoriserDialog, SearchPicksAPurchaseOrderUser) {
 TEST_F(AuthoriserDialog, WithoutCheckingAnyCodeIsAcceptedAndNoSearchIsOffered) {
     set_key("POPLAUTVAL", "NO");
     set_key("PO_INSTAL", "NO");
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             char code[11] = "";
             char sent[9] = "";

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
 #include "platform/db/dbi.h"
 #include "tables/purchase_users.h"
@@ -32,7 +33,7 @@ TEST(BatchNumbers, RollOverByPrefix) {
 }
 
 TEST(BatchNumbers, NoSuccessorIsShownWhenAsked) {
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             char b[5] = "Z999";
             EXPECT_EQ(batch_number_next(b, -1), 0);
@@ -66,7 +67,7 @@ TEST(Authorisers, LimitAndRights) {
     set_key("PO_INSTAL", "YES");
     put_user("ANNA", 'Y', 1000.00);
     put_user("BOB", 'N', 5000.00);
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             EXPECT_EQ(authoriser_check("pl", "ANNA", 1000.00, 1, 1), -1);
             EXPECT_EQ(authoriser_check("pl", "ANNA", 1000.01, 1, 1), 0);
@@ -81,7 +82,7 @@ TEST(Authorisers, LimitAndRights) {
 
     // Without purchasing, any authoriser passes outside the purchase ledger.
     set_key("PO_INSTAL", "NO");
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   EXPECT_EQ(authoriser_check("sl", "NOBODY", 10.0, 1, 1), -1);
                   EXPECT_EQ(authoriser_check("po", "NOBODY", 10.0, 1, 1), 0);
               }).status,
@@ -91,7 +92,7 @@ TEST(Authorisers, LimitAndRights) {
 TEST(Controls, LastNumberSwitchesAreAskedOnce) {
     set_key("PLLASTINVA", nullptr);
     set_key("SLLASTCSHA", "A00001");
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   EXPECT_EQ(pl_last_inv_a_unset(), 1);
                   EXPECT_EQ(sl_last_csh_a_unset(), 0);
                   set_key("PLLASTINVA", "X00001");

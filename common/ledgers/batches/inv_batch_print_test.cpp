@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/db/company.h"
 #include "platform/print/spool.h"
 
@@ -102,7 +103,7 @@ TEST(InvoiceBatchPrint, InvoicesOfTheBatchWithTheirCurrencysDecimals) {
         for (const auto& r : rows) EXPECT_GE(dbi_write(h, &r, sizeof r, 0), 0) << dbi_errmsg();
         dbi_close(h, 0);
     }
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         char slinv[512], cencur[512];
         buildpath(slinv, "SLFILESDD", "slinv.m");
         buildpath(cencur, "CEFILESDD", "cencur.m");

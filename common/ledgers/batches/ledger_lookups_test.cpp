@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -41,7 +42,7 @@ struct suspense_case {
 
 // Runs the cases in a process of their own (system keys are read once).
 void expect_suspense(const std::vector<suspense_case>& cases) {
-    const auto r = in_child([&] {
+    const auto r = in_process([&] {
         for (const auto& c : cases) {
             char message[13] = "x";
             EXPECT_EQ(vl_suspense_check(c.code, message), c.answer) << c.code;
@@ -96,7 +97,7 @@ TEST(VoteLedgerSuspense, CodesMapToExistingNominalCodes) {
 // ---------------------------------------------------------------- slcust.m opener
 
 TEST(CustomerOpener, OneCachedHandle) {
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         EXPECT_EQ(slcust_file_gen(0, 0), -1);
         const int h = slcust_file_gen(1, 0);
         ASSERT_GE(h, 0);
@@ -135,7 +136,7 @@ TEST(InvoiceArchive, RemovesTheRowOfTheKeyUnlessHeld) {
     clear_table("po/poinvha.m");
     put_archive("S0001", "INV1");
     put_archive("S0001", "INV2");
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         EXPECT_EQ(poinvha_remove("S0001   INV1"), -1);
         EXPECT_EQ(poinvha_remove("S0001   INV1"), 0);  // gone already
         EXPECT_EQ(poinvha_remove("S0002   INV1"), 0);
@@ -145,7 +146,7 @@ TEST(InvoiceArchive, RemovesTheRowOfTheKeyUnlessHeld) {
     EXPECT_TRUE(archive_has("S0001   INV2"));
 
     with_row_locked("po/poinvha.m", "S0001   INV2", [] {
-        EXPECT_EQ(in_child([] { EXPECT_EQ(poinvha_remove("S0001   INV2"), 0); }).status, 0);
+        EXPECT_EQ(in_process([] { EXPECT_EQ(poinvha_remove("S0001   INV2"), 0); }).status, 0);
     });
     EXPECT_TRUE(archive_has("S0001   INV2"));
 }

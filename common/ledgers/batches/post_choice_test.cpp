@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/screen/appctx.h"
 #include "records/catalogue/catalogue_test_support.h"
 
@@ -30,7 +31,7 @@ TEST_F(PostChoice, OnlyBatchOrItemLeavesTheQuestion) {
         {"F1\n=Q\nENTER\n=I\nENTER\n", 0},  // F1 is no way out
     };
     for (const auto& c : cases) {
-        const auto r = in_child(
+        const auto r = in_process(
             [&c] {
                 setapp("gl", "caller", 10);
                 char period[3] = "05", year[3] = "23";
@@ -46,7 +47,7 @@ TEST_F(PostChoice, OnlyBatchOrItemLeavesTheQuestion) {
 }
 
 TEST_F(PostChoice, PeriodAndYearFromTheCalendarWhenAskedToCheck) {
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             char period[3] = "", year[3] = "";
             std::FILE* file = nullptr;

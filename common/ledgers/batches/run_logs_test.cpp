@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ std::string system_log() { return slurp(temp_company()->root() / "t1" / "log" / 
 TEST(RunLogs, HeaderAndTabIndentedTexts) {
     setenv("VESTRA_TODAY", "150324", 1);
     const size_t before = system_log().size();
-    EXPECT_EQ(in_child([] { EXPECT_EQ(log_header(nullptr, {"Cash book posting", "Batch 0007", nullptr, "never"}), 0); })
+    EXPECT_EQ(in_process([] { EXPECT_EQ(log_header(nullptr, {"Cash book posting", "Batch 0007", nullptr, "never"}), 0); })
                   .status,
               0);
     const std::string log = system_log().substr(before);
@@ -31,7 +32,7 @@ TEST(RunLogs, HeaderAndTabIndentedTexts) {
 
 TEST(RunLogs, EffectiveDateOnlyForAnItemsFirstLine) {
     const size_t before = system_log().size();
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   effdate_log_line("B00012        ITEM000042 001", "01/04/24");
                   effdate_log_line("B00012        ITEM000042 002", "02/04/24");
               }).status,
@@ -49,7 +50,7 @@ namespace {
 
 TEST(RunLogs, ChequeWordsNeedTheLanguageSwitch) {
     set_key("CHEQLANG", nullptr);
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   lang_lines lines;
                   for (auto& l : lines) l.fill('x');
                   char amount[] = "123.45";

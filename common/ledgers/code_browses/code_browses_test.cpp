@@ -86,7 +86,7 @@ protected:
 };
 
 TEST_F(CodeBrowses, JobTypedByAlphaStartsByAlphaForTheRestOfTheRun) {
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             const int h = dbi_open("jcmast.m", 0, 0, 0);
@@ -136,7 +136,7 @@ TEST_F(CodeBrowses, ExpenseAndRevenueCodesByType) {
         {' ', "Expense and revenue codes", "Fees", "", "E1"},
     };
     for (const type_case& c : cases) {
-        const child_run run = in_child(
+        const child_run run = in_process(
             [&] {
                 open_company("c1");
                 const int h = dbi_open("jcexps.m", 0, 0, 0);
@@ -156,7 +156,7 @@ TEST_F(CodeBrowses, ExpenseAndRevenueCodesByType) {
 }
 
 TEST_F(CodeBrowses, GeneralAddressesWithTheirTitle) {
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             char row[429] = "HAULIER";
@@ -180,7 +180,7 @@ TEST_F(CodeBrowses, GeneralAddressesWithTheirTitle) {
 TEST_F(CodeBrowses, PostingCodesInTheGivenStructure) {
     put_rows("c1", "nl/nlmast.m",
              {posting("ABCD", ' '), posting("ABCD-123-XY", ' '), posting("SUSP-123-XY", 'Y')});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             const int h = dbi_open("nl/nlmast.m", 0, 0, 0);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/db/after_commit.h"
 #include "platform/db/company.h"
 #include "platform/print/runlog.h"
@@ -87,7 +88,7 @@ struct run_result {
 run_result post(const std::string& path, const char* mode = "", const char* script = "ENTER\n") {
     const std::string result_file = (temp->root() / "jc-result").string();
     std::filesystem::remove(result_file);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] { std::ofstream(result_file) << jc_post(path.c_str(), mode) << "\n"; }, script, current_company);
     run_result out;
     out.status = r.status;

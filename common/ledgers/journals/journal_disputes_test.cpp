@@ -8,6 +8,7 @@
 
 #include "common/ledgers/journals/journal_disputes.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/audit/audit_test_support.h"
@@ -18,6 +19,7 @@ namespace {
 using common_test::child_result;
 using common_test::clear_table;
 using common_test::in_child;
+using common_test::in_process;
 using common_test::put_row;
 
 TempCompanyEnvironment* const company_env = temp_company();
@@ -69,7 +71,7 @@ protected:
 TEST_F(JournalTexts, TheTextAndTheDisputeOutliveEachOthersDeletion) {
     // Deleting the text of a disputed row keeps the row, its lines empty.
     put_text_row("Rent", "01");
-    child_result r = in_child([] { EXPECT_EQ(nl_text_entry(line_key().c_str(), 1, 1), -1); }, "F5\nF9\n");
+    child_result r = in_process([] { EXPECT_EQ(nl_text_entry(line_key().c_str(), 1, 1), -1); }, "F5\nF9\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     text_row t = read_row();
     EXPECT_TRUE(t.found);
@@ -77,25 +79,25 @@ TEST_F(JournalTexts, TheTextAndTheDisputeOutliveEachOthersDeletion) {
     EXPECT_EQ(t.reason, "01");
     // Deleting the dispute of a row with text keeps the text.
     put_text_row("Rent", "01");
-    r = in_child([] { EXPECT_EQ(nl_dispute_entry(line_key().c_str(), 1, "nl", "journal_entry", 1), -1); }, "F5\nF9\n");
+    r = in_process([] { EXPECT_EQ(nl_dispute_entry(line_key().c_str(), 1, "nl", "journal_entry", 1), -1); }, "F5\nF9\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     t = read_row();
     EXPECT_TRUE(t.found);
     EXPECT_EQ(t.line1, "Rent");
     EXPECT_EQ(t.reason, "");
     // A row left with neither goes.
-    r = in_child([] { EXPECT_EQ(nl_text_entry(line_key().c_str(), 1, 1), 0); }, "F5\nF9\n");
+    r = in_process([] { EXPECT_EQ(nl_text_entry(line_key().c_str(), 1, 1), 0); }, "F5\nF9\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_FALSE(read_row().found);
 }
 
 TEST_F(JournalTexts, OnlyAKnownReasonIsSavedAndViewingChangesNothing) {
-    child_result r = in_child([] { EXPECT_EQ(nl_dispute_entry(line_key().c_str(), 1, "nl", "journal_entry", 1), -1); },
+    child_result r = in_process([] { EXPECT_EQ(nl_dispute_entry(line_key().c_str(), 1, "nl", "journal_entry", 1), -1); },
                               "=99\nF9\nENTER\n=01\nF9\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("POPUP miss_nacode (\"065\""), std::string::npos) << r.transcript;
     EXPECT_EQ(read_row().reason, "01");
-    r = in_child([] { EXPECT_EQ(nl_text_entry(line_key().c_str(), 1, 0), 0); }, "=Changed\nENTER\nF1\n");
+    r = in_process([] { EXPECT_EQ(nl_text_entry(line_key().c_str(), 1, 0), 0); }, "=Changed\nENTER\nF1\n");
     EXPECT_EQ(read_row().line1, "");
 }
 

@@ -12,6 +12,7 @@
 #include "common/ledgers/journals/journal_record.h"
 #include "common/ledgers/ledger_analysis/ledger_analysis.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/ledgers.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -26,7 +27,7 @@ namespace {
 
 using common_test::child_result;
 using common_test::clear_table;
-using common_test::in_child;
+using common_test::in_process;
 using common_test::put_row;
 
 TempCompanyEnvironment* const company_env = temp_company();
@@ -64,7 +65,7 @@ TEST_P(JournalPurge, DiscardedAndExpiredRecordsGoWithTheirAnalysisRows) {
             put_analysis(j, "", 1);
             put_analysis(j, "/001", 11);
         }
-        in_child(
+        in_process(
             [&] {
                 put_record("0000000A1 ", "A", "");            // abandoned, no expiry: goes
                 put_record("0000000H1 ", "H", "");            // held, no expiry: stays
@@ -76,7 +77,7 @@ TEST_P(JournalPurge, DiscardedAndExpiredRecordsGoWithTheirAnalysisRows) {
             },
             "", company(), false);
         const std::string out = (company_env->root() / "purge-out").string();
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 common_test::see_projects();
                 const int h = FileOpen(NLJRN_FILE, 3);

@@ -14,6 +14,7 @@
 #include "common/ledgers/ledger_analysis/ledger_analysis.h"
 #include "common/ledgers/posting_file/posting_file.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/ledgers.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -98,7 +99,7 @@ TEST(JournalNumbers, AStoreAnotherWriterWaitsForGivesWayAndNumbersAfterIt) {
     for (int i = 0; i < 200000; ++i) answers += "ENTER\n";
     child_result r;
     with_writer_waiting_for_key("OPLASTQUOT", "NLLASTJRN", "000000500 ", [&] {
-        r = in_child([] { EXPECT_EQ(next_number(), stores_on_server() ? "000000201 " : "000000501 "); }, answers);
+        r = in_process([] { EXPECT_EQ(next_number(), stores_on_server() ? "000000201 " : "000000501 "); }, answers);
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(key_value("NLLASTJRN"), stores_on_server() ? "000000500" : "000000501");
@@ -140,7 +141,7 @@ TEST(JournalNumbers, NumbersHeldByAJournalOrTheRegisterAreSkipped) {
 
 TEST(JournalNumbers, AMissingLastNumberKeyIssuesNothing) {
     fresh_journals(nullptr);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             const int h = dbi_open(nl("nljrn.m").c_str(), 1, 0, 1);
             char number[NLJRN_NUMBER_SIZE] = "unchanged";
@@ -529,7 +530,7 @@ TEST(JournalCreate, EuroLinesAreTakenWithTheirDetailLinesAndProjectCodesKept) {
 TEST(JournalNumbers, ARunWithoutAUserGivesUpOnAHeldLastNumber) {
     fresh_journals("000000012 ");
     with_row_locked("sysdir.m", "NLLASTJRN", [] {
-        const child_result r = in_child([] {
+        const child_result r = in_process([] {
             _testing = 0;
             if (!std::freopen("/dev/null", "r", stdin)) return;
             const int h = dbi_open(nl("nljrn.m").c_str(), 1, 0, 1);

@@ -12,6 +12,7 @@
 #include "common/ledgers/journals/user_activity.h"
 #include "common/ledgers/journals/user_activity_screens.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/ledgers.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -235,7 +236,7 @@ TEST_P(UserActivity, LoginAsksThePasswordOfAnotherUserOnly) {
     for (const auto& c : cases) {
         set_key("NLPWKEY", c.key);
         set_key("NLPWBLANK", c.blank);
-        const common_test::child_result r = common_test::in_child(
+        const common_test::child_result r = common_test::in_process(
             [&] {
                 if (c.env) setenv("NLPWKEY", c.env, 1);
                 EXPECT_STREQ(nluact_login(c.accept_current), c.want);
@@ -259,7 +260,7 @@ TEST_P(UserActivity, LoginAsksThePasswordOfAnotherUserOnly) {
     // then holds the slow, salted form, which the same password passes.
     set_key("NLPWKEY", "site-key");
     for (int round = 0; round < 2; ++round) {
-        const common_test::child_result r = common_test::in_child(
+        const common_test::child_result r = common_test::in_process(
             [] { EXPECT_STREQ(nluact_login(0), "R"); }, "=R\nF9\n=old one\nENTER\n", company());
         EXPECT_EQ(r.status, 0) << r.transcript;
         EXPECT_EQ(stored_of("R"), new_form("old one", "R", "site-key")) << round;
@@ -267,7 +268,7 @@ TEST_P(UserActivity, LoginAsksThePasswordOfAnotherUserOnly) {
     }
     // A wrong one leaves the old form as it is.
     put_user_with_password("R", old_form("old one", "site-key"));
-    const common_test::child_result wrong = common_test::in_child(
+    const common_test::child_result wrong = common_test::in_process(
         [] { EXPECT_STREQ(nluact_login(0), ""); }, "=R\nF9\n=old two\nENTER\nENTER\nF1\n", company());
     EXPECT_EQ(wrong.status, 0) << wrong.transcript;
     EXPECT_EQ(stored_of("R"), old_form("old one", "site-key"));
@@ -275,7 +276,7 @@ TEST_P(UserActivity, LoginAsksThePasswordOfAnotherUserOnly) {
 }
 
 TEST_P(UserActivity, TheAuthoriserBrowseListsThoseWhoMayAuthoriseTheValue) {
-    const common_test::child_result r = common_test::in_child(
+    const common_test::child_result r = common_test::in_process(
         [] {
             char user[9] = "";
             EXPECT_EQ(nluact_authoriser_browse(user, 500), 9);
@@ -296,7 +297,7 @@ TEST_P(UserActivity, TheAuthoriserBrowseListsThoseWhoMayAuthoriseTheValue) {
 
 TEST_P(UserActivity, ThePromptOffersTheDefaultAuthoriserAndF1KeepsTheGivenOne) {
     for (const auto& [script, want] : {std::pair{"F9\n", "C"}, std::pair{"=D\nF9\n", "D"}, std::pair{"F1\n", "Z"}}) {
-        const common_test::child_result r = common_test::in_child(
+        const common_test::child_result r = common_test::in_process(
             [want = want] { EXPECT_STREQ(nluact_authoriser_prompt("Z", "B", 600), want); }, script, company());
         EXPECT_EQ(r.status, 0) << r.transcript;
         EXPECT_NE(r.transcript.find("READ pr_defaults.authoriser = \"C\""), std::string::npos) << r.transcript;

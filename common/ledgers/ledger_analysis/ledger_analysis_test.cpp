@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -165,7 +166,7 @@ TEST(AnalysisScreen, SalesCodesAreCheckedAgainstTheirTypesBeforeTheyAreTaken) {
     put_narrative("012", "RETAIL");
     put_narrative("013", "Q1");
     fresh_sales_table();
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             setapp("sl", "invoice_entry", 0);
             analysis_file('s', ANAL_OPEN, 0);
@@ -192,7 +193,7 @@ TEST(AnalysisScreen, PurchaseDepartmentColumnIsCheckedAsItsOwnType) {
     put_narrative("009", "DEPT7");
     analysis_file('p', ANAL_CLOSE, 0);
     clear_table(in_dir("PLFILESDD", "planal.m").c_str());
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             setapp("po", "po_entry", 0);
             EXPECT_EQ(analysis_lines_per_page(), 8);
@@ -218,7 +219,7 @@ TEST(AnalysisScreen, PurchaseDepartmentColumnIsCheckedAsItsOwnType) {
 }
 
 TEST(AnalysisHeader, HeaderCodesAreCheckedInFieldOrderOnlyUnderTheSwitch) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             int fields[ANALYSIS_FIELDS] = {11, 12, -1, 14, 15, 16};
             char codes[ANALYSIS_FIELDS][ANALYSIS_CODE] = {"", "", "", "BAD", "", ""};

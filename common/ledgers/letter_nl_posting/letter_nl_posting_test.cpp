@@ -15,6 +15,7 @@
 
 #include "common/postings/letters/letter_test_support.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
@@ -162,7 +163,7 @@ TEST_F(LetterNominalPosting, EachLineCarriesItsRate) {
         letter_posting_list list;
         cm_nl_list_add(&list, 'P', "0000010001", "4310", "5720", 100, "", 100);
         setenv("DEBUG", "Y", 1);
-        const auto child = common_test::in_child(
+        const auto child = common_test::in_process(
             [&] {
                 using_forget_kept();
                 EXPECT_EQ(cm_nl_post_letters("R", list, "LETTERS", "02/05/25"), 0);

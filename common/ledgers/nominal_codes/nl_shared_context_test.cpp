@@ -47,7 +47,7 @@ protected:
 };
 
 TEST_F(NominalSharedContext, SharedNominalValidationContext) {
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         nl_valid_context* c = nl_valid_ctx(0);
         note("dir", c->directory);
@@ -99,7 +99,7 @@ TEST_F(NominalSharedContext, SharedNominalValidationContext) {
     EXPECT_EQ(child_value(run.out, "ac1"), "2");
 
     set_key("c1", "NLAUTO", "YES");
-    const child_run automatic = in_child([] {
+    const child_run automatic = in_process([] {
         open_company("c1");
         note("no_auto", nl_valid_ctx_reset()->no_auto_create);
     });
@@ -107,7 +107,7 @@ TEST_F(NominalSharedContext, SharedNominalValidationContext) {
 }
 
 TEST_F(NominalSharedContext, NominalCodeAttribute) {
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         char text[4] = "";
         note("found", nl_code_attr("ABCD-123-XY", text));

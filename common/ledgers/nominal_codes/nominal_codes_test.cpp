@@ -11,6 +11,7 @@
 #include "common/ledgers/nominal_codes/posting_helpers.h"
 #include "common/ledgers/nominal_validation/nominal_browses.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
@@ -191,6 +192,7 @@ TEST(CodeStructure, ElementsOfACode) {
 
 using common_test::clear_table;
 using common_test::in_child;
+using common_test::in_process;
 using common_test::put_row;
 using common_test::set_key;
 
@@ -209,7 +211,7 @@ TEST(CodeStructure, CostCentresOfTheStructure) {
     nlcost_row cost{};
     field_set(cost.cost_code, "AB-CD");
     put_row("nl/nlcost.m", cost);
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   char code[24] = "ABCD";
                   EXPECT_EQ(cc_code_valid(code, sizeof code), 1);
                   EXPECT_STREQ(code, "AB-CD");
@@ -321,7 +323,7 @@ TEST(PostingHelpers, CurrencyRecordAgainstTheNominalBase) {
         row.decimals = 2;
         put_row("ce/cencur.m", row);
     }
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   const int h = dbi_open("ce/cencur.m", 0, 0, 0);
                   currency_rec r{};
                   EXPECT_EQ(nl_currency_record(h, "USD", &r), 1);

@@ -17,6 +17,7 @@
 #include "common/ledgers/journals/journal_record.h"
 #include "common/ledgers/posting_file/posting_file.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -170,7 +171,7 @@ struct post_result {
 post_result post(const std::string& path, const char* script = "") {
     const std::string result_file = (company->root() / "post-result").string();
     std::filesystem::remove(result_file);
-    const child_result run = in_child(
+    const child_result run = in_process(
         [&] {
             const int r = nl_post_file(path.c_str(), "");
             std::ofstream(result_file) << r << "\n" << nl_post_last_journal() << "\n";
@@ -807,7 +808,7 @@ TEST_F(NominalPosting, APostedBatchAfterARefusedOneNamesNoJournal) {
     std::string path = write_file("nlpost21.t", &h, {line("1000-100", 100), line("2000-100", -99)});
     // Both runs in one process: the second forgets the first's journal.
     const std::string result_file = (company->root() / "post-result").string();
-    const child_result run = in_child(
+    const child_result run = in_process(
         [&] {
             EXPECT_EQ(nl_post_file(path.c_str(), ""), -1);
             EXPECT_STREQ(nl_post_last_journal(), "000000013 ");
@@ -929,11 +930,11 @@ TEST_F(NominalPosting, TheVoteLedgerCompanyIsPostedOnlyThroughARegisteredService
     const nl_posting_header h = header();
     std::string path = write_file("nlpost27.t", &h, {line("1000-100", 100), line("2000-100", -100)});
     const std::string result_file = (company->root() / "post-result").string();
-    child_result run = in_child([&] { EXPECT_EQ(nl_post_routine(path.c_str(), "", "V"), -1); }, "ENTER\n");
+    child_result run = in_process([&] { EXPECT_EQ(nl_post_routine(path.c_str(), "", "V"), -1); }, "ENTER\n");
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.transcript.find("POPUP vote_ledger_not_available"), std::string::npos) << run.transcript;
     EXPECT_TRUE(file_exists(path)) << "a refused run without its tables keeps the file";
-    run = in_child([&] {
+    run = in_process([&] {
         nl_set_vote_company(vote_system_table);
         EXPECT_EQ(nl_post_routine(path.c_str(), "", "V"), 0);
     });
@@ -1044,7 +1045,7 @@ TEST_F(MultiCompanyPosting, ARefusedRunErasesTheUnpostedLinesOfItsJournal) {
     const std::string path = write_file("nlpost32.t", &hd, {line("C1-1000", 100), line("C1-1000", -90)});
     const std::string result_file = (company->root() / "post-result").string();
     const child_result run =
-        in_child([&] { EXPECT_EQ(nl_post_file(path.c_str(), "000000050 "), -1); }, "ENTER\nENTER\n");
+        in_process([&] { EXPECT_EQ(nl_post_file(path.c_str(), "000000050 "), -1); }, "ENTER\nENTER\n");
     EXPECT_EQ(run.status, 0) << run.transcript;
     EXPECT_EQ(journal_hold("000000050"), "<missing>");
     EXPECT_EQ(journal_hold("000000050 /001"), "<missing>");
@@ -1225,7 +1226,7 @@ TEST_F(NominalPosting, TheUpdateJoinsTheCallersTransaction) {
     const ledger_image before = ledger();
     for (const bool commit : {false, true}) {
         const std::string path = write_file("nlpost70.t", &h, {line("1000-100", 100), line("2000-100", -100)});
-        const child_result run = in_child([&] {
+        const child_result run = in_process([&] {
             ASSERT_EQ(dbi_beginx(), 0);
             EXPECT_EQ(nl_post_file(path.c_str(), ""), 0);
             EXPECT_EQ(dbi_intrans(), 1) << "the caller's transaction is still open";

@@ -571,7 +571,7 @@ TEST_F(CostCentreCodes, AFailedWriteCreatesNothing) {
     // Another process holds the posting codes for itself.
     child_result run;
     with_table_held("nl/nlmast.m", [&] {
-        run = in_child([&] {
+        run = in_process([&] {
             char currency[4] = "";
             EXPECT_EQ(nl_code_lookup_auto("12-345-NEWC", 2, 8, lengths, "nl", currency), -1);
         });
@@ -582,7 +582,7 @@ TEST_F(CostCentreCodes, AFailedWriteCreatesNothing) {
     // In the caller's transaction a failed write aborts the whole: the
     // caller's own write goes too.
     set_key("NLAUDTRAIL", "YES");
-    const child_result aborted = in_child([&] {
+    const child_result aborted = in_process([&] {
         nl_set_audit_print([](int, const void*, int, const char*, const char*) { return -1; });
         dbi_beginx();
         put_row("nl/nlcost.m", cost_centre("13", "Own write", ' ', 'Y'));

@@ -8,11 +8,12 @@
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/dates.h"
 
 namespace {
 
-using common_test::in_child;
+using common_test::in_process;
 
 const auto* env = temp_company();
 
@@ -103,7 +104,7 @@ TEST(PeriodUnits, ThePeriodHoldingADate) {
 }
 
 TEST(PeriodUnits, TypedUnitsAndQuantities) {
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         EXPECT_STREQ(period_unit_text("003"), "Months");
         EXPECT_STREQ(period_unit_text("005"), "");
         char code[4] = "xx";
@@ -173,7 +174,7 @@ TEST(PeriodUnits, AnEndDateAgainstTheStartAndPeriod) {
     };
     for (const auto& c : cases) {
         const std::string script = *c.key ? std::string(c.key) + "\n" : "";
-        const auto r = in_child([&c] {
+        const auto r = in_process([&c] {
             long end = datchk(c.end);
             double qty = std::string(c.unit) == "000" ? 0 : 1;
             char unit[4];
@@ -204,7 +205,7 @@ TEST(PeriodUnits, AUnitChosenFromTheList) {
         {0, "DOWN\nF1\n", 0, "xyz"},
     };
     for (const auto& c : cases) {
-        const auto r = in_child([&c] {
+        const auto r = in_process([&c] {
             char code[4] = "xyz";
             EXPECT_EQ(period_unit_choose(code, c.unlimited), c.result);
             EXPECT_STREQ(code, c.code);

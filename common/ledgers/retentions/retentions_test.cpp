@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -192,7 +193,7 @@ TEST_P(Retentions, TheClerkPicksACode) {
     field_set(c.description, "Second code");
     put_row("ce/cercode.m", c);
     FileCloseAll();
-    const auto picked = common_test::in_child(
+    const auto picked = common_test::in_process(
         [] {
             char code[4] = "RC2";
             EXPECT_EQ(ret_code_pick(code), -1);
@@ -210,7 +211,7 @@ TEST_P(Retentions, TheClerkPicksACode) {
 
     set_key("NL_INSTAL", "NO");
     FileCloseAll();
-    const auto refused = common_test::in_child(
+    const auto refused = common_test::in_process(
         [] {
             char code[17] = "4310";
             EXPECT_EQ(nl_code_pick(code), 0);

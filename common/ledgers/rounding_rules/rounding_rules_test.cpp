@@ -6,6 +6,7 @@
 
 #include "common/ledgers/currencies/currency_conversion.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -111,7 +112,7 @@ TEST_F(RoundingRules, AmountsAreRoundedByMethodAndUnit) {
 
 TEST_F(RoundingRules, NoRuleIsAppliedWithTheProjectThatTurnsThemOff) {
     set_projects({"DA0940"});
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         double amount = 10.12;
         double base = -99;
         EXPECT_EQ(round_by_rule(&amount, &base, "NH", 1, 2, 2, "TRANSACTION", ""), 0);
@@ -123,7 +124,7 @@ TEST_F(RoundingRules, NoRuleIsAppliedWithTheProjectThatTurnsThemOff) {
 
 TEST_F(RoundingRules, RatesOfTheSharedRateRecordConvert) {
     set_projects({"DA0659"});
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         rate_record r{};
         field_set(r.target, "GBP");
         field_set(r.source, "USD");
@@ -186,7 +187,7 @@ TEST_F(RoundingRules, TheRuleOfAVatCode) {
     field_set(g.base_key, "S2");
     field_set(g.round_rule, "QQ");  // a rule that is not on file
     put_row("ce/cevatg.m", g);
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         cerrule_row r{};
         EXPECT_EQ(round_rule_apply("S1", &r, 0), 1);
         EXPECT_STREQ(r.rule, "NT");
@@ -204,7 +205,7 @@ TEST_F(RoundingRules, TheRuleOfAVatCode) {
 }
 
 TEST_F(RoundingRules, BrowseChoosesARule) {
-    const child_result run = in_child(
+    const child_result run = in_process(
         [] {
             const int h = dbi_open("ce/cerrule.m", 0, 0, 1);
             ASSERT_GE(h, 0);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -111,7 +112,7 @@ TEST_F(SettlementTerms, TheTestOfTermsWithACategory) {
     std::string script;
     for (const row& c : cases)
         if (*c.message) script += "ENTER\n";
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         app_context_scope app("sy", "settlement_discount", 0);
         for (const row& c : cases) {
             setdisc_terms t = terms("A1", c.base);
@@ -168,7 +169,7 @@ TEST_F(SettlementTerms, TheTestOfAmountsAndDatesWithoutACategory) {
         {{0}, {3}, DUE, "enter_details", "date[1]"},
         {{10}, {120}, DUE, "invalid_discount1", "amount[1]"},
     };
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         app_context_scope app("sy", "settlement_discount", 0);
         for (const row& c : cases) {
             setdisc_terms t = terms("", 100, c.due);
@@ -190,7 +191,7 @@ TEST_F(SettlementTerms, TheTestOfAmountsAndDatesWithoutACategory) {
 
 TEST_F(SettlementTerms, StepOneOfAnOrderPastTheDueDateAsksFirst) {
     for (const char* key : {"F1", "F9"}) {
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             setdisc_terms t = terms("A1", 100);
             typed(t, {"3"}, {"45"});
             setdisc_field cursor{};
@@ -299,7 +300,7 @@ TEST_F(SettlementTerms, LedgerDerivation) {
 }
 
 TEST_F(SettlementTerms, EntryWithoutTheForm) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         const int h = category_handle();
         // An unknown category: refused, the record unchanged.
         setdisc_terms t = terms("A1", 100);
@@ -340,7 +341,7 @@ TEST_F(SettlementTerms, EntryWithoutTheForm) {
 // The terms form as a clerk meets it: a wrong rate, then wrong days, each
 // time the cursor on the field the message names; then accepted.
 TEST_F(SettlementTerms, TheTermsFormPutsTheCursorOnTheRefusedField) {
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         setdisc_terms t = terms("", 100);
         t.category_handle = category_handle();
         fnkey = 3;
@@ -368,7 +369,7 @@ TEST_F(SettlementTerms, TheTermsFormPutsTheCursorOnTheRefusedField) {
 }
 
 TEST_F(SettlementTerms, LeavingTheTermsFormWithF1) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         setdisc_terms t = terms("", 100);
         t.category_handle = category_handle();
         fnkey = 3;
@@ -386,7 +387,7 @@ TEST_F(SettlementTerms, LeavingTheTermsFormWithF1) {
 }
 
 TEST_F(SettlementTerms, AmountsAndDatesOfAPurchaseDocument) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         setdisc_terms t = terms("A1", 100);
         t.category_handle = category_handle();
         fnkey = 10;
@@ -539,7 +540,7 @@ TEST_F(SettlementTerms, CategoryDescriptionsAndBrowse) {
         EXPECT_STREQ(text, c.text);
     }
 
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         const int h = category_handle();
         char code[3] = "B2";
         EXPECT_EQ(setdisc_cat_browse(code, h), 1);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "tables/extensions_ledgers.h"
@@ -79,7 +80,7 @@ protected:
 
 TEST_F(Vat, LedgerOfACodeCheckedOnlyWithTheRegisterProject) {
     set_projects({"DA0370"});
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             EXPECT_EQ(vat_code_check("P", nullptr, VAT_CHECK_POPUP, 0, "R ", nullptr), 0);
             EXPECT_EQ(vat_code_check("P", nullptr, VAT_CHECK_SILENT, 0, "P ", nullptr), -1);
@@ -98,7 +99,7 @@ TEST_F(Vat, LedgerOfACodeCheckedOnlyWithTheRegisterProject) {
     EXPECT_NE(r.transcript.find("invalid_vat_ledger (\"P\")"), std::string::npos) << r.transcript;
 
     set_projects({});
-    EXPECT_EQ(in_child([] { EXPECT_EQ(vat_code_check("P", nullptr, VAT_CHECK_SILENT, 0, "R ", nullptr), -1); }).status,
+    EXPECT_EQ(in_process([] { EXPECT_EQ(vat_code_check("P", nullptr, VAT_CHECK_SILENT, 0, "R ", nullptr), -1); }).status,
               0);
 }
 
@@ -126,7 +127,7 @@ TEST_F(Vat, BlankAndMissingCodesByCheckMode) {
 
 TEST_F(Vat, ValuesOfACode) {
     set_projects({"DA0370"});
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   double rate = -1;
                   EXPECT_EQ(vat_rate("P", &rate, VAT_CHECK_SILENT), -1);
                   EXPECT_DOUBLE_EQ(rate, 17.5);
@@ -162,7 +163,7 @@ TEST_F(Vat, ValuesOfACode) {
 }
 
 TEST_F(Vat, PartnerCodesFormPairs) {
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   char code[4] = "EC", second[4] = "x";
                   EXPECT_EQ(vat_code_pair(code, second, "R "), 1);
                   EXPECT_STREQ(code, "S");
@@ -202,7 +203,7 @@ TEST_F(Vat, InclusiveCodesAndRequisitionNetValue) {
     put_row("po/poreqd.m", req_line("R1", "0001", 120, "I"));
     put_row("po/poreqd.m", req_line("R1", "0002", 50, "S"));
     put_row("po/poreqd.m", req_line("R2", "0001", 1000, "S"));
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   EXPECT_DOUBLE_EQ(vat_included_amount(120, "I"), 20);
                   EXPECT_DOUBLE_EQ(vat_included_amount(120, "S"), 0);
                   EXPECT_DOUBLE_EQ(vat_included_amount(120, "Q"), 0);

@@ -337,7 +337,7 @@ TEST(DocumentVat, NonRecoverableVatOnThePurchaseAccounts) {
     };
     for (const split_case& c : {split_case{{"DA0370", "DA0361"}, 3}, split_case{{"DA0370"}, 1}}) {
         set_projects(c.projects);
-        EXPECT_EQ(in_child([&c] {
+        EXPECT_EQ(in_process([&c] {
                       store s;
                       vat_document d = record(1);
                       row(d, 0, "5000", "G", "N5", 100);
@@ -439,7 +439,7 @@ TEST(DocumentVat, WhatAGoodsRowIsAnalysedOn) {
     for (const analysed_case& c : cases) {
         set_projects(c.projects);
         set_key("OPSUPPVAT", c.supplier_vat);
-        EXPECT_EQ(in_child([&c] {
+        EXPECT_EQ(in_process([&c] {
                       store s;
                       vat_document d = record(1);
                       row(d, 0, "5000", "G", c.code, 100);
@@ -465,7 +465,7 @@ TEST(DocumentVat, BaseAmountsThroughTheDocumentsRateRecord) {
     for (const char* project : {"", "DA0659"}) {
         if (*project) set_projects({project});
         else set_projects({});
-        EXPECT_EQ(in_child([project] {
+        EXPECT_EQ(in_process([project] {
                       store s;
                       vat_document d = record(1);
                       field_set(d.currency, "USD");
@@ -502,7 +502,7 @@ TEST(DocumentVat, PendingKindPostsToThePendingAccountWithRegisters) {
     };
     for (const pending_case& c : {pending_case{{"DA0370"}, "PEND100"}, pending_case{{}, "VAT100"}}) {
         set_projects(c.projects);
-        EXPECT_EQ(in_child([&c] {
+        EXPECT_EQ(in_process([&c] {
                       store s;
                       vat_document d = record(1);
                       row(d, 0, "4000", "G", "S1", 100);

@@ -10,6 +10,7 @@
 #include "common/ledgers/posting/sequence_blocks.h"
 #include "common/ledgers/vat_analysis/vat_register.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
 #include "records/access/record_access.h"
 #include "records/lists/linked_list.h"
@@ -112,7 +113,7 @@ TEST(VatRegisterEntries, OneProtocolPerTransactionWhenTheSampleIsShared) {
         set_key("VATPROTSAM", same);
         set_key("SLLASTVPI", "000041");
         set_key("SLLASTVPC", "000500");
-        const child_result r = in_child([] {
+        const child_result r = in_process([] {
             EXPECT_EQ(vatreg_list_start(entry("INV", "INV0007", 0, 0), 0), -1);
             EXPECT_EQ(vatreg_list_add(entry("INV", "INV0007", 100, 0), "4000", ' '), -1);
             EXPECT_EQ(vatreg_list_add(entry("INV", "INV0007", 50, 0), "4000", ' '), -1);
@@ -240,7 +241,7 @@ TEST(VatRegisterEntries, ACreditRegisterSplitsTheInvoiceBetweenItsTwoRegisters) 
     field_set(ext.vat_type, "C");
     put_row("sl/slinvg.m", ext);
     for (const char* t : {"ce/cevatrg.m", "ce/cevatrgi.m", "ce/cevatrge.m"}) clear_table(t);
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         char key[25];
         std::snprintf(key, sizeof key, "%-6.6s%-8.8s%10.10s", "SI0002", "C100", "INV0009");
         EXPECT_EQ(vatreg_invoice_entries(key, "24", "03", 0, -1, ' ', "0000000001", "0000000002", 2, 2), -1);
@@ -287,7 +288,7 @@ TEST(VatRegisterEntries, APurchasePaymentSpreadsItsVatOverItsAllocations) {
     for (const bool with_allocations : {false, true}) {
         clear_table("ce/cevatreg.m");
         clear_table("ce/cecpvat.m");
-        const child_result r = in_child([with_allocations] {
+        const child_result r = in_process([with_allocations] {
             if (with_allocations) vatreg_set_allocations(two_allocations);
             vat_register_entry e = entry("INV", "PAY0001", 50, 10.01);
             std::snprintf(e.ledger, sizeof e.ledger, "PL");
@@ -323,7 +324,7 @@ TEST(VatRegisterEntries, DeferredNumberingNumbersTheRunsRowsAtItsEnd) {
     set_key("VATPROTSAM", "NO");
     set_key("SLLASTVPI", "000100");
     clear_table("ce/cevatreg.m");
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         ll_list numbering{};
         ASSERT_EQ(vatreg_numbering_list_create(&numbering), -1);
         list_slot_store(&numbering, 3);

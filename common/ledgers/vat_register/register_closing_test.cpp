@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "tables/vat_register_closing.h"
@@ -42,7 +43,7 @@ TEST(VatRegisterClosing, DatesOnOrBeforeTheClosingDateAreRefused) {
         {"003", "01/01/01", 0},    // no row: an open register
         {"", "01/01/01", 0},
     };
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         for (const row& c : cases) EXPECT_EQ(vat_register_closed(c.code, c.date), c.result) << c.code << " " << c.date;
     }, "ENTER\nENTER\nENTER\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
@@ -66,7 +67,7 @@ TEST(VatRegisterClosing, ATableThatCannotBeReadRefusesTheDocument) {
     clear_table("ce/cevregc.m");
     closing("001", "31/03/09");
     with_table_held("ce/cevregc.m", [] {
-        const child_result r = in_child([] { EXPECT_EQ(vat_register_closed("001", "01/04/09"), -1); }, "ENTER\n");
+        const child_result r = in_process([] { EXPECT_EQ(vat_register_closed("001", "01/04/09"), -1); }, "ENTER\n");
         EXPECT_EQ(r.status, 0) << r.transcript;
         EXPECT_TRUE(has(r.transcript, "POPUP vat_reg_read_error (\"001\"")) << r.transcript;
     });

@@ -14,6 +14,7 @@
 #include "common/ledgers/vat_analysis/vat_register.h"
 #include "common/ledgers/vat_analysis/vat_register_list.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "tables/extensions_sales.h"
@@ -84,7 +85,7 @@ TEST(VatRegisters, RegisterCodesAreCheckedByMode) {
         {"N01", "N", -1, nullptr}, {"W01", "", -1, nullptr},       {"X99", "", 0, "invalid_reg"},
     };
     for (const code_case& c : cases) {
-        const child_result r = in_child([&c] { EXPECT_EQ(vatreg_validate(c.code, c.mode), c.valid); },
+        const child_result r = in_process([&c] { EXPECT_EQ(vatreg_validate(c.code, c.mode), c.valid); },
                                         c.popup ? "ENTER\n" : "");
         EXPECT_EQ(r.status, 0) << c.code << "/" << c.mode << r.transcript;
         if (c.popup) { EXPECT_NE(r.transcript.find(c.popup), std::string::npos) << r.transcript; }
@@ -260,7 +261,7 @@ TEST(VatRegisters, WaitingVatMovesToTheNormalRegisterByMode) {
     for (const post_case& c : cases) {
         registers_fixture();
         put_waiting_entry(c.type, 20);
-        const child_result r = in_child([&c] {
+        const child_result r = in_process([&c] {
             const paid_item p = item(c.type, 120, c.outstanding);
             ll_list summary{};
             vatreg_summary_create(&summary);
@@ -308,7 +309,7 @@ TEST(VatRegisters, AnEarlierPaymentDateStopsTheMoveBeforeAnythingIsWritten) {
     set_projects({"DA0370"});
     registers_fixture();
     put_waiting_entry("INV", 20);
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         const paid_item p = item("INV", 120, 120);
         int result = -1;
         EXPECT_EQ(vatreg_post(&p.row, 120, "INV0001", "ALL", "C100", "", "SL", 2, 2, 1, "01/03/24", "03", "2024",
@@ -338,7 +339,7 @@ TEST(VatRegisters, ARegisterRowThatCannotBeWrittenIsReportedToTheCaller) {
                   "", "N01", "0000000010");
     std::memcpy(&taken, head, 54);
     put_row("ce/cevatrg.m", taken);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             const paid_item p = item("INV", 120, 120);
             int result = -1;
@@ -367,7 +368,7 @@ TEST(VatRegisters, ACompensationItemMovesItsShareOfTheDocumentsWaitingVat) {
     comp.initial1 = comp.waiting1 = 20;
     comp.initial2 = comp.waiting2 = 20;
     put_row("ce/cecpvat.m", comp);
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         paid_item p = item("COP", 120, 120);
         field_pad(p.row.reference, sizeof p.row.reference, "COP0001");
         int result = -1;
@@ -430,7 +431,7 @@ void compensation_fixture() {
 
 TEST(VatRegisters, ACompensationMovesTheWaitingVatOfTheItemsItSettles) {
     compensation_fixture();
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         vatreg_found_item found{};
         EXPECT_EQ(vatreg_find_item("SL", "C100", "CMP0001", 240, &found), 1);
         EXPECT_STREQ(found.reference, "INV0001");
@@ -481,7 +482,7 @@ TEST(VatRegisters, TheSummaryBecomesTwoPostingRowsPerCode) {
 TEST(VatRegisters, ModeLetterDMovesWithinTheRegisterAndKeepsTheDocumentsShare) {
     compensation_fixture();
     clear_table("ce/cecpvat.m");
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         EXPECT_EQ(vatreg_post_document("SL", "C100", "CMP0001", 240, "D", 2, 2, "15/03/24", "04", "2024", "x"), 1);
     });
     EXPECT_EQ(r.status, 0) << r.transcript;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "records/access/change_faults.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/vote_ledger.h"
@@ -67,7 +68,7 @@ struct dialogue {
 dialogue apportion(const std::string& path, const std::string& script, int failing_change = 0) {
     const std::string out = (company->root() / "apportion-result").string();
     std::filesystem::remove(out);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             if (failing_change > 0)
                 TableFailChange(std::filesystem::path(path).filename().string(), failing_change, DBI_ERROR);

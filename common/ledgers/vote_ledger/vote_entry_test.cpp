@@ -8,6 +8,7 @@
 
 #include "common/ledgers/vote_ledger/vote_check.h"
 #include "common/ledgers/vote_ledger/vote_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "records/access/change_faults.h"
 
 namespace {
@@ -24,7 +25,7 @@ protected:
               double amount = 100.0) {
         const std::string out = (company->root() / "entry-result").string();
         std::filesystem::remove(out);
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 vl_document d;
                 field_set(d.reference, "REC0001");
@@ -122,7 +123,7 @@ struct check_result {
 check_result check(const char* type, const std::string& key, double amount, const std::string& script = "") {
     const std::string out = (company->root() / "check-result").string();
     std::filesystem::remove(out);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             fnkey = 9;
             const int answer = vl_vote_check(type, "01", key.c_str(), amount);
@@ -174,9 +175,9 @@ TEST_F(VoteEntry, WithoutTheVoteLedgerTheCheckPassesAndTheEntryGoes) {
 
     // Deleting a document without a row changes nothing.
     set_key("VLBANK01", "9000");
-    EXPECT_EQ(in_child([] { vl_delete_document("CP", "NOSUCHDOC", "01"); }).status, 0);
+    EXPECT_EQ(in_process([] { vl_delete_document("CP", "NOSUCHDOC", "01"); }).status, 0);
     EXPECT_EQ(batch_count(), 1);
-    EXPECT_EQ(in_child([&] { vl_delete_document("CP", key.c_str(), "01"); }).status, 0);
+    EXPECT_EQ(in_process([&] { vl_delete_document("CP", key.c_str(), "01"); }).status, 0);
     EXPECT_EQ(batch_count(), 0);
 }
 

@@ -71,7 +71,7 @@ protected:
 
 TEST_F(CommonBrowses, StockRowsOfAllowedWarehousesOnly) {
     set_projects("c1", {"DA0744"});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             setenv("VESTRA_USER", "north", 1);
             open_company("c1");
@@ -89,7 +89,7 @@ TEST_F(CommonBrowses, StockRowsOfAllowedWarehousesOnly) {
 
 TEST_F(CommonBrowses, UserWithoutBranchGetsNoBrowse) {
     set_projects("c1", {"DA0744"});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             setenv("VESTRA_USER", "south", 1);
             open_company("c1");
@@ -105,7 +105,7 @@ TEST_F(CommonBrowses, UserWithoutBranchGetsNoBrowse) {
 }
 
 TEST_F(CommonBrowses, ProductsOnceEachAndTheCodeHandedBack) {
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             char code[21] = "NUT";
@@ -121,7 +121,7 @@ TEST_F(CommonBrowses, CustomersBySequenceAndPrefix) {
     put_rows("c1", "sl/slcust.m",
              {party_row(1302, "C001", "ZED", "Zed Ltd", {"", "2 Road", "", "Town"}),
               party_row(1302, "C002", "ABLE", "Able plc", {"1 Street", "", "", ""})});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             int h = dbi_open("sl/slcust.m", 0, 0, 0);
@@ -149,7 +149,7 @@ TEST_F(CommonBrowses, BrowseSequenceKeys) {
     set_projects("c1", {"DA0389"});
     set_key("c1", "SLCUSTBROW", "BANKACCT");
     set_key("c1", "PLSUPPBROW", "BANKACCT");
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             std::string row(1302, '\0');
@@ -168,7 +168,7 @@ TEST_F(CommonBrowses, SupplierSequenceSwitchesWithF8) {
     set_projects("c1", {"DA0389", "DA1000"});
     set_key("c1", "PLSUPPBROW", "POSTCODE");
     put_rows("c1", "pl/plsupp.m", {party_row(919, "S001", "ACME", "Acme", {"1 Way"})});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             int h = dbi_open("pl/plsupp.m", 0, 0, 0);
@@ -189,7 +189,7 @@ TEST_F(CommonBrowses, SupplierSequenceSwitchesWithF8) {
 // browse reads into a row of its own and hands the code back.
 TEST_F(CommonBrowses, ASupplierIsChosenWithoutARowOfTheCallers) {
     put_rows("c1", "pl/plsupp.m", {party_row(919, "S001", "ACME", "Acme", {"1 Way"})});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             int h = dbi_open("pl/plsupp.m", 0, 0, 0);
@@ -208,7 +208,7 @@ TEST_F(CommonBrowses, VatRatesByTypeAndZero) {
     put_rows("c1", "ce/cevat.m",
              {vat_row("I0", "Input zero", 0, 'I'), vat_row("I1", "Input std", 20, 'I'),
               vat_row("O0", "Output zero", 0, 'O')});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             int h = dbi_open("ce/cevat.m", 0, 0, 0);
@@ -226,7 +226,7 @@ TEST_F(CommonBrowses, VatRatesByTypeAndZero) {
 
 TEST_F(CommonBrowses, VatRetentionTypes) {
     set_projects("c1", {"DA0370"});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             // I0 keeps retention type R, I1 type S, I2 has no extension row.
@@ -262,7 +262,7 @@ TEST_F(CommonBrowses, VatRetentionTypes) {
 
 TEST_F(CommonBrowses, GeneralAddressGeocode) {
     set_projects("c1", {"DA0263"});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             for (const char* code : {"A1", "A2"}) {
@@ -288,7 +288,7 @@ TEST_F(CommonBrowses, PartyBrowsesShowTheEcDataOnF5) {
     set_key("c1", "SL_INSTAL", "YES");
     put_rows("c1", "sl/slcust.m", {party_row(1302, "C001", "ZED", "Zed Ltd", {"1 Road"})});
     put_rows("c1", "pl/plsupp.m", {party_row(919, "S001", "ACME", "Acme", {"1 Way"})});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             std::string e(64, '\0');
@@ -343,7 +343,7 @@ TEST_F(CommonBrowses, OneProductInEveryWarehouse) {
     };
     for (const auto& c : cases) {
         set_projects("c1", c.branches ? std::initializer_list<const char*>{"DA0744"} : std::initializer_list<const char*>{});
-        const child_run run = in_child(
+        const child_run run = in_process(
             [] {
                 setenv("VESTRA_USER", "north", 1);
                 open_company("c1");

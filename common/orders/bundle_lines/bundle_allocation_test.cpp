@@ -8,6 +8,7 @@
 #include "common/orders/bundle_lines/bundle_explosion.h"
 #include "common/orders/bundle_lines/bundle_test_support.h"
 #include "common/orders/order_records/order_records.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/env.h"
 #include "records/testing/backend_company.h"
 
@@ -83,7 +84,7 @@ TEST_P(BundleAllocationBackends, WholeBundlesAreAllocatedAgainstTheScarcestCompo
         put_stock("B", c.free_b + 2, 2);
         const std::string out = (test_company->root() / "allocation-out").string();
         std::remove(out.c_str());
-        const child_result run = in_child(
+        const child_result run = in_process(
             [&] {
                 bundle_node* head = nullptr;
                 ASSERT_EQ(bundle_explode_level(key_of("K"), head, 10), 0);
@@ -148,7 +149,7 @@ TEST_F(BundleAllocation, TheBackOrderPickQuantityOfAShortBundle) {
         put_stock("B", c.free_b, 0);
         const std::string out = (test_company->root() / "pick-out").string();
         std::remove(out.c_str());
-        const child_result run = in_child(
+        const child_result run = in_process(
             [&] {
                 bundle_node* head = nullptr;
                 ASSERT_EQ(bundle_explode_level(key_of("K"), head, 10), 0);
@@ -180,7 +181,7 @@ TEST_F(BundleAllocation, TheBackOrderPickQuantityOfAShortBundle) {
 TEST_F(BundleAllocation, ReleasingGivesEveryComponentsAllocationBack) {
     put_stock("A", 50, 5);
     put_stock("B", 50, 5);
-    in_child([&] {
+    in_process([&] {
         bundle_node* head = nullptr;
         ASSERT_EQ(bundle_explode_level(key_of("K"), head, 10), 0);
         opdet_row line = bundle_line(10);
@@ -198,7 +199,7 @@ TEST_F(BundleAllocation, ReleasingGivesEveryComponentsAllocationBack) {
 TEST_P(BundleAllocationBackends, TheOrderUpdateBackOrdersTheShortBundlesComponentQuantities) {
     put_stock("A", 6, 0);
     put_stock("B", 50, 0);
-    in_child([&] {
+    in_process([&] {
         bundle_node* head = nullptr;
         ASSERT_EQ(bundle_explode_level(key_of("K"), head, 10), 0);
         opdet_row line = bundle_line(10);
@@ -268,7 +269,7 @@ TEST_F(BundleAllocation, AHeldStockRecordIsWaitedFor) {
     put_stock("A", 50);
     put_stock("B", 50);
     with_row_locked(STOCK, key_of("B").c_str(), [&] {
-        const child_result run = in_child(
+        const child_result run = in_process(
             [&] {
                 bundle_node* head = nullptr;
                 ASSERT_EQ(bundle_explode_level(key_of("K"), head, 10), 0);
@@ -304,7 +305,7 @@ TEST_F(BundleAllocation, TheReleaseRunLeavesABundleWhoseComponentStaysHeld) {
     with_row_locked(STOCK, key_of("B").c_str(), [&] {
         const std::string out = (test_company->root() / "release-locks").string();
         std::remove(out.c_str());
-        const child_result run = in_child(
+        const child_result run = in_process(
             [&] {
                 const opdet_row bundle = order_line(5, 'B', "K", "", 4);
                 int reads = 0;

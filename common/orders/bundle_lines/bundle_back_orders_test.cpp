@@ -8,6 +8,7 @@
 #include "common/orders/bundle_lines/bundle_test_support.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/sales_orders/sales_orders.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "tables/cost_helpers.h"
 #include "records/testing/backend_company.h"
@@ -189,7 +190,7 @@ TEST_P(BundleBackOrder, WithoutTheOriginalOrderServiceNothingMoves) {
     source_bundle();
     bundle_back_order_args args;
     args.original_orders = true;
-    const child_result run = in_child(
+    const child_result run = in_process(
         [&] {
             opdet_row bundle = order_line(5, 'B', "K", "", 2, 0, 0, "200");
             int last = 0;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/orders/bundle_lines/bundle_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/dates.h"
 
 namespace {
@@ -37,7 +38,7 @@ explosion explode(const char* bundle, double qty, const std::string& script = ""
     explosion e;
     const std::string out = (company->root() / "explosion-out").string();
     std::remove(out.c_str());
-    e.run = in_child(
+    e.run = in_process(
         [&] {
             if (date) bundle_explosion_date(datconv(date).c_str());
             bundle_node* head = nullptr;
@@ -133,7 +134,7 @@ TEST_F(BundleExplosion, TheReviewBrowseShowsCostsOnCreditNotesOnly) {
     put_stock("A", 10, 0, ' ', 5);
     put_component("K", 1, '0', "A", 2);
     for (const char* order : {"100", "CN100"}) {
-        const child_result run = in_child(
+        const child_result run = in_process(
             [&] {
                 bundle_node* head = nullptr;
                 ASSERT_EQ(bundle_explode_level(key_of("K"), head, 1), 0);

@@ -7,6 +7,7 @@
 
 #include "common/orders/shipping/ship_details.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/sales.h"
 #include "platform/base/strings.h"
 #include "tables/sales_orders.h"
@@ -133,7 +134,7 @@ TEST(DeliveryDetails, ExtraDeliveryTextWithItsProject) {
     for (const bool installed : {false, true}) {
         // Seen by the child at once, whenever the list was last looked at.
         install_projects(installed ? std::initializer_list<const char*>{"DA0820"} : std::initializer_list<const char*>{});
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             const ophead_row header = full_header();
             ophead_x x{};
             field_set(x.postcode, "AB1 2CD");

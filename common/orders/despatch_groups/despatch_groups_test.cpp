@@ -193,7 +193,7 @@ TEST_F(DespatchGroups, EveryNumberTakenGivesNumbersExhaustedAfterOneCycle) {
 TEST_F(DespatchGroups, ARunWithoutAClerkGivesUpOnAHeldKey) {
     set_key("OPLASTDESP", "000010");
     with_row_locked("sysdir.m", "OPLASTDESP", [] {
-        const child_result run = in_child([] {
+        const child_result run = in_process([] {
             char number[DG_NUMBER_SIZE] = {};
             EXPECT_EQ(dg_next_number(FileOpen(OPDESP_FILE, 1), number), -1);
         }, "", "t1", false);
@@ -587,7 +587,7 @@ TEST_F(DespatchGroups, TheDetailBrowseWithoutActionsOrWithoutTheSwitch) {
     orders_on_file();
     put_row(DETAILS, detail("000032", dg_order_key("A1")));
     // Without actions F5 and F4 do nothing; F1 leaves.
-    child_result run = in_child([] {
+    child_result run = in_process([] {
         setapp("op", "despatch_group_maint", 5);
         dg_detail_line row{};
         lb_browse browse;
@@ -603,7 +603,7 @@ TEST_F(DespatchGroups, TheDetailBrowseWithoutActionsOrWithoutTheSwitch) {
     EXPECT_EQ(detail_keys("000032"), (std::vector<std::string>{"A1||O"}));
     // Without DA0282 the list is not built and no browse is shown.
     set_projects({});
-    run = in_child([] {
+    run = in_process([] {
         setapp("op", "despatch_group_maint", 5);
         dg_detail_line row{};
         lb_browse browse;

@@ -16,6 +16,7 @@
 #include "common/orders/order_stock/line_work.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/order_line_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "common/stock/demand_log/demand_log.h"
 #include "common/stock/stock_receipt/stock_receipt.h"
@@ -133,7 +134,7 @@ TEST_F(DirectEntryStock, ChangedProductMovesTheWholeQuantityOnEach) {
     put_item("OLDPROD", 10);
     put_item("NEWPROD", 10);
     std::filesystem::remove(runlog_path());
-    ASSERT_EQ(in_child([] {
+    ASSERT_EQ(in_process([] {
                   stock_test::start(0);
                   direct_pass pass(INVOICE);
                   pass.amended(invoice_line("OLDPROD", 3), invoice_line("NEWPROD", 3));
@@ -159,7 +160,7 @@ TEST_F(DirectEntryStock, QuantityDifferencesMoveByDocumentKind) {
     };
     for (const row& c : cases) {
         put_item("ITEM", 10);
-        ASSERT_EQ(in_child([&] {
+        ASSERT_EQ(in_process([&] {
                       stock_test::start(0);
                       direct_pass pass(c.mode);
                       pass.amended(invoice_line("ITEM", c.was), invoice_line("ITEM", c.now));
@@ -174,7 +175,7 @@ TEST_F(DirectEntryStock, QuantityDifferencesMoveByDocumentKind) {
 
 TEST_F(DirectEntryStock, ValueOnlyLinesMoveNothing) {
     put_item("ITEM", 10);
-    ASSERT_EQ(in_child([] {
+    ASSERT_EQ(in_process([] {
                   stock_test::start(0);
                   direct_pass pass(INVOICE);
                   pass.entered(invoice_line("ITEM", 6, "*value"));
@@ -191,7 +192,7 @@ TEST_F(DirectEntryStock, ValueOnlyLinesMoveNothing) {
 TEST_F(DirectEntryStock, ShortIssueLowersTheInvoicedQuantity) {
     set_key("STLIFOFIFO", "FIFO");
     put_item("ITEM", 0);
-    ASSERT_EQ(in_child([] {
+    ASSERT_EQ(in_process([] {
                   stock_test::start(2);
                   // Two units in the queue.
                   const int h = FileOpen(STOCK_FILE, 2);
@@ -224,7 +225,7 @@ TEST_F(DirectEntryStock, ComponentIssuedShortIsRetriedUntilTheClerkRefuses) {
     ophead_row h{};
     field_set(h.order_number, "DI1");
     put_row("op/ophead.m", h);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             stock_test::start(0);
             const int handle = FileOpen(STOCK_FILE, 2);
@@ -271,7 +272,7 @@ TEST_F(DirectEntryStock, AmendCostIssuesAtTheLinesCost) {
     for (const row& c : std::vector<row>{{"YES", 9, 18}, {"NO", 4, 8}}) {
         set_key("OPAMENDCST", c.amend_cost);
         put_item("ITEM", 10, 4);
-        ASSERT_EQ(in_child([&] {
+        ASSERT_EQ(in_process([&] {
                       stock_test::start(0);
                       direct_pass pass(INVOICE);
                       pass.entered(invoice_line("ITEM", 2, "EA", 9));
@@ -329,7 +330,7 @@ TEST_F(DirectEntryStock, CostOfSalesFromTheWarehouseLookUp) {
     for (const row& c : std::vector<row>{{"YES", 7.5}, {"NO", 4}}) {
         set_key("OPTRCOST", c.transport_cost);
         put_item("ITEM", 10, 4);
-        ASSERT_EQ(in_child([&] {
+        ASSERT_EQ(in_process([&] {
                       stock_test::start(0);
                       direct_pass pass(INVOICE);
                       pass.entered(invoice_line("ITEM", 2, "EA", 9));
@@ -381,7 +382,7 @@ TEST_F(DirectEntryStock, ReturnTakesTheCreditedLayersDetails) {
         field_set(m.document_number, "INV1         1");
         m.quantity = 5;
         put_row("op/opmem.m", m);
-        const child_result run = in_child([&] {
+        const child_result run = in_process([&] {
                       stock_test::start(0);
                       direct_pass pass(CREDIT | OPMODE_CREDIT_STOCK);
                       std::snprintf(pass.context.credited_order, sizeof pass.context.credited_order, "INV1");

@@ -13,6 +13,7 @@
 
 #include "common/orders/invoice_lock/pauses.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/env.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -254,7 +255,7 @@ TEST_F(InvoiceLock, ARunAndAnEntryKeepEachOtherOut) {
         ASSERT_TRUE(h.took());
         const std::string before = stored().value;
         int result = 0;
-        const child_result r = in_child([&] { result = take(c.asked); EXPECT_EQ(result, -1); }, "ENTER\n");
+        const child_result r = in_process([&] { result = take(c.asked); EXPECT_EQ(result, -1); }, "ENTER\n");
         EXPECT_EQ(r.status, 0) << c.holder_mode << " " << c.asked;
         EXPECT_NE(r.transcript.find(c.popup), std::string::npos) << r.transcript;
         if (std::string(c.holder_mode) == "EXCLUSIVE") {
@@ -436,7 +437,7 @@ TEST_F(InvoiceLock, SettingAndReleaseAreLoggedUnlessTurnedOff) {
     };
     for (const bool on : {true, false}) {
         clear();
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             invlock_set_logging(on);
             EXPECT_EQ(take("LOCK"), 0);
             invlock_release();

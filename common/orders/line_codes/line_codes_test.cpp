@@ -7,6 +7,7 @@
 #include "common/ledgers/nominal_codes/nl_valid_context.h"
 #include "common/orders/line_codes/line_codes.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/sales.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -377,7 +378,7 @@ TEST_F(LineCodes, ProjectFormBrowsesOfferTheProjectsAndCodesTheInstallationAllow
         else
             set_projects({"DA0558"});
         // The installed projects are read once per process.
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 opdet_row line{};
                 line.line_type[0] = 'S';
@@ -393,7 +394,7 @@ TEST_F(LineCodes, ProjectFormBrowsesOfferTheProjectsAndCodesTheInstallationAllow
 
 TEST_F(LineCodes, AServiceGivesItsOwnRevenueCodeWhereServicesKeepOne) {
     set_projects({"DA0588"});
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         see_projects();
         opserv_row service{};
         opserv_x x{};

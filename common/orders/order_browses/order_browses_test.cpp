@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
@@ -104,7 +105,7 @@ TEST_F(OrderBrowses, EachModeOffersItsOrders) {
         {"", "1001 1006 1007 1008 1009 1010 1011 CN01 CN02 CN03 Q001 S001", true},
     };
     for (const mode_case& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 order_browse_set_mode(c.mode);
                 const int h = dbi_open("op/ophead.m", 0, 0, 0);
@@ -143,7 +144,7 @@ TEST_F(OrderBrowses, BrowsesByCustomerAlphaAndReferenceFilterToo) {
         {"I", order_browse_by_customer_order, "REF'1", "1009 1010 1011", "Orders by customer order"},
     };
     for (const other_case& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 order_browse_set_mode(c.mode);
                 const int h = dbi_open("op/ophead.m", 0, 0, 0);
@@ -163,7 +164,7 @@ TEST_F(OrderBrowses, BrowsesByCustomerAlphaAndReferenceFilterToo) {
 }
 
 TEST_F(OrderBrowses, ChosenOrderComesBackPadded) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             order_browse_set_mode("O");
             const int h = dbi_open("op/ophead.m", 0, 0, 0);

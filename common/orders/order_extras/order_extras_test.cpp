@@ -15,6 +15,7 @@
 
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
@@ -116,7 +117,7 @@ TEST_F(OrderExtras, SeriesWrapsSkipsTakenNumbersAndStopsAfterACycle) {
     put_row("op/ophead.m", header("999999"));
     set_key("OPLASTQUOT", "000041");
     set_key("OPLASTSORD", nullptr);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             const int h = dbi_open("op/ophead.m", 1, 0, 1);
             char number[11] = {};
@@ -150,7 +151,7 @@ child_result back_order(const char* order, int limit, int long_numbers, opplus_b
     opplus_back_order_result* result = &out;
     // The result comes back through a file: the child has its own memory.
     const std::string path = (env->root() / "bo-result").string();
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             const int heads = dbi_open("op/ophead.m", 1, 0, 1);
             const int lines = dbi_open("op/opdet.m", 1, 0, 1);
@@ -285,7 +286,7 @@ TEST_F(OrderExtras, RefusedOrFailedBackOrderLeavesNothing) {
 
 TEST_F(OrderExtras, LabelQuantityRefusesNegativeAndOtherKeys) {
     put_row("op/ophead.m", header("555"));
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             const int h = dbi_open("op/ophead.m", 1, 0, 1);
             char key[64] = "555";
@@ -411,7 +412,7 @@ TEST_F(OrderExtras, StandardCommentWrittenAsLinesAcrossAPage) {
     put_row("op/opcomm.m", comment);
     put_row("op/opdet.m", line("900", 1, 'P', " ", 1, 1, 1));
     put_row("op/opdet.m", line("900", 2, 'C', " ", 0, 0, 0));
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         const int lines = dbi_open("op/opdet.m", 1, 0, 1);
         const int comments = dbi_open("op/opcomm.m", 0, 0, 0);
         opplus_key_slots slots = {};

@@ -10,6 +10,7 @@
 
 #include "common/orders/order_input/order_input_services.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/dates.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -75,7 +76,7 @@ credit_answer run_check(const ophead_row& h, double order_value, int add_balance
                         std::string* transcript = nullptr, const char* document_type = "I") {
     credit_answer a;
     const std::string out = (temp_company()->root() / "credit_answer").string();
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         // The order header form the check shows the credit position on.
         setapp("op", "order_entry", 0);
         openform("main");
@@ -201,7 +202,7 @@ TEST_F(CustomerBalance, GrossRuleAndPreviousValueShapeTheFigures) {
 
 TEST_F(CustomerBalance, BalanceUpdatesAddOrSubtractTheChange) {
     put_row("sl/slcust.m", customer("BILL", 1000));
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         const int h = FileOpen(18, 1);
         slcust_row buffer{};
         const ophead_row own = header("O1", "C1", 0);
@@ -298,7 +299,7 @@ TEST_F(CustomerBalance, CustomerChoiceFillsRestoresOrEmptiesTheHeader) {
         {"abandoned and emptied", "F9\nF1\n", "", 0, 0, "", "", ""},
     };
     for (const row& c : cases) {
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             ophead_row h = header("O1", "", 0);
             field_set(h.cust_alpha, c.alpha);
             field_set(h.address1, "typed");
@@ -318,7 +319,7 @@ TEST_F(CustomerBalance, CustomerChoiceFillsRestoresOrEmptiesTheHeader) {
 }
 
 TEST_F(CustomerBalance, SystemErrorShowsTheStatus) {
-    const child_result r = in_child([] { oi_system_error(-5); }, "ENTER\n");
+    const child_result r = in_process([] { oi_system_error(-5); }, "ENTER\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.transcript.find("POPUP system_error"), std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("-5"), std::string::npos) << r.transcript;

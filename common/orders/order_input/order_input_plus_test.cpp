@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/dates.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -121,7 +122,7 @@ TEST_F(OrderInputPlus, LineAllocationRewritesTheStockRecordOrGoesForward) {
         {"stock switch off", "P2", "P", 0, "", 10, 20, 10, 0, 0, 0, 0},
         {"service", "P2", "S", -1, "", 10, 20, 10, 0, 0, 0, 0},
     };
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         const int h = dbi_open(stock_path.c_str(), 1, 0, 1);
         for (const auto& c : cases) {
             opdet_row l = line("1         0001", c.type, "W1", c.product, 10);
@@ -218,7 +219,7 @@ TEST_F(OrderInputPlus, CreditDisplayByLimitMarkersAndExposure) {
         field_set(h.statement_account, "C1");
         h.credit_limit = k.limit;
         std::string transcript;
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             slcust_row buffer{};
             int stop = 9, customers = 7, items = 7;
             double open = -1;
@@ -264,7 +265,7 @@ TEST_F(OrderInputPlus, AlternativesOfferedUntilOneIsTaken) {
         {"left", main, "F1\n", -1, "MAIN", ""},
     };
     for (const auto& c : cases) {
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             const int h = dbi_open(stock_path.c_str(), 1, 0, 1);
             stock_row s = c.record;
             opdet_row l = line("1         0001", "P", "W1", std::string(field_text(s.product)).c_str(), 1);
@@ -285,7 +286,7 @@ TEST_F(OrderInputPlus, AlternativesOfferedUntilOneIsTaken) {
 TEST_F(OrderInputPlus, NegativeAllocationIsCorrectedAndLoggedButNotWritten) {
     const std::string stock_path = path("STFILESDD", "stock.m");
     put_row(stock_path.c_str(), stock("W1", "NEG", 5, -3));
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         stock_row s = stored_stock("W1NEG");
         opplus_negative_alloc_fix(&s);
         EXPECT_DOUBLE_EQ(s.allocated_qty, 0);
@@ -366,7 +367,7 @@ TEST_F(OrderInputPlus, ForwardOrderLinesAreAllocatedAgainWithoutBackOrderOption)
     put_row(lines.c_str(), service);
     put_row(lines.c_str(), product);
     put_row(lines.c_str(), line("2000      0001", "P", "W1", "P1", 99));
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         const int sh = dbi_open(stock_path.c_str(), 1, 0, 1);
         const int lh = dbi_open(lines.c_str(), 1, 0, 1);
         stock_row buffer{};
@@ -421,7 +422,7 @@ TEST_F(OrderInputPlus, SuccessorsAreFollowedWhileAcceptedAndStarted) {
         {"a missing successor", "M", "ENTER\n", "M", "POPUP missing_super"},
     };
     for (const auto& c : cases) {
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             const int h = dbi_open(stock_path.c_str(), 1, 0, 1);
             stock_row s = stored_stock((std::string("W1") + c.from).c_str());
             opdet_row l = line("1         0001", "P", "W1", c.from, 1);
@@ -513,7 +514,7 @@ TEST_F(OrderInputPlus, ProductBrowseFillsTheLineWhenAProductIsChosen) {
         {"no browse chosen", "F1\n", 1, "OLD"},
     };
     for (const auto& c : cases) {
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             const int h = dbi_open(stock_path.c_str(), 0, 0, 0);
             stock_row buffer{};
             opdet_row l = line("1         0001", "P", "W1", "OLD", 1);
@@ -563,7 +564,7 @@ TEST_F(OrderInputPlus, CustomerEntryTakesTheChosenCustomerOrRestoresTheHeader) {
         {"left, account emptied", "F1\n", "", 0, 1, "", "", ""},
     };
     for (const auto& c : cases) {
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             const int hh = dbi_open(headers.c_str(), 0, 0, 0);
             const int ch = dbi_open(customers.c_str(), 0, 0, 0);
             ophead_row h{};

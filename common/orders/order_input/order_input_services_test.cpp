@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/catalogue/catalogue.h"
@@ -122,7 +123,7 @@ TEST_F(OrderInputServices, EmptyPostcodeByRule) {
     };
     for (const row& c : cases) {
         set_key("POSTCODWRN", c.rule);
-        const child_result r = in_child([&] { EXPECT_EQ(oi_check_postcode(), c.expected) << c.rule; },
+        const child_result r = in_process([&] { EXPECT_EQ(oi_check_postcode(), c.expected) << c.rule; },
                                         c.key ? std::string(c.key) + "\n" : "");
         EXPECT_EQ(r.status, 0) << c.rule << "\n" << r.transcript;
         if (c.popup) EXPECT_NE(r.transcript.find(c.popup), std::string::npos) << r.transcript;
@@ -192,7 +193,7 @@ TEST_F(OrderInputServices, SavedTotalsAndCompanyAddress) {
     set_key("COMPADDR1", "Vestra Ltd");
     set_key("COMPADDR5", "AB1 2CD");
     set_key("OPORDACC", "4000X");
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         oi_address_block block{};
         oi_order_address(&block);
         EXPECT_STREQ(block.lines[0], "Vestra Ltd");
@@ -234,7 +235,7 @@ bool next_double(const char*, char* section) {
 }
 
 TEST_F(OrderInputServices, CommentSectionProposesAndOpensTheSectionsScreen) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         oi_set_next_section(next_double);
         oi_set_sections_screen(sections_double);
         char section[11] = {};
@@ -278,7 +279,7 @@ TEST_F(OrderInputServices, FiscalProductChoiceSetsProductCodeAndDescription) {
     field_set(s.description, "Felt hat");
     put_row("st/stock.m", s);
     for (const char* key : {"F9", "F1"}) {
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             opdet_row l = line("A1", 1, "O");
             field_set(l.product, "FISC");
             field_set(l.warehouse, "W2");

@@ -212,7 +212,7 @@ TEST_F(OrderLineErase, ProjectRowGoesWithTheLineUnderPrInstal) {
         put_item("ITEM", 10);
         put_row("op/opdet.m", a_line(1, 'C', "", 0));
         put_project_row(key.c_str(), "PRJ-1");
-        ASSERT_EQ(in_child([&] {
+        ASSERT_EQ(in_process([&] {
                       stock_test::start(0);
                       EXPECT_STREQ(oi_detpr_text(key.c_str()), c.text) << c.pr_instal;
                       erase_pass pass(INVOICE, 1);

@@ -15,6 +15,7 @@
 #include "common/orders/payment_terms/payterms.h"
 #include "common/orders/order_payments/contract_payments.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/sales.h"
 #include "platform/base/globals.h"
 #include "tables/payment_terms.h"
@@ -24,6 +25,7 @@
 namespace {
 
 using common_test::in_child;
+using common_test::in_process;
 using common_test::put_row;
 
 const auto* env = temp_company();
@@ -52,7 +54,7 @@ struct OrderPayments : ::testing::Test {
 };
 
 TEST_F(OrderPayments, ABackOrderGetsTheSameTermsAndTheOrderKeepsItsOwn) {
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         ASSERT_GE(oplttrm_file(CM_OPEN, 1), 0);
         for (const char* t : {"001", "002", "003"}) {
             paydet_record d{};
@@ -75,7 +77,7 @@ TEST_F(OrderPayments, ANewOrderTakesItsHeaderFromTheCustomer) {
     payment_test::put_sl_method("CH", 1);
     payment_test::put_sl_term("CH", "001", "30", 100, "Thirty days");
     // The order is not on file: F9 on the header and F9 on the rebuilt page.
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             ophead_row order{};
             ophead_x order_x{};
@@ -104,7 +106,7 @@ TEST_F(OrderPayments, ANewOrderTakesItsHeaderFromTheCustomer) {
 
 TEST(ContractPayments, AnUnchangedRewriteWritesNothingAndNextStopsAtTheContract) {
     common_test::clear_table("sb/sbcservp.m");
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         ASSERT_GE(sbcservp_file(CM_OPEN, 1), 0);
         payterms_header h{};
         std::snprintf(h.method, sizeof h.method, "CH");
@@ -191,7 +193,7 @@ TEST_F(OrderPayments, FixedAmountsOfRebuiltTermsAreConverted) {
 // For an invoice the customer's values replace the order's; the terms code
 // only when asked.
 TEST_F(OrderPayments, TheInvoiceTakesTheCustomersValuesAndItsCodeOnlyWhenAsked) {
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         slcust_row customer{};
         slcust_x customer_x{};
         std::snprintf(customer.pay_method, sizeof customer.pay_method, "BT");

@@ -8,6 +8,7 @@
 
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/layout_check.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -100,7 +101,7 @@ TEST(OrderLayouts, RowsComeBackByteForByte) {
     install_projects();
     for (const auto& [file, x] : {std::pair{OPHEAD_FILE, 522}, std::pair{OPDET_FILE, 413}}) {
         SCOPED_TRACE(file);
-        EXPECT_EQ(in_child([file = file, x = x] { layout_test::round_trip(file, x); }).status, 0);
+        EXPECT_EQ(in_process([file = file, x = x] { layout_test::round_trip(file, x); }).status, 0);
     }
     set_projects({});
 }
@@ -111,7 +112,7 @@ TEST(OrderLayouts, UninstalledExtensionsReadAsZerosAndGetNoRow) {
     set_projects({});
     for (const auto& [file, x] : {std::pair{OPHEAD_FILE, 522}, std::pair{OPDET_FILE, 413}}) {
         SCOPED_TRACE(file);
-        EXPECT_EQ(in_child([file = file, x = x] { layout_test::round_trip(file, x, 7); }).status, 0);
+        EXPECT_EQ(in_process([file = file, x = x] { layout_test::round_trip(file, x, 7); }).status, 0);
     }
 }
 
@@ -135,7 +136,7 @@ TEST(OrderKeys, KeysAreBuiltOrRefused) {
     };
     for (const key_case& c : cases) {
         SCOPED_TRACE(std::string(c.order) + " " + std::to_string(c.line));
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 char key[OPDET_KEY_SIZE] = "junk";
                 EXPECT_EQ(order_line_key(key, c.order, c.line), c.result);
@@ -152,7 +153,7 @@ TEST(OrderKeys, KeysAreBuiltOrRefused) {
 
 TEST(OrderKeys, RefusedKeysReadAndWriteNothing) {
     clear_table("op/opdet.m");
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             opdet_row row;
             opdet_x x;
@@ -228,7 +229,7 @@ TEST(OrderLines, LinesOfOneOrderAreWalkedInOrder) {
     clear_table("op/ophead.m");
     clear_table("op/opdet.m");
     install_projects();
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         ophead_x hx{};
         field_set(hx.calc_date, "01/02/24");
         ASSERT_EQ(ophead_write(-1, header_of("A1"), hx), 1);
@@ -292,7 +293,7 @@ TEST(OrderLines, HeaderHeldByAnotherUserReadsLocked) {
     clear_table("op/ophead.m");
     put_row("op/ophead.m", header_of("A2"));
     with_row_locked("op/ophead.m", "A2", [] {
-        const child_result r = in_child([] {
+        const child_result r = in_process([] {
             ophead_row head{};
             ophead_x hx{};
             EXPECT_EQ(ophead_read(-1, "A2", 1, head, hx), 0);
@@ -343,11 +344,11 @@ TEST(PurchaseLineLayout, ColumnsAndKeys) {
 
 TEST(PurchaseLineLayout, RowsComeBackByteForByte) {
     set_projects({"DA0361", "DA0370", "DA0512", "DA0596"});
-    EXPECT_EQ(in_child([] { layout_test::round_trip(PODET_FILE, sizeof(podet_x)); }).status, 0);
+    EXPECT_EQ(in_process([] { layout_test::round_trip(PODET_FILE, sizeof(podet_x)); }).status, 0);
     set_projects({"DA0512"});  // only the product groups and tolerances
-    EXPECT_EQ(in_child([] { layout_test::round_trip(PODET_FILE, sizeof(podet_x), 3); }).status, 0);
+    EXPECT_EQ(in_process([] { layout_test::round_trip(PODET_FILE, sizeof(podet_x), 3); }).status, 0);
     set_projects({});
-    EXPECT_EQ(in_child([] { layout_test::round_trip(PODET_FILE, sizeof(podet_x), 7); }).status, 0);
+    EXPECT_EQ(in_process([] { layout_test::round_trip(PODET_FILE, sizeof(podet_x), 7); }).status, 0);
 }
 
 TEST(PurchaseLineLayout, LastLineOfAnOrder) {

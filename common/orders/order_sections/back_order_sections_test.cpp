@@ -19,6 +19,7 @@
 #include "common/orders/original_orders/original_orders.h"
 #include "common/orders/original_orders/original_orders_test_support.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -114,7 +115,7 @@ TEST_F(BackOrderSections, APartlyAllocatedLineSendsItsRestIntoTheBackOrderSectio
     put_row(ORIGINALS, link("ORD1", 2, "ORD1", 2, ""));
     put_row(LINES, line("ORD1/1", 1, 10, 6));
     put_row(ORIGINALS, link("ORD1/1", 1, "ORD1", 1, "S1"));
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         entry e(line("ORD1/1", 1, 10, 6));
         char bundle[8] = {};
         EXPECT_EQ(sect_back_order_line(e.context, *e.work, bundle), -1);
@@ -155,7 +156,7 @@ TEST_F(BackOrderSections, AnUnallocatedLineReturnsWholeToTheBaseLine) {
         }
         put_row(LINES, line("ORD1/1", 1, 10, 0));
         put_row(ORIGINALS, link("ORD1/1", 1, "ORD1", 1, "S1"));
-        const child_result r = in_child([] {
+        const child_result r = in_process([] {
             entry e(line("ORD1/1", 1, 10, 0));
             char bundle[8] = {};
             EXPECT_EQ(sect_back_order_line(e.context, *e.work, bundle), -1);
@@ -175,7 +176,7 @@ TEST_F(BackOrderSections, AnUnallocatedLineReturnsWholeToTheBaseLine) {
 TEST_F(BackOrderSections, ADespatchShortOfTheAllocationBackOrdersTheRest) {
     put_row(LINES, line("ORD1/1", 1, 6, 6, 3));
     put_row(ORIGINALS, link("ORD1/1", 1, "ORD1", 1, "S1"));
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         opdet_row l = line("ORD1/1", 1, 6, 6, 3);
         char bundle[8] = {};
         EXPECT_EQ(sect_back_order_despatch("ORD1/1", l, 2, bundle), -1);
@@ -203,7 +204,7 @@ TEST_F(BackOrderSections, ASectionTakenOutComesBackToTheBaseWithItsStockFree) {
     put_row(ORIGINALS, link("ORD1/1", 1, "ORD1", 1, "S1"));
     put_row(ORIGINALS, link("ORD1/1", 2, "ORD1", 2, "S1"));
     put_row(ORIGINALS, link("ORD1", 3, "ORD1", 3, "S2"));
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         entry e(line("ORD1/1", 1, 4, 4));
         char bundle[8] = {};
         EXPECT_EQ(sect_deallocate(e.context, *e.work, bundle), -1);

@@ -14,6 +14,7 @@
 #include "common/orders/original_orders/original_orders.h"
 #include "common/orders/original_orders/original_orders_test_support.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/catalogue/catalogue.h"
@@ -102,7 +103,7 @@ TEST_F(OrderSections, CodesMatchThePicture) {
 TEST_F(OrderSections, NextCodeStartsAtTheFirstAndNeverLandsOnATakenCode) {
     put_row(SECTIONS, section("ORD7", "ZZ99"));
     put_row(SECTIONS, section("ORD7", "AA00"));
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             const int sh = FileOpen(OPSECT_FILE, 1);
             char code[SECT_CODE_SIZE] = {};
@@ -134,7 +135,7 @@ TEST_F(OrderSections, CompletionCheckFollowsTheAllocations) {
     put_row(LINES, line("ORD1/1", 2, 'P', 2.5, 2.5));
     put_row(LINES, line("ORD1", 3, 'C', 0, 0));
     put_row(LINES, line("ORD1", 4, 'P', 5, 4.99));
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             const int oh = FileOpen(OPORIGX_FILE, 1);
             EXPECT_EQ(oo_section_check(oh, sect_key("ORD1", "S1").c_str()), -1);
@@ -156,7 +157,7 @@ TEST_F(OrderSections, StatusFollowsTheLastBackOrderedOrDespatchedLine) {
     put_row(ORIGINALS, link("ORD1", 2, "ORD1", 2, "S1"));
     put_row(LINES, line("ORD1", 1, 'P', 5, 5, 'D'));
     put_row(LINES, line("ORD1", 2, 'P', 5, 0, 'B'));
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         sect_status_refresh(FileOpen(OPORIGX_FILE, 1), FileOpen(OPSECT_FILE, 1), sect_key("ORD1", "S1").c_str(), 0);
     });
     EXPECT_EQ(r.status, 0);
@@ -169,7 +170,7 @@ TEST_F(OrderSections, RemovingASectionLeavesItsLinesInNone) {
     put_row(ORIGINALS, link("ORD1", 1, "ORD1", 1, "S1"));
     put_row(ORIGINALS, link("ORD1/1", 2, "ORD1", 2, "S1"));
     put_row(ORIGINALS, link("ORD1", 3, "ORD1", 3, "S2"));
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         const opdet_row l = line("ORD1/1", 2, 'P', 1, 1);
         EXPECT_EQ(sect_remove(FileOpen(OPSECT_FILE, 1), FileOpen(OPORIGX_FILE, 1), "S1", "ORD1/1", l), -1);
     });
@@ -200,7 +201,7 @@ TEST_F(OrderSections, QueriesOfALinesSection) {
     put_row(SECTIONS, section("ORD1", "S2"));
     put_row(ORIGINALS, link("ORD1/1", 2, "ORD1", 2, "S1"));
     put_row(ORIGINALS, link("ORD1", 3, "ORD1", 3, ""));
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         const int oh = FileOpen(OPORIGX_FILE, 1);
         const int sh = FileOpen(OPSECT_FILE, 1);
         char key[32] = {};
@@ -230,7 +231,7 @@ TEST_F(OrderSections, QueriesOfALinesSection) {
 }
 
 TEST_F(OrderSections, EnsureMakesAMissingSectionOnce) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         const int sh = FileOpen(OPSECT_FILE, 1);
         EXPECT_EQ(sect_ensure(sh, "ORD1      BACK      "), -1);
         EXPECT_EQ(sect_ensure(sh, "ORD1      BACK      "), -1);
@@ -245,7 +246,7 @@ TEST_F(OrderSections, EnsureMakesAMissingSectionOnce) {
 TEST_F(OrderSections, SwitchOffReadsAndWritesNothing) {
     set_projects({"DA0282"});
     put_row(ORIGINALS, link("ORD1", 1, "ORD1", 1, "S1"));
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         const int sh = FileOpen(OPSECT_FILE, 1);
         const int oh = FileOpen(OPORIGX_FILE, 1);
         errcode = -7;

@@ -13,6 +13,7 @@
 #include "common/orders/original_orders/original_orders.h"
 #include "common/orders/original_orders/original_orders_test_support.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/original_orders.h"
@@ -76,7 +77,7 @@ protected:
 // Line 2 opens the new section: it starts without a promise date, which
 // F9 asks for; the saved date goes to every line of the section.
 TEST_F(SectionScreen, ANewSectionIsSavedWithItsPromiseDateForEveryLine) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             opdet_row own = line("ORD1", 2, "");
             EXPECT_EQ(sections_screen(FileOpen(OPSECT_FILE, 1), FileOpen(OPORIGX_FILE, 1), "S1",
@@ -110,7 +111,7 @@ TEST_F(SectionScreen, F1LeavesTheSectionAsItWas) {
     field_set(s.description1, "Old text");
     field_set(s.promise_date, "01/01/27");
     put_row(SECTIONS, s);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             opdet_row own = line("ORD1", 1, "01/03/27");
             const int sh = FileOpen(OPSECT_FILE, 1), oh = FileOpen(OPORIGX_FILE, 1);
@@ -129,7 +130,7 @@ TEST_F(SectionScreen, F1LeavesTheSectionAsItWas) {
 // nor the lines before it keep anything of the save.
 TEST_F(SectionScreen, AVanishedLineLeavesEveryRowAsItWas) {
     put_row(ORIGINALS, link("ORD1/2", 1, "ORD1", 5, "S1"));
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             opdet_row own = line("ORD1", 2, "");
             EXPECT_EQ(sections_screen(FileOpen(OPSECT_FILE, 1), FileOpen(OPORIGX_FILE, 1), "S1",
@@ -146,7 +147,7 @@ TEST_F(SectionScreen, AVanishedLineLeavesEveryRowAsItWas) {
 
 TEST_F(SectionScreen, NothingIsShownWithSectionsOff) {
     set_projects({});
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         opdet_row own = line("ORD1", 1, "");
         EXPECT_EQ(sections_screen(FileOpen(OPSECT_FILE, 1), FileOpen(OPORIGX_FILE, 1), "S1",
                                   line_key("ORD1", 1).c_str(), own),

@@ -7,6 +7,7 @@
 
 #include "common/orders/sales_orders/sales_orders.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -32,7 +33,7 @@ std::string last_shown(const std::string& transcript, const std::string& field) 
 // Runs body on the open order header form of order entry and gives the
 // transcript with the screen drawn afterwards.
 std::string on_main_form(const std::function<void()>& body) {
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         setapp("op", "order_entry", 10);
         ASSERT_EQ(openform("main"), 0);
         body();

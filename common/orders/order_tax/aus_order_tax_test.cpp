@@ -9,6 +9,7 @@
 #include "common/ledgers/sales_analysis/sales_analysis.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/orders/order_tax/aus_order_tax.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -135,7 +136,7 @@ TEST_F(AustralianOrderTax, ARowHeldElsewhereIsWaitedForAndNeverDuplicated) {
     aus_head_tax(&h, nullptr, AUS_SAVE, nullptr, 0, nullptr);
     setenv("SLEEP", "1", 1);
     with_row_locked("op/ophdaus.m", "A300", [&h] {
-        EXPECT_EQ(in_child([&h] {
+        EXPECT_EQ(in_process([&h] {
                       aus_head_tax(&h, nullptr, AUS_SET, "SECOND", 0, nullptr);
                       aus_head_tax(&h, nullptr, AUS_SAVE, nullptr, 0, nullptr);
                       EXPECT_TRUE(aus_head_tax_failed());
@@ -256,7 +257,7 @@ TEST_F(AustralianOrderTax, TheHeadersFieldsAreChecked) {
         {"exempt, back to the type", ' ', "E", "", "F1\n", 0, 1, ' ', "E"},
     };
     for (const check_case& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&c] {
                 ophead_row h = order("A500", c.sale_type, c.tax_type);
                 aus_head_tax(&h, nullptr, AUS_SET, c.registration, 0, nullptr);

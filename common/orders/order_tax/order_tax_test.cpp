@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/sales.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -165,7 +166,7 @@ TEST_F(OrderTax, LineTaxOfTheDocumentRuns) {
             for (const char* p : c.projects) out << p << "\n";
         }
         for (const auto& [k, v] : c.keys) set_key(k, v);
-        EXPECT_EQ(in_child([&c] {
+        EXPECT_EQ(in_process([&c] {
                       ophead_row header{};
                       field_set(header.order_number, c.order);
                       field_set(header.customer, "HOME");
@@ -246,7 +247,7 @@ TEST_F(OrderTax, IcmsOfLegalPaperLines) {
         {"not an ICMS type", "2", "N", "SP", 0, 0, 100, 120, false},
     };
     for (const icms_case& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&c] {
                 ophead_row header{};
                 field_set(header.order_number, "A100");
@@ -307,7 +308,7 @@ TEST_F(OrderTax, VatLeftToTheCodesRoundingRule) {
         {"blank code takes the default code", "", "", 1, 17.50525, 0},
     };
     for (const rule_case& c : cases) {
-        EXPECT_EQ(in_child([&c] {
+        EXPECT_EQ(in_process([&c] {
                       ophead_row header{};
                       field_set(header.order_number, "A100");
                       opdet_row line{};
@@ -347,7 +348,7 @@ TEST_F(OrderTax, ValueAndTaxOfAChangedLine) {
     for (const value_case& c : cases) {
         SetUp();
         if (c.legal) set_key("LEGALPAPER", c.legal);
-        EXPECT_EQ(in_child([&c] {
+        EXPECT_EQ(in_process([&c] {
                       opdet_row line{};
                       std::snprintf(line.line_key, sizeof line.line_key, "%-10.10s%4d", "A100", 1);
                       line.vat_inclusive[0] = c.inclusive;
@@ -390,7 +391,7 @@ TEST_F(OrderTax, AustralianWholesaleTax) {
         {"inclusive, taxable below the gross: rate x taxable value", 'Y', 16, 100, 16, 100},
     };
     for (const aus_case& c : cases) {
-        EXPECT_EQ(in_child([&c, &key] {
+        EXPECT_EQ(in_process([&c, &key] {
                       ophead_row header{};
                       field_set(header.order_number, "A100");
                       opdet_row line{};
@@ -410,7 +411,7 @@ TEST_F(OrderTax, AustralianWholesaleTax) {
     }
     // A changed line: its value, and the tax of its taxable value (the line
     // value without a tax basis), kept for the line.
-    EXPECT_EQ(in_child([&key] {
+    EXPECT_EQ(in_process([&key] {
                   opdet_row line{};
                   std::snprintf(line.line_key, sizeof line.line_key, "%s", key);
                   field_set(line.vat_code, "S");
@@ -434,7 +435,7 @@ TEST_F(OrderTax, SalesTaxLibrarySetsTheLineTax) {
     jurisdiction.state_rate = 6;
     jurisdiction.county_rate = 1.5;
     put_row("ce/taxjur.m", jurisdiction);
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   opdet_row line{};
                   std::snprintf(line.line_key, sizeof line.line_key, "%-10.10s%4d", "A100", 1);
                   opdet_x x{};
@@ -452,7 +453,7 @@ TEST_F(OrderTax, SalesTaxLibrarySetsTheLineTax) {
 // it had and the clerk is told.
 TEST_F(OrderTax, FailedSalesTaxLibraryIsReported) {
     set_projects({"DA0263"});
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             opdet_row line{};
             std::snprintf(line.line_key, sizeof line.line_key, "%-10.10s%4d", "A100", 1);

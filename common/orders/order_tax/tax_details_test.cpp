@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/sales.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -90,7 +91,7 @@ TEST_F(TaxDetails, OrderLinesValueCountsGoodsWithAQuantity) {
     put_row("op/opdet.m", line("A1'", 6, 'S', 25, 2));
     put_row("op/opdet.m", line("A1", 1, 'P', 1000, 1));   // another order
     put_row("op/opdet.m", line("A1'X", 1, 'P', 1000, 1));
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   const int h = dbi_open("op/opdet.m", 0, 0, 0);
                   EXPECT_DOUBLE_EQ(order_lines_value("A1'", h), 125);
                   EXPECT_DOUBLE_EQ(order_lines_total(), 125);
@@ -101,7 +102,7 @@ TEST_F(TaxDetails, OrderLinesValueCountsGoodsWithAQuantity) {
 }
 
 TEST_F(TaxDetails, NetAndGrossOfAmountsAndPrices) {
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   struct net_case {
                       char inclusive;
                       double amount, net, gross;
@@ -185,7 +186,7 @@ TEST_F(TaxDetails, TaxDetailsFormByInstallation) {
             std::ofstream out(temp_company()->root() / "t1" / "projects");
             for (const char* p : c.projects) out << p << "\n";
         }
-        const child_result r = in_child([&c] {
+        const child_result r = in_process([&c] {
             tax_set_saved_line_state([](int op, const char* ind, const char* vat, const char* gross) {
                 kept().push_back(std::to_string(op) + ind + vat + gross);
             });
@@ -209,7 +210,7 @@ TEST_F(TaxDetails, DefaultCodeAndWholesaleTax) {
     ophead_row wholesale{};
     wholesale.cust_code2[0] = 'W';
     ophead_row retail{};
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   EXPECT_NE(vat_default_code_check(), 0);
                   struct wholesale_case {
                       const char* what;
@@ -234,7 +235,7 @@ TEST_F(TaxDetails, DefaultCodeAndWholesaleTax) {
               }).status,
               0);
     set_projects({});
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   const opdet_row l = line("A1", 1, 'P', 100, 3);
                   EXPECT_DOUBLE_EQ(wholesale_tax_amount(3, &l, nullptr, 5, 2, 50), 0);
               }).status,

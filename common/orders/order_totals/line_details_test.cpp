@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/orders/order_values/order_values.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "platform/base/env.h"
 #include "platform/base/messages.h"
@@ -111,7 +112,7 @@ TEST(LineDetails, TheDetailsShowTheLineByItsMode) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             use_details_form();
             stock_row stock{};
             stock_record_clear(stock);
@@ -160,7 +161,7 @@ TEST(LineDetails, PackageAndProductGroupsShowWhereInstalled) {
             set_projects({"DA0512"});
         else
             set_projects({});
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             see_projects();
             use_details_form();
             stock_row stock{};

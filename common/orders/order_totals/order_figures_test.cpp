@@ -5,6 +5,7 @@
 #include "common/orders/alt_currency/order_alt_currency.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "tables/sales_orders.h"
 
 namespace {
@@ -59,7 +60,7 @@ TEST(OrderFigures, TheDisplayGetsTheTotalsAndOnlySavedBalances) {
 TEST(OrderFigures, TheValueDecimalsSwitchFollowsTheSystemKey) {
     for (const char* value : {"YES", "NO"}) {
         set_key("OPCURECDEC", value);
-        const child_result r = in_child([value] {
+        const child_result r = in_process([value] {
             double totals[11] = {};
             ophead_row header{};
             header.credit_limit = -2.0;

@@ -19,6 +19,7 @@
 #include "platform/screen/forms.h"
 #include <filesystem>
 #include <fstream>
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "tables/prices.h"
 #include "tables/sales_orders.h"
@@ -314,7 +315,7 @@ TEST_F(OrderTotals, InstalledProjectsAddDutyAssessableValueSurchargeAndVolume) {
         set_projects(c.projects);
         // The installed projects are read once per process, and the lines'
         // project columns are kept only where the projects are installed.
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             see_projects();
             put_header(header_of(c.order, "CUST1", "", ""));
             put_line(c.order, 1, "SHIRT", "", 10, 100, 100);
@@ -463,7 +464,7 @@ discount_run order_discount(double old, int ask, const std::string& script) {
     discount_run d;
     const std::string out = (company->root() / "discount-out").string();
     std::remove(out.c_str());
-    d.run = in_child(
+    d.run = in_process(
         [&] {
             use_discount_form();
             ophead_row h = header_of("V1", "C", "CD", "");
@@ -514,7 +515,7 @@ TEST_F(QuantityBreaks, TheRepricingIsOfferedAndShowsTheNewValue) {
     put_line("O1", 1, "SHIRT", "GRP1", 12, 100, 100);
     for (const char* answer : {"F1", "F9"}) {
         SCOPED_TRACE(answer);
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 use_discount_form();
                 order_totals t;

@@ -7,6 +7,7 @@
 
 #include "common/orders/order_values/order_values.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"
@@ -59,7 +60,7 @@ TEST(OrderLineUnits, LinesInTheStockUnitOrByValueKeepTheirConversion) {
         int units;
     } cases[] = {{"EA", 1}, {"*value", 1}, {"", 1}, {"BOX", 0}};
     for (const auto& c : cases) {
-        const child_result r = in_child([&c] {
+        const child_result r = in_process([&c] {
             order_decimal_formats f = formats(2);
             opdet_row l = unit_line(c.unit, 12, "/");
             oi_line_work w = work_for(l, f, "EA");
@@ -84,7 +85,7 @@ TEST(OrderLineUnits, ALineOnFileGetsItsStockQuantitiesAndTexts) {
         double sell_list_price;  // the stock-unit list price in the line's unit
     } cases[] = {{0, 0, "", 0}, {1, 6, "60.00", 25}};
     for (const auto& c : cases) {
-        const child_result r = in_child([&c] {
+        const child_result r = in_process([&c] {
             order_decimal_formats f = formats(2);
             opdet_row l = unit_line("EA", 2, "*");
             l.sell_ordered_qty = 3;
@@ -107,7 +108,7 @@ TEST(OrderLineUnits, ALineOnFileGetsItsStockQuantitiesAndTexts) {
 
 TEST(OrderLineUnits, AnotherUnitRunsTheUnitCheck) {
     // The product is not on file: the check runs and refuses the unit.
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             order_decimal_formats f = formats(2);
             opdet_row l = unit_line("BOX", 12, "/");
@@ -158,7 +159,7 @@ TEST(OrderLineUnits, DecimalOverridesGiveTheQuantityDecimals) {
         {"1", "", "BOX", 1, 3, 2.6},
     };
     for (const auto& c : cases) {
-        const child_result r = in_child([&c] {
+        const child_result r = in_process([&c] {
             order_decimal_formats f = formats(3);
             opdet_row l = unit_line(c.line_unit, 1, "*");
             field_set(l.stock_qty_decs, c.stock_override);
@@ -227,7 +228,7 @@ TEST(OrderLineUnits, BundleLinesShowNoValue) {
         char type, flag;
         bool value_shown;
     } cases[] = {{' ', ' ', true}, {'b', ' ', false}, {' ', 'B', false}};
-    const child_result r = in_child([&cases] {
+    const child_result r = in_process([&cases] {
         const order_decimal_formats f = formats(2);
         for (const auto& c : cases) {
             opdet_row l = unit_line("EA", 1, "*");
@@ -266,7 +267,7 @@ TEST(OrderLineUnits, TheUnitScreenAsksForTheRequiredQuantityWhenBothApply) {
         const char* prompt;
     } cases[] = {{-1, 0, "Allocated quantity"}, {-1, -1, "Required quantity"}, {0, -1, "Required quantity"}};
     for (const auto& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&c] {
                 setapp("op", "order_entry", 1);
                 order_decimal_formats f = formats(2);

@@ -316,14 +316,14 @@ TEST(OrderValuesFormats, TheBlockFollowsTheKeysAndTheCustomerCurrency) {
 
 TEST(OrderValuesFormats, WithoutTheProjectTheDiscountColumnShowsTheSpecialPriceAbbreviation) {
     set_projects({});
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         char out[21] = {};
         EXPECT_DOUBLE_EQ(oi_discount_pct(out, 100, 80, 1), 0);
         EXPECT_STREQ(out, "SPE");
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
     set_projects({"DA0450"});
-    const child_result with = in_child([] {
+    const child_result with = in_process([] {
         char out[21] = {};
         EXPECT_DOUBLE_EQ(oi_discount_pct(out, 120, 90, 1), 25);
         EXPECT_STREQ(out, "25.00%");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -121,7 +122,7 @@ TEST_F(OrderXref, BrowseShowsEachProductLinesPurchaseOrderOrWhyThereIsNone) {
     put_row(lines.c_str(), line("5001         1", "P", "W9", "OTHER"));
     ASSERT_GE(xref_write(dir.c_str(), "5000         1", "PO55"), 0);
     ASSERT_GE(xref_write(dir.c_str(), "5000         2", ""), 0);
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         const int h = dbi_open(lines.c_str(), 0, 0, 0);
         EXPECT_EQ(xref_browse(h, "5000"), 1);
     }, "F9\nF2\nF1\n");

@@ -18,6 +18,7 @@
 #include "common/orders/original_orders/original_orders.h"
 #include "common/orders/original_orders/original_orders_test_support.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
 #include "records/catalogue/catalogue.h"
 #include "records/lists/linked_list.h"
@@ -103,7 +104,7 @@ protected:
 };
 
 TEST_F(OriginalBrowse, TheBaseLineListsFirstThenTheDerivedOrdersBySuffix) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             oo_set_despatch_group_lookup(group_of);
             opdet_row l = line("ORD1/2", 1, 3, 3);
@@ -130,7 +131,7 @@ TEST_F(OriginalBrowse, TheBaseLineListsFirstThenTheDerivedOrdersBySuffix) {
 // A line on one order: no browse, its own line back at once, unless
 // OPORIGBROW reads YES; then F1 leaves the line as it was.
 TEST_F(OriginalBrowse, ALineOnOneOrderOpensNoBrowseUnlessAskedTo) {
-    const child_result quiet = in_child([] {
+    const child_result quiet = in_process([] {
         opdet_row l = line("ORD1", 2, 1, 1);
         field_set(l.ship_date, "02/02/27");
         char k[16];
@@ -146,7 +147,7 @@ TEST_F(OriginalBrowse, ALineOnOneOrderOpensNoBrowseUnlessAskedTo) {
     ASSERT_EQ(quiet.status, 0) << quiet.transcript;
     EXPECT_FALSE(has(quiet.transcript, "FORM formbrowse")) << quiet.transcript;
     set_key("OPORIGBROW", "YES");
-    const child_result asked = in_child(
+    const child_result asked = in_process(
         [] {
             opdet_row l = line("ORD1", 2, 1, 1);
             char k[16];
@@ -163,7 +164,7 @@ TEST_F(OriginalBrowse, ALineOnOneOrderOpensNoBrowseUnlessAskedTo) {
 // The product of a line spread over several orders cannot change: no
 // browse; a line on one order keeps the product the clerk typed.
 TEST_F(OriginalBrowse, AChangedProductOfASplitLineIsRefused) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             opdet_row l = line("ORD1", 1, 2, 0);
             field_set(l.product, "NUT");
@@ -189,7 +190,7 @@ TEST_F(OriginalBrowse, AChangedProductOfASplitLineIsRefused) {
 // row 0 of page 1, with the header of the original order again.
 TEST_F(OriginalBrowse, LineEntryTakesTheChosenLineWithItsOrderAndSection) {
     for (int n = 3; n <= 9; ++n) put_row(ORIGINALS, link("ORD1", n, "ORD1", n));
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             ophead_row h = header("ORD1", '4');
             order_entry_context c{};
@@ -254,7 +255,7 @@ opdet_row stored(const char* order, int number) { return read_back::row_of<opdet
 TEST_F(OriginalCarry, ALinePartlyAllocatedSendsItsRestToTheBackOrderSection) {
     put_row(LINES, line("ORD1/1", 1, 10, 6));
     put_row(ORIGINALS, link("ORD1/1", 1, "ORD1", 1, "S1"));
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         // Still as loaded: nothing to carry; a base order's line neither.
         loaded_line same(line("ORD1/1", 1, 10, 6), 6);
         EXPECT_EQ(oo_line_carry(same.context, *same.work), 0);
@@ -283,7 +284,7 @@ TEST_F(OriginalCarry, AnUnallocatedLineOfASectionGoesBackAlone) {
     put_row(ORIGINALS, link("ORD1", 1, "ORD1", 1));
     put_row(LINES, line("ORD1/1", 1, 10, 0));
     put_row(ORIGINALS, link("ORD1/1", 1, "ORD1", 1, "S1"));
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             loaded_line e(line("ORD1/1", 1, 10, 0), 10);
             EXPECT_EQ(oo_line_carry(e.context, *e.work), -1);

@@ -15,6 +15,7 @@
 #include "common/orders/original_orders/original_orders.h"
 #include "common/orders/original_orders/original_orders_test_support.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/original_orders.h"
@@ -77,7 +78,7 @@ protected:
 };
 
 TEST_F(OriginalLines, ASplitLineShowsOnceWithItsQuantitiesSummed) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         const int oh = FileOpen(OPORIGX_FILE, 1);
         opdet_row combined{};
         opdet_x x{};
@@ -98,7 +99,7 @@ TEST_F(OriginalLines, ASplitLineShowsOnceWithItsQuantitiesSummed) {
 
 TEST_F(OriginalLines, PagingByOriginalLines) {
     for (int n = 3; n <= 9; ++n) put_row(ORIGINALS, link("ORD1", n, "ORD1", n));
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         const int oh = FileOpen(OPORIGX_FILE, 1);
         auto work = std::make_unique<line_entry_work>();
         oo_line_context_init(*work, oh, "ORD1");
@@ -119,7 +120,7 @@ TEST_F(OriginalLines, PagingByOriginalLines) {
 }
 
 TEST_F(OriginalLines, ALineOnSeveralOrdersKeepsItsProduct) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             const int oh = FileOpen(OPORIGX_FILE, 1);
             int changed = 0;

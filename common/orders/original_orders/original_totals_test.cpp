@@ -15,6 +15,7 @@
 #include "common/orders/original_orders/original_orders.h"
 #include "common/orders/original_orders/original_orders_test_support.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/original_orders.h"
@@ -71,7 +72,7 @@ protected:
 };
 
 TEST_F(OriginalTotals, ASplitLineCountsOnceWithItsPartsSummed) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         const int oh = FileOpen(OPORIGX_FILE, 1);
         EXPECT_DOUBLE_EQ(oo_order_value("ORD1", -1, oh), 110);
         EXPECT_DOUBLE_EQ(oo_order_value("ORD1/1", -1, oh), 110) << "a derived order's original order";
@@ -107,7 +108,7 @@ TEST_F(OriginalTotals, PagesCountOriginalLines) {
         put_row(LINES, line("ORD1/1", n, 1, 1));
         put_row(ORIGINALS, link("ORD1/1", n, "ORD1", n));
     }
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         order_decimal_formats f{};
         f.value_dp = f.qty_dp = f.currency_dp = 2;
         ophead_row h = header("ORD1");

@@ -9,6 +9,7 @@
 
 #include "common/orders/our_references/our_references.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "tables/purchase_invoices.h"
 #include "tables/purchase_ledger_items.h"
 
@@ -48,7 +49,7 @@ struct taken {
 
 taken take(char kind) {
     const std::string out_file = (temp_company()->root() / "ourref.out").string();
-    const auto r = in_child(
+    const auto r = in_process(
         [&] {
             const int h = dbi_open("sysdir.m", 1, 0, 1);
             char out[OURREF_LENGTH + 1] = "x";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/ledgers_cash.h"
 #include "extensions/sales.h"
 #include "platform/base/globals.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-using common_test::in_child;
+using common_test::in_process;
 using common_test::put_row;
 
 const auto* env = temp_company();
@@ -61,7 +62,7 @@ struct PaymentTables : ::testing::Test {
 TEST_F(PaymentTables, IteratorsAtTheEndStartAgainAtTheFirstRow) {
     cm_line("AAAA", "001", "");
     cm_line("AAAA", "002", "");
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         cm_payterm_file(CM_OPEN, 0);
         cmpayt_row row{};
         std::vector<std::string> seen;
@@ -77,7 +78,7 @@ TEST_F(PaymentTables, IteratorsAtTheEndStartAgainAtTheFirstRow) {
 }
 
 TEST_F(PaymentTables, ARewriteWithOnlyExtensionChangesWritesNothing) {
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         ASSERT_GE(oplttrm_file(CM_OPEN, 1), 0);
         oplttrm_row row{};
         std::memcpy(row.order_number, "ORD1      ", 10);
@@ -108,7 +109,7 @@ TEST_F(PaymentTables, ARewriteWithOnlyExtensionChangesWritesNothing) {
 TEST_F(PaymentTables, TheTermsChooserListsOneLinePerEntry) {
     for (const char* seq : {"001", "002", "003"}) cm_line("AAAA", seq, "", "Three lines");
     cm_line("BBBB", "001", "", "One line");
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             const int h = cm_payterm_file(CM_OPEN, 0);
             char category[5] = "", terms_class[9] = "", sales_type[3] = "";
@@ -135,7 +136,7 @@ TEST_F(PaymentTables, TheLedgerCheckReadsByPositionPastTheEntry) {
     cm_line("AAAA", "001", "RR");
     cm_line("AAAA", "002", "RR");
     cm_line("AAAB", "001", "PP");  // the next entry's line, for ledger P only
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         EXPECT_EQ(cm_payterm_ledger_check("R", "AAAA", "CLASS1", "S1", 2), -1);
         EXPECT_EQ(cm_payterm_ledger_check("R", "AAAA", "CLASS1", "S1", 3), 0);
         EXPECT_EQ(cm_paytype_ledger_ok("PP", "R"), 0);
@@ -161,7 +162,7 @@ TEST_F(PaymentTables, ABlankCategoryIsTakenFromTheSupplierFlaggedOrNot) {
     std::snprintf(s.supplier, sizeof s.supplier, "SUP1");
     std::snprintf(s.payment_category, sizeof s.payment_category, "BIL");
     put_row("pl/plsupp.m", s);
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         char category[5] = "";
         EXPECT_EQ(cm_paycat_flagged(category, "SUP1", "AP"), -1);
         EXPECT_STREQ(category, "BIL");
@@ -178,7 +179,7 @@ TEST_F(PaymentTables, ABlankCategoryIsTakenFromTheSupplierFlaggedOrNot) {
 TEST(PaymentTypes, ReadFromTheLettersTablesAlsoWithoutTheLettersModule) {
     common_test::set_projects({});
     pay_type("LC", "");
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         ASSERT_GE(cm_paytype_file(CM_OPEN, 0), 0);
         cmpaytyp_row t{};
         EXPECT_TRUE(cm_paytype_read("LC", 0, &t));
@@ -219,7 +220,7 @@ TEST_F(PaymentTables, ASupplierTakesTheDefaultTypeOfItsPaymentGroup) {
     };
     supplier("GRP1", "1");
     supplier("GRP2", "2");
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         EXPECT_EQ(cm_supplier_paytype("GRP1"), "BB");
         EXPECT_EQ(cm_supplier_paytype("GRP2"), "");
         EXPECT_EQ(cm_supplier_paytype("NOSUCH"), "");

@@ -12,6 +12,7 @@
 
 #include "common/orders/payment_terms/payment_test_support.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/sales.h"
 #include "tables/extensions_ledgers_cash.h"
 #include "tables/payment_terms.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-using common_test::in_child;
+using common_test::in_process;
 using common_test::put_row;
 
 const auto* env = temp_company();
@@ -79,7 +80,7 @@ struct entry_run {
 
 entry_run run_entry(const char* method, const std::string& script, const char* order = "ORD1") {
     entry_run out;
-    const auto r = in_child(
+    const auto r = in_process(
         [&] {
             payterms_header h = header_of(method);
             slcust_row customer{};
@@ -339,7 +340,7 @@ struct ContractTerms : SalesLedgerTerms {
 // A contract without rows is new: its rows are built from the terms of the
 // header, shown for change, and carry the header on every row.
 TEST_F(ContractTerms, ANewContractTakesTheTermsOfItsHeaderOnEveryRow) {
-    auto r = in_child(
+    auto r = in_process(
         [] {
             payterms_header h = header_of("CH");
             EXPECT_EQ(payterms_entry(PAYDET_SERVICE_FILE, "CON1", 0, &h, nullptr, nullptr, "01/04/09", 0, 0), -1);
@@ -349,7 +350,7 @@ TEST_F(ContractTerms, ANewContractTakesTheTermsOfItsHeaderOnEveryRow) {
     EXPECT_NE(r.transcript.find("apport[3] = \" 33.34\""), std::string::npos) << r.transcript;
     EXPECT_EQ(contract_rows(), (std::vector<std::string>{"001:CH/45/33.33", "002:CH/60/33.33", "003:CH/90/33.34"}));
     // Shown only: the pages of the rows, nothing changed, F1 leaves.
-    r = in_child(
+    r = in_process(
         [] {
             payterms_header h{};
             EXPECT_EQ(payterms_entry(PAYDET_SERVICE_FILE, "CON1", 1, &h, nullptr, nullptr, "01/04/09", 1, 0), 0);
@@ -363,7 +364,7 @@ TEST_F(ContractTerms, ANewContractTakesTheTermsOfItsHeaderOnEveryRow) {
 // F6 with a customer that has no method asks first; F1 there leaves the
 // header as it was, F9 takes the customer's terms as the accepted header.
 TEST_F(SalesLedgerTerms, DefaultTermsOfACustomerWithoutAMethodAreConfirmedFirst) {
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             payterms_header h{};
             slcust_row customer{};

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 
@@ -95,7 +96,7 @@ std::string last_page(const std::string& transcript) {
 }
 
 TEST_F(PriceBrowses, HeaderBrowsesByLayout) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             char code[4] = "";
             EXPECT_TRUE(plist_browse_sales_code(code));
@@ -154,7 +155,7 @@ TEST_F(PriceBrowses, PriceFiltersAreKeptUntilChangedOrCleared) {
         {"~", "~", "NUT SCREW", ""},
     };
     // The filters live for the run: one run browses all steps in turn.
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             for (const browse_step& s : steps) {
                 char row[PLIST_ROW] = {};
@@ -196,7 +197,7 @@ TEST_F(PriceBrowses, PriceFiltersAreKeptUntilChangedOrCleared) {
 }
 
 TEST_F(PriceBrowses, CurrentOnlyHidesRowsOutsideTheirDates) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             setenv("VESTRA_TODAY", "20240615", 1);
             char row[PLIST_ROW] = {};
@@ -222,7 +223,7 @@ TEST_F(PriceBrowses, CurrentOnlyHidesRowsOutsideTheirDates) {
 }
 
 TEST_F(PriceBrowses, CustomerProductCodeColumn) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             char row[PLIST_ROW] = {};
             EXPECT_EQ(plist_price_browse("op", row, "B2", 3, "~", "~", "", "Trade prices", 0), -1);
@@ -246,7 +247,7 @@ TEST_F(PriceBrowses, PurchasePricesInTheirOwnLayout) {
     // A customer row under the supplier's code is no product code of the
     // supplier's.
     put_row("op/opcustin.m", custin("WIDGET", "SUP1", "NOT-HIS"));
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             char row[PLIST_ROW] = {};
             EXPECT_EQ(plist_price_browse("po", row, "~", 2, "SUP1", "~", "", "Supplier prices", 1), -1);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/orders/prices/discount_display.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/alternatives/alternatives.h"
 #include "common/orders/prices/prices.h"
 #include "common/screens/testing/common_test_support.h"
@@ -78,7 +79,7 @@ TEST(PriceEntry, TypedDiscounts) {
         {"free of charge", "50", "foc", "", 1, 0, 0, ' ', ""},
     };
     for (const entry_case& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 entry_line line;
                 line.net = 33;
@@ -168,7 +169,7 @@ TEST(PriceEntry, ListChecks) {
     oplist_row standing = header;
     field_pad(standing.product, sizeof standing.product, "SHIRT");
     put_row("op/oplist.m", standing);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             const int h = dbi_open("op/oplist.m", 0, 0, 0);
             EXPECT_EQ(price_list_check(h, 0, "L1", "", 1, 1), -1);
@@ -196,7 +197,7 @@ TEST(DiscountDisplay, ReachedBreakHighlighted) {
     row.break_value_2 = -10;
     row.threshold_3 = 100;
     row.break_value_3 = -15;
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         setapp("op", "order_entry", 10);
         disc_struct_load(&row, BREAK_LINE, 1, "*", 2, 2);
         EXPECT_EQ(disc_struct_breaks(), 3);
@@ -229,7 +230,7 @@ TEST(DiscountDisplay, NothingReachedKeepsNoDiscountOnTheFirstRow) {
     row.break_value_1 = -2;
     row.threshold_2 = 500;
     row.break_value_2 = -4;
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         setapp("op", "order_entry", 10);
         disc_struct_load(&row, BREAK_VALUE, 1, "*", 2, 2);
         show_discounts(0, 0, 0, 0, 20);  // a measure of 0
@@ -258,7 +259,7 @@ TEST(AlternativeProducts, MenuOfTheAlternatives) {
     stock_row s{};
     stock_alt_set(s, 1, "W1SOCK");
     stock_alt_set(s, 2, "W1GONE");
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             EXPECT_EQ(alt_products_browse(&s), 2);
             EXPECT_EQ(alt_products_browse(&s), 0);

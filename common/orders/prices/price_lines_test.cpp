@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -131,7 +132,7 @@ TEST_F(LinePrices, LookupWritesTheLinesPrices) {
         {"statement account blank", 'S', 1, 12, PRICE_NONE, 0, 0, -5},
     };
     for (const lookup_case& c : cases) {
-        EXPECT_EQ(in_child([&] {
+        EXPECT_EQ(in_process([&] {
                       const ophead_row header = order_header();
                       const stock_row stock = stock_of_shirt();
                       opdet_row l = order_line();
@@ -189,7 +190,7 @@ TEST_F(LinePrices, TypedPriceAndDiscountTakenIntoTheLine) {
         {"neither a number nor a percentage", "abc", "ENTER\n", 0, 2, 33, 0, 99},
     };
     for (const typed_case& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 opdet_row l = order_line();
                 const double net = 33, value = 99, vat = 17;
@@ -249,7 +250,7 @@ TEST_F(LinePrices, NewPurchaseLineFromARequisitionLine) {
         {"SUP1", "SOCK", PRICE_NONE, 9},
     };
     for (const po_case& c : cases) {
-        EXPECT_EQ(in_child([&] {
+        EXPECT_EQ(in_process([&] {
                       poreqd_row l{};
                       field_pad(l.requisition_number, sizeof l.requisition_number, "R1");
                       field_set(l.line_number, "0001");
@@ -283,7 +284,7 @@ TEST_F(LinePrices, TypedCostAndDiscountOfARequisitionLine) {
         {"neither", "abc", "ENTER\n", 0, 2, 30, -20},  // the line as it was, its discount turned for the check
     };
     for (const req_case& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 poreqd_row l{};
                 l.foreign_cost = 40;
@@ -379,7 +380,7 @@ TEST_F(PurchaseLinePrices, LookupWritesThePurchaseLinesCosts) {
         {"another supplier: the list's price", "SUP2", "15/06/26", 12, PRICE_FROM_LIST, 8, 7.6, -5},
     };
     for (const po_case& c : cases) {
-        EXPECT_EQ(in_child([&] {
+        EXPECT_EQ(in_process([&] {
                       const pohead_row header = po_header(c.supplier, c.date);
                       const stock_row stock = stock_of_shirt();
                       podet_row l = po_line(c.qty);
@@ -413,7 +414,7 @@ TEST_F(PurchaseLinePrices, GeneratedLineKeepsItsPricingUnit) {
     };
     const source_case cases[] = {{"10/06/26", 7, 7}, {"10/08/26", 7.5, 7.5}, {"", 7.5, 7.5}};
     for (const source_case& c : cases) {
-        EXPECT_EQ(in_child([&] {
+        EXPECT_EQ(in_process([&] {
                       const pohead_row header = po_header("SUP1", "01/01/26");
                       podet_row l = po_line(12);
                       field_set(l.date_required, c.date_required);
@@ -479,7 +480,7 @@ TEST_F(PurchaseLinePrices, TypedCostAndDiscountOfAPurchaseLine) {
         {"value beyond the cost", "60", "ENTER\n", 0, 2, 33, -3, -10},
     };
     for (const typed_case& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 podet_row l = po_line(1);
                 l.cost_price_u = l.tran_exp_fcost = l.foreign_exp_cost = 33;
@@ -516,7 +517,7 @@ TEST_F(PurchaseLinePrices, PurchaseLineRowKeepsItsExtension) {
     const ext_case cases[] = {{{"DA0361", "DA0370", "DA0512"}, "GRPA", 3.5}, {{}, "", 0}};
     for (const ext_case& c : cases) {
         set_projects(c.projects);
-        EXPECT_EQ(in_child([&] {
+        EXPECT_EQ(in_process([&] {
                       constexpr int LINES = 47;
                       constexpr int VAT_EXT = 471, GROUPS_EXT = 500;
                       char x[309] = {};

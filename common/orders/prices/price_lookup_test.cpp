@@ -7,6 +7,7 @@
 
 #include "common/orders/prices/discount_display.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -165,7 +166,7 @@ TEST_F(PriceLookup, WhichPriceRowWins) {
          {price("L1", "SHIRT", "", "", 20), price("L1", "SHIRT", "", "C1", 16)}, 0, PRICE_AMENDMENT, 20, 16},
         {"no row: the line keeps its price", {}, 0, PRICE_NONE, 0, 12.5},
     };
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   for (const list_case& c : cases) {
                       clear_table("op/oplist.m");
                       for (const oplist_row& r : c.rows) put_row("op/oplist.m", r);
@@ -189,7 +190,7 @@ TEST_F(PriceLookup, PercentageBreaksByQuantity) {
         double qty, discount, net;
     };
     const break_case cases[] = {{9, 0, 20}, {10, -5, 19}, {49.99, -5, 19}, {50, -10, 18}, {60, -10, 18}};
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   for (const break_case& c : cases) {
                       test_line line;
                       price_state s = line.state(c.qty);
@@ -221,7 +222,7 @@ TEST_F(PriceLookup, OtherDiscountTypes) {
         {"percentage by line value", discount("GRP", "", "L1", '5', {{100, -10}}), 10, -10, 18, ' ', "1"},
         {"line value below the break", discount("GRP", "", "", '5', {{100, -10}}), 4, 0, 20, ' ', "1"},
     };
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   for (const type_case& c : cases) {
                       clear_table("op/opdscnt.m");
                       put_row("op/opdscnt.m", c.row);
@@ -244,7 +245,7 @@ TEST_F(PriceLookup, DiscountRowsPassedOverOrSwitchedOff) {
     put_row("op/opdscnt.m", discount("", "D1", "", '1', {{1, -5}}));       // the sixth try
     // With OPCHECKPRC the row of list L2 is passed over: SHIRT has no price there.
     set_key("OPCHECKPRC", "YES");
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   test_line line;
                   price_state s = line.state(5);
                   std::strcpy(s.list_code, "L2");
@@ -254,7 +255,7 @@ TEST_F(PriceLookup, DiscountRowsPassedOverOrSwitchedOff) {
               }).status,
               0);
     set_key("OPCHECKPRC", nullptr);
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   test_line line;
                   price_state s = line.state(5);
                   std::strcpy(s.list_code, "L2");
@@ -264,7 +265,7 @@ TEST_F(PriceLookup, DiscountRowsPassedOverOrSwitchedOff) {
               }).status,
               0);
     set_projects({"DA0514"});  // discount schemes of their own: no row applies
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   test_line line;
                   line.disc = -1;
                   price_state s = line.state(5);
@@ -280,7 +281,7 @@ TEST_F(PriceLookup, AmendmentPriceDropsTheDiscount) {
     put_row("op/oplist.m", price("L1", "SHIRT", "", "", 20));
     put_row("op/oplist.m", price("L1", "SHIRT", "", "C1", 16, "", "2"));
     put_row("op/opdscnt.m", discount("GRP", "D1", "L1", '1', {{1, -10}}));
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   test_line line;
                   price_state s = line.state(5);
                   EXPECT_EQ(price_lookup(s), PRICE_AMENDMENT);
@@ -295,7 +296,7 @@ TEST_F(PriceLookup, AmendmentPriceDropsTheDiscount) {
 
 TEST_F(PriceLookup, PricePerBoxRestatedPerLineUnit) {
     put_row("op/oplist.m", price("L1", "SHIRT", "", "", 240, "BOX"));
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   test_line line;
                   price_state s = line.state(24);
                   s.convert_units = 1;
@@ -324,7 +325,7 @@ TEST_F(PriceLookup, ChangedQuantityAskedWhenAmending) {
     put_row("op/oplist.m", price("L1", "SHIRT", "", "", 20));
     put_row("op/opdscnt.m", discount("", "D1", "L1", '1', {{10, -5}, {50, -10}}));
     set_projects({"DA0194"});
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             setapp("op", "order_entry", 10);
             test_line line;
@@ -353,7 +354,7 @@ TEST_F(PriceLookup, ChangedQuantityAskedWhenAmending) {
 TEST_F(PriceLookup, VatCodeChangeWarnedWithTheProject) {
     put_row("op/oplist.m", price("L1", "SHIRT", "", "", 20, "", "2"));
     set_projects({"DA0194"});
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             test_line line;
             price_state s = line.state(1);

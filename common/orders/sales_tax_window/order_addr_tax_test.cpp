@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/common_currency.h"
 #include "extensions/sales.h"
 #include "platform/base/globals.h"
@@ -125,7 +126,7 @@ TEST_F(OrderAddrTax, AcceptanceValidatesHomeCountryAddresses) {
     for (const geo_case& c : cases) {
         order_records before{};
         int result = 99;
-        const auto r = in_child([&] {
+        const auto r = in_process([&] {
             customer("C1", c.country, "", "");
             order_records o = order_of("C1", c.ship_last, c.oa_last);
             field_set(o.x.store_code, c.store);
@@ -149,7 +150,7 @@ TEST_F(OrderAddrTax, AcceptanceValidatesHomeCountryAddresses) {
 }
 
 TEST_F(OrderAddrTax, CustomerBrowseFillsTheShipToAndF1KeepsTheOldAddress) {
-    const auto r = in_child([&] {
+    const auto r = in_process([&] {
         customer("C1", "US", "CA 90210", "GEOC1");
         order_records o = order_of("C1", "NY 10001", "");
         const order_records before = o;
@@ -170,7 +171,7 @@ TEST_F(OrderAddrTax, CustomerBrowseFillsTheShipToAndF1KeepsTheOldAddress) {
 }
 
 TEST_F(OrderAddrTax, DisplayModeShowsTheAddressAndChangesNothing) {
-    const auto r = in_child([&] {
+    const auto r = in_process([&] {
         customer("C1", "US", "", "");
         order_records o = order_of("C1", "CA 99999", "");
         const order_records before = o;

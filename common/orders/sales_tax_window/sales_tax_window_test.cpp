@@ -14,6 +14,7 @@
 
 #include "common/ledgers/currencies/currency_test_support.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/sales.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -130,7 +131,7 @@ TEST_F(SalesTaxWindow, TaxesByCodeAfterExemptionDiscountThresholdAndMinimum) {
         {"4.99 against a minimum of 5 is 0", {{'S', "PLAIN", 149.9}}, 0, {14.99, 6, 0}},
         {"an order without lines has no tax", {}, -20, {0, 0, 0}},
     };
-    const auto r = in_child([&] {
+    const auto r = in_process([&] {
         customer("C1", "GBP", "T1", "T2", "T3");
         for (const tax_case& c : cases) {
             std::vector<order_line> lines = c.lines;
@@ -153,7 +154,7 @@ TEST_F(SalesTaxWindow, TaxesByCodeAfterExemptionDiscountThresholdAndMinimum) {
 }
 
 TEST_F(SalesTaxWindow, CustomerWithoutCodesOrMissingCodes) {
-    const auto r = in_child([&] {
+    const auto r = in_process([&] {
         order_lines("ORD2", {{'S', "PLAIN", 1000}});
         // No codes: the block is cleared and nothing is shown.
         customer("C2", "", "", "", "");
@@ -186,7 +187,7 @@ TEST_F(SalesTaxWindow, CustomerWithoutCodesOrMissingCodes) {
 TEST_F(SalesTaxWindow, BaseCurrencyCustomerGetsTheOneCurrencyWindow) {
     // The foreign option is on, but the customer trades in the base currency.
     set_projects({"DA0460", "DA0525"});
-    const auto r = in_child([&] {
+    const auto r = in_process([&] {
         order_lines("ORD3", {{'S', "EXEMPT", 500}, {'S', "PLAIN", 300}});
         customer("C4", "GBP", "T1", "T2", "");
         const ophead_row h = header_of("ORD3", "C4", 0);
@@ -204,7 +205,7 @@ TEST_F(SalesTaxWindow, BaseCurrencyCustomerGetsTheOneCurrencyWindow) {
 }
 
 TEST_F(SalesTaxWindow, StoredFiguresShowWithoutTaxableAmounts) {
-    const auto r = in_child([&] {
+    const auto r = in_process([&] {
         const ophead_row h = header_of("ORD4", "C1", 0);
         ophead_x x{};
         field_set(x.stax_code, 4, "T1");
@@ -232,7 +233,7 @@ TEST_F(SalesTaxWindow, ForeignCustomerGetsBothCurrencies) {
     set_key("SLPERIOD", "12");
     set_key("EXCHROUND", "");
     set_projects({"DA0460", "DA0525"});
-    const auto r = in_child([&] {
+    const auto r = in_process([&] {
         setenv("VESTRA_TODAY", "20240315", 1);
         order_lines("ORD5", {{'S', "PLAIN", 500}});
         customer("C5", "EUR", "T1", "T3", "");

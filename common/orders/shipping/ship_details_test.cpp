@@ -140,7 +140,7 @@ TEST_F(Shipping, ShipperLookupByLedgersAndLegalPapers) {
     for (const lookup_case& c : cases) {
         set_key("PL_INSTAL", c.pl_instal);
         set_key("LEGALPAPER", c.legal_paper);
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             ship_address lines = {};
             errcode = -77;
             EXPECT_EQ(pl_supplier_addr(c.code, &lines), c.result) << c.code;
@@ -230,7 +230,7 @@ TEST_F(Shipping, ShippersMustBeFound) {
     };
     for (const shipper_case& c : cases) {
         set_key("LEGALPAPER", c.legal_paper);
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 ship_details b = loaded('Y', "AB");
                 for (int i = 0; i < 3; ++i) field_set(b.shipper[i], c.codes[i]);
@@ -301,7 +301,7 @@ TEST_F(Shipping, BlankPostcodeByTheWarningSetting) {
         set_key("POSTCODWRN", c.rule);
         if (*c.projects) set_projects({c.projects});
         else set_projects({});
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 ship_details b = loaded('Y', "AB");
                 b.use_postcode = -1;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "tables/common_browses.h"
@@ -32,7 +33,7 @@ TEST(ShipTotals, ShipNoteIndicatorGatesInvoicingOnlyWhenAsked) {
     };
     for (const auto& c : cases) {
         set_key("OPSHIPINV", c.key);
-        const child_result r = in_child([&] { EXPECT_EQ(ship_note_allows_invoice(c.indicator), c.allowed); });
+        const child_result r = in_process([&] { EXPECT_EQ(ship_note_allows_invoice(c.indicator), c.allowed); });
         EXPECT_EQ(r.status, 0) << (c.key ? c.key : "missing") << " '" << c.indicator << "'";
     }
     set_key("OPSHIPINV", nullptr);

@@ -17,6 +17,7 @@
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/transport_planning/transport_weights.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "platform/base/dates.h"
 #include "platform/base/messages.h"
@@ -171,7 +172,7 @@ std::string squeezed(const std::string& text) {
 std::string run(const std::function<void()>& body) {
     std::string script;
     for (int i = 0; i < 40; ++i) script += "ENTER\n";
-    const child_result r = in_child(body, script);
+    const child_result r = in_process(body, script);
     EXPECT_EQ(r.status, 0) << r.transcript;
     return r.transcript;
 }

@@ -19,6 +19,7 @@
 #include "common/orders/transport_planning/transport_batches.h"
 #include "common/orders/transport_planning/transport_weights.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/dates.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
@@ -114,7 +115,7 @@ char order_status(const char* order) {
 std::string run(const std::function<void()>& body) {
     std::string script;
     for (int i = 0; i < 20; ++i) script += "ENTER\n";
-    const child_result r = in_child(body, script);
+    const child_result r = in_process(body, script);
     EXPECT_EQ(r.status, 0) << r.transcript;
     return r.transcript;
 }

@@ -13,6 +13,7 @@
 #include "common/postings/cash_book/cheque_texts.h"
 #include "common/postings/cash_book/purchase_cash.h"
 #include "common/ledgers/nominal_validation/code_audit_image.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/ledgers_cash.h"
 #include "platform/base/globals.h"
 #include "tables/cash.h"
@@ -48,13 +49,13 @@ void batch_line(const char* batch, const char* document, const char* account, in
 }
 
 TEST_F(CashBook, ChequeNumberTexts) {
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   EXPECT_STREQ(cb_cheque_number_text(123, 'P'), "0001236");
                   EXPECT_STREQ(cb_cheque_number_text(123.9, 'C'), "000123");
               }).status,
               0);
     set_key("CECHEQNUM", "8");
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   // Eight digits, the check digit still over six.
                   EXPECT_STREQ(cb_cheque_number_text(123, 'P'), "000001236");
                   EXPECT_STREQ(cb_cheque_number_text(12345678, 'P'), "123456785");
@@ -82,7 +83,7 @@ TEST_F(CashBook, DuplicateCheques) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.rule) + " " + c.keys);
         set_key("CBDUPCHEQ", c.rule);
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 EXPECT_EQ(cb_cheque_dup_ok("000123", "BANK1"), c.used);
                 EXPECT_EQ(cb_cheque_dup_ok("000124", "BANK1"), -1);  // a free number
@@ -99,7 +100,7 @@ TEST_F(CashBook, TheNextFreeCheque) {
     cheque("BANK1", "000124");
     // "YES": the first duplicate accepts every one of the run.
     set_key("CBDUPCHEQ", "YES");
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   long n = 123;
                   int accept = 0, skip = 0;
                   EXPECT_EQ(cb_cheque_next_free(&n, "BANK1", 'C', &accept, &skip), -1);
@@ -109,7 +110,7 @@ TEST_F(CashBook, TheNextFreeCheque) {
               0);
     // Skipping passes over the used numbers.
     set_key("CBDUPCHEQ", "NO");
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   long n = 123;
                   int accept = 0, skip = 1;
                   EXPECT_EQ(cb_cheque_next_free(&n, "BANK1", 'C', &accept, &skip), -1);
@@ -118,7 +119,7 @@ TEST_F(CashBook, TheNextFreeCheque) {
               0);
     // "WARN": a key other than F1 or F9 asks again for the same number.
     set_key("CBDUPCHEQ", "WARN");
-    const child_result warn = in_child(
+    const child_result warn = in_process(
         [] {
             long n = 123;
             int accept = 0, skip = 0;
@@ -131,7 +132,7 @@ TEST_F(CashBook, TheNextFreeCheque) {
 }
 
 TEST_F(CashBook, TypedChequeNumbers) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             long n = -1;
             for (const char* bad : {"", "   ", "12a", "-5"}) EXPECT_EQ(cb_cheque_number_valid(bad, &n), 0) << bad;
@@ -153,7 +154,7 @@ TEST_F(CashBook, TheChequesOfABatch) {
     batch_line("B2", "D3", "ACC3", 1);
     cheque("BANK1", "000101");
     cheque("BANK1", "000202");
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             char batch[16];
             std::snprintf(batch, sizeof batch, "%8.8s", "B1");
@@ -172,7 +173,7 @@ TEST_F(CashBook, TableFamiliesAndBanks) {
     batch_line("B1", "D1", "ACC1", 1);
     batch_line("B1", "D2", "ACC1", 1);
     batch_line("B2", "D1", "ACC1", 1);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             for (auto handle : {cbbatch_handle, cbtranh_handle, cbdisth_handle, cbchq_handle, cbbank_handle,
                                 cb_slcust_handle}) {
@@ -202,7 +203,7 @@ TEST_F(CashBook, TableFamiliesAndBanks) {
 
 TEST_F(CashBook, PurchaseCashRows) {
     clear_table("pl/plcash.m");
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             const char* keys[] = {"000001ACC00001REF0000001/001", "000001ACC00001REF0000001/002",
                                   "000002ACC00002REF0000002/001"};
@@ -241,7 +242,7 @@ TEST_F(CashBook, PurchaseCashRows) {
 TEST_F(CashBook, TheAuditImageOfAPostingCode) {
     clear_table("nl/nlamast.m");
     std::filesystem::remove(runlog_path());
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             nlmast_row code{};
             field_set(code.nominal_code, "12-345");
@@ -315,7 +316,7 @@ TEST_F(CashBook, HistoryNumbersAndChequeRows) {
 TEST_F(CashBook, TheHistoryRowsCurrencyExtension) {
     install_projects({"DA0659", "DA0813"});
     clear_table("cb/cbtrnhmc.m");
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             cbtranh_row row{};
             field_fill(row.hist_key, sizeof row.hist_key, cbtranh_key_pack("BANK1", "09", "04", 1));
@@ -348,7 +349,7 @@ TEST_F(CashBook, TheHistoryRowsCurrencyExtension) {
 TEST_F(CashBook, ChequeFieldTexts) {
     set_key("CHEQUEFILL", "*");
     set_key("CHEQPAYSUF", "");
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             cheque_field_name("cheque_form", 1);
             EXPECT_STREQ(cheque_field_pad_prefix("Smith   ", "chq_name"), ("Smith" + std::string(15, '*')).c_str());
@@ -365,7 +366,7 @@ TEST_F(CashBook, ChequeFieldTexts) {
         "", "t1", false);
     EXPECT_EQ(r.status, 0) << r.transcript;
     set_key("CHEQUEFILL", "");
-    const child_result off = in_child(
+    const child_result off = in_process(
         [] {
             cheque_field_name("cheque_form", 1);
             char words[32] = "One   ";

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/postings/cash_book/cash_book_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "table_modules/project.h"
 #include "tables/nominal.h"
 #include "tables/project_posting.h"
@@ -41,7 +42,7 @@ bool project_row_exists() {
 }
 
 TEST_F(Distribution, BlankProjectAndExpenseSwitchToNominalCodes) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             cbbatch_row b = batch_line();
             prcb_row p{};
@@ -61,7 +62,7 @@ TEST_F(Distribution, BlankProjectAndExpenseSwitchToNominalCodes) {
 }
 
 TEST_F(Distribution, DeletingTheOnlyProjectLineErasesTheRow) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             cbbatch_row b = batch_line();
             prcb_row p{};
@@ -78,7 +79,7 @@ TEST_F(Distribution, DeletingTheOnlyProjectLineErasesTheRow) {
 }
 
 TEST_F(Distribution, TheListShowsTheLinesInUseAndOneMore) {
-    const child_result none = in_child(
+    const child_result none = in_process(
         [] {
             cbbatch_row b = batch_line();
             prcb_row p{};
@@ -91,7 +92,7 @@ TEST_F(Distribution, TheListShowsTheLinesInUseAndOneMore) {
     EXPECT_EQ(none.status, 0) << none.transcript;
     EXPECT_EQ(none.transcript.find("select[2]"), std::string::npos) << none.transcript;
 
-    const child_result two = in_child(
+    const child_result two = in_process(
         [] {
             cbbatch_row b = batch_line();
             cb_dist_line l{};
@@ -149,7 +150,7 @@ void project_company() {
 TEST_F(Distribution, AVatLineIsRefusedInProjectMode) {
     project_company();
     const std::string result = (cb_test::company->root() / "dist-result").string();
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             cbbatch_row b = batch_line();
             prcb_row p{};
@@ -184,7 +185,7 @@ double stored_nr_vat(int index) {
 TEST_F(Distribution, TheVatCodeIsChosenFromTheRates) {
     project_company();
     const std::string result = (cb_test::company->root() / "vat-result").string();
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             cbbatch_row b = batch_line();
             prcb_row p{};
@@ -205,7 +206,7 @@ TEST_F(Distribution, TheVatCodeIsChosenFromTheRates) {
 // the list.
 TEST_F(Distribution, TheDescriptionPagesShowTheProjectsAndExpenses) {
     project_company();
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             cbbatch_row b = batch_line();
             cb_dist_line l{};
@@ -243,7 +244,7 @@ TEST_F(Distribution, NonRecoverableVatIsStoredWithTheLine) {
     l.gorv = 'V';
     cb_dist_line_put(stored, 0, l);
     put_row("cb/cbbatch.m", stored);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             cbbatch_row b = stored;
             prcb_row p{};
@@ -258,7 +259,7 @@ TEST_F(Distribution, NonRecoverableVatIsStoredWithTheLine) {
 
     // A line not yet on file has nothing to split.
     clear_table("cb/cbbatch.m");
-    const child_result missing = in_child(
+    const child_result missing = in_process(
         [&] {
             cbbatch_row b = stored;
             prcb_row p{};

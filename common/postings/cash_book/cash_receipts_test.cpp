@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/postings/cash_book/cash_book_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "tables/ledger_xrefs.h"
 #include "tables/sales_invoices.h"
 #include "tables/sales_ledger.h"
@@ -77,7 +78,7 @@ TEST_F(Receipts, TheFieldsATypeNeeds) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.row.receipt_type) + " " + c.row.expiry_date);
-        const child_result r = in_child([&] { EXPECT_EQ(receipt_check(c.row), c.field); }, "ENTER\n");
+        const child_result r = in_process([&] { EXPECT_EQ(receipt_check(c.row), c.field); }, "ENTER\n");
         EXPECT_EQ(r.status, 0) << r.transcript;
         if (c.message) EXPECT_NE(r.transcript.find(std::string("POPUP ") + c.message), std::string::npos) << r.transcript;
         else EXPECT_EQ(r.transcript.find("POPUP"), std::string::npos) << r.transcript;
@@ -88,7 +89,7 @@ bool enter(const char* batch, char* number, const std::string& script, std::stri
     const std::string result = (cb_test::company->root() / "receipt-result").string();
     std::filesystem::remove(result);
     const std::string given = number;
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             char n[11] = {};
             std::snprintf(n, sizeof n, "%s", given.c_str());
@@ -173,20 +174,20 @@ TEST_F(Receipts, PrintingAndDeletingTheReceiptsOfABatch) {
     ASSERT_TRUE(enter("B1", b, "F9\n"));
     ASSERT_TRUE(enter("B2", c, "F9\n"));
     const std::string before = newest_spool_text();
-    EXPECT_EQ(in_child([] { EXPECT_TRUE(receipt_print_source("cb", "B1")); }, "", "t1", false).status, 0);
+    EXPECT_EQ(in_process([] { EXPECT_TRUE(receipt_print_source("cb", "B1")); }, "", "t1", false).status, 0);
     for (const auto& r : receipts())
         EXPECT_STREQ(r.printed, std::string(r.source_batch, 4) == "cbB1" ? "y" : "n");
     EXPECT_EQ(newest_spool_text(), before);  // AUTORECPRT not YES: nothing printed
 
     set_key("AUTORECPRT", "YES");
-    EXPECT_EQ(in_child([] { EXPECT_TRUE(receipt_print_source("cb", "B2")); }, "", "t1", false).status, 0);
+    EXPECT_EQ(in_process([] { EXPECT_TRUE(receipt_print_source("cb", "B2")); }, "", "t1", false).status, 0);
     EXPECT_NE(newest_spool_text().find("Received from Payer and Sons"), std::string::npos) << newest_spool_text();
 
-    EXPECT_EQ(in_child([&] { EXPECT_TRUE(receipt_delete_source(3, "cb", "B1", "CUST01", "", a)); }, "", "t1", false)
+    EXPECT_EQ(in_process([&] { EXPECT_TRUE(receipt_delete_source(3, "cb", "B1", "CUST01", "", a)); }, "", "t1", false)
                   .status,
               0);
     EXPECT_EQ(receipts().size(), 2u);
-    EXPECT_EQ(in_child([] { EXPECT_TRUE(receipt_delete_source(2, "cb", "B1", "", "", "")); }, "", "t1", false).status,
+    EXPECT_EQ(in_process([] { EXPECT_TRUE(receipt_delete_source(2, "cb", "B1", "", "", "")); }, "", "t1", false).status,
               0);
     const auto left = receipts();
     ASSERT_EQ(left.size(), 1u);
@@ -230,7 +231,7 @@ TEST_F(Receipts, ASalesLedgerReceiptPrintsTheInvoicesItSettled) {
     invoice("B00001CUST01      INV100/001", "4000", 80, "2200", 20);
     invoice("B00002CUST01      INV200/001", "4999", 55, "", 0);
     invoice("B00003CUST09      INV100/001", "4888", 66, "", 0);
-    EXPECT_EQ(in_child([] { EXPECT_TRUE(receipt_print_source("sl", "B9")); }, "", "t1", false).status, 0);
+    EXPECT_EQ(in_process([] { EXPECT_TRUE(receipt_print_source("sl", "B9")); }, "", "t1", false).status, 0);
     const std::string spool = newest_spool_text();
     EXPECT_NE(spool.find("4000"), std::string::npos) << spool;
     EXPECT_NE(spool.find("80.00"), std::string::npos) << spool;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -52,7 +53,7 @@ TEST(CapitalAllowances, AssetCodesOfTheBrowseByNumber) {
         field_set(a.description, "Asset");
         put_row("fa/famast.m", a);
     }
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             const dbi_handle h(dbi_open("fa/famast.m", 0, 0, 0));
             char asset[16] = "42        3   ";
@@ -76,7 +77,7 @@ TEST(CapitalAllowances, TheSwitchIsReadOncePerProcess) {
 }
 
 TEST(CapitalAllowances, GrandTotalsPrintTheirOwnLines) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         app_context_scope app("ca", "cca_dep_calc", 10);
         const int spool = spoolopn(2, "Capital allowances");
         ASSERT_EQ(useprint("cca_totals", spool), 0);
@@ -113,7 +114,7 @@ TEST(CapitalAllowances, GrandTotalsPrintTheirOwnLines) {
 // end stage closes the entry.
 TEST(CapitalAllowances, TheRunLogNamesTheOptionsGiven) {
     const std::string path = (company->root() / "runlog-path").string();
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         cca_run_log(1, "Depreciation", -1, "By category", "", "N", "Y", "", "PLNT", "VEHI");
         cca_run_log(2, "Depreciation", 0, "", "", "", "", "", "", "");
         std::FILE* f = std::fopen(path.c_str(), "w");
@@ -132,7 +133,7 @@ TEST(CapitalAllowances, TheRunLogNamesTheOptionsGiven) {
 // their texts.
 TEST(CapitalAllowances, ProgressTickAndNoticeForms) {
     const std::string out = (company->root() / "progress-key").string();
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             int opened = 0;
             cca_tick_show(opened, "Asset 0000000042");

@@ -15,6 +15,7 @@
 
 #include "common/postings/fixed_assets/invoice_templates.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/projects_works.h"
 #include "extensions/sales.h"
 #include "platform/base/globals.h"
@@ -286,7 +287,7 @@ TEST_F(FixedAssets, AddOnTakesTheMainAssetsNextSubNumber) {
 
     // The main asset of an add-on must be on file: nothing is written.
     put_template({"T00004", 'N', FA_LINK_ADD_ON, "0000000077"});
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         fa_context c;
         fa_int_init(c);
         EXPECT_EQ(fa_asset_add("T00004", "ORD0000001   1", 1.0, c, -1), 0);
@@ -309,7 +310,7 @@ TEST_F(FixedAssets, AnAdditionRefusedWritesNothing) {
     put_template({"T00001"});
     ASSERT_EQ(fa_asset_add("T00001", "ORD0000001   1", 1.0, ctx, -1), 1);
     put_template({"T00006", 'N', FA_LINK_NEW, "0000000042"});
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         fa_context c;
         fa_int_init(c);
         EXPECT_EQ(fa_asset_add("T00006", "ORD0000001   1", 1.0, c, -1), 0);
@@ -323,7 +324,7 @@ TEST_F(FixedAssets, AnAdditionRefusedWritesNothing) {
 TEST_F(FixedAssets, NumbersRunOutAfterOneCycle) {
     set_key("FALASTNO", "9999999999");
     put_template({"T00007"});
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         fa_context c;
         fa_int_init(c);
         EXPECT_EQ(fa_asset_add("T00007", "ORD0000001   1", 1.0, c, -1), 0);
@@ -376,7 +377,7 @@ TEST_F(FixedAssets, DisposalClosesTheAssetOnce) {
     put_template({"T00011", 'D', FA_LINK_DISPOSE, "0000000042", 0, 0, "A", "PLNT", "sl"});
     static char again[64];
     std::memcpy(again, invoice, sizeof again);
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         fa_context c;
         fa_int_init(c);
         EXPECT_EQ(fa_asset_dispose("T00011", again, c, "sl", -1), 0);
@@ -462,7 +463,7 @@ TEST_F(FixedAssets, OrderCheckPassesOnlyTemplatesThatCanBeCarriedOut) {
     for (const auto& c : cases) {
         static const order_case* current;
         current = &c;
-        const child_result r = in_child([] {
+        const child_result r = in_process([] {
             fa_context fc;
             fa_int_init(fc);
             EXPECT_EQ(fa_order_templates_check(current->order, fc), current->expected);
@@ -480,7 +481,7 @@ TEST_F(FixedAssets, InvoicedLineReportsEachTemplateByItsOutcome) {
     put_template({"T00041", 'N', FA_LINK_NEW, "0000000042"});  // its asset is on file
     put_order_line("ORD0000020", 1, "Y", "N", {"T00040", "T00041"});
     EXPECT_EQ(fa_line_template_count("ORD0000020   1"), 2);
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         fa_context c;
         fa_int_init(c);
         sysopen();
@@ -586,12 +587,12 @@ TEST_F(FixedAssets, AdditionsAccountFallsBackToTheCategoryGroup) {
 }
 
 TEST_F(FixedAssets, TemplateDeleteAndValueCheck) {
-    const child_result blank_code = in_child([] { EXPECT_EQ(fa_template_delete("", "fa", 0), 0); }, "ENTER\n");
+    const child_result blank_code = in_process([] { EXPECT_EQ(fa_template_delete("", "fa", 0), 0); }, "ENTER\n");
     EXPECT_NE(blank_code.transcript.find("POPUP fa_no_delete"), std::string::npos) << blank_code.transcript;
 
     put_template({"T00050", 'N', FA_LINK_NEW, "", 800, 800});
     // F1 at the value pop-up puts the template's cost into the line value.
-    const child_result rejected = in_child([] {
+    const child_result rejected = in_process([] {
         fa_context c;
         fa_int_init(c);
         double value = 950;
@@ -601,7 +602,7 @@ TEST_F(FixedAssets, TemplateDeleteAndValueCheck) {
     EXPECT_EQ(rejected.status, 0) << rejected.transcript;
     EXPECT_EQ(template_row("T00050").capital_cost, 800);
     // F9 stores the line value as the cost.
-    const child_result accepted = in_child([] {
+    const child_result accepted = in_process([] {
         fa_context c;
         fa_int_init(c);
         double value = 950;

@@ -9,6 +9,7 @@
 
 #include "common/postings/fixed_assets/fixed_assets.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/projects_works.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -67,7 +68,7 @@ TEST_F(TemplateBrowses, TheHistoryBrowseShowsOnlyDoneTemplates) {
                                  {fa_template_list_by_asset, "T00001"}};
     for (const auto& c : cases) {
         const std::string out = (company->root() / "chosen").string();
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 dbi_handle h;
                 fa_context ctx;
@@ -99,7 +100,7 @@ TEST_F(TemplateBrowses, ThePrintTakesTheAssetOfADoneTemplate) {
     const print_case cases[] = {{"T00001", "TEMPLATE PENDING", "Not allocated", "100.00"},
                                 {"T00002", "TEMPLATE HISTORY", "0000000042", "250.00"}};
     for (const auto& c : cases) {
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             fa_context ctx;
             fa_int_init(ctx);
             fa_table_handles handles;

@@ -12,6 +12,7 @@
 
 #include "common/postings/fixed_assets/fixed_assets.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/projects_works.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -84,7 +85,7 @@ TEST_F(TemplateCodes, NextCodeWrapsAndSkipsCodesThatExist) {
 
 TEST_F(TemplateCodes, MissingKeyGivesNoCode) {
     set_key("FATEMPLATE", nullptr);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             char out[16] = "kept";
             EXPECT_EQ(fa_template_code_next(out, -1), 0);

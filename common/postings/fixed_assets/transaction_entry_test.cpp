@@ -11,6 +11,7 @@
 
 #include "common/postings/fixed_assets/fixed_assets.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/projects_works.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -91,7 +92,7 @@ entry_result run_entry(const fa_line_data& data, const std::string& keys, const 
     static int runs = 0;
     const std::string out = (company->root() / ("entry-" + std::to_string(++runs))).string();
     entry_result r;
-    r.run = in_child(
+    r.run = in_process(
         [&] {
             fa_line_data d = data;
             char c[16] = {};

@@ -15,6 +15,7 @@
 #include "common/ledgers/nominal_codes/nl_valid_context.h"
 #include "common/projects/journal_projects/journal_projects.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/ledgers.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -31,6 +32,7 @@ namespace {
 using common_test::child_result;
 using common_test::clear_table;
 using common_test::in_child;
+using common_test::in_process;
 using common_test::put_row;
 using common_test::set_key;
 
@@ -205,7 +207,7 @@ protected:
 // The journal's state read in a child and handed back through a file.
 journal_state journal_of(const char* company) {
     const std::string path = (company_env->root() / "journal-state").string();
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             const journal_state s = read_journal();
             FILE* f = std::fopen(path.c_str(), "w");
@@ -316,11 +318,11 @@ TEST_P(ControlJournal, APageOfControlLinesAloneGoesWithTheRemoval) {
 }
 
 TEST_P(ControlJournal, AFailingLineLeavesTheJournalAsItWas) {
-    in_child([] { write_journal({{"1234-100-AA", 100}, {"5678-100-AA", -100}}); }, "", company(), false);
+    in_process([] { write_journal({{"1234-100-AA", 100}, {"5678-100-AA", -100}}); }, "", company(), false);
     ASSERT_EQ(confirm(), 1) << transcript_;
     const journal_state before = journal_of(company());
     // A line whose control code "12??" gives a code the ledger lacks.
-    in_child(
+    in_process(
         [] {
             nljrn_record r{};
             nljrn_x x{};
@@ -357,7 +359,7 @@ TEST_P(ControlJournal, ControlLinesCarryTheEuroRatesAndLoseTheirProjectCodes) {
     set_key("PR_INSTAL", "YES");
     clear_table("nl/prjx.m");
     const int f = Ansisql() ? 0 : 1;  // the SQL row of a journal line is laid out apart
-    in_child(
+    in_process(
         [f] {
             write_journal({{"1234-100-AA", 100}, {"5678-100-AA", -100}});
             nljrn_record r{};
@@ -374,7 +376,7 @@ TEST_P(ControlJournal, ControlLinesCarryTheEuroRatesAndLoseTheirProjectCodes) {
     ASSERT_EQ(confirm(), 1) << transcript_;
     // The control lines follow the two live lines: the first a 'B' line of
     // 1234. It is given a project code, as a clerk might have.
-    in_child(
+    in_process(
         [f] {
             prjx_row codes{};
             nl_jrn_ext_create(kJournal, 0, &codes);
@@ -384,7 +386,7 @@ TEST_P(ControlJournal, ControlLinesCarryTheEuroRatesAndLoseTheirProjectCodes) {
         },
         "", company(), false);
     ASSERT_EQ(confirm(), 1) << transcript_;
-    const child_result r = in_child(
+    const child_result r = in_process(
         [f] {
             nljrn_record page{};
             nljrn_x x{};

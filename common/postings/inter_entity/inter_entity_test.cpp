@@ -12,6 +12,7 @@
 #include "common/postings/inter_entity/ie_companies.h"
 #include "common/postings/inter_entity/ie_links.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -24,7 +25,7 @@
 namespace {
 
 using common_test::clear_table;
-using common_test::in_child;
+using common_test::in_process;
 using common_test::key_value;
 using common_test::put_row;
 using common_test::set_key;
@@ -128,7 +129,7 @@ TEST(InterEntity, YearOfAnAdjustingJournal) {
 
 TEST(InterEntity, SequenceNumbersArePaddedAndStored) {
     set_key("IESEQNUM", "122");
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   char seq[11] = {};
                   ASSERT_EQ(ie_next_seq(seq), -1);
                   EXPECT_STREQ(seq, "0000000123");
@@ -140,14 +141,14 @@ TEST(InterEntity, SequenceNumbersArePaddedAndStored) {
 
     // A missing series takes nothing.
     set_key("IESEQNUM", nullptr);
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   char seq[11] = "untouched";
                   EXPECT_EQ(ie_next_seq(seq), 0);
               }, "ENTER\n").status,
               0);
     // A value longer than ten characters is refused.
     set_key("IESEQNUM", "12345678901");
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   char seq[13] = "";
                   EXPECT_EQ(ie_next_seq(seq), 0);
               }, "ENTER\nENTER\n").status,
@@ -156,7 +157,7 @@ TEST(InterEntity, SequenceNumbersArePaddedAndStored) {
 }
 
 TEST(InterEntity, StatusTextsAndSmallChecks) {
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   EXPECT_STREQ(ie_status_text("P"), "Posted");
                   EXPECT_STREQ(ie_status_text("Q"), "ie_status_Q");  // no text: the key
                   EXPECT_EQ(ie_code3_valid("ABC  ", 5), -1);
@@ -179,7 +180,7 @@ TEST(InterEntity, CompaniesPseudoCompaniesAndDirectories) {
     put_company("APP", "Y", "", "t1");
     put_company("BBB", "N", "BPP", "other");
     put_company("ZZZ", "n", "", "t1");
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         EXPECT_EQ(ie_company_exists(1, "AAA"), 1);
         EXPECT_EQ(ie_company_exists(1, "QQQ"), 0);
         EXPECT_EQ(ie_company_is_pseudo(1, "APP"), 1);
@@ -233,7 +234,7 @@ TEST(InterEntity, LinksByCompanyPairs) {
     put_pair("YYY", "XXX", "YYY", "MYX", "YX", "AYX", "EYX");
     put_pair("AAA", "BPP", "BPP", "BPP", "AB", "AAB", "EAB");
     put_triple("AAA", "BPP", "CPP", "CPP", "TY3");
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         // Route T from X to Y reads the pair (Y, X); S reads (X, Y), which
         // has no row.
         link_out t = link("T", "", "XXX", "YYY", "");
@@ -289,7 +290,7 @@ TEST(InterEntity, LinksByTransactionTypes) {
     // taken from the pair row.
     put_type("APP", "BPP", "JNL", "Y", "TAM");
     put_pair("AAA", "BBB", "APP", "BPP", "PB", "PAM", "PEM");
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         link_out s = link("S", "JNL", "AAA", "BBB", "");
         EXPECT_EQ(s.result, -1);
         EXPECT_STREQ(s.o1, "BBB");  // the pseudo company as the real one
@@ -323,7 +324,7 @@ TEST(InterEntity, SettingsOfATransactionType) {
                           "JOURNAL = \"Y\"\n";
     set_key("IE_INSTAL", "YES");
     common_test::install_projects({"DA0582"});
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         trans_settings s{};
         std::memset(&s, 'x', sizeof s);
         ie_trans_settings(&s, "XYZ", "AAA", "BBB");
@@ -344,7 +345,7 @@ TEST(InterEntity, SettingsOfATransactionType) {
     EXPECT_EQ(r.status, 0);
     common_test::install_projects({});
     // Without DA0582 only the description and the type are read.
-    const auto plain = in_child([] {
+    const auto plain = in_process([] {
         trans_settings s{};
         ie_trans_settings(&s, "ABC", "AAA", "BBB");
         EXPECT_STREQ(s.description, "First type");

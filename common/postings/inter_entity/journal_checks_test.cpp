@@ -13,6 +13,7 @@
 #include "common/postings/inter_entity/ie_journal_checks.h"
 #include "common/ledgers/journals/journal_record.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/ledgers.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -25,7 +26,7 @@ namespace {
 
 using common_test::child_result;
 using common_test::clear_table;
-using common_test::in_child;
+using common_test::in_process;
 using common_test::put_row;
 using common_test::set_key;
 
@@ -78,7 +79,7 @@ protected:
     outcome check(const char* target, const char* source, const char* iec, char phantom_ind = 'N',
                   const char* phantom = "", char kind = ' ') {
         const std::string out = (company->root() / "check-out").string();
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 nljrn_record page{};
                 nljrn_x x{};
@@ -148,7 +149,7 @@ TEST_F(JournalChecks, EachFailingCheckNamesItsField) {
 }
 
 TEST_F(JournalChecks, APhantomWithAControlCompanyIsShownOnTheControlCompany) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             nljrn_record page{};
             nljrn_x x{};
@@ -182,7 +183,7 @@ TEST_F(JournalChecks, ThePostingWindow) {
     for (const row& c : cases) {
         write_ini(std::string("[JNL]\nSRCJOURNAL =\"") + c.days + "\"\nSRCJRNTIME =\"" + c.cutoff + "\"\n");
         common_test::install_projects({"DA0582"});
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 setenv("VESTRA_TODAY", "20260310", 1);
                 setenv("VESTRA_TIME", "12:00:00", 1);
@@ -199,7 +200,7 @@ TEST_F(JournalChecks, ThePostingWindow) {
     // Without a window there is no limit.
     write_ini("[JNL]\nDESCRIPTION=\"Journals\"\n");
     set_key("NLSWINDOW", nullptr);
-    EXPECT_EQ(in_child([&] { EXPECT_EQ(ie_period_window_ok("AAA", "BBB", "JNL", "S", day - 400), -1); }, "", "t1",
+    EXPECT_EQ(in_process([&] { EXPECT_EQ(ie_period_window_ok("AAA", "BBB", "JNL", "S", day - 400), -1); }, "", "t1",
                        false)
                   .status,
               0);

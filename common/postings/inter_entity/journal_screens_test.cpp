@@ -10,6 +10,7 @@
 #include "common/postings/inter_entity/ie_journal_screens.h"
 #include "common/ledgers/journals/journal_record.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/ledgers.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -23,6 +24,7 @@ namespace {
 using common_test::child_result;
 using common_test::clear_table;
 using common_test::in_child;
+using common_test::in_process;
 using common_test::install_projects;
 using common_test::put_row;
 using common_test::set_key;
@@ -144,7 +146,7 @@ TEST_F(JournalScreens, ProjectDefaultsNameTheAuthoriserAndRefuseOneWhoMayNot) {
         {"K", "=NOBODY\nF9\nENTER\nF1\n", 0, "", "POPUP invalid_auth (\"NOBODY\")"},
     };
     for (const auto& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 nljrn_record page{};
                 nljrn_x x{};
@@ -166,7 +168,7 @@ TEST_F(JournalScreens, ProjectDefaultsNameTheAuthoriserAndRefuseOneWhoMayNot) {
 TEST_F(JournalScreens, AnAuthorisedJournalIsWithdrawnOnlyByOneWhoMayAuthoriseIt) {
     install_projects({"DA0594"});
     for (const char* user : {"K", "C"}) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 nljrn_record page{};
                 nljrn_x x{};
@@ -197,7 +199,7 @@ TEST_F(JournalScreens, APostingCodeWithAProjectIsRefusedAndKept) {
     char code[1192] = {};
     std::snprintf(code, 17, "%s", "1234-100-AA");
     put_row("nl/nlmast.m", code);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             nljrn_record page{};
             nljrn_x x{};

@@ -15,6 +15,7 @@
 #include "common/projects/journal_projects/journal_projects.h"
 #include "common/ledgers/journals/user_activity.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/ledgers.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -33,7 +34,7 @@ namespace {
 
 using common_test::child_result;
 using common_test::clear_table;
-using common_test::in_child;
+using common_test::in_process;
 using common_test::install_projects;
 using common_test::put_row;
 using common_test::set_key;
@@ -89,7 +90,7 @@ struct written {
 
 written read_back(const char* company, const char* journal) {
     const std::string path = (company_env->root() / "transfer-out").string();
-    in_child(
+    in_process(
         [&] {
             FILE* f = std::fopen(path.c_str(), "w");
             char key[RECORD_KEY_MAX] = {};
@@ -125,13 +126,13 @@ written read_back(const char* company, const char* journal) {
 }
 
 TEST_P(JournalTransfer, CompaniesByStatusAndDetailsFromOneForEachJournal) {
-    in_child(
+    in_process(
         [] {
             write_journal("000000071 ", 'T', "", "PHX", 2);
             write_journal("000000072 ", 'S', "CCC", "", 3);
         },
         "", company(), false);
-    const child_result run = in_child(
+    const child_result run = in_process(
         [] {
             EXPECT_EQ(ie_journal_transfer("000000071 "), 1);
             EXPECT_EQ(ie_journal_transfer("000000072 "), 1);
@@ -153,13 +154,13 @@ TEST_P(JournalTransfer, CompaniesByStatusAndDetailsFromOneForEachJournal) {
 }
 
 TEST_P(JournalTransfer, AJournalNumberWithAQuoteTakesExactlyItsOwnLines) {
-    in_child(
+    in_process(
         [] {
             write_journal("00000'073 ", 'S', "", "", 2);
             write_journal("000000073 ", 'S', "", "", 1);
         },
         "", company(), false);
-    EXPECT_EQ(in_child([] { EXPECT_EQ(ie_journal_transfer("00000'073 "), 1); }, "", company(), false).status, 0);
+    EXPECT_EQ(in_process([] { EXPECT_EQ(ie_journal_transfer("00000'073 "), 1); }, "", company(), false).status, 0);
     const written w = read_back(company(), "00000'073 ");
     ASSERT_EQ(w.audit.size(), 1u);
     EXPECT_EQ(w.audit[0], "0000000001|00000'073 |AAA|BBB|");
@@ -198,7 +199,7 @@ TEST_P(JournalTransfer, DetailsCarryTheLineTextsAnalysisCodesAndProjects) {
     field_set(t.text_line5, "Fifth text");
     put_row("ce/cegtext.m", t);
     const int f = Ansisql() ? 0 : 1;  // the SQL row of a journal line is laid out apart
-    in_child(
+    in_process(
         [f] {
             write_journal("000000081 ", 'S', "", "", 2);
             prjx_row codes{};
@@ -208,8 +209,8 @@ TEST_P(JournalTransfer, DetailsCarryTheLineTextsAnalysisCodesAndProjects) {
             ASSERT_TRUE(nl_jrn_ext_get(&codes));
         },
         "", company(), false);
-    EXPECT_EQ(in_child([] { EXPECT_EQ(ie_journal_transfer("000000081 "), 1); }, "", company(), false).status, 0);
-    const child_result r = in_child(
+    EXPECT_EQ(in_process([] { EXPECT_EQ(ie_journal_transfer("000000081 "), 1); }, "", company(), false).status, 0);
+    const child_result r = in_process(
         [] {
             char key[RECORD_KEY_MAX] = {};
             iegljdt_row d{};
@@ -292,7 +293,7 @@ TEST(ProjectDefaults, ChecksInTheirOrderEachOnItsField) {
         install_projects(da0594 ? std::initializer_list<const char*>{"DA0594"} : std::initializer_list<const char*>{});
         for (const row& c : cases) {
             if (c.da0594 != da0594) continue;
-            const child_result r = in_child(
+            const child_result r = in_process(
                 [&] {
                     nljrn_x x{};
                     field_set(x.orig_target_co, "BBB");
@@ -321,7 +322,7 @@ TEST(ProjectDefaults, ATargetProjectTheGroupMayNotViewKeepsItsDescription) {
     std::snprintf(project, 21, "%s", "GP1");
     std::snprintf(project + 94, 41, "%s", "Bridge works");
     put_row("global/prpj.m", project);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             char description[41] = "x";
             EXPECT_EQ(ie_target_project_desc("GP1", description), 1);

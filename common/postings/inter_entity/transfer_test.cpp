@@ -15,6 +15,7 @@
 #include "common/postings/inter_entity/ie_code_mapping.h"
 #include "common/postings/inter_entity/ie_transfer.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/build_paths.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -31,6 +32,7 @@ namespace {
 using common_test::child_result;
 using common_test::clear_table;
 using common_test::in_child;
+using common_test::in_process;
 using common_test::key_value;
 using common_test::put_row;
 using common_test::set_key;
@@ -50,7 +52,7 @@ std::filesystem::path scratch(const char* name) {
 // ---------------------------------------------------------------- transfer files
 
 TEST(TransferFiles, NamesOfTransferFiles) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         EXPECT_EQ(ie_ascii_name_valid("TRANS01.iuf", 1), -1);
         EXPECT_EQ(ie_ascii_name_valid("TRANS01.IUF", 1), -1);
         EXPECT_EQ(ie_ascii_name_valid(".IUF", 1), 0);
@@ -75,7 +77,7 @@ TEST(TransferFiles, TheInboundDirectoryIsListed) {
     std::ofstream(in / "OUTSIDE.IUF") << "x";
     // The directory is taken as it stands, here from the company's root.
     set_key("IEINDD", "inbound/");
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         ASSERT_EQ(chdir(company->root().c_str()), 0);
         EXPECT_STREQ(ie_in_path(" day1 ", "TRANS01.IUF"), "inbound/day1/TRANS01.IUF");
         EXPECT_STREQ(ie_in_path("../day1", "TRANS01.IUF"), "");
@@ -165,7 +167,7 @@ TEST(CodeMapping, TheFewestWildcardsWin) {
     put_pattern("PL02", "1034", "OTHER", "");
     for (const char* cached : {"NO", "YES"}) {
         set_key("GCMAPLIST", cached);
-        const child_result r = in_child([] {
+        const child_result r = in_process([] {
             mapped m = map("PL01", "1034");
             EXPECT_EQ(m.code, "2034");
             EXPECT_EQ(m.map_kind, "K");
@@ -241,7 +243,7 @@ TEST(JournalNumbers, NumbersInUseArePassedOver) {
     std::memcpy(taken.journal_no, "000000102 ", 10);
     taken.status[0] = 'P';
     put_row("nl/nljreg.m", taken);
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         char number[11] = {};
         ASSERT_EQ(ie_journal_number(number, 3, 1, 1, 1, 1), -1);
         EXPECT_STREQ(number, "000000103 ");
@@ -267,7 +269,7 @@ std::string run_report(const char* type, const char* from, const char* to, const
     std::filesystem::create_symlink(ARGV_DUMP, bin / "qmx");
     set_key("VXPROGPATH", "report-bin");
     const std::filesystem::path out = scratch("report-out");
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         unsetenv("DEDEZOZED");
         unsetenv("MORPHANE");
         if (home) setenv("MORPHANE", home, 1);

@@ -13,6 +13,7 @@
 #include "common/ledgers/journals/journal_record.h"
 #include "common/ledgers/nominal_codes/nl_valid_context.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/ledgers.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -30,6 +31,7 @@ namespace {
 using common_test::child_result;
 using common_test::clear_table;
 using common_test::in_child;
+using common_test::in_process;
 using common_test::put_row;
 using common_test::set_key;
 
@@ -173,7 +175,7 @@ protected:
 };
 
 TEST_P(JournalAuthorise, TheNamedAuthorisersManagerAuthorisesOthersAreRefused) {
-    in_child([] { write_journal({}); }, "", company(), false);
+    in_process([] { write_journal({}); }, "", company(), false);
     EXPECT_EQ(authorise("D"), 3) << transcript_;  // outside B's chain
     EXPECT_NE(transcript_.find("You may not authorise this journal"), std::string::npos) << transcript_;
     EXPECT_EQ(authorise("E"), 3) << transcript_;  // 'Y' is not the right
@@ -203,7 +205,7 @@ TEST_P(JournalAuthorise, TheChecksGiveTheirCodes) {
         {{"000000076 ", "NOBODY", 300, 300}, "D", 0},           // an authoriser without a row
     };
     for (const auto& c : cases) {
-        in_child([&] { write_journal(c.j); }, "", company(), false);
+        in_process([&] { write_journal(c.j); }, "", company(), false);
         // An invalid code is told by the validation, then by the refusal.
         EXPECT_EQ(authorise(c.user, c.j.number, "ENTER\nENTER\n"), c.want) << c.j.number << transcript_;
         EXPECT_EQ(read_back(c.j.number).hold, c.want == 0 ? "" : "H") << c.j.number;
@@ -217,9 +219,9 @@ TEST_P(JournalAuthorise, AnUnbalancedInterEntityJournalGetsNoControlLines) {
     j.number = "000000077 ";
     j.credit = 299.99;
     j.target = "BBB";
-    in_child([&] { write_journal(j); }, "", company(), false);
+    in_process([&] { write_journal(j); }, "", company(), false);
     EXPECT_EQ(authorise("C", j.number), 4) << transcript_;
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             nljrn_record page{};
             nljrn_x x{};
@@ -246,8 +248,8 @@ TEST_P(JournalAuthorise, DisputesWarnOrPrevent) {
     put_row("ce/cegtext.m", t);
     journal_spec j;
     j.number = "000000078 ";
-    in_child([&] { write_journal(j); }, "", company(), false);
-    const child_result q = in_child(
+    in_process([&] { write_journal(j); }, "", company(), false);
+    const child_result q = in_process(
         [&] {
             EXPECT_EQ(nljrn_has_dispute("000000078 "), -1);
             EXPECT_EQ(nljrn_has_dispute("000000070 "), 0);
@@ -269,7 +271,7 @@ TEST_P(JournalAuthorise, DisputesWarnOrPrevent) {
     // Without DA0583 nothing is disputed.
     common_test::set_projects({"DA0594"}, company());
     common_test::see_projects();
-    const child_result none = in_child(
+    const child_result none = in_process(
         [] {
             common_test::see_projects();
             EXPECT_EQ(nljrn_has_dispute("000000078 "), 0);
@@ -279,9 +281,9 @@ TEST_P(JournalAuthorise, DisputesWarnOrPrevent) {
 }
 
 TEST_P(JournalAuthorise, TheLogPrintsTheOutcome) {
-    in_child([] { write_journal({}); }, "", company(), false);
+    in_process([] { write_journal({}); }, "", company(), false);
     const std::string log = (company_env->root() / "log-path").string();
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             EXPECT_EQ(nljrn_awaiting_authorisation("000000070 "), -1);
             EXPECT_EQ(nljrn_authorise_logged("D", "000000070 "), 0);

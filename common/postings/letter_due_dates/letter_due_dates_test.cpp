@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/pg_store.h"
@@ -21,7 +22,7 @@
 namespace {
 
 using common_test::child_result;
-using common_test::in_child;
+using common_test::in_process;
 
 const auto* env = temp_company();
 
@@ -58,7 +59,7 @@ TEST_F(DueDates, TheCreditCategoryRuleCountsDaysFromTheDateOrTheMonthsEnd) {
         {'N', "", 30, 0, ""},                  // no date, no due date
         {'N', "31/02/09", 30, 0, ""},
     };
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         for (const row& c : cases)
             EXPECT_EQ(cm_term_due_date(c.rule, payment_days("10", "25"), c.base, c.days, c.compact, "", ""), c.due)
                 << c.rule << " " << c.base << " fixed days apply only with bills of exchange";
@@ -80,7 +81,7 @@ TEST_F(DueDates, FixedPaymentDaysMoveTheDateWithBillsOfExchange) {
         {payment_days("10", "F "), "12/03/09", "31/03/09"},
         {payment_days(""), "12/03/09", "12/03/09"},
     };
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         for (const row& c : cases) EXPECT_EQ(cm_term_due_date('N', c.days, c.base, 0, 0, "", ""), c.due) << c.base;
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
@@ -108,7 +109,7 @@ TEST_F(DueDates, ACustomersInvoiceFallsDueByItsCreditCategory) {
         {"a customer not on file: the default", "C9", "N010", "25/01/09", ""},
         {"no default either: the invoice's own date", "C2", "", "15/01/09", ""},
     };
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         for (const row& c : cases) {
             char credit[8] = "?";
             EXPECT_EQ(cust_credit_category(payment_days(""), c.customer, "", c.fallback, credit, "15/01/09"), c.due)
@@ -324,7 +325,7 @@ TEST_P(LetterDueDates, APaymentCategoryAloneFallsDueByItsRule) {
 TEST_P(LetterDueDates, WithoutTheCalendarTableTheDateStays) {
     letters(true);
     common_test::with_table_held("cm/cmforbid.m", [&] {
-        const auto r = common_test::in_child([] {
+        const auto r = common_test::in_process([] {
             char date[16] = "15/08/09";
             EXPECT_EQ(cm_forbid_move(date, "AU", ""), 0);
             EXPECT_STREQ(date, "15/08/09");
@@ -350,7 +351,7 @@ TEST_P(LetterDueDates, TheCodeCheckAsksForTheLedgersYear) {
         {"AB", "PL", "Y", 0, "AB10"}, {"AB", "PL", "", 1, ""},
     };
     for (const row& c : cases) {
-        const auto r = common_test::in_child([&] {
+        const auto r = common_test::in_process([&] {
             EXPECT_EQ(cm_forbid_code_check(c.code, c.ledger, c.marker), c.answer);
         }, "ENTER\n", company());
         EXPECT_EQ(r.status, 0) << c.code << c.ledger << r.transcript;
@@ -370,7 +371,7 @@ TEST_P(LetterDueDates, TheChooserHandsBackTheCalendarsCode) {
     };
     const row cases[] = {{"DOWN\nF9\n", 1, "AU"}, {"F9\n", 1, "AB"}, {"ESC\n", 0, "A"}};
     for (const row& c : cases) {
-        const auto r = common_test::in_child([&] {
+        const auto r = common_test::in_process([&] {
             char code[3] = "A";
             EXPECT_EQ(cm_forbid_choose(code), c.answer);
             EXPECT_STREQ(code, c.code);

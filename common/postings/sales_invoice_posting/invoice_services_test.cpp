@@ -9,6 +9,7 @@
 #include "common/ledgers/currencies/currency_records.h"
 #include "common/postings/sales_invoice_posting/invoice_rows.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -156,7 +157,7 @@ TEST_F(InvoiceServices, CreditReferenceOwnOrOfTheInvoiceAccount) {
     EXPECT_STREQ(cust_credit_ref(-1, &a), "AAA");
     set_key("SLCREDREF", "DELIVERY");
     EXPECT_STREQ(cust_credit_ref(-1, &a), "AAA");
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         set_key("SLCREDREF", "INVOICE");
         EXPECT_STREQ(cust_credit_ref(-1, &a), "BBB");
         slcust_row c = a;
@@ -228,7 +229,7 @@ TEST_F(InvoiceServices, NextBatchNumberPassesOverBatchesInUse) {
     batch_range("0007");
     // Batch SI0007 has rows: the number after it is given.
     put_row("sl/slinv.m", row_of("SI0007", "C1", "INV7", 1, {{'G', 1, 1}}));
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         const int h = dbi_open("sl/slinv.m", 0, 0, 0);
         char out[16] = "x";
         EXPECT_EQ(sl_next_invoice_no(h, out), -1);
@@ -243,7 +244,7 @@ TEST_F(InvoiceServices, NextBatchNumberPassesOverBatchesInUse) {
 TEST_F(InvoiceServices, NextBatchNumberFailsWithoutARange) {
     clear_table("ce/ceirang.m");
     clear_table("ce/ceirand.m");
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         const int h = dbi_open("sl/slinv.m", 0, 0, 0);
         char out[16] = "x";
         EXPECT_EQ(sl_next_invoice_no(h, out), 0);

@@ -13,6 +13,7 @@
 #include "common/projects/project_ledger/project_ledger.h"
 #include "common/projects/project_ledger/project_ledger_rows.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/ledgers.h"
 #include "platform/base/strings.h"
 #include "platform/print/runlog.h"
@@ -126,7 +127,7 @@ TEST_F(JournalProjects, TheExtensionKeyHoldsThePageBehindASlash) {
 }
 
 TEST_F(JournalProjects, AnExtensionIsMadeWhenMissingAndReplacedWhenStored) {
-    const child_result c = in_child([] {
+    const child_result c = in_process([] {
         prjx_row r{};
         EXPECT_EQ(nl_jrn_ext_create("J000000002", 3, &r), 1);
         EXPECT_EQ(std::string(r.journal_key), "J000000002/003");
@@ -148,7 +149,7 @@ TEST_F(JournalProjects, AnExtensionIsMadeWhenMissingAndReplacedWhenStored) {
 }
 
 TEST_F(JournalProjects, DescriptionsOfProjectsAndExpenseCodes) {
-    const child_result c = in_child([] {
+    const child_result c = in_process([] {
         pr_project_record p{};
         EXPECT_EQ(nl_proj_desc(&p, "PJ1", 0, 0), 1);
         EXPECT_EQ(std::string(p.row.description), "First project");

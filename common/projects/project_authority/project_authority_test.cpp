@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "tables/project_authority.h"
@@ -17,7 +18,7 @@ namespace {
 
 using common_test::child_result;
 using common_test::clear_table;
-using common_test::in_child;
+using common_test::in_process;
 using common_test::put_row;
 using common_test::set_key;
 
@@ -135,7 +136,7 @@ TEST_F(ProjectAuthority, TheFlagsComeFromTheUserTheProjectOrTheGroups) {
     put_group_authority("GZ", "B", "2048");
     put_group_authority("H3", "A", "1024");
 
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         set_runlog_sink(keep_line);
         const struct {
             const char* user;
@@ -181,7 +182,7 @@ TEST_F(ProjectAuthority, WithoutProjectAuthorityEveryBitIsSet) {
     put_user_authority("ANN", "P1", "A", "0");
     for (const char* value : {"NO", ""}) {
         set_key("PR_AUTH", value);
-        const child_result run = in_child([] {
+        const child_result run = in_process([] {
             setenv("VESTRA_USER", "ANN", 1);
             pr_auth_check("P1");
             EXPECT_EQ(pr_auth_flags(), INT_MAX);
@@ -204,7 +205,7 @@ TEST_F(ProjectAuthority, OnlyAUserWithTheBitAuthorisesACode) {
     put_pending_customer("C0011");
     put_pending_supplier("S001");
 
-    const child_result run = in_child(
+    const child_result run = in_process(
         [] {
             setenv("VESTRA_USER", "CLERK", 1);
             EXPECT_EQ(cust_user_authorised("C002"), 1) << "no row: authorised";
@@ -248,7 +249,7 @@ TEST_F(ProjectAuthority, ACustomersProjectsAreListedAndGoWithIt) {
     put_customer_project("C0022", "PZ");
     put_customer_project("C001", "PY");
 
-    const child_result run = in_child(
+    const child_result run = in_process(
         [] {
             EXPECT_EQ(cust_project_xref_check(PR_KIND_CUSTOMER, "C003"), 0);
             EXPECT_EQ(cust_project_xref_check(PR_KIND_CUSTOMER, "C002"), 1);  // F9: the browse, F1 leaves it
@@ -286,13 +287,13 @@ TEST_F(ProjectAuthority, ADeletionThatCannotEraseEveryRowErasesNone) {
     for (const char* p : {"PA", "PB", "PC"}) put_customer_project("C002", p);
     const std::string held = std::string("C002    ") + "PB" + std::string(18, ' ');
     common_test::with_row_locked("pr/prcpj.m", held.c_str(), [] {
-        const child_result run = in_child([] {
+        const child_result run = in_process([] {
             EXPECT_NE(cust_auth_delete(PR_KIND_CUSTOMER, "ANN", "C002"), 0);
             EXPECT_EQ(cust_user_authorised("C002"), 0) << "the awaiting row stays";
         });
         EXPECT_EQ(run.status, 0) << run.transcript;
     });
-    const child_result after = in_child(
+    const child_result after = in_process(
         [] {
             EXPECT_EQ(cust_project_xref_check(PR_KIND_CUSTOMER, "C002"), 1);
             EXPECT_EQ(cust_auth_delete(PR_KIND_CUSTOMER, "ANN", "C002"), 0) << "once the row is free";

@@ -10,6 +10,7 @@
 
 #include "common/projects/project_codes/project_code_levels.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
 #include "records/lists/project_codes.h"
 #include "tables/project_bom.h"
@@ -57,7 +58,7 @@ TEST(ProjectCodeSettings, LevelLengthsAreCheckedAndKept) {
         {"9", -1, 6, 4},      // no '-': the kept lengths are only checked
         {"10-9", -1, 10, 9},  // exactly 20
     };
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   for (const length_case& c : cases) {
                       SCOPED_TRACE(c.text);
                       EXPECT_EQ(project_code_lengths(1, c.text, nullptr, nullptr), c.result);
@@ -119,7 +120,7 @@ TEST_F(ProjectBrowses, ExpenseCodesOfferedByLevelAndType) {
     for (const offer_case& c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
         std::string chosen;
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 project_type_letter(1, c.letter);
                 project_level_setting(1, c.level);
@@ -138,7 +139,7 @@ TEST_F(ProjectBrowses, ExpenseCodesOfferedByLevelAndType) {
 }
 
 TEST_F(ProjectBrowses, SeveralCodesMarked) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             project_type_letter(1, 'E');
             project_level_setting(1, 0);
@@ -155,7 +156,7 @@ TEST_F(ProjectBrowses, SeveralCodesMarked) {
 }
 
 TEST_F(ProjectBrowses, ProjectsFilteredByTypeAndOrderedByAlpha) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             char filter[42] = {};
             std::snprintf(filter + 21, 21, "%s", "C");
@@ -185,7 +186,7 @@ TEST_F(ProjectBrowses, TheCodeListPrintsWhatTheTypeAndLevelOffer) {
     field_set(extra.int_analysis, "INTG7");
     put_row("pr/prer.m", extra);
     std::string listed;
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         project_type_letter(1, 'E');
         project_level_setting(1, 2);
         EXPECT_EQ(project_exprev_print(nullptr), 3);  // LAB-01, MAT-01, OVH-02

@@ -10,6 +10,7 @@
 #include "common/ledgers/ledger_services/vote_settings.h"
 #include "common/projects/project_posting/nominal_masks.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
 #include "records/lists/message_routing.h"
 #include "tables/nominal.h"
@@ -22,6 +23,7 @@ namespace {
 using common_test::child_result;
 using common_test::clear_table;
 using common_test::in_child;
+using common_test::in_process;
 using common_test::put_row;
 using common_test::set_key;
 
@@ -169,7 +171,7 @@ TEST_F(ProjectPosting, ChecksInTheirOrder) {
     };
     for (const check_case& c : cases) {
         set_key("PRPOSTMISS", c.policy);
-        const child_result run = in_child([&c] {
+        const child_result run = in_process([&c] {
             routed.clear();
             msg_handler(1, capture);
             char nominal[17] = "?";
@@ -184,7 +186,7 @@ TEST_F(ProjectPosting, ChecksInTheirOrder) {
 
 TEST_F(ProjectPosting, APeriodKeyIsNeeded) {
     set_key("PRPERIOD", "");
-    const child_result run = in_child(
+    const child_result run = in_process(
         [] {
             char nominal[17] = "?";
             EXPECT_EQ(pr_post_check("PO", "EXP-1", nominal, 0, 1, "2403", nullptr), -10);
@@ -198,7 +200,7 @@ TEST_F(ProjectPosting, APeriodKeyIsNeeded) {
 }
 
 TEST_F(ProjectPosting, WarningLevelsOfLateIntegrationCodes) {
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         routed.clear();
         msg_handler(1, capture);
         pr_warn_level(1, "2");
@@ -342,7 +344,7 @@ bool never_used(const char*, int) { return false; }
 TEST_F(ProjectPosting, ResourceCodesInUseAreKept) {
     EXPECT_EQ(rl_delete_allowed("R1", 1), 1);  // RLCHECKDEL not set: not searched
     set_key("RLCHECKDEL", "YES");
-    const child_result run = in_child(
+    const child_result run = in_process(
         [] {
             EXPECT_EQ(rl_delete_allowed("R1", 1), 0);  // no checks registered: kept
             rl_set_code_checks({never_used, never_used, never_used, used_in_rates, never_used});

@@ -11,6 +11,7 @@
 #include "common/projects/project_posting/nominal_masks.h"
 #include "common/screens/startup/startup.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "tables/resource.h"
@@ -20,7 +21,7 @@ namespace {
 
 using common_test::child_result;
 using common_test::clear_table;
-using common_test::in_child;
+using common_test::in_process;
 using common_test::put_row;
 using common_test::set_key;
 
@@ -199,7 +200,7 @@ TEST_F(ResourceChecks, EachTableFindsTheCodeInTheColumnsOfItsKind) {
     std::string script;
     for (const auto& c : cases)
         if (c.used) script += "ENTER\n";
-    const child_result run = in_child(
+    const child_result run = in_process(
         [&] {
             for (const auto& c : cases) EXPECT_EQ((*c.check)(c.code, c.kind), c.used) << c.name;
         },
@@ -221,7 +222,7 @@ TEST_F(ResourceChecks, TheDeletionCheckStopsAtTheFirstTableUsingTheCode) {
     put_resource("R1", "RA", "", "", "", "");
     put_type("TT1", "RA", "", "", "");
     set_key("RLCHECKDEL", "YES");
-    const child_result run = in_child(
+    const child_result run = in_process(
         [] {
             bundle_common_hooks();
             EXPECT_EQ(rl_delete_allowed("RA", 3), 0);
@@ -253,7 +254,7 @@ TEST_F(ResourceChecks, WeekdaysCalendarsAndDateRanges) {
     put_calendar("CAL", "JAN", "01/01/24", "31/01/24", 31);
     put_calendar("CAL", "FEB", "01/02/24", "29/02/24", 29);
     put_calendar("CAL", "JUN", "01/06/24", "30/06/24", 30);
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         set_runlog_sink(keep_line);
         const struct {
             const char* calendar;

@@ -9,6 +9,7 @@
 #include "common/ledgers/currencies/currency_test_support.h"
 #include "common/projects/wip_bookings/resource_nominal_map.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_posting/movement_projects.h"
 #include "common/stock/stock_posting/posting_test_support.h"
 #include "common/stock/stock_posting/stock_posting.h"
@@ -188,7 +189,7 @@ TEST_F(WipBookings, MachineAndLabourLinesByTheAnalysisKeys) {
           {"NOSLAB", "", "", 0, 0, -4}}},
     };
     for (const lines_case& c : cases) {
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             switches(false);
             analysis(c.propanal, c.ovrbrk, c.labbrk, c.propbrk);
             ws_booking_lists_create();
@@ -215,7 +216,7 @@ TEST_F(WipBookings, MachineAndLabourLinesByTheAnalysisKeys) {
 }
 
 TEST_F(WipBookings, ResourcePostingsCarryHoursAndRates) {
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         switches(true);
         analysis("RESOURCE", "TOTAL", "", "");
         ws_booking_lists_create();
@@ -267,7 +268,7 @@ TEST_F(WipBookings, ResourceNominalMapping) {
         {"expense not on file", "ERROR", "R1", "P1", "E-XXX", -10, "", ""},
     };
     for (const map_case& c : cases) {
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             set_key("RLPOSTMISS", c.policy);
             char code[18] = {};
             EXPECT_EQ(rl_nl_code_map(c.resource, c.project, c.expense, code, 1), c.result) << c.what;
@@ -281,7 +282,7 @@ TEST_F(WipBookings, ResourceNominalMapping) {
 }
 
 TEST_F(WipBookings, TheMovementHooksPostEachBookingOnce) {
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         clear_table("st/stprtr.m");
         switches(false);
         analysis("OPERATION", "", "", "OVERHEAD/LABOUR");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
 #include "tables/extensions_projects_works.h"
 #include "tables/works_orders.h"
@@ -130,7 +131,7 @@ TEST_F(OperationProjects, TheSlotsComeFromTheResourcesAndThenFromTheDefaults) {
          {{"M2-SET", "D-MWRUN", "M2-DEL", "OLD3", "D-OSRUN"}, {"D-MWRES", "OLDSU", "D-OSRES"}}},
     };
     for (const op_case& c : cases) {
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             switches_on(c.resource_postings);
             defaults(c.analysis, c.overhead, c.labour, c.operation);
             char slots[WS_OP_SLOTS][WS_CODE_SIZE] = {};
@@ -204,7 +205,7 @@ TEST_F(OperationProjects, TheDefaultsFillOnlyBlankFields) {
          {"", "", "Z", "D-OSRES"}},
     };
     for (const default_case& c : cases) {
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             switches_on(c.resource_postings);
             defaults(c.analysis, c.breakdown, c.breakdown, c.breakdown);
             char codes[3][WS_CODE_SIZE] = {};

@@ -13,6 +13,7 @@
 
 #include "common/ledgers/currencies/currency_test_support.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/movement_accounts/movement_accounts.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "extensions/projects_works.h"
@@ -148,7 +149,7 @@ TEST(WorksOrderBuffer, EachCodeIsTheLinesElseTheHeadersElseTheDefault) {
         {"no line row", "", "WO0001", 9, "P1", {"H-MAT", "H-OVR", "", ""}},
     };
     for (const buffer_case& c : cases) {
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             switches_on(c.breakdown);
             EXPECT_EQ(wo_project_buffer_load(c.order, line_key(c.order, c.line).c_str()), 0) << c.what;
             EXPECT_EQ(text(wo_project_buffer()->project), c.project) << c.what;
@@ -160,7 +161,7 @@ TEST(WorksOrderBuffer, EachCodeIsTheLinesElseTheHeadersElseTheDefault) {
 
 TEST(WorksOrderBuffer, WithoutWorksOrderProjectPostingsTheBufferStaysEmpty) {
     put_header_codes("WO0001", "P1", "", {"H-MAT", "", "", ""});
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         switches_on("");
         set_key("BMPRPOST", "NO");
         std::memset(wo_project_buffer(), 'x', sizeof(bmwohpr_row));
@@ -213,7 +214,7 @@ TEST(WorksOrderLineCodes, TheItemsTypeAndTheBreakdownDecideTheCodes) {
         {"not from the item, TOTAL", "TOTAL", 0, "S", "W1WIDGET", {"", "O1", "L1", ""}, {"", "", "", ""}},
     };
     for (const code_case& c : cases) {
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             switches_on(c.breakdown);
             char codes[4][WO_CODE_SIZE] = {};
             for (int i = 0; i < 4; ++i) field_set(codes[i], WO_CODE_SIZE, c.in[static_cast<size_t>(i)]);
@@ -258,7 +259,7 @@ TEST(WorksOrderLineCodes, ARefreshRederivesTheItemLinesOfOneOrder) {
     };
     for (const refresh_case& c : cases) {
         lines();
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             switches_on("");
             EXPECT_TRUE(wo_lines_expense_refresh("WO0001", c.source)) << c.source;
         });
@@ -327,7 +328,7 @@ TEST(WorksOrderLineCodes, UnderExpenseSourceABlankLineCodeTakesTheHeaders) {
         {"TOTAL under A", "TOTAL", "A", {"", "L-OVR", "", ""}, {"H-MAT", "", "", ""}},
     };
     for (const settle_case& c : cases) {
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             switches_on(c.breakdown);
             bmwoh_x header{};
             field_set(header.project, "P1");
@@ -399,7 +400,7 @@ TEST_F(WorksOrderChecks, EachCodeIsCheckedInTurnAndTotalChecksOnlyTheMaterial) {
         {"TOTAL: only the material", "TOTAL", {"MAT-1", "OVR-X", "LAB-X", "OUT-X"}, -1, {"AB-123", "", "", ""}, {}},
     };
     for (const check_case& c : cases) {
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             set_key("BMPRMATBRK", c.breakdown);
             wo_project_posting posting{};
             field_set(posting.project, "P1");
@@ -416,7 +417,7 @@ TEST_F(WorksOrderChecks, EachCodeIsCheckedInTurnAndTotalChecksOnlyTheMaterial) {
 }
 
 TEST_F(WorksOrderChecks, TheHeaderAndLineChecksSettleTheirCodesFirst) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         set_key("BMPRMATBRK", "");
         set_key("STPRMATEXP", "MAT-1");
         set_key("STPROVREXP", "OVR-1");
@@ -454,7 +455,7 @@ TEST_F(WorksOrderChecks, TheStockPeriodCountsOnlyWithStockControl) {
     for (const period_case& c : cases) {
         set_key("ST_INSTAL", c.installed);
         set_key("STPERIOD", c.stock_period);
-        const child_result r = in_child([&] { EXPECT_STREQ(wo_project_period(), c.period) << c.installed; });
+        const child_result r = in_process([&] { EXPECT_STREQ(wo_project_period(), c.period) << c.installed; });
         EXPECT_EQ(r.status, 0) << c.installed << " " << c.stock_period;
     }
     set_key("ST_INSTAL", "YES");
@@ -475,7 +476,7 @@ TEST_F(WorksOrderChecks, AMovementTakesTheProjectsAccountOrFallsBackToItsTypesAc
         {"refused: the element's account", "MAT-X", "5300", "5300", false},
     };
     for (const movement_case& c : cases) {
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             stnlmov_row rec{};
             field_set(rec.move_date, "05/03/24");
             char nl_account[ACCOUNT_BUFFER] = {};
@@ -501,7 +502,7 @@ TEST_F(WorksOrderChecks, TheOrdersProjectIsRememberedUntilTheNextRefresh) {
     bmwoh_row other{};
     field_set(other.order_number, "WO0003");
     put_row("bm/bmwoh.m", other);
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         see_projects();
         char project[WO_CODE_SIZE] = {};
         std::vector<char> record(WO_PROJECT_RECORD_SIZE);

@@ -11,6 +11,7 @@
 #include "common/purchasing/back_to_back/b2b_common.h"
 #include "common/purchasing/back_to_back/b2b_test_support.h"
 #include "common/purchasing/back_to_back/optopo_orders.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
 #include "platform/db/dbi.h"
 
@@ -50,7 +51,7 @@ TEST(B2bNumbers, TheNextFreeNumberFollowsTheStoredOne) {
             clear_table(PO_HEADS);
             for (long n : c.on_file) put_po_header(n);
             set_key("POLASTORD", c.stored);
-            const child_result r = in_child([&] {
+            const child_result r = in_process([&] {
                 b2b_number_cycle_set(c.cycle);
                 char number[11] = "x";
                 const int got = entry == 0 ? b2b_po_number_next(number) : optopo_next_po_number(number);
@@ -67,7 +68,7 @@ TEST(B2bNumbers, TheNextFreeNumberFollowsTheStoredOne) {
     // and 25 blanks, the NUL after them.
     set_key("POLASTORD", "000123");
     clear_table(PO_HEADS);
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         char number[11];
         EXPECT_EQ(b2b_po_number_next(number), -1);
     });
@@ -101,7 +102,7 @@ TEST(B2bComments, ACommentTakesTheFirstFreeLineAndDiBecomesD) {
         std::memcpy(l.order_line_no, k.data() + 10, 4);
         put_row(PO_LINES, l);
     }
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         EXPECT_GE(b2b_po_comment_add("000200", "Deliver to the back door", "di"), 0);
         EXPECT_GE(b2b_po_comment_add("000200", "Fragile", "dd"), 0);
     });
@@ -133,7 +134,7 @@ TEST(B2bPrepare, LinesGetTheirShipDateAndSupplier) {
         put_order("SO300", {{1, 'P', "P1", 2}, {2, 'P', "P1", 1, "SUPPB"}, {3, 'C', "dd", 0, "", 0, "Note"}});
         set_key("OPSHIPDATE", c.ship_dates);
         set_key("STSUPPSEL", c.choice);
-        const child_result r = in_child([&] { EXPECT_GE(b2b_lines_prepare(sales_header("SO300"), "01/02/27"), 0); });
+        const child_result r = in_process([&] { EXPECT_GE(b2b_lines_prepare(sales_header("SO300"), "01/02/27"), 0); });
         EXPECT_EQ(r.status, 0) << c.name;
         const std::vector<opdet_row> lines = rows_of<opdet_row>(SO_LINES);
         ASSERT_EQ(lines.size(), 3u);
@@ -162,7 +163,7 @@ TEST(B2bHeader, TheHeaderComesFromTheSupplierAndTheSalesOrder) {
         {"missing supplier", "NOBODY", false, 2, nullptr},
     };
     for (const row& c : cases) {
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             pohead_row head{};
             plsupp_row supplier{};
             EXPECT_EQ(b2b_po_header_create(c.supplier, "31/01/27", head, supplier, sales_header("SO400"), c.deliver,
@@ -190,7 +191,7 @@ TEST(B2bHeader, TheHeaderComesFromTheSupplierAndTheSalesOrder) {
     EXPECT_EQ(key_value("POLASTORD").substr(0, 6), "000013");
 
     set_projects({"DA0383"});
-    const child_result stopped = in_child(
+    const child_result stopped = in_process(
         [&] {
             pohead_row head{};
             plsupp_row supplier{};
@@ -228,7 +229,7 @@ TEST(B2bCreate, OnePurchaseOrderPerSupplierWithItsLinesLinked) {
     set_key("OPPODCOPY", "di");
     set_key("POBUYAUTH", "A");
     int count = -1;
-    const child_result r = in_child([&] { count = b2b_create_pos(sales_header("SO500"), "N"); 
+    const child_result r = in_process([&] { count = b2b_create_pos(sales_header("SO500"), "N"); 
                                           EXPECT_EQ(count, 2); });
     ASSERT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(po_numbers(), (std::vector<std::string>{"000051", "000052"}));
@@ -268,7 +269,7 @@ TEST(B2bCreate, OnePurchaseOrderPerSupplierWithItsLinesLinked) {
     EXPECT_EQ(text(field_text(heads[1].buyer_id)), "BUY1");
 
     // A second run finds every line linked.
-    const child_result again = in_child([&] { EXPECT_EQ(b2b_create_pos(sales_header("SO500"), "N"), 0); });
+    const child_result again = in_process([&] { EXPECT_EQ(b2b_create_pos(sales_header("SO500"), "N"), 0); });
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(po_numbers().size(), 2u);
     EXPECT_DOUBLE_EQ(on_order("PA1"), 3);
@@ -283,7 +284,7 @@ TEST(B2bCreate, BundleLinesAndSkippedSuppliers) {
     put_order("SO600", {{1, 'P', "PX", 1, "NOBODY"}, {2, 'B', "KIT", 2, "SUPPA"}, {3, 'P', "PA1", 6, "SUPPA"}});
     set_key("POLASTORD", "000070");
     const child_result r =
-        in_child([&] { EXPECT_EQ(b2b_create_pos(sales_header("SO600"), "Y"), 1); }, "ENTER\n");
+        in_process([&] { EXPECT_EQ(b2b_create_pos(sales_header("SO600"), "Y"), 1); }, "ENTER\n");
     ASSERT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("POPUP supplier_invalid"), std::string::npos) << r.transcript;
     // The refused supplier's number stays a gap.

@@ -554,7 +554,7 @@ TEST(CommitmentLines, AReceiptIsGrossedUpByTheVatItsCodeCannotRecover) {
                                   grossup_case{false, true, 1.0}}) {
         install_projects(c.vat_projects ? std::initializer_list<const char*>{"DA0361", "DA0370"}
                                         : std::initializer_list<const char*>{});
-        EXPECT_EQ(in_child([&] {
+        EXPECT_EQ(in_process([&] {
                       EXPECT_DOUBLE_EQ(ponlcom_vat_code_grossup(c.with_code ? &vat : nullptr, &vat_x), c.factor);
                   }).status,
                   0);
@@ -574,10 +574,10 @@ TEST(CommitmentLines, AReceiptIsGrossedUpByTheVatItsCodeCannotRecover) {
     podet_row l = order_line();
     l.qty_ordered = l.tran_order_qty = l.tran_orig_orderq = 10;
     l.tran_exp_fcost = 10;
-    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, false), 1); }).status, 0);
+    EXPECT_EQ(in_process([&] { EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, false), 1); }).status, 0);
     podet_row received = l;
     received.qty_received = received.tran_recd_qty = 4;
-    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_receipt_release("R00081", h, received, nullptr, l, 2, &vat, &vat_x), 1); })
+    EXPECT_EQ(in_process([&] { EXPECT_EQ(ponlcom_receipt_release("R00081", h, received, nullptr, l, 2, &vat, &vat_x), 1); })
                   .status,
               0);
     auto current = rows_of<nlcohis_row>("nl/nlcohis.m");
@@ -595,7 +595,7 @@ TEST(CommitmentLines, AReceiptIsGrossedUpByTheVatItsCodeCannotRecover) {
     // come stay outstanding.
     podet_row more = received;
     more.qty_received = more.tran_recd_qty = 6;
-    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_receipt_release("R00082", h, more, nullptr, received, 2), 1); }).status,
+    EXPECT_EQ(in_process([&] { EXPECT_EQ(ponlcom_receipt_release("R00082", h, more, nullptr, received, 2), 1); }).status,
               0);
     current = rows_of<nlcohis_row>("nl/nlcohis.m");
     ASSERT_EQ(current.size(), 3u);

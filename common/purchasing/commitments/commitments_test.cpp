@@ -10,6 +10,7 @@
 #include "common/ledgers/currencies/currency_test_support.h"
 #include "common/purchasing/purchase_settings/purchase_settings.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/dates.h"
 #include "platform/db/dbi.h"
 
@@ -94,7 +95,7 @@ TEST(Commitments, TablesOpenedFollowTheTerms) {
         set_key("NLFILESDD", "nl");
         set_projects(std::initializer_list<const char*>{});
         if (!c.projects.empty()) set_projects({c.projects[0]});
-        EXPECT_EQ(in_child([&] {
+        EXPECT_EQ(in_process([&] {
                       char header[600] = "R";
                       int current = -7, vote = -7, gross = -7;
                       ponlcom_open_tables(header, &current, &vote, &gross);
@@ -126,7 +127,7 @@ TEST(Commitments, PeriodTakesALaterProjectPeriod) {
         keys(c.keys);
         static const bool calendar = (currency_test::write_calendar("t1"), true);
         (void)calendar;
-        EXPECT_EQ(in_child([&] {
+        EXPECT_EQ(in_process([&] {
                       po_settings settings{};
                       settings.po_year = 24;
                       settings.po_period = 3;

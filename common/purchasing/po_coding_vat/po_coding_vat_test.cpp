@@ -14,6 +14,7 @@
 
 #include "common/ledgers/vat/vat.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
@@ -74,7 +75,7 @@ struct row_list {
 // written; expects it to end well.
 void with_option(const std::function<void()>& body, const std::string& script = "", std::string* transcript = nullptr) {
     set_projects({"DA0370", "DA0361"});
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             vat_codes();
             body();

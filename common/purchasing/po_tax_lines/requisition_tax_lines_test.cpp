@@ -17,6 +17,7 @@
 #include "common/purchasing/requisitions/requisition_headers.h"
 #include "common/purchasing/requisitions/requisition_lines.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/purchasing.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -133,7 +134,7 @@ TEST_F(RequisitionTaxLines, OneIpiLinePerVatCodeAndNoMoreAfterARerun) {
     goods_line(2, "B", 7, 18);
     goods_line(3, "A", 3, 18);
     goods_line(4, "C", 0, 0);
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         poreq_row h = header();
         poreq_x x{};
         double total = 400;
@@ -163,7 +164,7 @@ TEST_F(RequisitionTaxLines, OneIpiLinePerVatCodeAndNoMoreAfterARerun) {
 TEST_F(RequisitionTaxLines, UnderKeptRatesTheLocalCostComesFromTheRequisitionsRates) {
     goods_line(1, "A", 10, 0);
     currency_test::write_classic("t1");
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         install_projects({"DA0659"});
         set_key("BASECURR", "GBP");
         poreq_row h = header();
@@ -185,7 +186,7 @@ TEST_F(RequisitionTaxLines, UnderKeptRatesTheLocalCostComesFromTheRequisitionsRa
 
 TEST_F(RequisitionTaxLines, AMissingServiceMakesNoLine) {
     goods_line(1, "X", 5, 0);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             poreq_row h = header();
             poreq_x x{};
@@ -202,7 +203,7 @@ TEST_F(RequisitionTaxLines, AMissingServiceMakesNoLine) {
 TEST_F(RequisitionTaxLines, WithNeconlyTheAccountStaysAsTheStateGivesIt) {
     goods_line(1, "A", 0, 18);
     goods_line(2, "B", 0, 12);
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         setenv("NECONLY", "1", 1);
         poreq_row h = header();
         poreq_x x{};
@@ -252,7 +253,7 @@ TEST_F(RequisitionTaxLines, TheTaxesOfALineFromTheHeadersOperationsAndState) {
         {"Y", "3", 10, 19.8, 3},
     };
     for (const auto& c : cases) {
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             poreq_x header_ext{};
             field_set(header_ext.icms_tax_code, "RC1");
             field_set(header_ext.ipi_tax_code, "RP1");

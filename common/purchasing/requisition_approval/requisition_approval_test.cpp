@@ -12,6 +12,7 @@
 #include "common/purchasing/requisitions/requisition_headers.h"
 #include "common/purchasing/requisitions/requisition_lines.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/po_line_coding.h"
@@ -113,7 +114,7 @@ TEST_F(RequisitionApproval, TheHierarchyWalkEndsOnCyclesAndMissingUsers) {
 TEST_F(RequisitionApproval, TheWalkReportsWhatItFound) {
     put_user("CLERK", "BOSS");
     put_user("BOSS", "GHOST");
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             EXPECT_EQ(po_user_activity_check("BOSS", "CLERK", 1), 1);
             EXPECT_EQ(po_user_activity_check("CHIEF", "CLERK", 1), -1);
@@ -168,7 +169,7 @@ TEST_F(RequisitionApproval, TheLineCheckGivesValueBuyerCodingAndTheLastFault) {
     put_line("R1", 3, 'P', "01", "WIDGET", 1, 5);
     put_line("R2", 1, 'P', "01", "WIDGET", 1, 99);
     put_code("R1        0001", "5000");
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         double value = 0;
         char buyer[9] = {};
         int coded = -1;
@@ -184,7 +185,7 @@ TEST_F(RequisitionApproval, TheLineCheckGivesValueBuyerCodingAndTheLastFault) {
     put_line("R1", 5, 'P', "01", "WIDGET", 0, 0);
     put_code("R1        0004", "5000");
     put_code("R1        0005", "5000");
-    const child_result zero = in_child([] {
+    const child_result zero = in_process([] {
         int coded = -1;
         EXPECT_EQ(poreq_lines_check("R1", nullptr, nullptr, &coded, nullptr), POREQ_LINES_ZERO_QTY)
             << "the zero quantity of a later line replaces the missing product";
@@ -192,7 +193,7 @@ TEST_F(RequisitionApproval, TheLineCheckGivesValueBuyerCodingAndTheLastFault) {
     });
     EXPECT_EQ(zero.status, 0) << zero.transcript;
     set_key("PONEGREQ", "YES");
-    const child_result negative = in_child(
+    const child_result negative = in_process(
         [] { EXPECT_EQ(poreq_lines_check("R1", nullptr, nullptr, nullptr, nullptr), POREQ_LINES_INVALID); });
     EXPECT_EQ(negative.status, 0) << negative.transcript;
 }
@@ -205,7 +206,7 @@ TEST_F(RequisitionApproval, TwoBuyersLeaveNoCommonBuyer) {
     put_line("R1", 2, 'P', "01", "WIDGET", 1, 1);
     put_line("R1", 3, 'P', "01", "GADGET", 1, 1);
     put_line("R1", 4, 'P', "01", "WIDGET", 1, 1);
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         char buyer[9] = {};
         poreq_lines_check("R1", nullptr, buyer, nullptr, nullptr);
         EXPECT_STREQ(buyer, "        ");

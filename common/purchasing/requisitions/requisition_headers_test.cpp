@@ -49,7 +49,7 @@ TEST(RequisitionHeaders, CreateStoresABlankPaddedNumberAtStatusZeroAndHoldsIt) {
     for (char s : {'1', '2', '3', '4', '5'}) EXPECT_EQ(std::string(poreq_approver_of(stored, s)), "        ") << s;
 
     // The number is taken: a second creation writes nothing and says so.
-    const child_result again = in_child(
+    const child_result again = in_process(
         [] {
             const int h2 = open_headers();
             poreq_row row{};
@@ -124,7 +124,7 @@ void put_supplier(const char* code, const char* name, const char* currency) {
 TEST(RequisitionHeaders, SupplierWithoutARateLeavesTheLocalCurrency) {
     clear_table("pl/plsupp.m");
     put_supplier("SUPX", "Exotic Supplies", "XYZ");
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             poreq_row h{};
             poreq_x x{};
@@ -161,7 +161,7 @@ TEST(RequisitionHeaders, DeliveryCodeOfCustomerAndSupplierFollowsTheSource) {
     put_row("sl/slcust.m", c);
     set_projects({"DA0769"});
     see_projects();
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   const struct {
                       char given;
                       int found;

@@ -149,7 +149,7 @@ TEST_F(RequisitionLines, NextNumberCountsOnlyTheRequisitionsOwnLines) {
 TEST_F(RequisitionLines, InsertingBeforeTheFirstLineMovesEveryLineWithItsCoding) {
     three_lines();
     put_code(key("R1", 0), "NEWACC");  // the coding line entry gave the new line
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   const int heads = dbi_open("po/poreq.m", 1, 0, 1);
                   poreq_row header{};
                   poreq_x hx{};
@@ -175,7 +175,7 @@ TEST_F(RequisitionLines, DeletingALineClosesTheGapAndLeavesNoRowBehind) {
     three_lines();
     put_line(line("R1", 4, "four"));
     put_code(key("R1", 4), "ACC4");
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   // Every line has its VAT extension row.
                   const int h = lines_handle();
                   for (int n = 1; n <= 4; ++n) {
@@ -212,7 +212,7 @@ TEST_F(RequisitionLines, ARenumberingThatFailsHalfWayChangesNothing) {
     // Line 0002 is held by another clerk: the gap opened from the top
     // reaches it after moving 0004 and 0003.
     with_row_locked(path_of(POREQD_FILE, "poreqd.m").c_str(), key("R1", 2).c_str(), [&] {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [] {
                 const int h = lines_handle();
                 EXPECT_EQ(poreq_lines_open_gap(h, key("R1", 1).c_str()), 0);
@@ -229,7 +229,7 @@ TEST_F(RequisitionLines, ARenumberingThatFailsHalfWayChangesNothing) {
 TEST_F(RequisitionLines, TheLastPossibleLineRefusesAnother) {
     put_line(line("R9", 9998, "almost"));
     put_line(line("R9", 9999, "last"));
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             const int h = lines_handle();
             EXPECT_EQ(poreq_line_next_number(h, "R9"), 10000);
@@ -285,7 +285,7 @@ TEST_F(RequisitionLines, ChangesThatCountAndThePricePerCodeThatDoesNot) {
 TEST_F(RequisitionLines, ABlankVatCodeTakesTheAccountsOfPovatcode) {
     clear_table(path_of(3, "cevat.m").c_str());
     set_key("POVATCODE", "S  ");
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   cevat_row vat{};
                   cevat_ext vx{};
                   field_set(vat.vat_code, "S");

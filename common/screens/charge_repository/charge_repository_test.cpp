@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "records/access/record_access.h"
@@ -128,7 +129,7 @@ TEST(ChargeRepositoryKeys, ExtractorsReadTheirLayoutsAndRefuseOtherFiles) {
     EXPECT_EQ(rtrim(CGExtractEntityKey(r.repos_key3, -1)), "0000000123  0002");
     EXPECT_STREQ(CGExtractChargeCode("CHARGE01xxxx", 611), "CHARGE01");
 
-    const child_result refused = in_child(
+    const child_result refused = in_process(
         [] {
             const cgrepos_row row = entry('Y', "DISC", "X", "0001");
             EXPECT_STREQ(CGExtractChargeScheme(row.repos_key3, 608), "");
@@ -239,7 +240,7 @@ TEST_F(ChargeRepository, AddToMasterContinuesBehindTheSequencesThere) {
 TEST_F(ChargeRepository, DeletingAMissingListedRecordReportsItAndGoesOn) {
     put(entry('Y', "DISC", "ORDER1", "0001"));
     put(entry('Y', "DISC", "ORDER1", "0002"));
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             ll_list* list = CGRepListNew();
             cgrepos_row missing = entry('Y', "DISC", "ORDER1", "0001");
@@ -350,7 +351,7 @@ TEST_F(ChargeRepository, AFailedWriteLeavesTheEntityAsItWas) {
     const std::vector<std::string> keys = master_keys();
     const std::vector<double> values = master_values();
     for (bool callers_transaction : {false, true}) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [callers_transaction] {
                 ll_list* classes = classes_of({"DISC"});
                 ll_list* list = CGRepListNew();

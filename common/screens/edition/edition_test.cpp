@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -58,7 +59,7 @@ protected:
 };
 
 TEST_F(Edition, LengthsGiveFormatsAndSplitProductCodes) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         vestra_code_config c{};
         std::strcpy(c.program_name, "opord");
         sizecol_load_config(&c);
@@ -99,7 +100,7 @@ TEST_F(Edition, LengthsGiveFormatsAndSplitProductCodes) {
 
 TEST_F(Edition, LengthTextsKeepTheirLeadingZeros) {
     set_lengths("006", "03", "3");
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   vestra_code_config c{};
                   sizecol_load_config(&c);
                   EXPECT_EQ(c.family_length, 6);
@@ -171,7 +172,7 @@ TEST_F(Edition, SwitchesReadByTheirRules) {
         set_key("VXPOMATPRT", c.value);
         set_key("VX17773", c.value);
         const int expect_print = c.po_matrix_print, expect_alpha = c.family_from_alpha;
-        EXPECT_EQ(in_child([&] {
+        EXPECT_EQ(in_process([&] {
                       vestra_code_config block{};
                       sizecol_load_config(&block);
                       EXPECT_EQ(block.po_matrix_print, expect_print);
@@ -185,7 +186,7 @@ TEST_F(Edition, SwitchesReadByTheirRules) {
 TEST_F(Edition, FamilyFromTheAlphaCodeOfTheNextRecord) {
     put_row("st/stock.m", stock("W1", "ABC123M  RED", "XYZ789M  RED", "Shirt"));
     put_row("st/stock.m", stock("W1", "DEF456S  BLU", "QQQ111S  BLU", "Sock"));
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   vestra_code_config c{};
                   sizecol_load_config(&c);
                   char family[21];
@@ -206,7 +207,7 @@ TEST_F(Edition, FamilyFromTheAlphaCodeOfTheNextRecord) {
 
 TEST_F(Edition, CheckProductNeedsTheFamilyProduct) {
     put_row("st/stock.m", stock("W1", "ABC123", "ABC123", "Shirt family"));
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   vestra_code_config c{};
                   sizecol_load_config(&c);
                   char family[21] = {}, colour[11] = "unset";
@@ -232,7 +233,7 @@ TEST_F(Edition, OrderFamiliesListedOncePerWarehouse) {
     put_row("op/opdet.m", line("A100", 4, 'P', "W2", "ABC123M  RED"));
     put_row("op/opdet.m", line("A100", 5, 'P', "W1", "AB"));  // shorter than a family
     put_row("op/opdet.m", line("A101", 1, 'P', "W1", "ABC123M  RED"));
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             vestra_code_config c{};
             sizecol_load_config(&c);
@@ -253,7 +254,7 @@ TEST_F(Edition, FamilyChoiceOffersOnlyFamilyProducts) {
     put_row("st/stock.m", stock("W1", "ABC123", "ALPHA1", "Shirt family"));
     put_row("st/stock.m", stock("W1", "ABC123M  RED", "", "Red shirt M"));
     put_row("st/stock.m", stock("W2", "DEF456", "", "Sock family"));
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             char buffer[23] = "";
             EXPECT_EQ(sizecol_choose_family(buffer, 1), 9);
@@ -278,7 +279,7 @@ TEST_F(Edition, SizeBrowseLeavesTheChosenRow) {
         field_set(r.description, std::string("Size ") + code);
         put_row("op/opprdsiz.m", r);
     }
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             const int h = dbi_open("op/opprdsiz.m", 0, 0, 0);
             opprdsiz_row row{};
@@ -304,7 +305,7 @@ TEST_F(Edition, RunLogWritesOnlyWhenOn) {
         return files;
     };
     for (const auto& f : log_files()) std::filesystem::remove(f);
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   errcode = -4;
                   edition_log("one", "two");
                   EXPECT_EQ(errcode, -4);
@@ -313,7 +314,7 @@ TEST_F(Edition, RunLogWritesOnlyWhenOn) {
     EXPECT_TRUE(log_files().empty());
 
     set_key("VXLOGGING", "YES");
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   errcode = -2;
                   edition_log("first text", "");
                   EXPECT_EQ(errcode, -2);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ TEST(YesNoField, OnlyTheFirstCharacterCounts) {
         {"y", "Y", 0}, {"N", "N", 0}, {"n", "N", 0}, {"Yes", "Yes", 0}, {"no", "No", 0},
         {"", "", 1}, {" Y", " Y", 1}, {"x", "X", 1},
     };
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         for (const row& c : cases) {
             char field[8];
             std::snprintf(field, sizeof field, "%s", c.typed);

@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "records/services/narrative_codes.h"
 #include "tables/stock_foreign_desc.h"
 
 namespace {
 
-using common_test::in_child;
+using common_test::in_process;
 
 const auto* env = temp_company();
 
@@ -75,7 +76,7 @@ class ForeignDescriptions : public ::testing::Test {
     }
     // Runs the screen of 01/CHAIR in the mode with script.
     static common_test::child_result screen(int mode, const std::string& script, int archive = 0) {
-        const auto r = in_child([&] { EXPECT_EQ(st_foreign_desc("01", "CHAIR", nullptr, nullptr, nullptr, mode, archive), -1); },
+        const auto r = in_process([&] { EXPECT_EQ(st_foreign_desc("01", "CHAIR", nullptr, nullptr, nullptr, mode, archive), -1); },
                                 script);
         EXPECT_EQ(r.status, 0) << r.transcript;
         return r;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/build_paths.h"
 #include "platform/base/dates.h"
 #include "platform/base/env.h"
@@ -19,7 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using common_test::in_child;
+using common_test::in_process;
 
 // A data home that is the real one plus the test table and forms. False
 // (and nothing changed) when it cannot be made.
@@ -76,7 +77,7 @@ test_row filled(const char* form, int first, int all) {
     test_row r = untouched();
     setenv("VESTRA_TODAY", "20240315", 1);
     setenv("VESTRA_TIME", "10:20:30", 1);
-    const auto run = in_child([&] {
+    const auto run = in_process([&] {
         setapp("zt", "defaults", 10);
         EXPECT_EQ(dd_init_record("dd_test_defaults", form, &r, first, all), 1);
         // The child's row goes back through a file of the company.
@@ -140,7 +141,7 @@ TEST_F(RecordDefaults, ColumnsBeforeTheFirstAreLeftAlone) {
 }
 
 TEST_F(RecordDefaults, ATableTheDictionaryLacksIsToldAndTheRowKept) {
-    const auto run = in_child(
+    const auto run = in_process(
         [] {
             test_row r = untouched();
             EXPECT_EQ(dd_init_record("no_such_table", "entry", &r, 0, 1), 0);

@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "tables/stock.h"
 
 namespace {
 
-using common_test::in_child;
+using common_test::in_process;
 
 const auto* env = temp_company();
 
@@ -79,7 +80,7 @@ TEST(ReportPrompts, DurationsAndTimesAreTestedWithTheirOwnFaults) {
             script += "ENTER\n";
             expected.emplace_back(c.fault);
         }
-    const auto r = in_child(
+    const auto r = in_process(
         [&] {
             for (const auto& c : cases) {
                 const int ok = c.duration ? qmx_check_duration(c.text) : qmx_check_time(c.text);
@@ -172,7 +173,7 @@ TEST(ReportPrompts, QuantityDecimalsComeFromTheProductUnlessTheLineIsAService) {
 
 TEST(ReportPrompts, TheDefaultFormShowsOpenBoundsBlankAndStoresTheLargestValue) {
     const std::string nines(30, '9');
-    const auto r = in_child(
+    const auto r = in_process(
         [&] {
             qmx_param p[] = {param('I', "_param_upto", nines.c_str()), param('E', "_param_wait", "2 hours 30 minutes"),
                              param('D', "_param_from", "1/2/24")};
@@ -190,7 +191,7 @@ TEST(ReportPrompts, TheDefaultFormShowsOpenBoundsBlankAndStoresTheLargestValue) 
 
 TEST(ReportPrompts, WrongValuesAreToldAndReadAgainUntilTheyPass) {
     const char* const branches[] = {"NORTH", "SOUTH"};
-    const auto r = in_child(
+    const auto r = in_process(
         [&] {
             qmx_param p[] = {param('T', "at"), param('I', "count"), param('C', "branch")};
             p[2].valid_count = 2;
@@ -212,7 +213,7 @@ TEST(ReportPrompts, WrongValuesAreToldAndReadAgainUntilTheyPass) {
 }
 
 TEST(ReportPrompts, LeavingWithF1KeepsNothing) {
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             qmx_param p[] = {param('D', "from", "", "")};
             EXPECT_EQ(qmx_param_entry("op", "order_entry", 1, nullptr, p, nullptr, nullptr), 1);
@@ -224,7 +225,7 @@ TEST(ReportPrompts, LeavingWithF1KeepsNothing) {
 }
 
 TEST(ReportPrompts, AReportsOwnFormTakesTheParametersByName) {
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             // The search form of the text maintenance has one field "string".
             qmx_param p[] = {param('T', "_param_string")};

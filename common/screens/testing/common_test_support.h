@@ -116,11 +116,7 @@ inline void clear_table(const char* path) {
 // What this process kept of the installed projects (the extension
 // columns of each file and the switches' answers) is forgotten, so that it
 // answers from the list as it now stands, as a program started now would.
-inline void see_projects() {
-    projects_forget();
-    using_forget_kept();
-    FileExtensionsForget();
-}
+inline void see_projects() { forget_process_kept(); }
 
 // The installed projects of the company (t1 unless named), seen at once by
 // this process, by a child it starts afterwards and by a process already

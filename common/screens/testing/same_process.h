@@ -14,17 +14,20 @@
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen_state.h"
+#include "records/testing/process_start.h"
 
 namespace common_test {
 
 // Runs body in this process as in_child runs it in a child: the company
 // (t1 unless named) opened afresh first, as a program starts (what the
-// services kept of the company open before is read anew) and, when screen
-// is true, the screen under the script driver; the company is opened again
-// afterwards, with every handle of the body closed and its transaction
-// aborted. For a body that neither ends the process nor needs its finish
-// handlers (a print job closed, locks let go by the end of a process). The
-// status is 1 when an expectation inside the body failed.
+// services kept of the company open before is read anew, and what the
+// process keeps for its life, the switches' answers among it, is
+// forgotten) and, when screen is true, the screen under the script driver;
+// the company is opened again afterwards, with every handle of the body
+// closed and its transaction aborted. For a body that neither ends the
+// process nor needs its finish handlers (a print job closed, locks let go
+// by the end of a process). The status is 1 when an expectation inside the
+// body failed.
 inline child_result in_process(const std::function<void()>& body, const std::string& script = "",
                                const char* company = "t1", bool screen = true) {
     static int runs = 0;
@@ -37,6 +40,7 @@ inline child_result in_process(const std::function<void()>& body, const std::str
     const int testing_before = _testing;
     const bool failed_before = ::testing::Test::HasFailure();
     dbi_shutdown();
+    forget_process_kept();
     EXPECT_EQ(db_company_open(company), 0) << dbi_errmsg();
     if (screen) screen_configure(script_path, transcript_path);
     else screen_configure_forget();

@@ -1,5 +1,6 @@
 // Transaction codes of a directory's table on a temporary company: the
 // check, and the browse that offers only the open codes.
+#include "common/screens/testing/same_process.h"
 #include "common/screens/transaction_codes/transaction_codes.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ TEST_F(TransactionCodes, OnlyOpenCodesOnFilePass) {
         const char* code;
         int result;
     } cases[] = {{"OPEN1", -1}, {"OPEN2", -1}, {"SHUT", 0}, {"NONE", 0}, {"", 0}, {"   ", 0}};
-    const child_result r = in_child([&cases] {
+    const child_result r = in_process([&cases] {
         for (const auto& c : cases) EXPECT_EQ(tranco_check("op", c.code), c.result) << '"' << c.code << '"';
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
@@ -50,7 +51,7 @@ TEST_F(TransactionCodes, OnlyOpenCodesOnFilePass) {
 }
 
 TEST_F(TransactionCodes, TheBrowseOffersOpenCodesAndHandsBackTheChoice) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             char c[11] = "";
             EXPECT_EQ(tranco_browse("op", c, "Transaction codes"), -1);
@@ -66,7 +67,7 @@ TEST_F(TransactionCodes, TheBrowseOffersOpenCodesAndHandsBackTheChoice) {
 
 TEST_F(TransactionCodes, ATableThatCannotBeOpenedIsSaid) {
     with_table_held("op/bsexhib.m", [] {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [] {
                 EXPECT_EQ(tranco_check("op", "OPEN1"), 0);
                 char c[11] = "OPEN1";

@@ -1,6 +1,7 @@
 // The transaction types file on a temporary company: section lines of
 // short names, key lines of 8 and 11 characters, the last of a repeated
 // key, long lines, a missing file, and the browse of the types.
+#include "common/screens/testing/same_process.h"
 #include "common/screens/transaction_types/trans_ini.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +63,7 @@ TEST(TransIni, ShortNamesAreFoundByTheirSectionLine) {
         {"AB ", 0},
         {"QQ", 0},
     };
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         for (const row& c : cases) EXPECT_EQ(trans_ini_method(c.name, "SL", 1), c.result) << "'" << c.name << "'";
         EXPECT_EQ(trans_ini_method("QQ", "IE", 0), 0);
     }, "ENTER\nENTER\nENTER\n");
@@ -93,7 +94,7 @@ TEST(TransIni, ValuesOfKeys) {
 
 TEST(TransIni, AMissingFileIsCreatedEmpty) {
     std::filesystem::remove(ini_path());
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         EXPECT_EQ(trans_ini_method("AB", "SL", 0), 0);
         EXPECT_EQ(trans_ini_method("", "SL", 0), -1);
         EXPECT_STREQ(trans_ini_value("AB", "TRANTYPE", "none"), "none");
@@ -112,7 +113,7 @@ TEST(TransIni, AMissingFileIsCreatedEmpty) {
 
 TEST(TransIni, TheBrowseOffersTheDescribedTypes) {
     write_ini(kFile);
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         char name[4] = "AB";
         EXPECT_TRUE(trans_ini_browse(name));
         EXPECT_EQ(fnkey, 9);

@@ -1,6 +1,7 @@
 // The allocation enquiry and the batch allocation pop-up under scripts on
 // a temporary company: paging, the two banks, erased layers, the sum of a
 // line's allocations and the pop-up's release and allocation of the rest.
+#include "common/screens/testing/same_process.h"
 #include "common/stock/allocation_enquiry/allocation_enquiry.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +98,7 @@ TEST_F(AllocationEnquiry, PagesBanksAndErasedLayers) {
         allocation(n, "S00000001  0001", n);
     }
     allocation(1, "S00000001  0002", 50);  // another line of the order
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             start();
             alloc_enquiry("00000001", 'A', "0001", product());
@@ -155,7 +156,7 @@ TEST_F(AllocationEnquiry, TheDespatchedViewShowsTheMemosOfTheOrder) {
     };
     for (const view& v : views) {
         SCOPED_TRACE(v.name);
-        const auto r = in_child(
+        const auto r = in_process(
             [&] {
                 start();
                 alloc_enquiry("00000001", v.mode, v.line, product());
@@ -192,7 +193,7 @@ TEST_F(AllocationEnquiry, TheSumTakesTheWholeReferenceOnly) {
 TEST_F(AllocationEnquiry, ThePopUpReleasesAndAllocatesTheRest) {
     layer(1, 10, 10);
     layer(2, 10, 10);
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             start();
             char project[ALLOC_PROJECT_SIZE] = "";

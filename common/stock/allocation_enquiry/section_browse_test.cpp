@@ -1,5 +1,6 @@
 // The section browse with the order sections services as doubles: nothing
 // without them or without sections, the move and the choice of a section.
+#include "common/screens/testing/same_process.h"
 #include "common/stock/allocation_enquiry/section_browse.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +64,7 @@ protected:
 };
 
 TEST_F(SectionBrowse, NothingIsShownWithoutSectionsOrTheirServices) {
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         section_row row{};
         EXPECT_EQ(browse_sections(row, 0), 0);  // not in use, nothing registered
         register_doubles(true);
@@ -71,7 +72,7 @@ TEST_F(SectionBrowse, NothingIsShownWithoutSectionsOrTheirServices) {
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
     set_projects({"DA0277", "DA0282"});
-    const auto none = in_child([] {
+    const auto none = in_process([] {
         register_doubles(false);
         section_row row{};
         EXPECT_EQ(browse_sections(row, -1), 0);
@@ -82,7 +83,7 @@ TEST_F(SectionBrowse, NothingIsShownWithoutSectionsOrTheirServices) {
 
 TEST_F(SectionBrowse, TheLineMovesToOneSectionAndAnotherIsChosen) {
     set_projects({"DA0277", "DA0282"});
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             register_doubles(true);
             section_row row{};

@@ -1,3 +1,4 @@
+#include "common/screens/testing/same_process.h"
 #include "common/stock/alternatives/alternatives.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +78,7 @@ search_result search(const char* product, const std::string& script, const char*
     search_result s;
     const std::string out = (company->root() / "alt-out").string();
     std::remove(out.c_str());
-    s.run = in_child(
+    s.run = in_process(
         [&] {
             const int stock = dbi_open(STOCK, 0, 0, 0);
             const int bom = assembly[0] ? dbi_open(ASSEMBLY, 0, 0, 0) : -1;
@@ -192,7 +193,7 @@ successor_result successors(const char* product, const std::string& script) {
     successor_result s;
     const std::string out = (company->root() / "sup-out").string();
     std::remove(out.c_str());
-    s.run = in_child(
+    s.run = in_process(
         [&] {
             const int stock = dbi_open(STOCK, 1, 0, 1);
             char key[23];

@@ -1,6 +1,7 @@
 // The choice of bins on a temporary company: the list of a product's bins,
 // the clerk's choice under scripts, the automatic fill, the bin-by-bin
 // allocation it steers, and the inspection-bin memory.
+#include "common/screens/testing/same_process.h"
 #include "common/stock/bin_choice/bin_choice.h"
 
 #include <gtest/gtest.h>
@@ -92,7 +93,7 @@ protected:
 };
 
 TEST_F(BinChoice, TheClerkChoosesGivesBackAndTheRestIsFilled) {
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             start();
             ll_list list{};
@@ -129,7 +130,7 @@ TEST_F(BinChoice, TheClerkChoosesGivesBackAndTheRestIsFilled) {
 }
 
 TEST_F(BinChoice, AbandoningChoosesNothing) {
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             start();
             ll_list list{};
@@ -147,7 +148,7 @@ TEST_F(BinChoice, AbandoningChoosesNothing) {
 
 TEST_F(BinChoice, ABlankBinShowsAsNoBin) {
     layer(4, "", 3, 3);
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             start();
             ll_list list{};
@@ -169,7 +170,7 @@ TEST_F(BinChoice, TheAllocationTakesTheBinsInPriorityOrder) {
     set_projects({"DA0771"});
     set_key("STBINISS", "YES");
     set_key("STBINCTRL", "FULL");
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         start();
         st_settings().run_mode = 2;
         char project[ALLOC_PROJECT_SIZE] = "";
@@ -189,7 +190,7 @@ TEST_F(BinChoice, TheAllocationTakesTheBinsInPriorityOrder) {
 
 TEST_F(BinChoice, TheEnquiryShowsFreeAndPhysicalQuantitiesOfEveryLayer) {
     layer(4, "B", 3, 0);  // fully allocated: physical only
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             start();
             const stock_row s = product();
@@ -206,7 +207,7 @@ TEST_F(BinChoice, TheEnquiryShowsFreeAndPhysicalQuantitiesOfEveryLayer) {
 
 TEST_F(BinChoice, TheInspectionBinIsRememberedForTheSameKeys) {
     set_key("STBININSPA", "YES");
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         char bin[11] = "";
         char kept[11] = "B-7";
         EXPECT_EQ(bin_insp_recall(0, "R1", "0001", kept), 0);
@@ -219,7 +220,7 @@ TEST_F(BinChoice, TheInspectionBinIsRememberedForTheSameKeys) {
     });
     EXPECT_EQ(r.status, 0);
     set_key("STBININSPA", nullptr);
-    const auto off = in_child([] {
+    const auto off = in_process([] {
         char bin[11] = "";
         char kept[11] = "B-7";
         EXPECT_EQ(bin_insp_recall(0, "R1", "0001", kept), 0);
@@ -262,7 +263,7 @@ TEST_F(BinChoice, TheAutomaticFillFollowsZonesWhenTheyAreOn) {
     for (const order& o : orders) {
         SCOPED_TRACE(o.zones);
         set_key("STBINZONE", o.zones);
-        const auto r = in_child([&] {
+        const auto r = in_process([&] {
             start();
             ll_list list{};
             char bin_out[11] = "";

@@ -1,3 +1,4 @@
+#include "common/screens/testing/same_process.h"
 #include "common/stock/demand_log/demand_log.h"
 
 #include <gtest/gtest.h>
@@ -242,7 +243,7 @@ TEST_F(DemandLog, QuantityMatchesThePickedQuantity) {
         r.row_status[0] = status;
         put_row("op/oppick.m", r);
     }
-    ASSERT_EQ(in_child([] {
+    ASSERT_EQ(in_process([] {
                   stock_test::load_settings();
                   EXPECT_TRUE(op_qty_matches(LINE_KEY, 4));
                   EXPECT_FALSE(op_qty_matches(LINE_KEY, 3));

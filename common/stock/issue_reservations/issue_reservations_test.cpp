@@ -134,7 +134,7 @@ TEST_F(IssueReservations, TheDrawRightFollowsTheAuthorityCheckUnderDA0555) {
             set_projects({"DA0558", "DA0555"});
         else
             set_projects({"DA0558"});
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             if (!c.registered) st_resv_set_project_authority(nullptr);
             errcode = -4;
             EXPECT_EQ(fifo_resv_check(c.project), c.expected) << c.project << " " << c.da0555;
@@ -185,7 +185,7 @@ TEST_F(IssueReservations, AProjectsTwoReservationsGiveFiveAsThreeAndTwoWithTheir
     reserved("000001", "PRJ1", 3);
     reserved("000002", "PRJ1", 4);
     reserved("000003", "P2", 5);  // another project's, never walked for PRJ1
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         start(0);
         fifo_resv_issue_texts("op", "ORD0000001");
         EXPECT_DOUBLE_EQ(fifo_reserved_qty(read_layer("000002"), "PRJ1"), 4);
@@ -213,7 +213,7 @@ TEST_F(IssueReservations, AProjectsTwoReservationsGiveFiveAsThreeAndTwoWithTheir
     }
     // Without the switch a layer has nothing reserved for anybody.
     set_projects({});
-    const child_result off = in_child([] { EXPECT_DOUBLE_EQ(fifo_reserved_qty(read_layer("000002"), "PRJ1"), 0); });
+    const child_result off = in_process([] { EXPECT_DOUBLE_EQ(fifo_reserved_qty(read_layer("000002"), "PRJ1"), 0); });
     EXPECT_EQ(off.status, 0) << off.transcript;
 }
 

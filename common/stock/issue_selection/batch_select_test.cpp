@@ -3,6 +3,7 @@
 // chosen rows, serial numbers, the pallet search, the rest handed to the
 // automatic issue, an abandoned reversal, and reserved stock taken by
 // choice.
+#include "common/screens/testing/same_process.h"
 #include "common/stock/issue_selection/batch_select.h"
 
 #include <gtest/gtest.h>
@@ -104,7 +105,7 @@ std::string choose(char letter, double qty, const std::string& script, outcome* 
                    const char* project = "", const char* batch_named = "") {
     const std::string result_path = (env->root() / "choice-result").string();
     std::remove(result_path.c_str());
-    const auto r = in_child(
+    const auto r = in_process(
         [&] {
             start(0);
             app_context_scope app("st", "lifo_fifo", 10);
@@ -444,7 +445,7 @@ TEST_F(BatchSelect, TheIssueHandsTheChoiceToTheClerk) {
         put_row("st/stque.m", b20);
         const std::string result_path = (env->root() / "issue-result").string();
         std::remove(result_path.c_str());
-        const auto r = in_child(
+        const auto r = in_process(
             [&] {
                 start(0);
                 const int h = dbi_open("st/stock.m", 1, 0, 1);

@@ -1,3 +1,4 @@
+#include "common/screens/testing/same_process.h"
 #include "common/stock/labels/labels.h"
 
 #include <gtest/gtest.h>
@@ -73,7 +74,7 @@ TEST(Labels, FormFollowsTraceabilityAndTheTracedUnit) {
 TEST(Labels, TextBlockHoldsTheFormattedProductAndUnitDetails) {
     set_key("STWEIGHTDP", "3");
     set_key("STVALDEC", "2");
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         app_context_scope app("op", "product_labels", 10);
         const stock_row s = product('S', 'F');
         const stque_row q = traced("SN1", "B1");
@@ -109,7 +110,7 @@ struct run {
 run print_labels(long count, const std::string& script, const stque_row* unit, const stock_row& s) {
     run out;
     const std::string file = (temp_company()->root() / "labels_spooled").string();
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         int spool = 0, job = 0;
         ASSERT_GT(spoolopn(9, "Despatch notes", &spool, &job), 0);
         const ophead_row h = order("ORD777");
@@ -186,7 +187,7 @@ TEST(Labels, AnOwnSpoolIsOpenedAndClosedInSpoolModeOne) {
         return n;
     };
     const size_t before = jobs();
-    const child_result r2 = in_child([&] {
+    const child_result r2 = in_process([&] {
         const stock_row s = product('N', 'B');
         const stque_row q = traced("", "LOT5");
         const ophead_row h = order("5");
@@ -203,7 +204,7 @@ TEST(Labels, AnOwnSpoolIsOpenedAndClosedInSpoolModeOne) {
 namespace {
 
 TEST(Labels, TickOverShowsTheActionAndTheCountFromAnyApplication) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         app_context_scope app("st", "stock_record", 10);
         spool_tickover("printing_shipnote");
         spool_tickover_count("12");

@@ -70,7 +70,7 @@ TEST(MovementAccounts, EachMovementTypeHasItsLetterUnderTheInstalledProjects) {
         set_projects(installed ? std::initializer_list<const char*>{"DA0501", "DA0553"}
                                : std::initializer_list<const char*>{});
         set_key("PR_INSTAL", installed ? "YES" : "NO");
-        const auto r = in_child([&] {
+        const auto r = in_process([&] {
             for (const auto& c : cases)
                 EXPECT_EQ(movement_account_letter(c.type, c.module, c.direction), installed ? c.projects : c.plain)
                     << c.type << " " << c.module << " " << c.direction << (installed ? " installed" : " plain");
@@ -184,7 +184,7 @@ TEST(MovementAccounts, WildcardFillsKeepToTheirSegment) {
     };
     for (const bool da0432 : {false, true}) {
         set_projects(da0432 ? std::initializer_list<const char*>{"DA0432"} : std::initializer_list<const char*>{});
-        const auto r = in_child([&] {
+        const auto r = in_process([&] {
             for (const auto& c : cases) {
                 char account[ACCOUNT_BUFFER] = {};
                 std::snprintf(account, sizeof account, "%s", c.account);

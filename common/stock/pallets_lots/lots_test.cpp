@@ -1,3 +1,4 @@
+#include "common/screens/testing/same_process.h"
 #include "common/stock/pallets_lots/lots.h"
 
 #include <gtest/gtest.h>
@@ -89,7 +90,7 @@ TEST_F(Lots, GroupCodeFollowsSTLOTGROUP) {
     } cases[] = {{"A", -1, "GA"}, {"B", -1, "GB"}, {"C", -1, "GC"}, {"D", 0, ""}, {"", 0, ""}};
     for (const auto& c : cases) {
         set_key("STLOTGROUP", c.letter);
-        const child_result r = in_child([&c] {
+        const child_result r = in_process([&c] {
             stock_row s = product("P1", "GA");
             field_set(s.pgroup_b, "GB  ");
             field_set(s.pgroup_c, "GC");
@@ -103,7 +104,7 @@ TEST_F(Lots, GroupCodeFollowsSTLOTGROUP) {
 
 TEST_F(Lots, MaintenanceRefusesABadSTLOTGROUP) {
     set_key("STLOTGROUP", "D");
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             const stock_row s = product("P1", "G1");
             EXPECT_EQ(lot_maintain(&s, "1", ""), 0);
@@ -114,7 +115,7 @@ TEST_F(Lots, MaintenanceRefusesABadSTLOTGROUP) {
 }
 
 TEST_F(Lots, BrowseOfAStockItemHidesOtherProductsAndGroups) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             const stock_row s = product("P1", "G1");
             char start[40] = {};
@@ -131,7 +132,7 @@ TEST_F(Lots, BrowseOfAStockItemHidesOtherProductsAndGroups) {
 }
 
 TEST_F(Lots, TransferCopiesTheLotOnlyWithinItsGroup) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             const std::string from = "W1P1                  ";
             EXPECT_EQ(lot_transfer(from.c_str(), product("P3", "G2"), "L1"), 0);
@@ -151,7 +152,7 @@ TEST_F(Lots, ChoosingALotTakesTheNextNumberOrATypedOne) {
     set_key("STFORMLOT", "LL9999");
     set_key("STCHARLOT", "L9");
     set_key("STLASTLOT", "LT0041");
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             const std::string key = "W1P1                  ";
             char lot[LOT_NUMBER_SIZE] = {};
@@ -169,7 +170,7 @@ TEST_F(Lots, ChoosingALotTakesTheNextNumberOrATypedOne) {
 
 TEST_F(Lots, MaintenanceOfAStockItemsLots) {
     setenv("VESTRA_TIME", "10:00:00", 1);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             const stock_row s = product("P1", "G1");
             lot_maintain(&s, "1", "");
@@ -194,7 +195,7 @@ TEST_F(Lots, PurgeKeepsOnlyTheLotsOfQueueLayers) {
     std::memcpy(layer.sequence, "000001", 6);
     field_set(layer.lot_number, "L1");
     put_row(QUEUE, layer);
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         const int queue = dbi_open(QUEUE, 0, 0, 0);
         EXPECT_GE(lot_rows_extract(queue), 0);
         EXPECT_GE(lot_rows_restore(), 0);

@@ -1,3 +1,4 @@
+#include "common/screens/testing/same_process.h"
 #include "common/stock/pallets_lots/pallets.h"
 
 #include <gtest/gtest.h>
@@ -67,7 +68,7 @@ TEST_F(Pallets, AutomaticPalletsShareTheQuantityAndTheLastTakesTheRest) {
         {2.5, 1, 2, {1.3, 1.2}},
     };
     for (const auto& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&c] {
                 char last[PALLET_NUMBER_SIZE] = {};
                 EXPECT_DOUBLE_EQ(pallet_auto(product(), "", "", "", last, c.quantity, c.dp), c.quantity);
@@ -87,7 +88,7 @@ TEST_F(Pallets, AutomaticPalletsShareTheQuantityAndTheLastTakesTheRest) {
 }
 
 TEST_F(Pallets, MorePalletsThanStepsAreRefused) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             char last[PALLET_NUMBER_SIZE] = {};
             EXPECT_EQ(pallet_auto(product(), "", "", "", last, 3, 0), -1);
@@ -107,7 +108,7 @@ TEST_F(Pallets, NumbersCarryTheLotAndCountOnPastThoseInStock) {
     std::memcpy(taken.lotno, "42        ", 10);
     field_set(taken.pallet_number, "0004202");
     put_row(ATTRIBUTES, taken);
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         char last[PALLET_NUMBER_SIZE] = {}, number[PALLET_NUMBER_SIZE] = {};
         EXPECT_EQ(pallet_next_number("42", "", "", last, number), -1);
         EXPECT_EQ(std::string(rtrim(number)), "0004201");
@@ -148,7 +149,7 @@ TEST_F(Pallets, MaskFill) {
 TEST_F(Pallets, TwoRunsOfAPlaceholderGiveNoNumber) {
     set_key("STFORMPAL", "LL##L");
     set_key("STCHARPAL", "@#LOP");
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             char last[PALLET_NUMBER_SIZE] = {}, number[PALLET_NUMBER_SIZE] = {};
             EXPECT_EQ(pallet_next_number("42", "", "", last, number), 0);
@@ -159,7 +160,7 @@ TEST_F(Pallets, TwoRunsOfAPlaceholderGiveNoNumber) {
 }
 
 TEST_F(Pallets, TheBrowseGuardsTheQuantityToReceive) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             EXPECT_DOUBLE_EQ(pallet_entry(10, "LOT1", product(), 0, 0, "", ""), 6);
             const std::vector<pallet_row> rows = pallets_listed();
@@ -179,7 +180,7 @@ TEST_F(Pallets, QuantitiesAreCheckedAtTheDecimalsOfTheReceipt) {
     // Whole units site-wide, a receipt at 2 decimals: 10.45 on a pallet is
     // more than the 10.40 to receive, although both round to 10.
     set_key("STQTYDEC", "0");
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             EXPECT_DOUBLE_EQ(pallet_entry(10.4, "LOT1", product(), 2, 0, "", ""), 10.4);
             const std::vector<pallet_row> rows = pallets_listed();
@@ -200,7 +201,7 @@ TEST_F(Pallets, ALotAndPalletInStockAreRefusedUnlessDuplicatesAreAllowed) {
     field_set(taken.pallet_number, "P1");
     put_row(ATTRIBUTES, taken);
     for (const int allowed : {0, 1}) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [allowed] {
                 EXPECT_DOUBLE_EQ(pallet_entry(4, "LOT1", product(), 0, allowed, "", ""), allowed ? 4 : 0);
                 pallet_table(3, 0);

@@ -2,6 +2,7 @@
 // of rows, the end marked in the row after the last, paging that stops at
 // the end, the first page again, the print of all with the total, and
 // nothing at all without works orders.
+#include "common/screens/testing/same_process.h"
 #include "common/stock/rolling_backorders/rolling_backorders.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +57,7 @@ TEST_F(RollingBackorders, AFullPageThenTheEndThenTheFirstPageAgain) {
     // product after them.
     for (int n = 1; n <= 12; ++n) add_backorder(n, "01LAMP", n);
     add_backorder(50, "01LAMPSHADE", 99);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             setapp("st", "st_goods_in", 10);
             st_rolling_backorder_show("01LAMP", "%.2f", "st_goods_in", "st");
@@ -92,7 +93,7 @@ TEST_F(RollingBackorders, AFullPageThenTheEndThenTheFirstPageAgain) {
 TEST_F(RollingBackorders, ThePrintListsAllWithTheirTotal) {
     for (int n = 1; n <= 14; ++n) add_backorder(n, "01LAMP", 1.5);
     add_backorder(50, "02LAMP", 99);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] { st_rolling_backorder_show("01LAMP", "%.2f", "st_goods_in", "st"); }, "F10\nF1\n");
     ASSERT_EQ(r.status, 0) << r.transcript;
     const std::string spool = newest_spool_text();
@@ -103,7 +104,7 @@ TEST_F(RollingBackorders, ThePrintListsAllWithTheirTotal) {
 }
 
 TEST_F(RollingBackorders, AProductWithoutBackOrdersShowsTheEndAtOnce) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] { st_rolling_backorder_show("01NONE", "%.0f", "st_goods_in", "st"); }, "F1\n");
     ASSERT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(shown(r.transcript, r.transcript.find("KEY F1"), "lo_works_order[1]"), "** End of back orders **");
@@ -112,7 +113,7 @@ TEST_F(RollingBackorders, AProductWithoutBackOrdersShowsTheEndAtOnce) {
 TEST_F(RollingBackorders, WithoutWorksOrdersNothingShows) {
     set_key("BM_INSTAL", "NO");
     add_backorder(1, "01LAMP", 3);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] { st_rolling_backorder_show("01LAMP", "%.2f", "st_goods_in", "st"); }, "");
     ASSERT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(r.transcript.find("FORM details"), std::string::npos) << r.transcript;

@@ -1,3 +1,4 @@
+#include "common/screens/testing/same_process.h"
 #include "common/stock/serial_numbers/serial_numbers.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +55,7 @@ TEST_F(SerialNumbers, OneNumberIsTheCounterAndTheCounterMovesOn) {
     for (const next_case& c : cases) {
         set_key("STSNFORMAT", c.format);
         set_key("STSNNEXT", c.counter);
-        const child_result r = in_child([&c] {
+        const child_result r = in_process([&c] {
             char mask[SERIAL_SIZE] = {}, counter[SERIAL_SIZE] = {}, serial[SERIAL_SIZE] = {};
             EXPECT_EQ(serial_next_number(mask, "A#", counter, serial), c.result) << c.counter;
             EXPECT_EQ(std::string(rtrim(serial)), c.serial) << c.counter;
@@ -65,7 +66,7 @@ TEST_F(SerialNumbers, OneNumberIsTheCounterAndTheCounterMovesOn) {
 }
 
 TEST_F(SerialNumbers, ABlockIsTheNumbersAfterTheCounterAndReloadsWhenUsedUp) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         EXPECT_EQ(serial_list_load(5, "A#"), 1);
         EXPECT_EQ(key_value("STSNNEXT"), "XY014");
         std::vector<std::string> got;
@@ -83,7 +84,7 @@ TEST_F(SerialNumbers, ABlockIsTheNumbersAfterTheCounterAndReloadsWhenUsedUp) {
 
 TEST_F(SerialNumbers, ABlockFromACounterThatDoesNotFitGivesNothing) {
     set_key("STSNNEXT", "XY0A9");
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         EXPECT_EQ(serial_list_load(3, "A#"), 0);
         char serial[SERIAL_SIZE];
         EXPECT_EQ(serial_list_next(1, serial, 3, "A#"), 1);
@@ -184,7 +185,7 @@ TEST_F(SerialNumbers, TheLockOfAKilledHolderIsTakenOverALiveOneIsWaitedFor) {
 }
 
 TEST_F(SerialNumbers, TheLockIsMadeWhenItHasNoRowYet) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         EXPECT_EQ(serial_lock(1), 1);
         EXPECT_NE(key_value("STSNLOCK"), "");
         EXPECT_EQ(serial_lock(0), 1);

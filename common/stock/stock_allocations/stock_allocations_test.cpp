@@ -1,6 +1,7 @@
 // The allocated quantities of a stock record, held together or apart by
 // BMSPALLOCS; each case runs in a process of its own, as the switch is
 // read once a run.
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_allocations/stock_allocations.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ TEST(StockAllocations, OrdinaryAndSpecialAreHeldTogetherOrApart) {
 
 TEST(StockAllocations, ABlankSpecialFieldCountsAsNothing) {
     common_test::set_key("BMSPALLOCS", "YES");
-    const auto r = common_test::in_child([] {
+    const auto r = common_test::in_process([] {
         stock_row row{};
         row.allocated_qty = 4;
         std::memset(reinterpret_cast<char*>(&row) + offsetof(stock_row, worder_allocations), ' ', 8);
@@ -91,7 +92,7 @@ TEST(StockAllocations, TheQueueAllocationsOfAProductAreSummedOverItsLayersOnly) 
     row("02WIDGET              000001", "S0000000010003", 50);
     for (const char* queue : {"FIFO", ""}) {
         common_test::set_key("STLIFOFIFO", queue);
-        const auto r = common_test::in_child([&] {
+        const auto r = common_test::in_process([&] {
             st_settings_load(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
             const double expected = queue[0] == 'F' ? 9.5 : 0;

@@ -1,3 +1,4 @@
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_queue/stock_queue.h"
 
 #include <gtest/gtest.h>
@@ -110,7 +111,7 @@ TEST(StockQueueLayouts, RowsComeBackByteForByte) {
     const trip trips[] = {{QUEUE_FILE, QUEUE_X}, {843, 0}, {319, 0}, {63, 0}, {46, 0}, {512, 0}};
     for (const trip& t : trips) {
         SCOPED_TRACE(t.file);
-        EXPECT_EQ(in_child([&] { layout_test::round_trip(t.file, t.x_size); }).status, 0);
+        EXPECT_EQ(in_process([&] { layout_test::round_trip(t.file, t.x_size); }).status, 0);
     }
     set_projects({});
 }
@@ -120,7 +121,7 @@ TEST(StockQueueLayouts, UninstalledExtensionsReadAsZerosAndGetNoRow) {
     clear_table("st/stquea.m");
     clear_table("st/stquet.m");
     set_projects({});
-    EXPECT_EQ(in_child([] { layout_test::round_trip(QUEUE_FILE, QUEUE_X, 7); }).status, 0);
+    EXPECT_EQ(in_process([] { layout_test::round_trip(QUEUE_FILE, QUEUE_X, 7); }).status, 0);
 }
 
 // ---------------------------------------------------------------- layer dates
@@ -363,7 +364,7 @@ TEST_F(QueueSequences, DateBasedLayersOfOneSecondStayApart) {
 // is refused with the message, never waited for for ever.
 TEST_F(QueueSequences, ASecondUsedUpOnAStillClockIsRefused) {
     put_layer("01AA", "!!!!#!");
-    const child_result r = in_child(
+    const child_result r = in_process(
         [this] {
             alarm(30);  // a wait for ever ends the child
             setenv("SLEEP", "1", 1);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_allocations/stock_allocations.h"
 #include "common/stock/stock_receipt/receipt_test_support.h"
 #include "common/stock/stock_receipt/stock_receipt.h"
@@ -104,7 +105,7 @@ TEST_F(StockUpdate, EachKindMovesItsTotalsAndOnlySomeUpdateTheCost) {
 
 TEST_F(StockUpdate, CustomerReturnsAndReversedIssuesTakeTheCostWhenTheKeySaysSo) {
     set_key("OPCNWTCOST", "YES");
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         start(2);
         for (char kind : {'J', 'R', 'V', 'K'}) {
             SCOPED_TRACE(std::string(1, kind));
@@ -141,7 +142,7 @@ TEST_F(StockUpdate, CostsAndTheirPartsAfterAReceipt) {
         {"material taken by overhead", 0, 0, 1, 3, 0.5, 2.5, 1, 3, 0.5, 1.5, 1, 0, 3},
         {"parts per unit", 0, 0, 4, 40, 8, 4, 4, 10, 2, 1, 1, 6, 10},
     };
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         start(2);
         for (const cost_case& c : cases) {
             SCOPED_TRACE(c.what);
@@ -161,7 +162,7 @@ TEST_F(StockUpdate, CostsAndTheirPartsAfterAReceipt) {
 TEST_F(StockUpdate, APurchaseReceiptAtStandardKeepsTheLastCostButStillAverages) {
     set_key("POGRNVAL", "STANDARD");
     set_key("POUPDCUR", "YES");
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         start(2);
         stock_row before = product(10, 5);
         before.current_cost = 4;
@@ -177,7 +178,7 @@ TEST_F(StockUpdate, APurchaseReceiptAtStandardKeepsTheLastCostButStillAverages) 
 }
 
 TEST_F(StockUpdate, AReceiptNotPassedWaitsForInspection) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         start(2);
         const stock_movement move = values(10);
         const stock_row after = update('G', "st", product(10, 5), 4, move, 0);
@@ -203,7 +204,7 @@ TEST_F(StockUpdate, HeldReceiptsAndTheQuantityAwaitingInspection) {
         {"held before", 1, 'y', 10},
         {"not held", 0, 'n', 14},
     };
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         start(2);
         for (const held_case& c : cases) {
             SCOPED_TRACE(c.what);
@@ -230,7 +231,7 @@ TEST_F(StockUpdate, HeldReceiptsAndTheQuantityAwaitingInspection) {
 
 TEST_F(StockUpdate, WorksOrderOnOrderNeverFallsBelowZero) {
     // A clerk sees the pop-up; a run without a user finds it in the run log.
-    const child_result screen = in_child(
+    const child_result screen = in_process(
         [] {
             start(0);
             stock_row before = product();
@@ -242,7 +243,7 @@ TEST_F(StockUpdate, WorksOrderOnOrderNeverFallsBelowZero) {
     EXPECT_EQ(screen.status, 0) << screen.transcript;
     EXPECT_NE(screen.transcript.find("POPUP onoqty_error"), std::string::npos) << screen.transcript;
 
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         start(2);
         stock_row before = product();
         before.on_order_qty = 4;

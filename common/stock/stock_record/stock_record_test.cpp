@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "platform/base/env.h"
 #include "platform/db/table_defs.h"
@@ -172,7 +173,7 @@ TEST(StockRecord, ARecordClearedForEntryHoldsTheDefaults) {
 TEST(StockRecord, TheExtensionIsBlankedOnlyWhereItsTableIsInstalled) {
     // The approved-supplier details are installed with DA0199; the model
     // number (repair bills) is not.
-    const common_test::child_result r = common_test::in_child([] {
+    const common_test::child_result r = common_test::in_process([] {
         set_projects({"DA0199"});
         stock_x x;
         std::memset(&x, '#', sizeof x);

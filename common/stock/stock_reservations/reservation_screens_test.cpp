@@ -1,6 +1,7 @@
 // The reservation screens under scripts: the keys each view offers, the
 // quantity forms with the list of other projects' reservations to take
 // over, the walk between the views, and the project prompt.
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_reservations/reservation_screens.h"
 
 #include <gtest/gtest.h>
@@ -211,7 +212,7 @@ TEST_F(ReservationScreens, TheFormAsksForWhatItWasNotGiven) {
 }
 
 TEST_F(ReservationScreens, ARequestOnTheScreenReportsATotalOtherThanAsked) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             double reserved = -1;
             EXPECT_EQ(st_resv_request("P1", kItem, 4, &reserved, ST_RESV_SCREEN), ST_RESV_OK);

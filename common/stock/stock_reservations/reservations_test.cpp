@@ -153,7 +153,7 @@ TEST_F(Reservations, AFailedWriteKeepsNothing) {
 }
 
 TEST_F(Reservations, ACallersTransactionIsJoined) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         dbi_beginx();
         EXPECT_EQ(st_resv_reserve(-1, layer_key("000001").c_str(), "P1", 2), ST_RESV_OK);
         dbi_abortx();

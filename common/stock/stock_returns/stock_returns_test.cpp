@@ -3,6 +3,7 @@
 // for the product), when the removal screen is offered and what its keys
 // do, how the memo rows come down, and what a layer held by another user
 // does to a run without a clerk.
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_returns/stock_returns.h"
 
 #include <gtest/gtest.h>
@@ -355,7 +356,7 @@ TEST_F(StockReturns, MemoRowsComeDownByWhatTheyHold) {
     memo("op/opmem.m", 1, LINE1, 4, ' ', 999998);
     memo("op/opmem.m", 2, LINE1, 5, ' ', 999999);
     memo("op/opmem.m", 1, LINE2, 5, ' ', 999997);
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         const int h = FileOpenx(46, 2, FileSlotMode(2));
         ASSERT_GE(h, 0);
         EXPECT_EQ(fifo_return_memo_update(h, 'V', layer_key(1).c_str(), LINE1, 5, 0), 0);
@@ -366,7 +367,7 @@ TEST_F(StockReturns, MemoRowsComeDownByWhatTheyHold) {
                                                                   {"000001/SO00000042   2", 5},
                                                                   {"000002/SO00000042   1", 5}}));
     // For 'R' the whole order's rows of the layer are walked.
-    const auto r2 = in_child([] {
+    const auto r2 = in_process([] {
         const int h = FileOpenx(46, 2, FileSlotMode(2));
         ASSERT_GE(h, 0);
         EXPECT_EQ(fifo_return_memo_update(h, 'R', layer_key(1).c_str(), ORDER, 6, 0), 0);

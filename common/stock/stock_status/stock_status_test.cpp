@@ -1,3 +1,4 @@
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_status/stock_status.h"
 
 #include <gtest/gtest.h>
@@ -106,7 +107,7 @@ int apply(const change_spec& s) {
 }
 
 void run(const change_spec& s) {
-    const child_result r = in_child([&s] { EXPECT_EQ(apply(s), 0); });
+    const child_result r = in_process([&s] { EXPECT_EQ(apply(s), 0); });
     EXPECT_EQ(r.status, 0) << r.transcript;
 }
 
@@ -207,7 +208,7 @@ TEST_F(StockStatus, HeldQuantitySumsExactlyTheStockItemsHeldRows) {
     put_row(CODES, code_row(quoted, "063", "DAM", 2));
     put_row(CODES, code_row(quoted, "063", "QC", 1.25));
     put_row(CODES, code_row(near, "063", "DAM", 30));
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         EXPECT_DOUBLE_EQ(stock_status_qty(W1P1.c_str()), 11.5);
         EXPECT_DOUBLE_EQ(stock_status_qty(quoted.c_str()), 3.25);
         EXPECT_DOUBLE_EQ(stock_status_qty(stock_key("W9", "P1").c_str()), 0);
@@ -262,7 +263,7 @@ TEST_F(StockStatus, FreeStockLeavesTheHeldQuantityOut) {
     for (const bool held_stock : {false, true}) {
         if (held_stock) set_projects({"DA0545"});
         else set_projects({});
-        const child_result r = in_child([held_stock] {
+        const child_result r = in_process([held_stock] {
             stock_row row{};
             stock_record_clear(row);
             stock_row_key_set(row, W1P1);
@@ -291,7 +292,7 @@ TEST_F(StockStatus, BrowseAndColumnsShowHeldWithoutReason) {
     field_set(held.status_code, "A");
     field_set(held.stock_held_flag, "y");
     put_row(ATTRIBUTES, held);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             EXPECT_EQ(stock_status_browse(W1P1.c_str(), "063"), 0);
             const std::string layer = W1P1 + "000001";

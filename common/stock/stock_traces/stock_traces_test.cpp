@@ -1,6 +1,7 @@
 // The allocation and on-order traces: what a change appends to the trace
 // file of the work directory, and that nothing is written while the trace
 // is off.
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_traces/stock_traces.h"
 
 #include <gtest/gtest.h>
@@ -67,7 +68,7 @@ TEST_F(StockTraces, ChangesAreAppendedAsLinesWhileTheTraceIsOn) {
 
 TEST_F(StockTraces, NothingIsWrittenWhileTheTraceIsOff) {
     setenv("ALLOC_DIAG", "NO", 1);
-    const auto run = in_child([] {
+    const auto run = in_process([] {
         EXPECT_EQ(alloc_diag_on(), 0);
         EXPECT_EQ(ono_diag_on(), 0);
     });

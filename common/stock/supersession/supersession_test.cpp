@@ -1,3 +1,4 @@
+#include "common/screens/testing/same_process.h"
 #include "common/stock/supersession/supersession.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +69,7 @@ walk_result walk(const char* product, int mode, int interactive, const std::stri
     walk_result w;
     const std::string out = (company->root() / "super-out").string();
     std::remove(out.c_str());
-    w.run = in_child(
+    w.run = in_process(
         [&] {
             const int stock = dbi_open(STOCK, 0, 0, 0);
             stock_row row{};
@@ -277,7 +278,7 @@ TEST_F(Supersession, AnAutomaticWalkTakesElevenStepsBeforeItAsks) {
 TEST_F(Supersession, TheLockedReadFindsMissingRecords) {
     put_stock("A");
     const std::string out = (company->root() / "lock-out").string();
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             const int stock = dbi_open(STOCK, 0, 0, 0);
             stock_row row{};
@@ -324,7 +325,7 @@ TEST_F(Supersession, AnAlternativeReplacesTheLineProduct) {
             set_projects({"DA0650"});
         else
             set_projects({});
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 if (c.browsed) see_projects();
                 const int stock = dbi_open(STOCK, 0, 0, 0);

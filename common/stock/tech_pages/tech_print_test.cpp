@@ -1,6 +1,7 @@
 // Technical pages printed under a document line on a temporary company:
 // page lists, pages carried over printed pages, and the text rows written
 // beside the print.
+#include "common/screens/testing/same_process.h"
 #include "common/stock/tech_pages/tech_print.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@
 
 namespace {
 
-using common_test::in_child;
+using common_test::in_process;
 
 const auto* env = temp_company();
 
@@ -73,7 +74,7 @@ class TechPrint : public ::testing::Test {
     // printed page after every answer 4.
     static printed run(const char* stock_key, const std::string& list, const char* form = "tech_doc") {
         const std::string out = (env->root() / "tech-results").string();
-        const auto r = in_child([&] {
+        const auto r = in_process([&] {
             setenv("VESTRA_HOME", home_.c_str(), 1);
             print_forms_reload();
             msg_reload();
@@ -241,7 +242,7 @@ TEST_F(TechPrint, AContinuedPageThatFillsAgainWithNothingLeftIsKept) {
 TEST_F(TechPrint, TopLevelPagesCarryTheirComment) {
     put_page("01WIDGET", 1, page_lines(1));
     const std::string out = (env->root() / "tech-top").string();
-    const auto r = in_child([&] {
+    const auto r = in_process([&] {
         int spool = 0;
         ASSERT_GT(spoolopn(20, "Pages", &spool), 0);
         tech_top_level(1, 1);
@@ -260,7 +261,7 @@ TEST_F(TechPrint, TextRowsFollowThePrintedLines) {
     put_page("01WIDGET", 1, {long_line, "", "Short"});
     dbi_drop("techrows.t", 0, 0);
     ASSERT_EQ(dbi_create("techrows.t", 0, 144, 0, 1, {{0, 20}}), 0) << dbi_errmsg();
-    const auto r = in_child([&] {
+    const auto r = in_process([&] {
         setenv("VESTRA_HOME", home_.c_str(), 1);
         print_forms_reload();
         int spool = 0;

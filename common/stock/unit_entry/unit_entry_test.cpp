@@ -2,6 +2,7 @@
 // selling and line-unit pop-ups and the three-unit screen driven through
 // the screen driver, and the lookups of unit decimals, order unit
 // conversions and pack multiples.
+#include "common/screens/testing/same_process.h"
 #include "common/stock/unit_entry/unit_entry.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@
 
 namespace {
 
-using common_test::in_child;
+using common_test::in_process;
 
 const auto* env = temp_company();
 
@@ -77,7 +78,7 @@ template <class F>
 popup_run run_popup(const std::string& script, double start, F call) {
     const auto result_file = temp_company()->root() / "popup_result";
     std::filesystem::remove(result_file);
-    const auto r = in_child([&] {
+    const auto r = in_process([&] {
         double q = start;
         const std::string text = call(&q);
         std::ofstream(result_file) << encnum(q, 9) << "\n" << text << "\n";
@@ -222,7 +223,7 @@ TEST_F(UnitEntry, AValueLineStartsOnABlankOrderUnit) {
 }
 
 TEST_F(UnitEntry, UnitDecimalsAndOrderUnitConversions) {
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         int d = -1;
         EXPECT_EQ(unit_code_decimals("BOX", &d), -1);
         EXPECT_EQ(d, 2);
@@ -241,7 +242,7 @@ TEST_F(UnitEntry, UnitDecimalsAndOrderUnitConversions) {
     // value line convert 1:1 even while the conversion tables cannot be
     // opened; another unit then finds no conversion.
     common_test::with_table_held("st/stunitp.m", [] {
-        const auto held = in_child([] {
+        const auto held = in_process([] {
             const stock_row s = product("", 0, "EACH", 1);
             for (const auto& [sell, order] : {std::pair{"EACH", "EACH"}, std::pair{"*EACH", "EACH"},
                                               std::pair{"*value", "BOX"}}) {

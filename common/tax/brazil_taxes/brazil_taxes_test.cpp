@@ -9,6 +9,7 @@
 #include "common/ledgers/currencies/currency_conversion.h"
 #include "common/ledgers/currencies/currency_records.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/tax/brazil_taxes/po_tax_headers.h"
 #include "common/purchasing/po_tax_lines/po_tax_lines.h"
@@ -718,7 +719,7 @@ TEST_F(BrazilTaxes, BasePriceByTheSuppliersRates) {
     currency("USD");
     currency_pair("BRL", "USD");
     set_projects({"DA0659"});
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         char supplier[919] = {};
         const double rate = 4;
         std::memcpy(supplier + 118, &rate, sizeof rate);

@@ -1,6 +1,7 @@
 // Use and excise codes on a temporary company: the excise of a line, the
 // excise share of discount lines, the checks of the code tables, the
 // running tables of the tax form and the tax reporting rows.
+#include "common/screens/testing/same_process.h"
 #include "common/tax/excise/excise.h"
 
 #include <gtest/gtest.h>
@@ -138,7 +139,7 @@ TEST_F(Excise, DiscountLinesTakeTheExciseOfTheAccountsType) {
     for (const disc_case& c : cases) {
         set_key("OPSPLITVAT", c.split);
         set_key("OPDISCEXC", c.disc_type);
-        EXPECT_EQ(in_child([&c] {
+        EXPECT_EQ(in_process([&c] {
                       opdet_row line{};
                       line.net_value = -100;
                       ophead_x header{};
@@ -155,7 +156,7 @@ TEST_F(Excise, DiscountLinesTakeTheExciseOfTheAccountsType) {
     put_row("ce/ceexmat.m", excise_matrix("DISC", "TRADE", "EX0"));
     set_key("OPSPLITVAT", nullptr);
     set_key("OPDISCEXC", "DISC");
-    EXPECT_EQ(in_child([] { EXPECT_DOUBLE_EQ(excise_disc_rate("TRADE"), 0); }).status, 0);
+    EXPECT_EQ(in_process([] { EXPECT_DOUBLE_EQ(excise_disc_rate("TRADE"), 0); }).status, 0);
 }
 
 TEST_F(Excise, ChecksOfTheCodeTables) {
@@ -180,7 +181,7 @@ TEST_F(Excise, ChecksOfTheCodeTables) {
     for (const check_case& c : cases) EXPECT_EQ(c.check(c.code, 0, c.blank_ok), c.result) << c.what;
 
     // Asked to, the checks say why; silent ones show nothing.
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             EXPECT_EQ(excise_code_check("XYZ", 1, 0), 0);
             EXPECT_EQ(excise_code_check("", 1, 0), 0);
@@ -203,7 +204,7 @@ TEST_F(Excise, ChecksOfTheCodeTables) {
 }
 
 TEST_F(Excise, TheBrowseOffersTheCodesAndHandsBackTheChosenOne) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             char code[4] = "E";
             EXPECT_EQ(excise_code_browse(-1, code), 1);
@@ -234,7 +235,7 @@ TEST_F(Excise, MatrixAndTaxFormBrowsesHandBackTheirKeys) {
     field_set(form.issue_collect, "I");
     field_set(form.description, "Issued form A");
     put_row("ce/ceforms.m", form);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             char item[11] = "", account[11] = "";
             EXPECT_EQ(usematrix_browse(-1, item, account), 1);
@@ -349,7 +350,7 @@ TEST_F(Excise, TheReportingHeaderIsWrittenOnceAndKeptCurrent) {
     // line; the row is not touched.
     setenv("SLEEP", "1", 1);
     with_row_locked("ce/cetaxrph.m", "SI  INV1", [] {
-        EXPECT_EQ(in_child([] {
+        EXPECT_EQ(in_process([] {
                       EXPECT_EQ(taxrep_row(99, "SI", "INV1", "V1", "V2"), 0);
                       EXPECT_EQ(errcode, LOCKED);
                   }).status,

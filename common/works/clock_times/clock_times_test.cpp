@@ -1,5 +1,6 @@
 // Clock times, durations and moments: texts to minutes and back, and
 // moments moved over midnight.
+#include "common/screens/testing/same_process.h"
 #include "common/works/clock_times/clock_times.h"
 
 #include <gtest/gtest.h>
@@ -123,7 +124,7 @@ TEST(ClockTimes, MomentsMoveOverMidnight) {
 // 1 on, the read fills the first, and the one declared through field
 // access shows its value at once.
 TEST(ClockTimes, NumberedFieldListsBindFieldsOfTheForm) {
-    const auto r = common_test::in_child(
+    const auto r = common_test::in_process(
         [] {
             app_context_scope context("ws", "description_pages", 10);
             ASSERT_EQ(openform("extra_description"), 0);

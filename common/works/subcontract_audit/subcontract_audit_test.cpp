@@ -2,6 +2,7 @@
 // detail pair comes back as it went in, with the value kept beside it; a
 // page whose detail is gone reads with empty detail fields and gets its
 // detail again on the next rewrite.
+#include "common/screens/testing/same_process.h"
 #include "common/works/subcontract_audit/subcontract_audit.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +57,7 @@ protected:
 TEST_F(SubcontractAudit, APageComesBackByteForByteWithItsValue) {
     const std::string a = page_of("A000010001", 1);
     const std::string b = page_of("A000010002", 2);
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         ASSERT_EQ(sc_audit_open(1, 1, 0), 0);
         EXPECT_TRUE(sc_audit_write(a.data(), "EXTRA-0001", 1, 0));
         EXPECT_TRUE(sc_audit_write(b.data(), nullptr, 1, 0));
@@ -84,7 +85,7 @@ TEST_F(SubcontractAudit, APageComesBackByteForByteWithItsValue) {
 
 TEST_F(SubcontractAudit, AMissingDetailReadsEmptyAndIsWrittenAgainOnRewrite) {
     const std::string a = page_of("G000070001", 5);
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         ASSERT_EQ(sc_audit_open(1, 1, 0), 0);
         ASSERT_TRUE(sc_audit_write(a.data(), "KEPT", 1, 0));
         // The detail goes.

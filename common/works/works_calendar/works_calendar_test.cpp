@@ -1,6 +1,7 @@
 // The works calendar on a temporary company: lead times counted back over
 // production and delivery days, across the turn of the year, with years
 // missing, in the layout of the back end the company lies on.
+#include "common/screens/testing/same_process.h"
 #include "common/works/works_calendar/works_calendar.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@
 
 namespace {
 
-using common_test::in_child;
+using common_test::in_process;
 
 const auto* env = temp_company();
 constexpr const char* kTable = "mr/mrcals.m";
@@ -86,7 +87,7 @@ void expect_skips(const std::vector<skip_case>& cases) {
 
 TEST_F(WorksCalendar, LeadTimesCountProductionOrDeliveryDays) {
     const long monday = daynum(2025, 3, 10), saturday = daynum(2025, 3, 15), sunday = daynum(2025, 3, 16);
-    const auto r = in_child(
+    const auto r = in_process(
         [&] {
             expect_skips({
                 {"M", monday, 2, 1, daynum(2025, 3, 6), monday},         // the Thursday before
@@ -113,7 +114,7 @@ TEST_F(WorksCalendar, LeadTimesCountProductionOrDeliveryDays) {
 
 TEST_F(WorksCalendar, AMissingYearFallsBackToPlainDays) {
     drop_year(2024);
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         expect_skips({
             {"M", daynum(2025, 1, 2), 5, 1, daynum(2024, 12, 28), daynum(2025, 1, 2)},
             {"D", daynum(2025, 1, 1), 2, 1, daynum(2024, 12, 30), daynum(2025, 1, 1)},
@@ -151,7 +152,7 @@ TEST_F(WorksCalendar, TheCalendarIsOfTheCompanyOpen) {
 
 TEST_F(WorksCalendar, WithoutPlanningGenerationOneDaysArePlain) {
     common_test::set_key("MRVERSION", "2");
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         const long monday = daynum(2025, 3, 10);
         expect_skips({{"M", monday, 2, 1, monday - 2, monday}, {"D", monday + 6, 3, 1, monday + 3, monday + 6}});
         int report = 1;
@@ -163,7 +164,7 @@ TEST_F(WorksCalendar, WithoutPlanningGenerationOneDaysArePlain) {
 
 TEST_F(WorksCalendar, WorkingDaysBetweenCountProductionDaysAcrossTheYear) {
     drop_year(2023);
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             int report = 1;
             // 30 and 31 December, 1, 2, 3 and 6 January.
@@ -190,7 +191,7 @@ TEST_F(WorksCalendar, WorkingDaysBetweenCountProductionDaysAcrossTheYear) {
 }
 
 TEST_F(WorksCalendar, DaysToTheNextDeliveryDay) {
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         struct {
             long day, days;
         } cases[] = {

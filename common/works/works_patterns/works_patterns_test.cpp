@@ -1,6 +1,7 @@
 // Works patterns on a temporary company: headers and details in the
 // combined table (the test company's storage) and in their own tables
 // (project DA0459), the existence test and the header browse.
+#include "common/screens/testing/same_process.h"
 #include "common/works/works_patterns/works_patterns.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@
 
 namespace {
 
-using common_test::in_child;
+using common_test::in_process;
 
 const auto* env = temp_company();
 
@@ -64,7 +65,7 @@ struct WorksPatterns : ::testing::Test {
 };
 
 TEST_F(WorksPatterns, CombinedStorageKeepsHeadersWholeAndTheFirst60BytesOfDetails) {
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         ASSERT_NE(ws_combined_tables(), 0);
         const wspatth_row h = header('X', "DAYS", 45000, 7, "Five day week");
         ASSERT_NE(WritePA(WS_PATTERN_HEADER, &h), 0) << errcode;
@@ -104,7 +105,7 @@ TEST_F(WorksPatterns, CombinedStorageKeepsHeadersWholeAndTheFirst60BytesOfDetail
 }
 
 TEST_F(WorksPatterns, ScansOfDetailsEndAtTheFirstHeader) {
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         for (int n = 1; n <= 3; ++n) {
             const wspattd_row d = detail('X', "DAYS", 45000, n);
             ASSERT_NE(WritePA0(WS_PATTERN_DETAIL, &d), 0);
@@ -144,7 +145,7 @@ TEST_F(WorksPatterns, ScansOfDetailsEndAtTheFirstHeader) {
 }
 
 TEST_F(WorksPatterns, APatternExistsWhateverItsStartDate) {
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         const wspatth_row later = header('X', "WEEKS", 45123, 7, "Later");
         const wspatth_row other = header('Y', "DAYS", 0, 7, "Other kind");
         ASSERT_NE(WritePA(WS_PATTERN_HEADER, &later) && WritePA(WS_PATTERN_HEADER, &other), 0);
@@ -162,7 +163,7 @@ TEST_F(WorksPatterns, APatternExistsWhateverItsStartDate) {
 }
 
 TEST_F(WorksPatterns, TheBrowseOffersTheHeadersOfTheKind) {
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             for (const wspatth_row& h : {header('X', "DAYS", 45000, 7, "X days"), header('X', "WEEKS", 45100, 14, "X weeks"),
                                          header('Y', "SHIFTS", 45200, 21, "Y shifts")})
@@ -192,7 +193,7 @@ TEST_F(WorksPatterns, TheBrowseOffersTheHeadersOfTheKind) {
 
 TEST_F(WorksPatterns, PerTypeStorageUsesTheHeaderAndDetailTables) {
     works_test::use_projects({"DA0459"});
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             works_test::see_projects();
             ASSERT_EQ(ws_combined_tables(), 0);

@@ -1,6 +1,7 @@
 // Bill and route alternatives on a temporary company: the dated
 // cross-reference that supersedes a bill on a day, inactive rows, the
 // codes and the route choice without a screen.
+#include "common/screens/testing/same_process.h"
 #include "common/works_orders/alternatives/bom_route_alternatives.h"
 
 #include <gtest/gtest.h>
@@ -138,7 +139,7 @@ TEST(BomAlternatives, TheChoiceScreen) {
         SCOPED_TRACE(c.what);
         const int expected = c.result;
         const std::string key = c.key;
-        const child_result r = in_child([expected, key] {
+        const child_result r = in_process([expected, key] {
             char out[23] = "";
             int assembly = -1;
             bmassh_row header{};
@@ -184,7 +185,7 @@ TEST(BomAlternatives, ServicesOfTheMaintenance) {
     std::memcpy(l.parent_key, kAssembly, 22);
     field_set(l.comp_product, "C2");
     put_row("bm/bmassd.m", l);
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   bmaltx_row x{};
                   bmassh_row h{};
                   ASSERT_TRUE(bom_alt_nth(kAssembly, 2, &x, &h));

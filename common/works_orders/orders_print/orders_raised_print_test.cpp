@@ -1,6 +1,7 @@
 // The orders-raised print on a temporary company: an empty run, the
 // lines of a works order and of a purchase order line with its action,
 // and a kind it does not know.
+#include "common/screens/testing/same_process.h"
 #include "common/works_orders/orders_print/orders_raised_print.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ TempCompanyEnvironment* const company = temp_company();
 }  // namespace
 
 TEST(OrdersRaisedPrint, AnEmptyRunPrintsTheTitleAndNoOrders) {
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   int spool = -1;
                   const int status = mr_orders_print_open(&spool, "mr_orders_run");
                   EXPECT_EQ(status, 0);
@@ -34,7 +35,7 @@ TEST(OrdersRaisedPrint, AnEmptyRunPrintsTheTitleAndNoOrders) {
 }
 
 TEST(OrdersRaisedPrint, EachOrderIsALineWithItsAction) {
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   int spool = -1;
                   const int status = mr_orders_print_open(&spool, "mr_orders_run");
                   bmwoh_row w{};

@@ -2,6 +2,7 @@
 // operations, the batch quantity of the route, the lines of an operation,
 // the subcontract operation of one done outside and the superseding
 // route.
+#include "common/screens/testing/same_process.h"
 #include "common/works_orders/route_load/route_load.h"
 
 #include <gtest/gtest.h>
@@ -80,7 +81,7 @@ bmwoh_row order(double quantity, double batch = 0) {
     return h;
 }
 
-void in_run(const std::function<void()>& body) { EXPECT_EQ(in_child(body, "", "t1", false).status, 0); }
+void in_run(const std::function<void()>& body) { EXPECT_EQ(in_process(body, "", "t1", false).status, 0); }
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Purchase orders for subcontracted operations on a temporary company:
 // grouping and numbering, operations refused or failing, the callers'
 // prints and counts, a held operation, and a code holding a quote.
+#include "common/screens/testing/same_process.h"
 #include "common/works_orders/subcontract_orders/subcontract_orders.h"
 
 #include <gtest/gtest.h>
@@ -101,7 +102,7 @@ void fresh(const char* subcontractor = "SUB1") {
 
 void run(const char* caller, const char* supplier_from = "", const char* supplier_to = "",
          const std::string& script = "") {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [caller, supplier_from, supplier_to] {
             sc_orders_create("", "", supplier_from, supplier_to, "", "", "", "", caller);
         },
@@ -166,7 +167,7 @@ TEST(SubcontractOrders, RefusedAndFailingOperationsStayToBeOrdered) {
     put_operation({"WO000002", "010", "SUB1", ' ', 'F', 50, 0, ""});
     put_operation({"WO000003", "010", "SUB1", ' ', 'F', 50, 0, "GILDING"});
     const std::string before = log_text();
-    const child_result r = in_child([] { sc_orders_create("", "", "", "", "", "", "", "", "MR"); }, "F1\nF1\nF1\n");
+    const child_result r = in_process([] { sc_orders_create("", "", "", "", "", "", "", "", "MR"); }, "F1\nF1\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(count_of(r.transcript, "POPUP no_po_details"), 1) << r.transcript;
     // The orders run counts nothing on the screen.
@@ -193,7 +194,7 @@ TEST(SubcontractOrders, TheCallerDecidesCountsAndPrints) {
     EXPECT_EQ(newest_spool_text(), before);
     fresh();
     put_operation({"WO000001", "010"});
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             setapp("sc", "scord", 10);
             openform("details");
@@ -279,7 +280,7 @@ TEST(SubcontractOrders, ProjectRangesAndTheNextOperationsAddress) {
     put_operation({"WO000001", "010"});
     put_operation({"WO000001", "020", "SUB2"});
     put_operation({"WO000002", "010"});
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] { sc_orders_create("", "", "SUB1", "SUB1", "", "", "P100", "P200", "WO"); }, "", "t1", false);
     EXPECT_EQ(r.status, 0);
     const auto ops = rows_of<wsscwop_row>(ops_path().c_str());

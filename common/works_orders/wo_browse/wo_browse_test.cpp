@@ -1,6 +1,7 @@
 // The works order browse under the script driver: the orders offered with
 // and without the legend, projects and DA0930, each order's own quantity
 // decimals, and the project order.
+#include "common/screens/testing/same_process.h"
 #include "common/works_orders/wo_browse/wo_browse.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ browse_result run_browse(int field, bool legend, const std::string& script) {
     const std::string out = (company->root() / "chosen").string();
     std::remove(out.c_str());
     browse_result r;
-    r.run = in_child(
+    r.run = in_process(
         [field, legend, out] {
             wo_browse_set_legend(legend);
             bmwoh_row h{};

@@ -4,6 +4,7 @@
 // leaving nothing of the order), the versions of bill lines, phantoms
 // down to BMLEVELS, lead times, two creations at once, and the stock
 // usage check that stock record maintenance asks.
+#include "common/screens/testing/same_process.h"
 #include "common/works_orders/wo_create/works_order_create.h"
 
 #include <gtest/gtest.h>
@@ -155,7 +156,7 @@ stock_row stored(const char* product) { return stock_test::stored(product); }
 
 // Runs body as a run without a user, in a child with the keys read afresh.
 void in_run(const std::function<void()>& body) {
-    const child_result r = in_child(body, "", "t1", false);
+    const child_result r = in_process(body, "", "t1", false);
     EXPECT_EQ(r.status, 0);
 }
 
@@ -595,7 +596,7 @@ TEST(WorksOrderCreate, ASupersededPhantomsLinesTakeTheAlternativeCircuitReferenc
 // "tickover" while it is created.
 TEST(WorksOrderCreate, AClerkSeesTheOrderAsItIsCreated) {
     fresh_company();
-    const child_result r = in_child([] { EXPECT_EQ(create({5}), 0); }, "");
+    const child_result r = in_process([] { EXPECT_EQ(create({5}), 0); }, "");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("000124"), std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("000124    0010"), std::string::npos) << r.transcript;
@@ -607,7 +608,7 @@ TEST(WorksOrderCreate, AClerkSeesWhichStockRecordTheRunWaitsFor) {
     fresh_company();
     child_result r;
     with_row_locked_briefly("st/stock.m", stock_test::item("C1").c_str(), 800,
-                            [&] { r = in_child([] { EXPECT_EQ(create({5}), 0); }, ""); });
+                            [&] { r = in_process([] { EXPECT_EQ(create({5}), 0); }, ""); });
     EXPECT_EQ(r.status, 0) << r.transcript;
     const size_t waiting = r.transcript.find("error = \"The stock record 01C1");
     EXPECT_NE(waiting, std::string::npos) << r.transcript;
