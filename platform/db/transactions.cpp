@@ -181,7 +181,10 @@ void dbi_idle_check(const char* where) {
     if (idle_check_file().empty()) return;
     if (outer.writing.empty() && discrete.writing.empty()) return;
     std::string line = command_line() + " waits at " + (where && *where ? where : "a key") +
-                       " with a write transaction open\n";
+                       " with a write transaction open on";
+    for (const txn_level* level : {&outer, &discrete})
+        for (const store_entry* se : level->writing) line += " " + se->dir;
+    line += "\n";
     const int fd = ::open(idle_check_file().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return;
     // One write, so that the lines of processes running at once stay whole.
