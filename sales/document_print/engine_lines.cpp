@@ -69,17 +69,23 @@ constexpr int CG_LIST_RECORD = CG_ENTRY_BYTES + 5;  // the entry and its scheme 
 void opdprint_return(gosub_stack& stack) { gosub_return(stack); }
 
 int opcustin_read(const char* product, const char* customer, char* code, char* description, char* long_description) {
+    return opcustin_read_on(-1, product, customer, code, description, long_description);
+}
+
+int opcustin_read_on(int handle, const char* product, const char* customer, char* code, char* description,
+                     char* long_description) {
     if (code) code[0] = '\0';
     if (description) description[0] = '\0';
     if (long_description) long_description[0] = '\0';
-    dir_table table("OPFILESDD", "opcustin.m", 0, 0);
-    if (!table.ok()) return 0;
+    if (handle < 0) {
+        const dir_table table("OPFILESDD", "opcustin.m", 0, 0);
+        return table.ok() ? opcustin_read_on(table.handle, product, customer, code, description, long_description) : 0;
+    }
     char key[40] = {};
     std::snprintf(key, sizeof key, "%-20.20s%-8.8s", product ? product : "", customer ? customer : "");
     const std::string wanted(key, 28);
     opcustin_row row{};
-    if (ARead(table.handle, DBI_EQUAL, key, 1, 0, &row, sizeof row) < 0 &&
-        ARead(table.handle, DBI_NEXT, key, 1, 0, &row, sizeof row) < 0)
+    if (ARead(handle, DBI_EQUAL, key, 1, 0, &row, sizeof row) < 0 && ARead(handle, DBI_NEXT, key, 1, 0, &row, sizeof row) < 0)
         return 0;
     if (std::memcmp(row.product, wanted.data(), 20) != 0 || std::memcmp(row.customer, wanted.data() + 20, 8) != 0)
         return 0;

@@ -20,6 +20,10 @@ void opdprint_return(gosub_stack& stack);
 // description (41) when a customer-item row for the product (20) and
 // customer (8) exists; else 0 and three empty texts.
 int opcustin_read(const char* product, const char* customer, char* code, char* description, char* long_description);
+// opcustin_read through handle, open on opcustin.m for a run over many
+// lines; a negative handle opens the table for this call alone.
+int opcustin_read_on(int handle, const char* product, const char* customer, char* code, char* description,
+                     char* long_description);
 
 // The value of this despatch of the order: the sum over its lines that are
 // not comments of net price times despatched quantity (0 for bundle

@@ -25,6 +25,8 @@ using namespace document_print_test;
 
 const auto* env = temp_company();
 
+// The same answers whether each call opens the table or a run keeps it
+// open over its lines (and finds each row it asks for, not the last one).
 TEST(EngineLines, CustomerItemDescriptions) {
     opcustin_row r{};
     std::memcpy(r.product, "PROD1               ", 20);
@@ -33,15 +35,19 @@ TEST(EngineLines, CustomerItemDescriptions) {
     std::snprintf(r.short_description, sizeof r.short_description, "Widget");
     std::snprintf(r.long_description, sizeof r.long_description, "Widget, blue, boxed");
     put_row("op/opcustin.m", r);
-    char code[21] = "x", desc[21] = "x", longer[41] = "x";
-    EXPECT_EQ(opcustin_read("PROD1", "CUST1", code, desc, longer), 1);
-    EXPECT_STREQ(code, "THEIR-1");
-    EXPECT_STREQ(desc, "Widget");
-    EXPECT_STREQ(longer, "Widget, blue, boxed");
-    for (const auto& [product, cust] : {std::pair{"PROD1", "CUST2"}, std::pair{"PROD", "CUST1"}}) {
-        EXPECT_EQ(opcustin_read(product, cust, code, desc, longer), 0) << product << cust;
-        EXPECT_STREQ(code, "");
-        EXPECT_STREQ(longer, "");
+    const dbi_handle kept(dbi_open("op/opcustin.m", 0, 0, 0));
+    ASSERT_TRUE(kept.ok());
+    for (const int handle : {-1, kept.get()}) {
+        char code[21] = "x", desc[21] = "x", longer[41] = "x";
+        EXPECT_EQ(opcustin_read_on(handle, "PROD1", "CUST1", code, desc, longer), 1) << handle;
+        EXPECT_STREQ(code, "THEIR-1");
+        EXPECT_STREQ(desc, "Widget");
+        EXPECT_STREQ(longer, "Widget, blue, boxed");
+        for (const auto& [product, cust] : {std::pair{"PROD1", "CUST2"}, std::pair{"PROD", "CUST1"}}) {
+            EXPECT_EQ(opcustin_read_on(handle, product, cust, code, desc, longer), 0) << product << cust << handle;
+            EXPECT_STREQ(code, "");
+            EXPECT_STREQ(longer, "");
+        }
     }
 }
 

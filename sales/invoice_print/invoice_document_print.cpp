@@ -672,6 +672,7 @@ void price_fields(const invoice_run_context& ctx, binder& b, bool hidden_net) {
          true},
         {"_pr", "pr_discamt", l.price_list_price, l.price_net_price, priced},
     };
+    line_vat_rates rates;
     for (const unit_prices& k : kinds) {
         const std::string suffix(k.suffix);
         if (!k.shown) {
@@ -683,9 +684,8 @@ void price_fields(const invoice_run_context& ctx, binder& b, bool hidden_net) {
         double list_net = 0, list_gross = 0, net = 0, gross = 0;
         {
             const errcode_kept kept;
-            line_net_gross(k.list, &l, &ctx.order_header, d, &list_net, &list_gross, &ctx.order_line_x);
-            line_net_gross(k.net, &l, &ctx.order_header, d, &net, &gross,
-                           &ctx.order_line_x);
+            line_net_gross(k.list, &l, &ctx.order_header, d, &list_net, &list_gross, &ctx.order_line_x, &rates);
+            line_net_gross(k.net, &l, &ctx.order_header, d, &net, &gross, &ctx.order_line_x, &rates);
         }
         if (hidden_net) {
             blank_alt(b, "list_nett" + suffix);
@@ -740,8 +740,8 @@ void description_fields(const invoice_run_context& ctx, binder& b) {
     b.text("long_for_unit", unit_long);
     if (!blank(field_text(l.price_unit))) b.text("pricing_unit", rtrim(field_text(l.price_unit)));
     char code[21] = {}, description[21] = {}, long_description[41] = {};
-    if (opcustin_read(product.c_str(), std::string(rtrim(field_text(h.customer))).c_str(), code, description,
-                      long_description)) {
+    if (opcustin_read_on(ctx.opcustin_handle, product.c_str(), std::string(rtrim(field_text(h.customer))).c_str(), code,
+                         description, long_description)) {
         if (blank(code) && blank(description) && blank(long_description)) {
             std::snprintf(code, sizeof code, "%s", product.c_str());
             std::snprintf(description, sizeof description, "%s", std::string(rtrim(field_text(l.description))).c_str());

@@ -130,7 +130,7 @@ void close_tables(invoice_run_context& ctx) {
     int* handles[] = {&ctx.opdet_handle,    &ctx.slcust_handle,         &ctx.stock_handle,
                       &ctx.opserv_handle,   &ctx.opcos_handle,          &ctx.intrastat_handle,
                       &ctx.schedule_handle, &ctx.schedule_line_handle,  &ctx.schedule_detail_handle,
-                      &ctx.memo_work_table};
+                      &ctx.memo_work_table, &ctx.opcustin_handle};
     for (int* h : handles) {
         if (*h >= 0) dbi_close(*h, 0);
         *h = -1;
@@ -464,6 +464,9 @@ int open_loop_tables(invoice_run_context& ctx) {
     ctx.slcust_handle = open_dir_table("SLFILESDD", "slcust.m", 1);
     if (ctx.stock_installed) ctx.stock_handle = open_dir_table("STFILESDD", "stock.m", 1);
     ctx.opserv_handle = open_dir_table("OPFILESDD", "opserv.m", 1);
+    // Without the table each printed line looks for it again, as one
+    // made meanwhile is then found.
+    ctx.opcustin_handle = open_dir_table("OPFILESDD", "opcustin.m", 0);
     if (std::strcmp(ctx.cos_posting, "YES") == 0) ctx.opcos_handle = open_dir_table("OPFILESDD", "opcos.m", 1);
     // The issue memos a consolidated invoice's batch details are read from:
     // consolidation copies the merged orders' memos to its lines.

@@ -228,6 +228,7 @@ struct invoice_run_context {
     int stock_handle = -1;
     int opserv_handle = -1;
     int opcos_handle = -1;
+    int opcustin_handle = -1;  // customer items, read for every printed line
     int schedule_handle = -1;
     int edi_header_handle = -1;
     int edi_detail_handle = -1;

@@ -598,6 +598,45 @@ TEST_F(NominalPosting, ALineToACodeThatDoesNotValidateRefusesTheBatchWithItsMess
     EXPECT_TRUE(transactions().empty());
 }
 
+// Each posting's currency and currency type are on file, whatever the
+// postings before it were in: one not on file refuses the batch by name,
+// in any place of the batch.
+TEST_F(NominalPosting, APostingInACurrencyOrTypeNotOnFileRefusesTheBatch) {
+    currency("EUR");
+    struct currency_case {
+        const char* name;
+        const char* currencies[3];
+        const char* types[3];
+        const char* message;  // "" when the batch posts
+    } cases[] = {
+        {"all known", {"GBP", "EUR", "GBP"}, {"01", "01", "01"}, ""},
+        {"unknown currency last", {"GBP", "GBP", "USD"}, {"01", "01", "01"}, "Currency USD is not on file"},
+        {"unknown currency between", {"EUR", "USD", "EUR"}, {"01", "01", "01"}, "Currency USD is not on file"},
+        {"unknown type after known", {"GBP", "GBP", "GBP"}, {"01", "02", "01"}, "Currency type 02 is not on file"},
+    };
+    for (const currency_case& c : cases) {
+        clear_table("nl/nltran.m");
+        std::filesystem::remove(runlog_path());
+        const nl_posting_header h = header();
+        std::vector<nl_posting_line> lines = {line("1000-100", 100), line("2000-100", -60), line("2000-200", -40)};
+        for (size_t i = 0; i < lines.size(); ++i) {
+            field_set(lines[i].currency, c.currencies[i]);
+            field_set(lines[i].currency_type, c.types[i]);
+        }
+        const std::string path = write_file("nlpost_cur.t", &h, lines);
+        const post_result r = post(path, "ENTER\n");
+        const std::string log = run_log();
+        if (!*c.message) {
+            EXPECT_EQ(r.result, 0) << c.name << "\n" << log;
+            EXPECT_EQ(transactions().size(), 3u) << c.name;
+            continue;
+        }
+        EXPECT_EQ(r.result, -1) << c.name;
+        EXPECT_NE(log.find(c.message), std::string::npos) << c.name << "\n" << log;
+        EXPECT_TRUE(transactions().empty()) << c.name;
+    }
+}
+
 // ---------------------------------------------------------------- processes
 
 TEST_F(NominalPosting, TwoProcessesPostingAtOnceGetDistinctNumbersAndBothBalances) {

@@ -126,14 +126,22 @@ double vat_rate_or_default(char* code_out, const char* code) {
 }
 
 double line_vat_amount(double value, opdet_row* line, int decimals, const opdet_x* excise) {
+    line_vat_rates rates;
+    return line_vat_amount_kept(value, line, decimals, excise, rates);
+}
+
+double line_vat_amount_kept(double value, opdet_row* line, int decimals, const opdet_x* excise, line_vat_rates& rates) {
     if (using_da0263()) return line->vat_amount + line->second_vat_amount;
     if (india(excise)) value += pellround(excise_on_top_rate(excise) / 100 * value, decimals, 0);
-    const double r1 = vat_rate_or_default(nullptr, line->vat_code);
-    double r2 = 0;
-    if (second_code(line)) {
-        vat_rate(line->second_vat_code, &r2, VAT_CHECK_SILENT);
-        line->net_value = value - vat_in(value, line->vat_rate, line->second_vat_rate, decimals);
+    if (!rates.known) {
+        rates.first = vat_rate_or_default(nullptr, line->vat_code);
+        rates.second = 0;
+        if (second_code(line)) vat_rate(line->second_vat_code, &rates.second, VAT_CHECK_SILENT);
+        rates.known = true;
     }
+    const double r1 = rates.first;
+    const double r2 = rates.second;
+    if (second_code(line)) line->net_value = value - vat_in(value, line->vat_rate, line->second_vat_rate, decimals);
     double vat = 0, base = value;
     if (inclusive(line)) {
         vat = second_code(line) ? pellround(r1 / 100 * line->net_value, decimals, 0)

@@ -30,6 +30,17 @@ double vat_rate_or_default(char* code_out, const char* code);
 // null) is charged on top of the value first when its code is on file and
 // not exempt and the line's excise is neither included nor exempt.
 double line_vat_amount(double value, opdet_row* line, int decimals, const opdet_x* excise);
+// The rates of a line's VAT codes, for callers that take the VAT of
+// several amounts of one line: looked up at the first amount, kept for
+// the others.
+struct line_vat_rates {
+    bool known = false;
+    double first = 0;   // vat_rate_or_default of the line's code
+    double second = 0;  // the second code's rate, where the line has one
+};
+// line_vat_amount with the line's rates from rates, which are looked up
+// into it when not yet known.
+double line_vat_amount_kept(double value, opdet_row* line, int decimals, const opdet_x* excise, line_vat_rates& rates);
 // Sets the line's VAT rate, VAT amount, second VAT rate and amount and net
 // value for the value x. With legal papers in use (using_legal_paper_doc)
 // the order's legal-paper rows take part when given (either may be null):

@@ -124,7 +124,24 @@ TEST_F(LineValues, VatOfInclusiveAndExclusiveLines) {
                       EXPECT_DOUBLE_EQ(l.net_value, c.net) << c.what;
                       // The line's total VAT for the same value agrees.
                       EXPECT_DOUBLE_EQ(line_vat_amount(c.value, &l, 2, nullptr), c.vat + c.second_vat) << c.what;
+                      // Rates kept over several amounts of the line give each
+                      // amount its own VAT, as looking them up each time does.
+                      line_vat_rates rates;
+                      for (const double share : {1.0, 0.5, 2.0}) {
+                          opdet_row looked = l, kept = l;
+                          EXPECT_DOUBLE_EQ(line_vat_amount_kept(c.value * share, &kept, 2, nullptr, rates),
+                                           line_vat_amount(c.value * share, &looked, 2, nullptr))
+                              << c.what << " " << share;
+                          EXPECT_DOUBLE_EQ(kept.net_value, looked.net_value) << c.what << " " << share;
+                          EXPECT_TRUE(rates.known);
+                      }
                   }
+                  // Kept rates are those of the line they were looked up for.
+                  opdet_row other = line("A100", 1, 'P');
+                  other.vat_inclusive[0] = 'N';
+                  field_set(other.vat_code, "S");
+                  line_vat_rates kept{true, 10, 0};
+                  EXPECT_DOUBLE_EQ(line_vat_amount_kept(100, &other, 2, nullptr, kept), 10);
                   char code[4];
                   EXPECT_DOUBLE_EQ(vat_rate_or_default(code, ""), 20);
                   EXPECT_STREQ(code, "");

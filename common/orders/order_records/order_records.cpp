@@ -12,6 +12,7 @@
 #include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
@@ -127,12 +128,11 @@ int opdet_next(int handle, const char* order_number, int after, opdet_row& row, 
     char key[OPDET_KEY_SIZE];
     if (order_line_key(key, order_number, after) != 0) return refused();
     // Positioned on the line "after" (or where it would stand), the next
-    // row in key order is the following line when it is of the order.
+    // row in key order is the following line when it is of the order. The
+    // positioning reads nothing of the row nor of its extensions.
     record_key k(key);
-    opdet_row probe{};
-    opdet_x probe_x{};
-    FXMarkColumns(OPDET_FILE, -1);
-    FileReadx(OPDET_FILE, RECORD_SLOT, handle, 'D', 1, k.text, 0, &probe, &probe_x, 0, sizeof probe, sizeof probe_x);
+    if (handle < 0) handle = FileOpen(OPDET_FILE, RECORD_SLOT);
+    ARead(handle, DBI_EQUAL, k.text, 1, 0, nullptr, 0);
     FXMarkColumns(OPDET_FILE, -1);
     if (!FileReadx(OPDET_FILE, RECORD_SLOT, handle, 'N', 1, k.text, 0, &row, &x, 0, sizeof row, sizeof x))
         return 0;

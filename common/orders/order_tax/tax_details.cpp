@@ -108,12 +108,14 @@ double order_lines_value(const char* order, int handle) {
 double order_lines_total() { return lines_total; }
 
 void line_net_gross(double amount, opdet_row* line, const ophead_row* header, int decimals, double* net,
-                    double* gross, const opdet_x* line_x) {
+                    double* gross, const opdet_x* line_x, line_vat_rates* rates) {
     double tax = 0;
     if (using_da0418())
         tax = aus_line_tax_value(line, decimals, header);
     else if (using_da0263())
         tax = line->vat_amount + line->second_vat_amount;
+    else if (rates)
+        tax = line_vat_amount_kept(amount, line, decimals, line_x, *rates);
     else
         tax = line_vat_amount(amount, line, decimals, line_x);
     if (line->vat_inclusive[0] == 'Y') {
@@ -131,9 +133,10 @@ void line_price_texts(char (*first)[TAX_PRICE_TEXT], char (*second)[TAX_PRICE_TE
     const bool ok = one_double_format(format);
     // Net and gross of a pair of prices, in the order net a, gross a, net
     // b, gross b.
+    line_vat_rates rates;
     const auto pair = [&](double a, double b, double out[4]) {
-        line_net_gross(a, line, header, decimals, &out[0], &out[1], line_x);
-        line_net_gross(b, line, header, decimals, &out[2], &out[3], line_x);
+        line_net_gross(a, line, header, decimals, &out[0], &out[1], line_x, &rates);
+        line_net_gross(b, line, header, decimals, &out[2], &out[3], line_x, &rates);
     };
     double values[4];
     pair(line->price_list_price, line->price_net_price, values);

@@ -8,6 +8,7 @@
 struct opdet_row;
 struct opdet_x;
 struct ophead_row;
+struct line_vat_rates;
 
 // One slot of a document's tax-rate table.
 #pragma pack(push, 1)
@@ -49,9 +50,10 @@ double order_lines_total();
 // gross = amount + tax, the tax being the Australian tax of one unit of
 // the line (DA0418, for prices; header: the order's header copy), the
 // line's stored VAT and second VAT (DA0263), else line_vat_amount of the
-// amount.
+// amount. rates, where given, keeps the line's VAT rates between calls for
+// amounts of the same line (line_vat_amount_kept).
 void line_net_gross(double amount, opdet_row* line, const ophead_row* header, int decimals, double* net,
-                    double* gross, const opdet_x* line_x);
+                    double* gross, const opdet_x* line_x, line_vat_rates* rates = nullptr);
 
 // Texts of a line's prices, each TAX_PRICE_TEXT bytes.
 constexpr int TAX_PRICE_TEXT = 21;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -135,6 +136,7 @@ struct outcome {
     std::string mode;     // the caller's mode afterwards
     int failure = 0;
     double value = 0;     // the movement value of the issue
+    stock_row stock{};    // the caller's stock record after the issue
 };
 
 outcome issue(const request& r, const std::function<void()>& before_commit = nullptr) {
@@ -157,6 +159,7 @@ outcome issue(const request& r, const std::function<void()>& before_commit = nul
                           r.description.c_str(), "SECOND", batch, "", &o.failure, r.project.c_str(), move);
     o.mode = mode;
     o.value = move.value;
+    o.stock = s;
     if (before_commit) before_commit();
     if (dbi_intrans()) dbi_commitx();
     dbi_close(h, 0);
@@ -363,16 +366,30 @@ TEST_F(StockIssue, TheStockRecordFollowsTheLetter) {
         SCOPED_TRACE(std::string(1, c.letter));
         put_row("st/stock.m", product(10));
         int period = 0;
+        // The child's record, carried back through a file of the test.
+        const std::string carried = std::string(std::getenv("VESTRA_ROOT")) + "/issued_stock";
         ASSERT_EQ(run([&] {
                       period = st_settings().stock_period;
                       request q;
                       q.letter = c.letter;
                       q.mode = "st";
                       q.qty = 2;
-                      EXPECT_DOUBLE_EQ(issue(q).issued, 2);
+                      const outcome o = issue(q);
+                      EXPECT_DOUBLE_EQ(o.issued, 2);
+                      FILE* f = std::fopen(carried.c_str(), "wb");
+                      ASSERT_TRUE(f);
+                      EXPECT_EQ(std::fwrite(&o.stock, sizeof o.stock, 1, f), 1u);
+                      std::fclose(f);
                   }).status,
                   0);
+        stock_row left_with_caller{};
+        FILE* f = std::fopen(carried.c_str(), "rb");
+        ASSERT_TRUE(f);
+        EXPECT_EQ(std::fread(&left_with_caller, sizeof left_with_caller, 1, f), 1u);
+        std::fclose(f);
         const stock_row after = stock_now();
+        // The caller's record is the one on file.
+        EXPECT_EQ(std::memcmp(&after, &left_with_caller, sizeof after), 0);
         EXPECT_DOUBLE_EQ(double{after.units}, 8);
         EXPECT_DOUBLE_EQ(stock_series_get(after, stock_series::month_to_date, c.category), 2 * c.sign);
         double period_issues = 0;

@@ -208,7 +208,9 @@ int fifo_issue_stock_update(char letter, int stock_handle, stock_row& stock, con
     stock_row current{};
     if (issue_stock_read(stock_handle, key, current, true) < 0) return -1;
     if (ARewrite(stock_handle, &stock, sizeof stock, 0) < 0) return -1;
-    if (issue_stock_read(stock_handle, key, stock, true) < 0) return -1;
+    // Inside a transaction the record stays held until its end and is as
+    // written; outside one the rewrite let it go, and it is taken again.
+    if (!dbi_intrans() && issue_stock_read(stock_handle, key, stock, true) < 0) return -1;
     return 0;
 }
 
