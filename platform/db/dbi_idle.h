@@ -4,3 +4,10 @@
 // The program is about to wait for its user: the stores give back what
 // they keep open between reads (the next read opens it again).
 void dbi_idle();
+
+// The program is about to wait for its user at where (a screen's field or
+// key). With VESTRA_IDLE_CHECK naming a file, a wait with a store taken
+// for writing by an open transaction (so that no other process can write
+// there until the user answers) appends a line to that file: for tests
+// and developers; nothing else changes.
+void dbi_idle_check(const char* where);

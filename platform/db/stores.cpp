@@ -196,6 +196,7 @@ int resolve_table(const char* path, bool create_store, table_ref& out) {
 void stores_close_all() { stores.clear(); }
 
 void dbi_idle() {
+    dbi_idle_check(nullptr);
     for (auto& [dir, se] : stores) se->store->idle();
 }
 

@@ -6,6 +6,7 @@
 // writers back. The locks of the rows it writes are kept until it ends, so
 // that nobody reads a row with lock, and changes it, while this process's
 // change of it is still uncommitted.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "platform/base/process.h"
 #include "platform/db/dbi_internal.h"
 #include "platform/db/after_commit.h"
+#include "platform/db/dbi_idle.h"
 #include "platform/db/runtime.h"
 
 namespace {
@@ -150,6 +152,46 @@ void txn_write_done() {
 }
 
 bool txn_open() { return depth > 0 || discrete_depth > 0; }
+
+namespace {
+
+// The file of VESTRA_IDLE_CHECK, "" when the check is off (read once).
+const std::string& idle_check_file() {
+    static const std::string file = [] {
+        const char* v = std::getenv("VESTRA_IDLE_CHECK");
+        return std::string(v ? v : "");
+    }();
+    return file;
+}
+
+// The program's command line, words apart by blanks.
+std::string command_line() {
+    std::string line;
+    FILE* f = std::fopen("/proc/self/cmdline", "r");
+    if (!f) return line;
+    for (int c; (c = std::fgetc(f)) != EOF;) line += c ? static_cast<char>(c) : ' ';
+    std::fclose(f);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
+
+}  // namespace
+
+void dbi_idle_check(const char* where) {
+    if (idle_check_file().empty()) return;
+    if (outer.writing.empty() && discrete.writing.empty()) return;
+    std::string line = command_line() + " waits at " + (where && *where ? where : "a key") +
+                       " with a write transaction open on";
+    for (const txn_level* level : {&outer, &discrete})
+        for (const store_entry* se : level->writing) line += " " + se->dir;
+    line += "\n";
+    const int fd = ::open(idle_check_file().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    // One write, so that the lines of processes running at once stay whole.
+    if (::write(fd, line.data(), line.size()) < 0) {
+    }
+    ::close(fd);
+}
 
 bool txn_holds(store_entry* se) { return has(outer.writing, se) || has(discrete.writing, se); }
 

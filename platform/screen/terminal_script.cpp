@@ -14,6 +14,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/base/utf8.h"
+#include "platform/db/dbi_idle.h"
 #include "platform/screen/keys.h"
 #include "platform/screen/terminal.h"
 
@@ -223,6 +224,7 @@ public:
         std::string where = r.secret ? std::string("password") : r.form + "." + r.field;
         if (r.element > 0) where += "[" + std::to_string(r.element) + "]";
         write("READ " + where + (r.secret ? "" : " = " + quoted(text)));
+        dbi_idle_check(("READ " + where).c_str());
         for (;;) {
             const script_entry& e = take("READ " + where);
             if (e.kind == script_entry::text_line) {
@@ -242,6 +244,7 @@ public:
     }
 
     int read_key(std::string_view waiting_for) override {
+        dbi_idle_check(std::string(waiting_for).c_str());
         for (;;) {
             const script_entry& e = take(std::string(waiting_for));
             if (e.kind == script_entry::text_line) {

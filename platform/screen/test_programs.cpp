@@ -168,7 +168,8 @@ std::vector<std::string> program_environment(const std::filesystem::path& root, 
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string v = *e;
-        if (v.rfind("VESTRA_", 0) != 0 || v.rfind("VESTRA_PG", 0) == 0 || v.rfind("VESTRA_BACKEND", 0) == 0)
+        if (v.rfind("VESTRA_", 0) != 0 || v.rfind("VESTRA_PG", 0) == 0 || v.rfind("VESTRA_BACKEND", 0) == 0 ||
+            v.rfind("VESTRA_IDLE_CHECK=", 0) == 0)
             env.push_back(v);
     }
     const char* home = std::getenv("VESTRA_HOME");

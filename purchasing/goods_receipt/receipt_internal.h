@@ -174,6 +174,11 @@ struct porecp_entry {
 // Under deferred updates: commits the line's transaction and releases the
 // order header and the lock row.
 void porecp_release(porecp_run& r);
+// Without deferred updates: commits what the receipt has written so far
+// and goes on in a new transaction with every lock still held, so that no
+// other clerk waits for this one's writes while this clerk types. A
+// failed commit ends the program through the error end.
+void porecp_save(porecp_run& r);
 // Under deferred updates: takes the receipt's lock row, the linked sales
 // order (back-to-back) and the order header again (pop-ups when popups,
 // run-log lines otherwise). 0 locked; 1 the receipt was lost; 2 the order

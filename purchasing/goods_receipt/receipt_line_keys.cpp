@@ -101,16 +101,9 @@ int line_column(char* out, size_t size, const char* row) {
     return 0;
 }
 
-}  // namespace
-
-void porecp_line_table_reset() {
-    if (table.handle >= 0) dbi_drop(table.path, 1, 0);
-    if (table.handle >= 0 && copen(table.path, 1, &table.handle) < 0) table.handle = -1;
-    table.filled = false;
-}
-
-void porecp_line_table_fill(porecp_run& r) {
-    if (table.filled || !table_open()) return;
+// The lines of the order into the work table (made the first time).
+void table_fill(porecp_run& r) {
+    if (!table_open()) return;
     table.filled = true;
     char path[512] = {};
     buildpath(path, "POFILESDD", "posinf.m");
@@ -149,6 +142,26 @@ void porecp_line_table_fill(porecp_run& r) {
         }
         dbi_write(table.handle, &row, sizeof row, 0);
     }
+}
+
+}  // namespace
+
+// The work table is the clerk's own: its changes are saved at once rather
+// than with the receipt, whose transaction would otherwise hold the work
+// store of every clerk until this one's receipt ends.
+void porecp_line_table_reset() {
+    dbi_discrete_beginx();
+    if (table.handle >= 0) dbi_drop(table.path, 1, 0);
+    if (table.handle >= 0 && copen(table.path, 1, &table.handle) < 0) table.handle = -1;
+    dbi_discrete_commitx();
+    table.filled = false;
+}
+
+void porecp_line_table_fill(porecp_run& r) {
+    if (table.filled) return;
+    dbi_discrete_beginx();
+    table_fill(r);
+    dbi_discrete_commitx();
 }
 
 int porecp_line_lookup(porecp_run& r) {

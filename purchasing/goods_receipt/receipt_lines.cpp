@@ -851,6 +851,7 @@ row_result row_store(porecp_run& r, porecp_entry& e, int row, const std::string&
     if (!line_update(r, e)) porecp_error_end(r, "line_write_failed", line_key);
     row_show(r, row, l);
     if (r.s.deferred) porecp_release(r);
+    else porecp_save(r);
     return row_result::next;
 }
 
@@ -1036,6 +1037,7 @@ void porecp_receive_all(porecp_run& r) {
         if (!line_update(r, e, false)) porecp_error_end(r, "line_write_failed", key);
         row_show(r, row, l);
         if (r.s.deferred) porecp_release(r);
+        else porecp_save(r);
     }
     putfield("receipt_details", "in_progress", "");
     fpopmsg(all || !r.s.deferred ? "order_allocated" : "order_not_allocated");

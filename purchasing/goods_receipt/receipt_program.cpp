@@ -263,6 +263,12 @@ void porecp_release(porecp_run& r) {
     while (dbi_intrans()) dbi_commitx();
 }
 
+void porecp_save(porecp_run& r) {
+    if (r.s.deferred || !dbi_intrans()) return;
+    if (dbi_commitx() < 0) porecp_error_end(r, "receipt_not_saved", r.rc.transaction);
+    dbi_beginx();
+}
+
 int porecp_relock(porecp_run& r, bool popups) {
     if (!r.s.deferred) return 0;
     if (porech_in_use(r.t.lock, r.rc.transaction) || !porech_lock(r.t.lock, r.rc.transaction)) return 1;
@@ -807,6 +813,7 @@ void sales_order_release(porecp_run& r, const std::string& order) {
 }
 
 void receipt_end(porecp_run& r) {
+    porecp_save(r);
     if (r.s.print_grn == 'A' ||
         (r.s.print_grn == 'O' && poplist_keys({fmsg("print_f10_f1")}, {1, 10}) == 10)) {
         char heading[40];
@@ -831,6 +838,7 @@ void receipt_end(porecp_run& r) {
                                                 : (type == "BOTH" || type == "NEGATIVE");
         if (offer && poplist_keys({fmsg("debit_f9_f1")}, {1, 9}) == 9) {
             porecp_reservation_remove(r.t.receipt, r.rc.transaction);
+            porecp_save(r);
             // The debit notes have the screen to themselves.
             closform(FORM);
             if (debit_hook)
@@ -870,6 +878,7 @@ bool orders_loop(porecp_run& r, int first_key) {
         }
         // The fiscal values of the order received last go to its tax lines.
         if (!porecp_legal_apply(r)) porecp_error_end(r, "receipt_not_saved", r.rc.transaction);
+        porecp_save(r);
         if (!first) {
             fkeys(fmsg("fkeys_6"));
             allowkey({1, 2, 4, 9, 0});
@@ -996,12 +1005,20 @@ bool receipt_header(porecp_run& r) {
                 fpopmsg("already_used", r.rc.transaction);
                 continue;
             }
-            dbi_beginx();
+            // The reservation is saved at once: it holds the number while
+            // the receipt is entered, and the receipt's writes are saved as
+            // they are made, so that no clerk waits for another's.
+            dbi_discrete_beginx();
             if (porecp_reservation_write(r.t.receipt, r.rc.transaction) < 0) {
-                dbi_abortx();
+                dbi_discrete_commitx();  // nothing was written
                 fpopmsg("already_used", r.rc.transaction);
                 continue;
             }
+            if (dbi_discrete_commitx() < 0) {
+                fpopmsg("already_used", r.rc.transaction);
+                continue;
+            }
+            dbi_beginx();
             r.rc.line_counter = 0;
         } else {
             if (porech_in_use(r.t.lock, r.rc.transaction)) {
@@ -1102,9 +1119,12 @@ bool receipt_header(porecp_run& r) {
             porech_unlock(r.t.lock);
             while (dbi_intrans()) dbi_commitx();
         }
+        if (!r.s.deferred) porecp_save(r);
         if (!orders_loop(r, k)) {
-            // The receipt's one transaction was lost with a failed stock update.
+            // What the failed stock update wrote is taken back; the lines
+            // saved before it stay, and the reservation goes.
             while (dbi_intrans()) dbi_abortx();
+            if (!r.s.deferred) porecp_reservation_remove(r.t.receipt, r.rc.transaction);
             order_unlock(r);
             closform(FORM);
             return true;

@@ -1308,19 +1308,30 @@ void killed_at_second_line(grn_company& co, bool line_by_line) {
     dbi_unlock(h, 0);
 }
 
-TEST(GoodsReceiptKilled, InOneTransactionNothingOfTheReceiptRemains) {
+// Without deferred updates each accepted line is saved whole at once (a
+// receipt held open in one transaction would hold every other clerk's
+// writes): the first line stays done, the second not at all, and the
+// number stays taken by its reservation.
+TEST(GoodsReceiptKilled, WithoutDeferredUpdatesEachSavedLineIsWhole) {
     grn_company co;
     co.add_order("000125", "S001", 'P');
     co.add_line("000125", 1, 10, 5, "20/01/24", 0, "P1");
     co.add_line("000125", 2, 10, 5, "20/01/24", 0, "P2");
     co.stock("P2", 0, 10);
     killed_at_second_line(co, false);
-    EXPECT_EQ(+co.lines("000125").at(0).qty_received, 0);
-    EXPECT_EQ(+co.stock_of("P1").units, 0);
-    EXPECT_EQ(+co.stock_of("P1").on_order_qty, 10);
-    EXPECT_TRUE(co.layers().empty());
-    // Not even the reservation of the number.
-    EXPECT_TRUE(co.narrow_rows().empty());
+    EXPECT_EQ(+co.lines("000125").at(0).qty_received, 4);
+    EXPECT_EQ(+co.stock_of("P1").units, 4);
+    EXPECT_EQ(+co.stock_of("P1").on_order_qty, 6);
+    EXPECT_EQ(co.layers().size(), 1u);
+    EXPECT_EQ(+co.lines("000125").at(1).qty_received, 0);
+    EXPECT_EQ(+co.stock_of("P2").units, 0);
+    int lines = 0, reservations = 0;
+    for (const porecp_row& record : co.narrow_rows()) {
+        EXPECT_EQ(text(record.grn_number, 8), "Q00042");
+        ++(text(record.supp_no, 10) == "dummy" ? reservations : lines);
+    }
+    EXPECT_EQ(lines, 1);
+    EXPECT_EQ(reservations, 1);
 }
 
 TEST(GoodsReceiptKilled, LineByLineEachLineIsWholeAndTheReceiptContinues) {

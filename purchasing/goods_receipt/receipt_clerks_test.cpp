@@ -1,0 +1,107 @@
+// Two clerks receiving goods at once: while one clerk's receipt stands on
+// its line screen, a second clerk takes the next number and saves at
+// once, and no program waits for its clerk with the company's writes held.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/base/build_paths.h"
+#include "platform/screen/test_programs.h"
+#include "purchasing/goods_receipt/receipt_test_support.h"
+
+namespace {
+
+class GoodsReceiptClerks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string tmux = terminal_pane::find_tmux();
+        if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+        pane_ = std::make_unique<terminal_pane>(tmux, co_.dir());
+        check_ = co_.dir() / "idle_check.txt";
+    }
+    std::vector<std::string> environment() const {
+        std::vector<std::string> env = co_.environment();
+        env.push_back("VESTRA_IDLE_CHECK=" + check_.string());
+        return env;
+    }
+    // The second clerk's run of script: its exit status, -1 when it has not
+    // ended within seconds (it is then killed).
+    int second_clerk(const std::string& script, int seconds) const {
+        const std::filesystem::path script_path = co_.dir() / "second_script.txt";
+        std::ofstream(script_path) << script;
+        std::vector<std::string> env = environment();
+        env.push_back("VESTRA_SCRIPT=" + script_path.string());
+        env.push_back("VESTRA_TRANSCRIPT=" + (co_.dir() / "second_transcript.txt").string());
+        const int pid = start_program({VESTRAP_BIN, "vstr_porecp"}, env, co_.dir() / "second_stderr.txt");
+        if (pid < 0) return -1;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        int st = 0;
+        while (std::chrono::steady_clock::now() < end) {
+            if (waitpid(pid, &st, WNOHANG) == pid) return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, &st, 0);
+        return -1;
+    }
+    grn_company co_;
+    std::unique_ptr<terminal_pane> pane_;
+    std::filesystem::path check_;
+};
+
+}  // namespace
+
+// Without deferred updates the receipt is held by its reservation and the
+// order by its lock, not by the company's writes: the second clerk's F6
+// and the save of its number come at once, and the first clerk's line is
+// received as it would be alone.
+TEST_F(GoodsReceiptClerks, ASecondClerkTakesANumberWhileTheFirstIsOnTheLines) {
+    co_.printed_order("000125", {{10, 0}});
+    ASSERT_TRUE(pane_->start(environment(), {VESTRAP_BIN, "vstr_porecp"}));
+    ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
+    pane_->keys({"F6"});
+    ASSERT_TRUE(pane_->wait_for("00042")) << pane_->screen();
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("F4 Receive all")) << pane_->screen();
+    pane_->keys({"Tab"});
+    pane_->type("S001");
+    pane_->keys({"Tab", "Tab", "Tab", "Tab", "Tab"});
+    pane_->type("000125");
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("F4 Back orders")) << pane_->screen();
+
+    // The number and its reservation saved, then given back; the number
+    // taken stays taken.
+    EXPECT_EQ(second_clerk("F6\nF9\nF1\nF1\n", 8), 0)
+        << read_file(co_.dir() / "second_transcript.txt") << read_file(co_.dir() / "second_stderr.txt");
+    EXPECT_NE(read_file(co_.dir() / "second_transcript.txt").find("00043"), std::string::npos)
+        << read_file(co_.dir() / "second_transcript.txt");
+    EXPECT_EQ(co_.key("POLASTREC"), "00043");
+    // The first clerk's number was not given twice meanwhile.
+    EXPECT_EQ(second_clerk("F6\nF1\nF1\n", 8), 0) << read_file(co_.dir() / "second_transcript.txt");
+    EXPECT_NE(read_file(co_.dir() / "second_transcript.txt").find("00044"), std::string::npos)
+        << read_file(co_.dir() / "second_transcript.txt");
+
+    pane_->type("6");
+    pane_->keys({"Tab"});
+    pane_->type("n");
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("F1 End receipt")) << pane_->screen();
+    pane_->keys({"F1"});
+    ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
+    pane_->keys({"F1"});
+    EXPECT_EQ(pane_->status(), "exit=0\n") << pane_->screen();
+    const podet_row line = co_.lines("000125").at(0);
+    EXPECT_EQ(+line.qty_received, 6);
+    EXPECT_EQ(line.status[0], 'R');
+    EXPECT_EQ(+co_.stock_of("P1").on_order_qty, 0);
+    EXPECT_EQ(read_file(check_), "") << "a clerk's wait held the company's writes";
+}
