@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -489,11 +490,20 @@ row_result stock_failed(porecp_run& r) {
     }
 }
 
-// Enters one row of the page. key: the key that ends the page (out);
-// asked: the clerk went to this line (F10, F11), so a completed line says
-// why it is passed over.
-row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& end_key, bool asked) {
-    porecp_entry e;
+// A row's line given back: its lock (and its stock's, held apart from a
+// deferred receipt) and, when deferred, the receipt's.
+void row_leave(porecp_run& r, const porecp_entry& e) {
+    dbi_unlock(r.t.line, 0);
+    if (e.has_stock && !r.s.deferred) dbi_unlock(r.t.stock, 0);
+    if (r.s.deferred) porecp_release(r);
+}
+
+// The row's line read and locked, with its stock. A result when the row
+// ends here: the receipt was lost, or the line is passed over (completed,
+// a tax line, a bundle part before its bundle, a contract that takes no
+// receipts, a stock record missing).
+std::optional<row_result> row_begin(porecp_run& r, const std::string& line_key, int& end_key, bool asked,
+                                    porecp_entry& e) {
     if (r.s.deferred) {
         const int relocked = porecp_relock(r, true);
         if (relocked == 1) porecp_error_end(r, "receipt_in_use", r.rc.transaction);
@@ -513,16 +523,14 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
         // its goods are received and invoiced, nothing more comes or goes back.
         if (asked && l.line_type[0] != 'C' && l.status[0] == 'C')
             fpopmsg("line_complete", std::string(trim(std::string_view(l.order_line_no, 4))));
-        dbi_unlock(r.t.line, 0);
-        if (r.s.deferred) porecp_release(r);
+        row_leave(r, e);
         return row_result::next;
     }
     // A line bought under the order's contract is received only while the
     // contract line takes receipts.
     const std::string contract = text_of(r.o.x.contract_no, sizeof r.o.x.contract_no);
     if (!porecp_contract_check(r, contract.c_str(), line_key.c_str())) {
-        dbi_unlock(r.t.line, 0);
-        if (r.s.deferred) porecp_release(r);
+        row_leave(r, e);
         return row_result::next;
     }
     e.before = l;
@@ -530,230 +538,289 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
     e.more_before = l.status[0] == 'R' ? 'n' : ' ';
     e.stock_dp = digit_or(l.stock_unit_dp, r.s.qty_dp);
     e.tran_dp = digit_or(l.trans_unit_dp, r.s.qty_dp);
-    if (is_stock_line(r, l)) {
-        if (!porecp_stock_read(r, e, !r.s.deferred)) {
-            fpopmsg("stock_missing_skip", text_of(l.warehouse, 4) + text_of(l.product, 22));
-            dbi_unlock(r.t.line, 0);
-            if (r.s.deferred) porecp_release(r);
-            return row_result::next;
-        }
+    if (is_stock_line(r, l) && !porecp_stock_read(r, e, !r.s.deferred)) {
+        fpopmsg("stock_missing_skip", text_of(l.warehouse, 4) + text_of(l.product, 22));
+        row_leave(r, e);
+        return row_result::next;
     }
+    return std::nullopt;
+}
 
+// What the clerk types on a row, kept across the tries of its entry. A
+// bundle's component follows its bundle without a question, once.
+struct row_fields {
+    row_fields(const porecp_run& r, const porecp_entry& e) {
+        more[0] = e.more_before == 'n' ? 'n' : '\0';
+        if (r.s.valuation == 'C') std::snprintf(cost, sizeof cost, "%.*f", r.s.value_dp, e.line.tran_exp_fcost);
+        automatic = !text_of(e.line.bundle_line_ref, sizeof e.line.bundle_line_ref).empty() && r.o.follow_on;
+    }
     char quantity[24] = "", cost[24] = "", more[2] = "", returned[24] = "";
-    more[0] = e.more_before == 'n' ? 'n' : '\0';
-    if (r.s.valuation == 'C') std::snprintf(cost, sizeof cost, "%.*f", r.s.value_dp, l.tran_exp_fcost);
-    const line_keys keys = line_keys_of(r, e);
-    const int returned_field = r.s.valuation == 'C' ? 4 : 3;
-    bool automatic = bundle_part && r.o.follow_on;
+    bool automatic = false;
     bool tried = false;
-    for (;;) {
-        int k = 9;
-        // A component whose share the checks refuse is entered by the clerk.
-        if (automatic && tried) automatic = false;
-        tried = true;
-        if (automatic) {
-            std::snprintf(quantity, sizeof quantity, "%.*f", e.tran_dp, l.tran_order_qty * r.o.follow_ratio);
-            more[0] = r.o.follow_more;
-            returned[0] = '\0';
-        } else {
-            useform("receipt_details");
-            fkeys(keys.line1, keys.line2);
-            allowkey(keys.allowed.data());
-            if (r.s.valuation == 'C')
-                k = getfield("receipt_details", 0,
-                             {{"quantity", "", field_ref(quantity), row},
-                              {"cost", "", field_ref(cost), row},
-                              {"more_to_come", "", field_ref(more), row},
-                              {"returned", "", field_ref(returned), row}});
-            else
-                k = getfield("receipt_details", 0,
-                             {{"quantity", "", field_ref(quantity), row},
-                              {"more_to_come", "", field_ref(more), row},
-                              {"returned", "", field_ref(returned), row}});
-            allowkey({});
-        }
-        if (k == 1 || k == 3 || k == 6) {
-            dbi_unlock(r.t.line, 0);
-            if (r.s.deferred) porecp_release(r);
-            end_key = k;
-            return row_result::end_page;
-        }
-        if ((k == 4 || k == 8) && !product_on_file(r, l)) continue;
-        if (k == 4) {
-            porecp_show_backorders((text_of(l.warehouse, 4) + text_of(l.product, 22)).c_str());
-            continue;
-        }
-        if (k == 2) {
-            porecp_tech_pages(r, e);
-            continue;
-        }
-        if (k == 5) {
-            porecp_dnq_entry(e);
-            continue;
-        }
-        if (k == 7) {
-            if (fieldnum == 1)
-                porecp_units_convert(r, e, quantity, sizeof quantity);
-            else if (fieldnum == returned_field)
-                porecp_units_convert(r, e, returned, sizeof returned);
-            else
-                fpopmsg("no_united_fld");
-            continue;
-        }
-        if (k == 8) {
-            porecp_stock_roll(r, e);
-            continue;
-        }
-        if (k == 11 || k == 10) {
-            const int index = k == 11 ? line_asked(r) : porecp_line_lookup(r);
-            if (index < 0) continue;
-            dbi_unlock(r.t.line, 0);
-            if (e.has_stock && !r.s.deferred) dbi_unlock(r.t.stock, 0);
-            if (r.s.deferred) porecp_release(r);
-            r.o.goto_index = index;
-            end_key = 11;
-            return row_result::end_page;
-        }
-        if (k != 9) continue;
+};
 
-        // The checks of the quantity, in their order.
-        if (!parse(quantity, e.tran_dp, &e.entered)) {
-            fpopmsg("invalid_quantity");
-            continue;
-        }
-        // Goods counted in another unit arrive in whole stock units.
-        if (keys.units && r.s.multi_unit > 0) {
-            const double s = stock_units(l, e.entered);
-            if (std::fabs(s - pellround(s, e.stock_dp)) > 1e-8) {
-                fpopmsg("invalid_qty_conv");
-                continue;
-            }
-        }
-        const int sn_dp = r.s.qty_dp;
-        const bool serial = e.has_stock && e.stock.serial_numbered[0] == 'S';
-        const double total_stock = stock_units(l, l.tran_recd_qty + e.entered);
-        e.delta = pellround(total_stock, serial ? sn_dp : e.stock_dp) - l.qty_received;
-        if (serial && (pellround(e.delta, 0) + 5e-11 - pellround(e.delta, sn_dp) > 1e-8 ||
-                       pellround(e.delta, sn_dp) + 5e-11 - pellround(e.delta, 0) > 1e-8)) {
-            fpopmsg("invalid_sn_quantity");
-            continue;
-        }
-        if (l.qty_received + e.delta < -1e-9) {
-            fpopmsg("invalid_quantity");
-            continue;
-        }
-        const std::string order_no = text_of(r.o.header.order_no, 10);
-        if (e.delta < 0 && r.s.back_to_back &&
-            (r.o.linked_sales_order[0] || b2b_link_find(order_no.c_str(), 2))) {
-            fpopmsg("invalid_quantity");
-            continue;
-        }
-        if (e.delta < 0 && e.has_stock) {
-            const double free = e.stock.units - spall_allocated_total(e.stock);
-            if (free < -e.delta) {
-                fpopmsg("no_free_stock");
-                continue;
-            }
-        }
-        const std::string tolerance = r.s.da0533 ? line_tolerance(r, e) : std::string();
-        const bool tolerated = r.s.da0533 && tolerance != "-1";
-        const double tran_value = l.tran_recd_qty + e.entered;
-        if (pellround(l.qty_received + e.delta, e.stock_dp) > pellround(l.qty_ordered, e.stock_dp)) {
-            if (tolerated) {
-                if (tol_check_value(tolerance.c_str(), l.tran_orig_orderq, tran_value, e.tran_dp) > 0) {
-                    if (!r.s.goods_beyond_order) {
-                        fpopmsg("exceeds_del_tol");
-                        continue;
-                    }
-                    if (poplist_keys({fmsg("tol_qty_warning"), fmsg("list_19")}, {1, 9}) != 9) continue;
-                }
-            } else {
-                if (!r.s.goods_beyond_order) {
-                    fpopmsg("exceeds_order");
-                    continue;
-                }
-                if (poplist_keys({fmsg("qty_warning"), fmsg("list_19")}, {1, 9}) != 9) continue;
-            }
-        }
-        const char typed_more = static_cast<char>(std::tolower(static_cast<unsigned char>(more[0])));
-        if (tolerated && typed_more == 'n' && e.more_before != 'n' &&
-            tol_check_value(tolerance.c_str(), l.tran_orig_orderq, tran_value, e.tran_dp) < 0 &&
-            poplist_keys({fmsg("qty_under_warning"), fmsg("list_19")}, {1, 9}) != 9)
-            continue;
-        if (!parse(returned, e.tran_dp, &e.ret_entered) || e.ret_entered < 0) {
-            fpopmsg("return_qty_invalid");
-            continue;
-        }
-        e.ret_delta = pellround(stock_units(l, l.tran_qty_returned + e.ret_entered), e.stock_dp) - l.qty_returned;
-
-        // More to come, when the clerk left it blank.
-        char flag = static_cast<char>(std::tolower(static_cast<unsigned char>(more[0])));
-        if ((flag == '\0' || flag == ' ') && tolerated && e.entered != 0) {
-            flag = tol_check_value(tolerance.c_str(), l.tran_orig_orderq, tran_value, e.tran_dp) < 0 ? 'y' : 'n';
-            more[0] = flag;
-            putarray("receipt_details", "more_to_come", row, std::string(1, flag));
-        } else if (flag == '\0' || flag == ' ') {
-            if (pellround(l.qty_received + e.delta, e.stock_dp) >= pellround(l.qty_ordered, e.stock_dp)) {
-                flag = 'n';
-            } else {
-                flag = 'y';
-                if (r.s.fulfil_percent >= 0 && l.qty_ordered != 0) {
-                    const double percent =
-                        pellround((l.qty_received + e.delta - e.ret_delta) / l.qty_ordered * 100, 2);
-                    if (percent > r.s.fulfil_percent) {
-                        flag = 'n';
-                        if (poplist_keys({fmsg("accept_auto_fulfil"), fmsg("f1chng_f9acc")}, {1, 9}) == 1)
-                            flag = 'y';
-                    }
-                }
-            }
-            more[0] = flag;
-            putarray("receipt_details", "more_to_come", row, std::string(1, flag));
-        }
-        if (e.delta == 0 && e.ret_entered == 0 && (flag == 'y' || flag == e.more_before)) {
-            dbi_unlock(r.t.line, 0);
-            if (e.has_stock && !r.s.deferred) dbi_unlock(r.t.stock, 0);
-            if (r.s.deferred) porecp_release(r);
-            return row_result::next;
-        }
-        if (r.s.valuation == 'C' && e.delta >= 0) {
-            double value = 0;
-            if (!parse(cost, r.s.value_dp, &value) || trim(cost).empty()) {
-                fpopmsg("invalid_cost");
-                continue;
-            }
-            l.tran_exp_fcost = value;
-            const double per_tran = stock_units(l, 1);
-            l.foreign_exp_cost = per_tran == 0 ? value : value / per_tran;
-            if (!porecp_legal_cost(r, e, r.s.value_dp)) continue;
-        }
-        base_costs(r, l);
-        if (flag != 'y' && flag != 'n') {
-            fpopmsg("invalid_more");
-            continue;
-        }
-        e.more = flag;
-        if (e.delta < 0 || e.ret_entered > 0) {
-            if (!return_details(r, e, e.delta < 0)) continue;
-        }
-        // A line with landed costs belongs to a shipment.
-        if (r.s.landed_costs && l.line_type[0] != 'B' && e.entered != 0 && trim(r.rc.ship_ref).empty()) {
-            poadmat_row code{};
-            if (porecp_landed_code(r, e, code) && !ship_ref_asked(r)) {
-                more[0] = e.more_before == 'n' ? 'n' : '\0';
-                continue;
-            }
-        }
-        if (r.s.da0361 && e.delta != 0) {
-            if (!location_split(r, e, false)) {
-                more[0] = '\0';
-                continue;
-            }
-        }
-        break;
+// The row's fields entered (or filled from the bundle); the key that ended
+// the entry.
+int row_fields_entered(porecp_run& r, const porecp_entry& e, int row, const line_keys& keys, row_fields& f) {
+    // A component whose share the checks refuse is entered by the clerk.
+    if (f.automatic && f.tried) f.automatic = false;
+    f.tried = true;
+    if (f.automatic) {
+        std::snprintf(f.quantity, sizeof f.quantity, "%.*f", e.tran_dp, e.line.tran_order_qty * r.o.follow_ratio);
+        f.more[0] = r.o.follow_more;
+        f.returned[0] = '\0';
+        return 9;
     }
+    useform("receipt_details");
+    fkeys(keys.line1, keys.line2);
+    allowkey(keys.allowed.data());
+    int k;
+    if (r.s.valuation == 'C')
+        k = getfield("receipt_details", 0,
+                     {{"quantity", "", field_ref(f.quantity), row},
+                      {"cost", "", field_ref(f.cost), row},
+                      {"more_to_come", "", field_ref(f.more), row},
+                      {"returned", "", field_ref(f.returned), row}});
+    else
+        k = getfield("receipt_details", 0,
+                     {{"quantity", "", field_ref(f.quantity), row},
+                      {"more_to_come", "", field_ref(f.more), row},
+                      {"returned", "", field_ref(f.returned), row}});
+    allowkey({});
+    return k;
+}
 
-    // The line's status.
+// What a key other than F9 does on a row: a result when it ends the page
+// (end_key set), none when the clerk enters the row again.
+std::optional<row_result> row_other_key(porecp_run& r, porecp_entry& e, int k, row_fields& f, int& end_key) {
+    podet_row& l = e.line;
+    if (k == 1 || k == 3 || k == 6) {
+        dbi_unlock(r.t.line, 0);
+        if (r.s.deferred) porecp_release(r);
+        end_key = k;
+        return row_result::end_page;
+    }
+    if ((k == 4 || k == 8) && !product_on_file(r, l)) return std::nullopt;
+    if (k == 4) {
+        porecp_show_backorders((text_of(l.warehouse, 4) + text_of(l.product, 22)).c_str());
+    } else if (k == 2) {
+        porecp_tech_pages(r, e);
+    } else if (k == 5) {
+        porecp_dnq_entry(e);
+    } else if (k == 7) {
+        const int returned_field = r.s.valuation == 'C' ? 4 : 3;
+        if (fieldnum == 1)
+            porecp_units_convert(r, e, f.quantity, sizeof f.quantity);
+        else if (fieldnum == returned_field)
+            porecp_units_convert(r, e, f.returned, sizeof f.returned);
+        else
+            fpopmsg("no_united_fld");
+    } else if (k == 8) {
+        porecp_stock_roll(r, e);
+    } else if (k == 11 || k == 10) {
+        const int index = k == 11 ? line_asked(r) : porecp_line_lookup(r);
+        if (index < 0) return std::nullopt;
+        row_leave(r, e);
+        r.o.goto_index = index;
+        end_key = 11;
+        return row_result::end_page;
+    }
+    return std::nullopt;
+}
+
+// The delivery tolerance of the line (DA0533) and what it is measured on.
+struct row_tolerance {
+    std::string text;
+    bool applies = false;
+    double tran_value = 0;
+};
+
+// The quantity typed, as stock units and against the line, the order's
+// sales link and the free stock. False (said) when it is refused.
+bool row_quantity_valid(porecp_run& r, porecp_entry& e, const line_keys& keys, const row_fields& f) {
+    const podet_row& l = e.line;
+    if (!parse(f.quantity, e.tran_dp, &e.entered)) {
+        fpopmsg("invalid_quantity");
+        return false;
+    }
+    // Goods counted in another unit arrive in whole stock units.
+    if (keys.units && r.s.multi_unit > 0) {
+        const double s = stock_units(l, e.entered);
+        if (std::fabs(s - pellround(s, e.stock_dp)) > 1e-8) {
+            fpopmsg("invalid_qty_conv");
+            return false;
+        }
+    }
+    const int sn_dp = r.s.qty_dp;
+    const bool serial = e.has_stock && e.stock.serial_numbered[0] == 'S';
+    const double total_stock = stock_units(l, l.tran_recd_qty + e.entered);
+    e.delta = pellround(total_stock, serial ? sn_dp : e.stock_dp) - l.qty_received;
+    if (serial && (pellround(e.delta, 0) + 5e-11 - pellround(e.delta, sn_dp) > 1e-8 ||
+                   pellround(e.delta, sn_dp) + 5e-11 - pellround(e.delta, 0) > 1e-8)) {
+        fpopmsg("invalid_sn_quantity");
+        return false;
+    }
+    if (l.qty_received + e.delta < -1e-9) {
+        fpopmsg("invalid_quantity");
+        return false;
+    }
+    const std::string order_no = text_of(r.o.header.order_no, 10);
+    if (e.delta < 0 && r.s.back_to_back && (r.o.linked_sales_order[0] || b2b_link_find(order_no.c_str(), 2))) {
+        fpopmsg("invalid_quantity");
+        return false;
+    }
+    if (e.delta < 0 && e.has_stock) {
+        const double free = e.stock.units - spall_allocated_total(e.stock);
+        if (free < -e.delta) {
+            fpopmsg("no_free_stock");
+            return false;
+        }
+    }
+    return true;
+}
+
+// The quantity against what was ordered (and its tolerance), confirmed
+// where the order allows more, and the quantity returned. False when
+// refused or not confirmed.
+bool row_quantity_within(porecp_run& r, porecp_entry& e, const row_fields& f, const row_tolerance& t) {
+    const podet_row& l = e.line;
+    if (pellround(l.qty_received + e.delta, e.stock_dp) > pellround(l.qty_ordered, e.stock_dp)) {
+        if (t.applies) {
+            if (tol_check_value(t.text.c_str(), l.tran_orig_orderq, t.tran_value, e.tran_dp) > 0) {
+                if (!r.s.goods_beyond_order) {
+                    fpopmsg("exceeds_del_tol");
+                    return false;
+                }
+                if (poplist_keys({fmsg("tol_qty_warning"), fmsg("list_19")}, {1, 9}) != 9) return false;
+            }
+        } else {
+            if (!r.s.goods_beyond_order) {
+                fpopmsg("exceeds_order");
+                return false;
+            }
+            if (poplist_keys({fmsg("qty_warning"), fmsg("list_19")}, {1, 9}) != 9) return false;
+        }
+    }
+    const char typed_more = static_cast<char>(std::tolower(static_cast<unsigned char>(f.more[0])));
+    if (t.applies && typed_more == 'n' && e.more_before != 'n' &&
+        tol_check_value(t.text.c_str(), l.tran_orig_orderq, t.tran_value, e.tran_dp) < 0 &&
+        poplist_keys({fmsg("qty_under_warning"), fmsg("list_19")}, {1, 9}) != 9)
+        return false;
+    if (!parse(f.returned, e.tran_dp, &e.ret_entered) || e.ret_entered < 0) {
+        fpopmsg("return_qty_invalid");
+        return false;
+    }
+    e.ret_delta = pellround(stock_units(l, l.tran_qty_returned + e.ret_entered), e.stock_dp) - l.qty_returned;
+    return true;
+}
+
+// More to come, as typed or, left blank, from the tolerance, the quantity
+// ordered and the fulfilment percentage; shown on the row.
+char row_more_flag(porecp_run& r, const porecp_entry& e, int row, row_fields& f, const row_tolerance& t) {
+    const podet_row& l = e.line;
+    char flag = static_cast<char>(std::tolower(static_cast<unsigned char>(f.more[0])));
+    if ((flag == '\0' || flag == ' ') && t.applies && e.entered != 0) {
+        flag = tol_check_value(t.text.c_str(), l.tran_orig_orderq, t.tran_value, e.tran_dp) < 0 ? 'y' : 'n';
+        f.more[0] = flag;
+        putarray("receipt_details", "more_to_come", row, std::string(1, flag));
+    } else if (flag == '\0' || flag == ' ') {
+        if (pellround(l.qty_received + e.delta, e.stock_dp) >= pellround(l.qty_ordered, e.stock_dp)) {
+            flag = 'n';
+        } else {
+            flag = 'y';
+            if (r.s.fulfil_percent >= 0 && l.qty_ordered != 0) {
+                const double percent = pellround((l.qty_received + e.delta - e.ret_delta) / l.qty_ordered * 100, 2);
+                if (percent > r.s.fulfil_percent) {
+                    flag = 'n';
+                    if (poplist_keys({fmsg("accept_auto_fulfil"), fmsg("f1chng_f9acc")}, {1, 9}) == 1) flag = 'y';
+                }
+            }
+        }
+        f.more[0] = flag;
+        putarray("receipt_details", "more_to_come", row, std::string(1, flag));
+    }
+    return flag;
+}
+
+// The cost typed (cost valuation), the more-to-come flag, the return's
+// details, the shipment of landed costs and the delivery locations. False
+// when the row is entered again.
+bool row_line_details(porecp_run& r, porecp_entry& e, row_fields& f, char flag) {
+    podet_row& l = e.line;
+    if (r.s.valuation == 'C' && e.delta >= 0) {
+        double value = 0;
+        if (!parse(f.cost, r.s.value_dp, &value) || trim(f.cost).empty()) {
+            fpopmsg("invalid_cost");
+            return false;
+        }
+        l.tran_exp_fcost = value;
+        const double per_tran = stock_units(l, 1);
+        l.foreign_exp_cost = per_tran == 0 ? value : value / per_tran;
+        if (!porecp_legal_cost(r, e, r.s.value_dp)) return false;
+    }
+    base_costs(r, l);
+    if (flag != 'y' && flag != 'n') {
+        fpopmsg("invalid_more");
+        return false;
+    }
+    e.more = flag;
+    if ((e.delta < 0 || e.ret_entered > 0) && !return_details(r, e, e.delta < 0)) return false;
+    // A line with landed costs belongs to a shipment.
+    if (r.s.landed_costs && l.line_type[0] != 'B' && e.entered != 0 && trim(r.rc.ship_ref).empty()) {
+        poadmat_row code{};
+        if (porecp_landed_code(r, e, code) && !ship_ref_asked(r)) {
+            f.more[0] = e.more_before == 'n' ? 'n' : '\0';
+            return false;
+        }
+    }
+    if (r.s.da0361 && e.delta != 0 && !location_split(r, e, false)) {
+        f.more[0] = '\0';
+        return false;
+    }
+    return true;
+}
+
+enum class row_check { again, accepted, unchanged };
+
+// The checks of a row's entry, in their order: again when the clerk
+// enters the row again, unchanged when it changes nothing.
+row_check row_checks(porecp_run& r, porecp_entry& e, int row, const line_keys& keys, row_fields& f) {
+    if (!row_quantity_valid(r, e, keys, f)) return row_check::again;
+    row_tolerance t;
+    t.text = r.s.da0533 ? line_tolerance(r, e) : std::string();
+    t.applies = r.s.da0533 && t.text != "-1";
+    t.tran_value = e.line.tran_recd_qty + e.entered;
+    if (!row_quantity_within(r, e, f, t)) return row_check::again;
+    const char flag = row_more_flag(r, e, row, f, t);
+    if (e.delta == 0 && e.ret_entered == 0 && (flag == 'y' || flag == e.more_before)) return row_check::unchanged;
+    return row_line_details(r, e, f, flag) ? row_check::accepted : row_check::again;
+}
+
+// The stock side of an accepted row: goods received or sent back, a line
+// closed short. False when the stock could not take it.
+bool row_stock_side(porecp_run& r, porecp_entry& e) {
+    podet_row& l = e.line;
+    const bool closed_short = e.entered == 0 && e.more == 'n';
+    if (is_stock_line(r, l) && e.has_stock && (e.entered != 0 || e.more != 'n')) {
+        const double asked = e.delta;
+        if (e.delta > 0 && porecp_receive_stock(r, e, porecp_legal_fiscal_share(r, e)) != 0) return false;
+        if (e.delta < 0 && porecp_negative_receipt(r, e) != 0) return false;
+        if (e.delta != asked) {
+            const double asked_entered = e.entered;
+            e.entered = pellround(tran_units(l, l.qty_received + e.delta), e.tran_dp) - l.tran_recd_qty;
+            if (asked > 0) location_split_follow(r, e, asked_entered, e.entered);
+            if (e.more == 'y' && l.status[0] == 'R') l.status[0] = ' ';
+        }
+    } else if (closed_short && l.line_type[0] != 'B' && is_stock_line(r, l) && e.has_stock) {
+        if (porecp_close_short(r, e) != 0) return false;
+    }
+    return true;
+}
+
+// An accepted row stored: the line's status, its costs at today's rate,
+// the stock side, the follow-on of a bundle's parts, the line written.
+row_result row_store(porecp_run& r, porecp_entry& e, int row, const std::string& line_key) {
+    podet_row& l = e.line;
     if (e.more == 'n') {
         const double received = pellround(l.qty_received + e.delta, e.stock_dp);
         if (invoice_matches(l, received, e.delta, e.stock_dp, r.s.value_dp)) {
@@ -771,24 +838,7 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
     if (rate_refreshed(r, e.delta)) base_costs(r, l);
     variance_receipt(r, e);
 
-    // The stock side.
-    const bool closed_short = e.entered == 0 && e.more == 'n';
-    if (is_stock_line(r, l) && e.has_stock && (e.entered != 0 || e.more != 'n')) {
-        const double asked = e.delta;
-        if (e.delta > 0) {
-            const int failed = porecp_receive_stock(r, e, porecp_legal_fiscal_share(r, e));
-            if (failed != 0) return stock_failed(r);
-        }
-        if (e.delta < 0 && porecp_negative_receipt(r, e) != 0) return stock_failed(r);
-        if (e.delta != asked) {
-            const double asked_entered = e.entered;
-            e.entered = pellround(tran_units(l, l.qty_received + e.delta), e.tran_dp) - l.tran_recd_qty;
-            if (asked > 0) location_split_follow(r, e, asked_entered, e.entered);
-            if (e.more == 'y' && l.status[0] == 'R') l.status[0] = ' ';
-        }
-    } else if (closed_short && l.line_type[0] != 'B' && is_stock_line(r, l) && e.has_stock) {
-        if (porecp_close_short(r, e) != 0) return stock_failed(r);
-    }
+    if (!row_stock_side(r, e)) return stock_failed(r);
     if (e.has_stock && !r.s.deferred) dbi_unlock(r.t.stock, 0);
 
     porecp_legal_collect(r, e);
@@ -802,6 +852,31 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
     row_show(r, row, l);
     if (r.s.deferred) porecp_release(r);
     return row_result::next;
+}
+
+// Enters one row of the page. key: the key that ends the page (out);
+// asked: the clerk went to this line (F10, F11), so a completed line says
+// why it is passed over.
+row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& end_key, bool asked) {
+    porecp_entry e;
+    if (const auto ended = row_begin(r, line_key, end_key, asked, e)) return *ended;
+    row_fields f(r, e);
+    const line_keys keys = line_keys_of(r, e);
+    for (;;) {
+        const int k = row_fields_entered(r, e, row, keys, f);
+        if (k != 9) {
+            if (const auto ended = row_other_key(r, e, k, f, end_key)) return *ended;
+            continue;
+        }
+        const row_check checked = row_checks(r, e, row, keys, f);
+        if (checked == row_check::again) continue;
+        if (checked == row_check::unchanged) {
+            row_leave(r, e);
+            return row_result::next;
+        }
+        break;
+    }
+    return row_store(r, e, row, line_key);
 }
 
 }  // namespace

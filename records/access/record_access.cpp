@@ -430,21 +430,30 @@ int ARead(int handle, int mode, char* key, int keyno, int lock, void* record, in
 
 int AWrite(int handle, const void* record, int length, int flag) {
     const int file = HandleFileNumber(handle);
-    if (file < 0) return errcode = dbi_write(handle, record, length, flag);
+    if (file < 0) {
+        const int fault = HandleChangeFault(handle);
+        return errcode = fault ? fault : dbi_write(handle, record, length, flag);
+    }
     HandleFileWrite(file, handle, record, flag);
     return errcode;
 }
 
 int ARewrite(int handle, const void* record, int length, int flag) {
     const int file = HandleFileNumber(handle);
-    if (file < 0) return errcode = dbi_rewrt(handle, record, length, flag);
+    if (file < 0) {
+        const int fault = HandleChangeFault(handle);
+        return errcode = fault ? fault : dbi_rewrt(handle, record, length, flag);
+    }
     HandleFileRewrite(file, handle, record);
     return errcode;
 }
 
 int AErase(int handle) {
     const int file = HandleFileNumber(handle);
-    if (file < 0) return errcode = dbi_erase(handle, 1);
+    if (file < 0) {
+        const int fault = HandleChangeFault(handle);
+        return errcode = fault ? fault : dbi_erase(handle, 1);
+    }
     HandleFileErase(file, handle);
     return errcode;
 }

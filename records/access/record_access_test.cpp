@@ -9,6 +9,7 @@
 #include "platform/base/globals.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "records/access/change_faults.h"
 #include "records/catalogue/catalogue.h"
 #include "records/testing/temp_company.h"
 
@@ -161,6 +162,44 @@ TEST(RecordAccessCatalogue, AOpenAssociatesByTheTableName) {
     EXPECT_EQ(HandleFileNumber(h), -1);
     dbi_close(h, 0);
     dbi_drop(work, 0, 0);
+}
+
+// The fault switch of the tests finds a table outside the catalogue by its
+// file name: the nth change through a handle AOpen opened after arming
+// fails with the status armed, and only that one; a handle opened before,
+// or another table, goes through.
+TEST(RecordAccessCatalogue, ATableOutsideTheCatalogueIsRefusedByItsName) {
+    char work[256], other[256];
+    buildpath(work, "WORKDD", "refused.t");
+    buildpath(other, "WORKDD", "spared.t");
+    for (const char* path : {work, other}) {
+        dbi_drop(path, 0, 0);
+        ASSERT_EQ(dbi_create(path, 0, 10, -1, 1, {{0, 4}}), 0);
+    }
+    int before = -1;
+    ASSERT_GE(AOpen(work, nullptr, 1, &before, 1, 0), 0);
+    TableFailChange("refused.t", 3, DBI_ERROR);
+    int h = -1, spared = -1;
+    ASSERT_GE(AOpen(work, nullptr, 1, &h, 1, 0), 0);
+    ASSERT_GE(AOpen(other, nullptr, 1, &spared, 1, 0), 0);
+    char row[10] = "AAAArow1";
+    EXPECT_EQ(AWrite(h, row, 10, 0), 0);
+    EXPECT_EQ(AWrite(spared, row, 10, 0), 0);
+    char second[10] = "BBBBrow2";
+    EXPECT_EQ(AWrite(before, second, 10, 0), 0);
+    char key[8] = "AAAA";
+    ASSERT_EQ(ARead(h, DBI_EQUAL, key, 1, 1, row, 10), 0);
+    row[5] = 'X';
+    EXPECT_EQ(ARewrite(h, row, 10, 0), 0);
+    EXPECT_EQ(AErase(h), DBI_ERROR);
+    EXPECT_EQ(errcode, DBI_ERROR);
+    std::snprintf(key, sizeof key, "AAAA");
+    EXPECT_EQ(ARead(h, DBI_EQUAL, key, 1, 0, row, 10), 0) << "the refused erase left the row";
+    EXPECT_EQ(row[5], 'X');
+    EXPECT_EQ(AErase(h), 0) << "only the nth change fails";
+    FileFailChangesClear();
+    for (int* handle : {&before, &h, &spared}) dbi_close(*handle, 0);
+    for (const char* path : {work, other}) dbi_drop(path, 0, 0);
 }
 
 TEST(RecordAccessCatalogue, TableFileByDictionaryName) {

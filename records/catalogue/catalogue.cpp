@@ -20,6 +20,7 @@
 #include "platform/db/dbi.h"
 #include "platform/db/dictionary.h"
 #include "platform/screen/popups.h"
+#include "records/access/change_faults.h"
 #include "records/access/record_access.h"
 #include "records/access/record_hooks.h"
 #include "records/access/waiting_read.h"
@@ -351,6 +352,7 @@ int AOpen(const char* path, const char* view, int mode, int* handle, int writabl
             if (hit < 0) aborterr("AOpen duplicate file name " + base);
         }
         if (hit >= 0 && FileNeedsAssociate(hit, mode, 0)) AssociateHandle(*handle, hit);
+        if (hit < 0) HandleTableOpened(*handle, base);
     }
     return errcode = *handle;
 }

@@ -82,8 +82,11 @@ void st_grn_set_receipt(grn_receipt_fn fn);
 // quantities = posted_quantity; others nothing.
 void st_grn_posted_qty_swap(int direction, goods_in_page& page, stkaud_x& x);
 // Marks line done ('C', posted 0, the page rewritten), releases the audit
-// lock, commits: each step when asked. False when the rewrite or the
-// commit failed.
+// lock, commits: each step when asked. False after the pop-up
+// ("page_write_failed", "commit_failed") when the rewrite or the commit
+// failed. With the commit asked, a failed rewrite aborts the line's
+// transaction instead, so that the line stays as it was stored, to be
+// posted.
 bool st_grn_line_done(int audit, goods_in_page& page, stkaud_x& x, int line, bool mark, bool unlock, bool commit);
 // True when a line of pages 1..count of the transaction is 'U' (then the
 // pop-up "warning" with the text of "unposted_lines").

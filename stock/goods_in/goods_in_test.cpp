@@ -30,10 +30,13 @@
 #include "platform/db/dbi.h"
 #include "platform/db/pg_store.h"
 #include "platform/db/store.h"
+#include "platform/print/print.h"
+#include "platform/print/spool.h"
 #include "platform/screen/test_programs.h"
 #include "records/access/change_faults.h"
 #include "records/access/record_access.h"
 #include "records/testing/read_back.h"
+#include "stock/document_locks/document_locks_test_support.h"
 #include "stock/stock_maint/stock_maint_test_support.h"
 #include "tables/branches.h"
 #include "tables/edition.h"
@@ -146,15 +149,39 @@ TEST(GoodsIn, NewNumbersSkipUsedOnesAndAreHeldWhileEntered) {
     EXPECT_NE(again.transcript.find("transaction = \"00044\""), std::string::npos) << again.transcript;
 }
 
-TEST(GoodsIn, ANumberHeldAtAnotherTerminalIsRefused) {
-    grn_company co;
-    stlock_row held{};
-    field_set(held.lock_key, "G000430001");
-    co.put_row("st/stlock.m", &held, sizeof held);
-    const stkcr_run r = co.grn("=00043\nF9\nF9\nF1\n");
-    EXPECT_RAN(r);
-    EXPECT_NE(r.transcript.find("POPUP record_in_use"), std::string::npos) << r.transcript;
+class GoodsInHeldNumbers : public stkcr_backend_test {};
+
+// A number taken at another terminal is refused while that terminal's
+// program runs; once it was killed (or lost its line) the number is taken
+// over at once, told in the run log, entered and let go.
+TEST_P(GoodsInHeldNumbers, ANumberIsRefusedOnlyWhileItsHolderRuns) {
+    const auto has = [](const std::string& text, const char* part) { return text.find(part) != std::string::npos; };
+    const struct {
+        const char* what;
+        bool killed;
+        std::string script;
+    } cases[] = {
+        {"holder running", false, "=00043\nF9\nF9\nF1\n"},
+        {"holder killed", true, "=00043\nF9\n" + header("S001") + line("P1", "10", "2.50") + "F9\nF9\nF1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        grn_company co(pg());
+        st_doc_lock_holder holder("sm", "G000430001");
+        ASSERT_TRUE(holder.held()) << "the other terminal could not take G00043";
+        if (c.killed) holder.kill_now();
+        const stkcr_run r = co.grn(c.script);
+        EXPECT_RAN(r);
+        EXPECT_EQ(has(r.transcript, "POPUP record_in_use (\"G000430001\")"), !c.killed) << r.transcript;
+        EXPECT_EQ(has(r.log, "G000430001 was held by a terminal that has ended: taken over"), c.killed) << r.log;
+        EXPECT_EQ(audit_keys(), c.killed ? std::vector<std::string>{"G000430001"} : std::vector<std::string>{});
+        EXPECT_EQ(layers_of("P1"), c.killed ? 1 : 0);
+        // The running holder keeps its row; a taken-over one went with the entry.
+        EXPECT_EQ(rows_of<stlock_row>("st/stlock.m").size(), c.killed ? 0u : 1u);
+    }
 }
+
+STKCR_BACKEND_TESTS(GoodsInHeldNumbers);
 
 TEST(GoodsIn, TheLastNumbers) {
     grn_company co;
@@ -1312,13 +1339,16 @@ TEST_P(GoodsInFailures, AStockRecordThatCannotBeRewrittenStopsThePostingAndKeeps
 
 // The writes of the posting after P1's receipt that the store refuses, as
 // a full disk would: the stock record rewritten with its last supplier, or
-// the page rewritten at the end of the page.
+// the page rewritten at the end of the page. (The cross reference, which
+// has no file number, is refused by its table name from the start of the
+// run: its second write, P1's.)
 int refused_file = -1;
 
 double p1_then_refused(char kind, char* module, int handle, stock_row& stock, double qty, fifo_receipt_args& args,
                        stock_movement& move) {
     const double received = fifo_in(kind, module, handle, stock, qty, args, move);
-    if (text_of(stock.product, sizeof stock.product) == "P1") FileFailChange(refused_file, 1, DBI_ERROR);
+    if (refused_file >= 0 && text_of(stock.product, sizeof stock.product) == "P1")
+        FileFailChange(refused_file, 1, DBI_ERROR);
     return received;
 }
 
@@ -1334,7 +1364,7 @@ TEST_P(GoodsInFailures, AFailedWriteAfterAReceiptStopsThePostingAndKeepsNothing)
     constexpr int AUDIT_FILE = 64;  // stkaud.m
     struct write_case {
         const char* what;
-        int file;
+        int file;           // -1: the cross reference
         bool xref_on_file;  // P1's cross reference row with S001 is there
         const char* told;
     };
@@ -1342,11 +1372,10 @@ TEST_P(GoodsInFailures, AFailedWriteAfterAReceiptStopsThePostingAndKeepsNothing)
         {"stock record", STOCK_FILE, false, "POPUP stock_write_fail (\"01P1"},
         {"stock record, cross reference there", STOCK_FILE, true, "POPUP stock_write_fail (\"01P1"},
         {"page", AUDIT_FILE, false, "POPUP page_write_failed (\"G000420001\""},
+        {"cross reference", -1, false, "POPUP xref_write_failed (\"P1\""},
     };
     for (const bool per_line : {false, true}) {
         for (const write_case& c : cases) {
-            // The page is rewritten per line in that mode, and checked there.
-            if (per_line && c.file == AUDIT_FILE) continue;
             SCOPED_TRACE(std::string(c.what) + (per_line ? ", per line" : ""));
             grn_company co(pg());
             if (per_line) co.set_projects({"DA0651"});
@@ -1363,6 +1392,7 @@ TEST_P(GoodsInFailures, AFailedWriteAfterAReceiptStopsThePostingAndKeepsNothing)
             const stkcr_run r = co.child(
                 [file] {
                     refused_file = file;
+                    if (file < 0) TableFailChange("stkpsx.m", 2, DBI_ERROR);
                     st_grn_set_receipt(p1_then_refused);
                     const char* values[] = {"G"};
                     vstr_stkgrn(program_params{1, values});
@@ -1406,6 +1436,173 @@ TEST_P(GoodsInFailures, AFailedWriteAfterAReceiptStopsThePostingAndKeepsNothing)
             EXPECT_EQ(text_of(co.stock("01", "P1")->last_supplier, 8), "S001");
             EXPECT_EQ(xref(), (std::vector<std::string>{"P1 15/01/24", "P2 15/01/24"}));
         }
+    }
+}
+
+// A new entry from S001 of 4 of P2 at 3.00 and 10 of P1 at 2.50, accepted
+// at the page prompt.
+std::string p2_and_p1_entry() {
+    return "F6\n" + header("S001") + line("P2", "4", "3") + NEXT_LINE + line("P1", "10", "2.50") + "F9\nF9\n";
+}
+
+// P2's receipt, after which the store refuses the second change of
+// stock.m: the first is P2's own rewrite with its last supplier, the
+// second the rewrite of the value line after it.
+double p2_then_value_refused(char kind, char* module, int handle, stock_row& stock, double qty,
+                             fifo_receipt_args& args, stock_movement& move) {
+    const double received = fifo_in(kind, module, handle, stock, qty, args, move);
+    constexpr int STOCK_FILE = 8;
+    if (text_of(stock.product, sizeof stock.product) == "P2") FileFailChange(STOCK_FILE, 2, DBI_ERROR);
+    return received;
+}
+
+// The stock record of a value line (P7: 50 on hand at 2.00, the line's
+// value 100) cannot be rewritten with its new cost. In one transaction
+// the posting stops there and nothing of the entry is kept, not P2's
+// receipt before it; in the per-line mode the value line is undone and
+// left to post with F4, which then moves the cost; P2 stands.
+TEST_P(GoodsInFailures, AValueLineWhoseStockCannotBeRewrittenIsNotPosted) {
+    for (const bool per_line : {false, true}) {
+        SCOPED_TRACE(per_line ? "per line" : "one transaction");
+        grn_company co(pg());
+        co.set_key("STWTAVCOST", "YES");
+        if (per_line) co.set_projects({"DA0651"});
+        co.add_stock("01", "P7", [](stock_row& s, stock_x&) {
+            field_set(s.unit_code, "EACH");
+            s.units = 50;
+            s.standard_cost = 2;
+        });
+        const std::string entry =
+            "F6\n" + header("S001") + line("P2", "4", "3") + NEXT_LINE + line("P7", "0", "V100") + "F9\nF9\n";
+        const stkcr_run r = co.child(
+            [] {
+                st_grn_set_receipt(p2_then_value_refused);
+                const char* values[] = {"G"};
+                vstr_stkgrn(program_params{1, values});
+            },
+            entry + (per_line ? "F9\nENTER\nF1\n" : "ENTER\nENTER\nF1\n"));
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_NE(r.transcript.find("POPUP stock_write_fail (\"01P7"), std::string::npos) << r.transcript;
+        EXPECT_EQ(r.transcript.find("POPUP commit_failed"), std::string::npos) << r.transcript;
+        EXPECT_DOUBLE_EQ(+co.stock("01", "P7")->standard_cost, 2);
+        EXPECT_TRUE(rows_of<stlock_row>("st/stlock.m").empty());
+        if (!per_line) {
+            EXPECT_EQ(count_of(r.transcript, "POPUP posting_abandoned (\"G00042\")"), 1) << r.transcript;
+            EXPECT_TRUE(audit_keys().empty());
+            EXPECT_TRUE(layer_quantities("P2").empty());
+            EXPECT_EQ(+co.stock("01", "P2")->units, 50);
+            EXPECT_TRUE(rows_of<stkhst_row>("st/stkhst.m").empty());
+            continue;
+        }
+        EXPECT_NE(r.transcript.find("unposted[2] = \"*\""), std::string::npos) << r.transcript;
+        EXPECT_NE(r.transcript.find("Some lines are not posted"), std::string::npos) << r.transcript;
+        EXPECT_EQ(layer_quantities("P2"), std::vector<double>{4});
+        EXPECT_EQ(+co.stock("01", "P2")->units, 54);
+        const stkcr_run view = co.grn("=00042\nF9\nF9\nF4\nF1\n");
+        EXPECT_RAN(view);
+        EXPECT_DOUBLE_EQ(+co.stock("01", "P7")->standard_cost, 4) << view.transcript;
+        EXPECT_EQ(layer_quantities("P2"), std::vector<double>{4});
+    }
+}
+
+// The cross reference cannot be opened (another process holds it
+// exclusively): the posting stops before it writes anything, naming the
+// table. In one transaction nothing of the entry is kept; in the per-line
+// mode its lines wait to be posted, and post once the table is free.
+TEST_P(GoodsInFailures, ACrossReferenceThatCannotBeOpenedStopsThePostingBeforeAnythingIsWritten) {
+    for (const bool per_line : {false, true}) {
+        SCOPED_TRACE(per_line ? "per line" : "one transaction");
+        grn_company co(pg());
+        if (per_line) co.set_projects({"DA0651"});
+        const std::string entry = p2_and_p1_entry();
+        stkcr_run r;
+        common_test::with_child_holding(
+            "sm", [] { return dbi_open("st/stkpsx.m", DBI_EXCLUSIVE, 0, 1) >= 0; },
+            [&] { r = co.grn(entry + (per_line ? "F9\nENTER\nF1\n" : "ENTER\nENTER\nF1\n")); },
+            "hold the cross reference");
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_NE(r.transcript.find("POPUP open_failed (\"stkpsx.m\""), std::string::npos) << r.transcript;
+        EXPECT_EQ(r.transcript.find("POPUP commit_failed"), std::string::npos) << r.transcript;
+        EXPECT_TRUE(layer_quantities("P1").empty());
+        EXPECT_TRUE(layer_quantities("P2").empty());
+        EXPECT_EQ(+co.stock("01", "P2")->units, 50);
+        EXPECT_EQ(text_of(co.stock("01", "P2")->last_supplier, 8), "");
+        EXPECT_TRUE(rows_of<stkhst_row>("st/stkhst.m").empty());
+        EXPECT_TRUE(rows_of<stkpsx_row>("st/stkpsx.m").empty());
+        EXPECT_TRUE(rows_of<stlock_row>("st/stlock.m").empty());
+        if (!per_line) {
+            EXPECT_EQ(count_of(r.transcript, "POPUP posting_abandoned (\"G00042\")"), 1) << r.transcript;
+            EXPECT_TRUE(audit_keys().empty());
+            continue;
+        }
+        EXPECT_NE(r.transcript.find("Some lines are not posted"), std::string::npos) << r.transcript;
+        EXPECT_EQ(audit_keys(), std::vector<std::string>{"G000420001"});
+        const stkcr_run view = co.grn("=00042\nF9\nF9\nF4\nF1\n");
+        EXPECT_RAN(view);
+        EXPECT_EQ(layer_quantities("P1"), std::vector<double>{10}) << view.transcript;
+        EXPECT_EQ(+co.stock("01", "P2")->units, 54);
+        EXPECT_EQ(rows_of<stkpsx_row>("st/stkpsx.m").size(), 2u);
+    }
+}
+
+// P1's receipt, whose layer the store refuses to write (stque.m), as a
+// full disk would: the stock engine ends the program there.
+double p1_layer_refused(char kind, char* module, int handle, stock_row& stock, double qty, fifo_receipt_args& args,
+                        stock_movement& move) {
+    constexpr int QUEUE_FILE = 65;  // stque.m
+    if (text_of(stock.product, sizeof stock.product) == "P1") FileFailChange(QUEUE_FILE, 1, DBI_ERROR);
+    return fifo_in(kind, module, handle, stock, qty, args, move);
+}
+
+// The layer of P1's receipt cannot be written: the program ends there,
+// with a non-zero status and the reason in the log. That end aborts the
+// transaction it was in (the entry's, or in the per-line mode the line's),
+// gives back the number held and closes the spool the run had open; the
+// rows read afterwards show nothing of the entry, or in the per-line mode
+// P2's line alone, with P1's waiting to be posted. The number is then
+// free to be entered or posted again.
+TEST_P(GoodsInFailures, ALayerThatCannotBeWrittenEndsTheProgramAndKeepsNothingOfItsTransaction) {
+    for (const bool per_line : {false, true}) {
+        SCOPED_TRACE(per_line ? "per line" : "one transaction");
+        grn_company co(pg());
+        if (per_line) co.set_projects({"DA0651"});
+        const std::string entry = p2_and_p1_entry();
+        const stkcr_run r = co.child(
+            [] {
+                st_grn_set_receipt(p1_layer_refused);
+                spoolopn(4, "before the posting");
+                const char* values[] = {"G"};
+                vstr_stkgrn(program_params{1, values});
+            },
+            entry + "F9\nENTER\nENTER\nF1\n");
+        EXPECT_EQ(r.status, 1) << r.transcript;
+        EXPECT_NE(r.log.find("The stock batch of 01P1"), std::string::npos) << r.log;
+        EXPECT_TRUE(layer_quantities("P1").empty());
+        EXPECT_EQ(+co.stock("01", "P1")->units, 0);
+        EXPECT_TRUE(rows_of<stlock_row>("st/stlock.m").empty());
+        const std::vector<spool_info> jobs = spool_list(spool_dir());
+        ASSERT_EQ(jobs.size(), 1u);
+        EXPECT_EQ(jobs[0].state, "ended");
+        if (!per_line) {
+            EXPECT_TRUE(audit_keys().empty());
+            EXPECT_TRUE(layer_quantities("P2").empty());
+            EXPECT_EQ(+co.stock("01", "P2")->units, 50);
+            EXPECT_TRUE(rows_of<stkhst_row>("st/stkhst.m").empty());
+            EXPECT_TRUE(rows_of<stkpsx_row>("st/stkpsx.m").empty());
+            const stkcr_run again = co.grn("=00042\nF9\n" + header("S001") + line("P1", "10", "2.50") + "F9\nF9\nF1\n");
+            EXPECT_RAN(again);
+            EXPECT_EQ(again.transcript.find("POPUP record_in_use"), std::string::npos) << again.transcript;
+            EXPECT_EQ(layer_quantities("P1"), std::vector<double>{10});
+            continue;
+        }
+        EXPECT_EQ(layer_quantities("P2"), std::vector<double>{4});
+        EXPECT_EQ(+co.stock("01", "P2")->units, 54);
+        EXPECT_EQ(audit_keys(), std::vector<std::string>{"G000420001"});
+        const stkcr_run view = co.grn("=00042\nF9\nF9\nF4\nF1\n");
+        EXPECT_RAN(view);
+        EXPECT_EQ(view.transcript.find("POPUP record_in_use"), std::string::npos) << view.transcript;
+        EXPECT_EQ(layer_quantities("P1"), std::vector<double>{10});
+        EXPECT_EQ(+co.stock("01", "P2")->units, 54);
     }
 }
 

@@ -85,16 +85,40 @@ bool stock_read(grn_run& r, int i, stock_row& stock, stock_x& sx, int lock) {
     return status >= 0;
 }
 
-// The product-supplier cross reference of a goods receipt: the row of the
-// supplier gets the date, a missing one is written. The status of that
-// rewrite or write (negative when it failed); 0 without the table.
-int xref_update(const grn_run& r, const char* product, const char* supplier, const char* date) {
+// Rewrites the stock record of line i; false after the pop-up that names
+// the record when the store refused it (errcode its status).
+bool stock_rewrite(grn_run& r, int i, stock_row& stock, stock_x& sx) {
+    if (FileRewritex(STOCK_FILE, -1, r.stock, &stock, &sx, nullptr, sizeof stock, sizeof sx)) return true;
+    const errcode_kept kept;
+    char stock_key[32];
+    std::snprintf(stock_key, sizeof stock_key, "%-2.2s%-20.20s", r.page.warehouse, r.page.product[i]);
+    fpopmsg("stock_write_fail", stock_key, errcode);
+    return false;
+}
+
+// Whether the posting keeps the product-supplier cross reference: goods
+// received from a source, with the cross reference in use.
+bool xref_kept(const grn_run& r) { return r.type == 'G' && r.prodxref && !text(r.page.source, 10).empty(); }
+
+// Opens the cross reference for the posting into table. False after the
+// pop-up that names the table when it cannot be opened.
+bool xref_open(dbi_handle& table) {
     char path[256] = {};
     buildpath(path, "STFILESDD", "stkpsx.m");
     int h = -1;
-    if (AOpen(path, nullptr, 0, &h, 1, 0) < 0) return 0;
-    const dbi_handle guard(h);
-    (void)r;
+    const int status = AOpen(path, nullptr, 0, &h, 1, 0);
+    if (status < 0 || h < 0) {
+        fpopmsg("open_failed", "stkpsx.m", status < 0 ? status : DBI_ERROR);
+        return false;
+    }
+    table.reset(h);
+    return true;
+}
+
+// The product-supplier cross reference of a goods receipt, in the table
+// of handle h: the row of the supplier gets the date, a missing one is
+// written. The status of that rewrite or write (negative when it failed).
+int xref_update(int h, const char* product, const char* supplier, const char* date) {
     stkpsx_row row{};
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%-20.20s", product);
@@ -128,8 +152,9 @@ int xref_update(const grn_run& r, const char* product, const char* supplier, con
 }
 
 // The value line of i: the weighted-average adjustment of the standard
-// cost and its parts.
-void post_value_line(grn_run& r, int i, stock_row& stock, stock_x& sx, const char* reference, const char* comment) {
+// cost and its parts. False after the pop-up when the stock record could
+// not be rewritten (errcode its status).
+bool post_value_line(grn_run& r, int i, stock_row& stock, stock_x& sx, const char* reference, const char* comment) {
     goods_in_page& p = r.page;
     const int dp = r.value_dp;
     const double on_hand = stock.units;
@@ -170,7 +195,7 @@ void post_value_line(grn_run& r, int i, stock_row& stock, stock_x& sx, const cha
         stock_movement_post('Q', "st", stock, reference, comment, p.date, 2, block, "", 0);
     }
     FXMarkColumns(STOCK_FILE, STKVAX_FILE);
-    FileRewritex(STOCK_FILE, -1, r.stock, &stock, &sx, nullptr, sizeof stock, sizeof sx);
+    return stock_rewrite(r, i, stock, sx);
 }
 
 // A production receipt against a works order (works orders installed, the
@@ -237,7 +262,13 @@ bool st_grn_line_done(int audit, goods_in_page& page, stkaud_x& x, int line, boo
         std::memcpy(x.posted_quantity, posted, sizeof posted);
         char key[RECORD_KEY_MAX + 1] = {};
         std::snprintf(key, sizeof key, "%.10s", page.key);
-        ok = st_audit_write(ST_AUDIT_REWRITE_X, audit, key, 0, reinterpret_cast<char*>(&page), &x) >= 0;
+        const int written = st_audit_write(ST_AUDIT_REWRITE_X, audit, key, 0, reinterpret_cast<char*>(&page), &x);
+        if (written < 0) {
+            char shown[11];
+            std::snprintf(shown, sizeof shown, "%.10s", page.key);
+            fpopmsg("page_write_failed", shown, written);
+            ok = false;
+        }
     }
     if (unlock) dbi_unlock(audit, 0);
     if (commit) {
@@ -245,7 +276,11 @@ bool st_grn_line_done(int audit, goods_in_page& page, stkaud_x& x, int line, boo
             dbi_abortx();
             return false;
         }
-        ok = dbi_commitx() >= 0;
+        const int committed = dbi_commitx();
+        if (committed < 0) {
+            fpopmsg("commit_failed", committed);
+            ok = false;
+        }
     }
     return ok;
 }
@@ -293,6 +328,9 @@ bool st_grn_post(grn_run& r) {
     char reference[7];
     std::snprintf(reference, sizeof reference, "%-6.6s", r.trans_key);
     int pages = 0;
+    // Open for the whole posting, so that a table that cannot be opened
+    // stops it before anything is written.
+    dbi_handle xref;
     // A line whose transaction was rolled back in the per-line mode stays
     // to be posted: marked, and logged.
     auto rolled_back = [&](int i) {
@@ -325,6 +363,12 @@ bool st_grn_post(grn_run& r) {
             },
             "trans_locked", key);
         if (status < 0) break;
+        if (!xref.ok() && xref_kept(r) && !xref_open(xref)) {
+            if (!r.per_line) return posting_abandoned(r);
+            dbi_unlock(r.audit, 0);
+            fpopmsg("warning", fmsg("unposted_lines"));
+            return false;
+        }
         ++pages;
         r.page_no = n;
         {
@@ -402,11 +446,7 @@ bool st_grn_post(grn_run& r) {
                     r.page.posted_sub[i] = move.outwork;
                 }
                 FXMarkColumns(STOCK_FILE, STKVAX_FILE);
-                if (!FileRewritex(STOCK_FILE, -1, r.stock, &stock, &sx, nullptr, sizeof stock, sizeof sx)) {
-                    const int status = errcode;
-                    char stock_key[32];
-                    std::snprintf(stock_key, sizeof stock_key, "%-2.2s%-20.20s", r.page.warehouse, r.page.product[i]);
-                    fpopmsg("stock_write_fail", stock_key, status);
+                if (!stock_rewrite(r, i, stock, sx)) {
                     if (!line_write_failed(i)) return false;
                     continue;
                 }
@@ -420,25 +460,28 @@ bool st_grn_post(grn_run& r) {
                     continue;
                 }
                 if (r.per_line) dbi_unlock(r.stock, 0);
-                const int xref = r.type == 'G' && r.prodxref && !text(r.page.source, 10).empty()
-                                     ? xref_update(r, r.page.product[i], text(r.page.source, 8).c_str(), r.page.date)
-                                     : 0;
-                if (xref < 0) {
-                    fpopmsg("xref_write_failed", text(r.page.product[i], 20), xref);
+                const int written = xref.ok() && xref_kept(r) ? xref_update(xref.get(), r.page.product[i],
+                                                                            text(r.page.source, 8).c_str(), r.page.date)
+                                                              : 0;
+                if (written < 0) {
+                    fpopmsg("xref_write_failed", text(r.page.product[i], 20), written);
                     if (!line_write_failed(i)) return false;
                     continue;
                 }
                 if (r.per_line) {
                     // The page row holds the quantity received.
-                    if (!st_grn_line_done(r.audit, r.page, r.x, i, true, true, true)) all_posted = false;
+                    if (!st_grn_line_done(r.audit, r.page, r.x, i, true, true, true)) rolled_back(i);
                     if (received < stock_qty) fifo_receipt_reduced_msg(stock, stock_qty, received);
                 }
             } else {
                 r.value_before[i] = pellround(stock.units * stock.standard_cost, r.value_dp, 0);
-                post_value_line(r, i, stock, sx, reference, comment.c_str());
+                if (!post_value_line(r, i, stock, sx, reference, comment.c_str())) {
+                    if (!line_write_failed(i)) return false;
+                    continue;
+                }
                 if (r.per_line) {
                     dbi_unlock(r.stock, 0);
-                    st_grn_line_done(r.audit, r.page, r.x, i, true, true, true);
+                    if (!st_grn_line_done(r.audit, r.page, r.x, i, true, true, true)) rolled_back(i);
                 }
             }
         }

@@ -14,6 +14,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/testing/read_back.h"
+#include "stock/document_locks/document_locks_test_support.h"
 #include "stock/stock_take/take_backend_test.h"
 
 namespace {
@@ -57,14 +58,28 @@ TEST_P(CardMaint, NextNumberSkipsCardsInUseAndWrapsAfter99999) {
     EXPECT_TRUE(co.header("C00002").has_value());
 }
 
+// A card whose lock row a running print run holds is refused; the row of
+// a print run that was killed holds nothing, and the card is opened.
 TEST_P(CardMaint, ACardInThePrintRunIsRefused) {
-    take_company& co = company();
-    co.card("C00001", 'N');
-    co.put_lock("C00001");
-    const stkcr_run r = co.maint("=00001\nF9\nENTER\nF1\n");
-    EXPECT_RAN(r);
-    EXPECT_TRUE(has(r.transcript, "POPUP record_locked (\"C00001\")")) << r.transcript;
-    EXPECT_EQ(co.locks(), strings{"C00001    "});
+    const struct {
+        const char* what;
+        bool killed;
+        const char* script;
+    } cases[] = {{"print run running", false, "=00001\nF9\nENTER\nF1\n"},
+                 {"print run killed", true, "=00001\nF9\nF1\nF1\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        take_company co;
+        co.card("C00001", 'N');
+        st_doc_lock_holder print_run("sm", "C00001");
+        ASSERT_TRUE(print_run.held()) << "the print run could not take C00001";
+        if (c.killed) print_run.kill_now();
+        const stkcr_run r = co.maint(c.script);
+        EXPECT_RAN(r);
+        EXPECT_EQ(has(r.transcript, "POPUP record_locked (\"C00001\")"), !c.killed) << r.transcript;
+        // Maintenance only looks: the row stays, held or not.
+        EXPECT_EQ(co.locks(), strings{"C00001    "});
+    }
 }
 
 TEST_P(CardMaint, HandSelectionTakesAtMost230AndF1KeepsTheLines) {

@@ -315,8 +315,8 @@ TEST_P(CardPrint, ACardWhoseWriteFailsIsLeftAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Backends, CardPrint, ::testing::Values("sqlite", "pg"), take_backend_name);
 
 // A run over three cards killed at the commit of the second: the first
-// is whole, the others as they were; the second's lock row is left and
-// refused until it is cleared; then a run completes the rest.
+// is whole, the others as they were; the second's lock row is left but
+// holds nothing, so that the next run takes it over and completes the rest.
 TEST(CardPrintKilled, AKilledRunLeavesEachCardWholeOrAsItWas) {
     take_company co;
     co.product("A1", "B2", 5);
@@ -333,23 +333,16 @@ TEST(CardPrintKilled, AKilledRunLeavesEachCardWholeOrAsItWas) {
         EXPECT_TRUE(co.lines(c).empty()) << c;
     }
     EXPECT_EQ(co.locks(), strings{"C00002    "});
-    // The left row holds the card: refused in maintenance, skipped by a run.
-    r = co.maint("=00002\nF9\nENTER\nF1\n");
-    EXPECT_TRUE(has(r.transcript, "POPUP record_locked (\"C00002\")")) << r.transcript;
-    r = co.print(print_script("00002", "", "b", "y") + "F1\n");
+    // The left row holds nothing once its run is gone: the card opens in
+    // maintenance, and a run over all cards takes it over, completes the
+    // rest and doubles nothing.
+    r = co.maint("=00002\nF9\nF1\nF1\n");
     EXPECT_RAN(r);
-    EXPECT_EQ(co.header("C00002")->last_print_date, 0);
-    EXPECT_EQ(+co.header("C00003")->last_print_date, TODAY);
+    EXPECT_FALSE(has(r.transcript, "POPUP record_locked")) << r.transcript;
     EXPECT_EQ(co.locks(), strings{"C00002    "});
-    // Cleared, a run over all cards completes card 2 and doubles nothing.
-    {
-        const dbi_handle h(dbi_open("st/stlock.m", 2, 0, 1));
-        char key[16] = "C00002";
-        ASSERT_GE(dbi_read(h.get(), DBI_EQUAL, key, 1, 1, nullptr, 0), 0);
-        ASSERT_GE(dbi_erase(h.get(), 0), 0);
-    }
     r = co.print(print_script("", "", "b", "y"));
     EXPECT_RAN(r);
+    EXPECT_TRUE(has(r.log, "C00002 was held by a terminal that has ended: taken over")) << r.log;
     for (const char* c : {"C00001", "C00002", "C00003"}) {
         EXPECT_EQ(+co.header(c)->last_print_date, TODAY) << c;
         EXPECT_EQ(described(co.lines(c)), (strings{std::string(c) + "S000001 A2 B1 0",

@@ -59,8 +59,8 @@ int st_take_product_selected(const stock_row& stock, const stock_x& x);
 
 // The card lock of card_key (its first 6 characters): mode 1 takes it (0
 // taken; 1 busy: the header is held by another user's record lock, or
-// the lock row exists), mode 2 tests it (1 when the lock row exists), mode
-// 3 releases it (0). header_handle is a handle on sttakeh.m. A negative
+// the lock row is held by a live process), mode 2 tests it (1 when the
+// lock row is held), mode 3 releases it (0). header_handle is a handle on sttakeh.m. A negative
 // status when stlock.m cannot be opened or written.
 int st_take_card_lock(const char* card_key, int mode, int header_handle);
 

@@ -134,6 +134,37 @@ void page_erased(const char* page_key, void* data) {
     }
 }
 
+// The shipping totals of a page in the per-line mode, whose lines are
+// committed already: rewritten into the stored page in a commit of their
+// own. False after the pop-up when the page could not be read or written
+// (told as not written, with the status) or the commit failed: the stored
+// page keeps the totals it had.
+bool ship_totals_store(trf_run& r, const char* key) {
+    dbi_transaction tx;
+    char k[RECORD_KEY_MAX + 1];
+    std::snprintf(k, sizeof k, "%s", key);
+    goods_in_page stored{};
+    stkaud_x sx{};
+    int written = st_audit_write(ST_AUDIT_READ_X, r.audit, k, 1, reinterpret_cast<char*>(&stored), &sx);
+    if (written >= 0) {
+        trf_tail(stored).total_packages = static_cast<int32_t>(r.ship_packages);
+        trf_tail(stored).total_weight = r.ship_weight;
+        std::snprintf(k, sizeof k, "%s", key);
+        written = st_audit_write(ST_AUDIT_REWRITE_X, r.audit, k, 0, reinterpret_cast<char*>(&stored), &sx);
+    }
+    dbi_unlock(r.audit, 0);
+    if (written < 0) {
+        fpopmsg("page_write_failed", key, written);
+        return false;
+    }
+    const int committed = tx.commit();
+    if (committed < 0) {
+        fpopmsg("commit_failed", committed);
+        return false;
+    }
+    return true;
+}
+
 // Commits what was posted, with the shipping note's number of a
 // warehouse transfer (numbered: a line of it was posted) taken in the same
 // commit: a note printed afterwards carries a number that is on the books
@@ -195,9 +226,19 @@ bool trf_post(trf_run& r) {
     sum_stock_allocations(nullptr);
     bool all_posted = true;
     bool any_posted = false;
+    bool totals_stored = true;
     r.ec_sales_list = r.ec_trade = false;
     const std::string move_code = fmsg(r.mode == 'T' ? "transfer" : "bin_trans").substr(0, 4);
     const char movement = r.mode == 'T' ? 'T' : 'N';
+    // In the per-line mode a line whose transaction is undone (the issue
+    // refused, or its page or commit failed) stays 'U' as stored, to be
+    // posted later, and is logged.
+    auto line_rolled_back = [&](int i) {
+        if (dbi_intrans()) dbi_abortx();
+        st_grn_rollback_log(i + 1, r.page);
+        all_posted = false;
+        dbi_unlock(r.audit, 0);
+    };
     for (int n = 1;; ++n) {
         char key[RECORD_KEY_MAX + 1] = {};
         st_page_key(key, r.trans_key, n);
@@ -285,11 +326,7 @@ bool trf_post(trf_run& r) {
             const double issued = issue(movement, mode, r.stock, src, wanted, date, account, reference,
                                         move_code.c_str(), dest_key, "", narrative, time, &failure, "", move);
             if (r.per_line && (failure || issued <= 0)) {
-                // The issue aborted or refused the line: it stays 'U'.
-                if (dbi_intrans()) dbi_abortx();
-                st_grn_rollback_log(i + 1, r.page);
-                all_posted = false;
-                dbi_unlock(r.audit, 0);
+                line_rolled_back(i);
                 continue;
             }
             if (!r.per_line && (failure || (issued <= 0 && errcode < 0 && !dbi_intrans()))) {
@@ -316,15 +353,18 @@ bool trf_post(trf_run& r) {
             r.page.posted_labour[i] = move.labour;
             r.page.posted_overhead[i] = move.overhead;
             r.page.posted_sub[i] = move.outwork;
-            char shown[32];
-            std::snprintf(shown, sizeof shown, "%.*f", udp, r.page.quantity[i]);
-            putarray(r.form, "quantity", i + 1, shown);
             ec_line(r, i, src);
             if (r.per_line) {
                 dbi_unlock(r.stock, 0);
-                if (!st_grn_line_done(r.audit, r.page, r.x, i, true, true, true)) all_posted = false;
-                else any_posted = true;
+                if (!st_grn_line_done(r.audit, r.page, r.x, i, true, true, true)) {
+                    line_rolled_back(i);
+                    continue;
+                }
+                any_posted = true;
             }
+            char shown[32];
+            std::snprintf(shown, sizeof shown, "%.*f", udp, r.page.quantity[i]);
+            putarray(r.form, "quantity", i + 1, shown);
         }
         if (r.mode == 'T' && r.ship_totals_set) {
             trf_tail(r.page).total_packages = static_cast<int32_t>(r.ship_packages);
@@ -342,20 +382,8 @@ bool trf_post(trf_run& r) {
                 return false;
             }
             update_ec_key(r);
-        } else if (r.mode == 'T' && r.ship_totals_set) {
-            dbi_beginx();
-            char k[RECORD_KEY_MAX + 1];
-            std::snprintf(k, sizeof k, "%s", key);
-            goods_in_page stored{};
-            stkaud_x sx{};
-            if (st_audit_write(ST_AUDIT_READ_X, r.audit, k, 1, reinterpret_cast<char*>(&stored), &sx) >= 0) {
-                trf_tail(stored).total_packages = static_cast<int32_t>(r.ship_packages);
-                trf_tail(stored).total_weight = r.ship_weight;
-                std::snprintf(k, sizeof k, "%s", key);
-                st_audit_write(ST_AUDIT_REWRITE_X, r.audit, k, 0, reinterpret_cast<char*>(&stored), &sx);
-            }
-            dbi_unlock(r.audit, 0);
-            dbi_commitx();
+        } else if (r.mode == 'T' && r.ship_totals_set && !ship_totals_store(r, key)) {
+            totals_stored = false;
         }
     }
     dbi_unlock(r.stock, 0);
@@ -368,5 +396,5 @@ bool trf_post(trf_run& r) {
         while (st_ship_print_offer(r, r.trans_key) == -1) {
         }
     if (r.per_line && !all_posted) fpopmsg("warning", fmsg("unposted_lines"));
-    return all_posted;
+    return all_posted && totals_stored;
 }

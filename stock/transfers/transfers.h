@@ -86,7 +86,9 @@ bool trf_settings_read(trf_run& r, char mode, bool uplift);
 // commit mode, its lines still 'U') and commits it with its shipping
 // note's number before the note is offered: what the note prints and what
 // a terminal closed at the offer leaves are on the books. True when every
-// line was posted and committed.
+// line was posted and committed (in the per-line mode also the shipping
+// totals of its pages); a line whose page or commit failed is told and
+// stays to be posted.
 bool trf_post(trf_run& r);
 // Lets go of the number held in stlock.m for the transaction entered.
 void trf_lock_release(trf_run& r);

@@ -30,6 +30,7 @@
 #include "records/access/change_faults.h"
 #include "records/access/record_access.h"
 #include "records/testing/read_back.h"
+#include "stock/document_locks/document_locks_test_support.h"
 #include "stock/stock_maint/stock_maint_test_support.h"
 #include "records/catalogue/system_keys.h"
 #include "tables/goods_in.h"
@@ -462,15 +463,40 @@ TEST(StockTransfers, AShortIssuePostsWhatThereWas) {
     EXPECT_FALSE(has(f.transcript, "Only part of")) << f.transcript;
 }
 
-TEST(StockTransfers, ANumberHeldAtAnotherTerminalIsRefused) {
-    trf_company co;
-    stlock_row held{};
-    field_set(held.lock_key, "T000070001");
-    co.put_row("st/stlock.m", &held, sizeof held);
-    const stkcr_run r = co.trf("=00007\nF9\nF1\nF1\n");
-    EXPECT_RAN(r);
-    EXPECT_TRUE(has(r.transcript, "POPUP record_in_use")) << r.transcript;
+class StockTransfersHeldNumbers : public stkcr_backend_test {};
+
+// A number taken at another terminal is refused while that terminal's
+// program runs; once it was killed the number is taken over at once, told
+// in the run log, entered and let go.
+TEST_P(StockTransfersHeldNumbers, ANumberIsRefusedOnlyWhileItsHolderRuns) {
+    const struct {
+        const char* what;
+        bool killed;
+        std::string script;
+    } cases[] = {
+        {"holder running", false, "=00007\nF9\nF1\nF1\n"},
+        {"holder killed", true, "=00007\nF9\n" + header_t("01", "02") + line("P1", "8") + "F9\nF9\nF1\nF1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        trf_company co(pg());
+        st_doc_lock_holder holder("sm", "T000070001");
+        ASSERT_TRUE(holder.held()) << "the other terminal could not take T00007";
+        if (c.killed) holder.kill_now();
+        const stkcr_run r = co.trf(c.script);
+        EXPECT_RAN(r);
+        EXPECT_EQ(has(r.transcript, "POPUP record_in_use (\"T000070001\")"), !c.killed) << r.transcript;
+        EXPECT_EQ(has(r.log, "T000070001 was held by a terminal that has ended: taken over"), c.killed) << r.log;
+        const std::vector<goods_in_page> ps = pages();
+        ASSERT_EQ(ps.size(), c.killed ? 1u : 0u) << r.transcript;
+        if (c.killed) {
+            EXPECT_EQ(std::string(ps[0].key, 10), "T000070001");
+        }
+        EXPECT_EQ(rows_of<stlock_row>("st/stlock.m").size(), c.killed ? 0u : 1u);
+    }
 }
+
+STKCR_BACKEND_TESTS(StockTransfersHeldNumbers);
 
 namespace {
 
@@ -1029,3 +1055,98 @@ TEST_P(StockTransfersBackends, AReceiptThatCannotRewriteItsStockStopsThePostingA
 }
 
 TEST_P(StockTransfersBackends, APostedTransferIsOnTheBooksBeforeItsNote) { posted_before_its_note(pg()); }
+
+namespace {
+
+// What befalls the per-line posting of THREE_LINES, from the issue of the
+// line `at` on: the store refuses the nth change of the pages (stkaud.m)
+// as a full disk would, or the issue goes through but its line's
+// transaction is undone under it.
+struct per_line_fault {
+    int at = 0;
+    int nth = 0;  // 0: the transaction undone
+};
+per_line_fault fault;
+
+double per_line_faulted(char movement, char* mode, int handle, stock_row& stock, double qty, const char* date,
+                        const char* account, const char* reference, const char* move_code, const char* description,
+                        const char* second_ref, char* batch_text, const char* move_time, int* failure,
+                        const char* project, stock_movement& move) {
+    const double issued = fifo_issue(movement, mode, handle, stock, qty, date, account, reference, move_code,
+                                     description, second_ref, batch_text, move_time, failure, project, move);
+    if (++issues == fault.at) {
+        constexpr int AUDIT_FILE = 64;  // stkaud.m
+        if (fault.nth > 0) {
+            FileFailChange(AUDIT_FILE, fault.nth, DBI_ERROR);
+        } else {
+            dbi_beginx();
+            dbi_abortx();
+        }
+    }
+    return issued;
+}
+
+}  // namespace
+
+// In the per-line mode a line whose page cannot be rewritten, or whose
+// transaction was undone under it, is not posted: the clerk is told what
+// failed, the line is logged and stays to be posted, and the posting says
+// so at its end; the lines before and after it stand, and F4 posts it
+// later. Shipping totals that cannot be stored after the lines are told
+// as such; the lines stand.
+TEST_P(StockTransfersBackends, PerLineAPageOrTotalsThatCannotBeWrittenAreTold) {
+    struct write_case {
+        const char* what;
+        per_line_fault fault;
+        bool totals;
+        const char* told;
+        bool line2_waits;
+    };
+    const write_case cases[] = {
+        {"line 2's page refused", {2, 1}, false, "POPUP page_write_failed (\"T000010001\"", true},
+        {"line 2's transaction undone", {2, 0}, false, "POPUP page_write_failed (\"T000010001\"", true},
+        // Three lines' pages, then the totals.
+        {"the totals refused", {1, 4}, true, "POPUP page_write_failed (\"T000010001\"", false},
+    };
+    for (const write_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        trf_company co(pg());
+        co.set_projects({"DA0651"});
+        if (c.totals) co.set_key("STSHIPTOT", "YES");
+        const std::string entry = "F6\n" + header_t("01", "02") + line("P1", "1") + "TAB\nTAB\n" + line("P1", "2") +
+                                  "TAB\nTAB\n" + line("P1", "3") + "F9\nF9\n" + (c.totals ? "F9\n" : "") +
+                                  "F1\nF1\nF1\nF1\n";
+        const per_line_fault f = c.fault;
+        const stkcr_run r = co.child(
+            [f] {
+                issues = 0;
+                fault = f;
+                trf_set_issue(per_line_faulted);
+                const char* values[] = {"T", ""};
+                st_transfers(program_params{2, values});
+            },
+            entry);
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_TRUE(has(r.transcript, c.told)) << r.transcript;
+        EXPECT_TRUE(rows_of<stlock_row>("st/stlock.m").empty());
+        const std::vector<goods_in_page> ps = pages();
+        ASSERT_EQ(ps.size(), 1u) << r.transcript;
+        if (!c.line2_waits) {
+            EXPECT_FALSE(has(r.transcript, "Some lines are not posted")) << r.transcript;
+            EXPECT_EQ(on_hand(co, "02"), 6);
+            EXPECT_EQ(trf_tail(ps[0]).total_packages, 0);
+            continue;
+        }
+        EXPECT_TRUE(has(r.transcript, "Some lines are not posted")) << r.transcript;
+        EXPECT_TRUE(has(r.log, "line 2")) << r.log;
+        EXPECT_FALSE(has(r.log, "line 1")) << r.log;
+        EXPECT_EQ(on_hand(co, "02"), 4);
+        EXPECT_EQ(on_hand(co, "01"), 4);
+        EXPECT_EQ(layers_in("02", "P1"), (std::vector<std::string>{"1 @ 2.00", "3 @ 2.00"}));
+        const stkcr_run view = co.trf("=00001\nF9\nF9\nF4\nF1\nF1\n");
+        EXPECT_RAN(view);
+        EXPECT_TRUE(has(view.transcript, "unposted[2] = \"*\"")) << view.transcript;
+        EXPECT_EQ(on_hand(co, "02"), 6);
+        EXPECT_EQ(on_hand(co, "01"), 2);
+    }
+}

@@ -188,6 +188,237 @@ void shares_read_back(int handle, std::vector<share_row>& rows) {
         rows[i++].amount = w.line_amount;
 }
 
+// One invoice's apportionment: the run, the invoice's records and what
+// the passes work out from them.
+struct apportionment {
+    apportionment(vl_posting_run& r, std::vector<invoice_record>& recs, double paid)
+        : run(r), layout(*r.invoice), records(recs), amount(paid) {
+        total = vl_double(records[0].row.data(), VL_INV_TOTAL);
+        posted = records[0].has_extension ? records[0].extension.posted_total : 0;
+        open = total - posted;
+    }
+    vl_posting_run& run;
+    const vl_invoice_layout& layout;
+    std::vector<invoice_record>& records;
+    double amount;
+    double total = 0, posted = 0, open = 0;
+    double goods_share = 0, vat_share = 0;
+    bool has_goods = false;
+    std::map<std::string, vat_entry> codes;
+    double discount_total = 0, discount_base = 0;
+    std::vector<share_row> rows;
+    bool uneven = false;  // a share differs from what its line has open
+
+    double R(double v) const { return pellround(v, run.decimals); }
+    // The amount's share of what a line has outstanding.
+    double share(double outstanding) const { return open == 0 ? 0 : R(amount / open * outstanding); }
+};
+
+// The first pass: the goods and VAT shares and the sums of each VAT code,
+// with the code's VAT method for a payment or a posting.
+void apportion_sums(apportionment& a, bool payment) {
+    for (const invoice_record& r : a.records)
+        for (int n = 0; n < VL_INVOICE_LINES; ++n) {
+            if (line_text(r.row, VL_INV_CODE, 18, n).empty()) continue;
+            const double line_amount = vl_double(r.row.data(), VL_INV_AMOUNT + 8 * n);
+            const bool goods = line_text(r.row, a.layout.kind, 2, n) == "G";
+            const double s = a.share(line_amount - posted_line(r, n));
+            (goods ? a.goods_share : a.vat_share) += s;
+            a.has_goods = a.has_goods || goods;
+            const std::string vat_code = line_text(r.row, a.layout.vat_code, 4, n);
+            auto [entry, added] = a.codes.try_emplace(vat_code);
+            if (added)
+                entry->second.method = payment ? vl_vat_method1(vat_code.c_str()) : vl_vat_method2(vat_code.c_str());
+            (goods ? entry->second.goods : entry->second.vat) += line_amount;
+        }
+}
+
+// The invoice's part of the batch's shared figure is its discount part;
+// the discount is shared by the goods (the amount without goods lines).
+void apportion_discount(apportionment& a, double discount, double* shared_left, double* vote_part_left) {
+    if (a.run.no_vote_part) a.goods_share = a.vat_share;
+    double part = 0;
+    if (shared_left && vote_part_left) {
+        const double left = *shared_left, vote_part = *vote_part_left;
+        if (vote_part != 0 && left != 0) part = left * a.goods_share / vote_part;
+        else if (left != 0) part = left;
+        *shared_left -= part;
+        *vote_part_left -= a.goods_share;
+    }
+    a.discount_total = part + discount;
+    a.discount_base = a.has_goods ? a.goods_share : a.amount;
+}
+
+// The discount shared so far over the lines, and its rounded total.
+struct discount_walk {
+    double so_far = 0, rounded = 0;
+};
+
+// A goods line's VAT row (by its code's method) and its part of the
+// discount, after the line's row.
+void apportion_line_extras(apportionment& a, const share_row& row, discount_walk& d) {
+    const double q = row.amount;
+    auto entry = a.codes.find(row.vat_code);
+    if (a.has_goods && entry != a.codes.end()) {
+        vat_entry& e = entry->second;
+        e.goods_so_far += q;
+        const double rounded = e.goods == 0 ? 0 : a.R(e.goods_so_far / e.goods * e.vat);
+        share_row v = row;
+        v.account = e.method == 3 ? std::string(rtrim(vl_vat_control(row.vat_code.c_str()))) : row.account;
+        v.kind = "V";
+        v.row_type = e.method;
+        v.amount = v.original = rounded - e.vat_so_far;
+        v.outstanding = e.vat;
+        e.vat_so_far = rounded;
+        a.rows.push_back(v);
+    }
+    if (a.R(a.discount_total) != 0) {
+        d.so_far += q;
+        const double rounded = a.discount_base == 0 ? 0 : a.R(d.so_far / a.discount_base * a.discount_total);
+        share_row dr = row;
+        dr.vat_code.clear();
+        dr.kind.clear();
+        dr.row_type = -1;
+        dr.amount = dr.original = -(rounded - d.rounded);
+        dr.outstanding = a.discount_total;
+        d.rounded = rounded;
+        a.rows.push_back(dr);
+    }
+}
+
+// The second pass: a row per line (VAT lines only where the invoice has
+// no goods), each with its VAT and discount rows; the first row takes
+// what the shares miss of the amount.
+void apportion_rows(apportionment& a) {
+    discount_walk d;
+    for (size_t ri = 0; ri < a.records.size(); ++ri)
+        for (int n = 0; n < VL_INVOICE_LINES; ++n) {
+            const invoice_record& r = a.records[ri];
+            const std::string code = line_text(r.row, VL_INV_CODE, 18, n);
+            if (code.empty()) continue;
+            const std::string kind = line_text(r.row, a.layout.kind, 2, n);
+            if (a.has_goods && kind == "V") continue;
+            const double outstanding_raw = vl_double(r.row.data(), VL_INV_AMOUNT + 8 * n) - posted_line(r, n);
+            share_row row;
+            row.account = vl_line_account(code);
+            row.line_code = code;
+            row.job = line_text(r.row, VL_INV_JOB, 12, n);
+            row.expense = line_text(r.row, VL_INV_EXPENSE, 12, n);
+            row.vat_code = line_text(r.row, a.layout.vat_code, 4, n);
+            row.kind = kind;
+            row.line = n;
+            row.record = ri;
+            row.amount = a.R(a.open) == 0 ? a.R(outstanding_raw) : a.share(outstanding_raw);
+            row.original = row.amount;
+            double outstanding = outstanding_raw;
+            if ((outstanding < 0) != (row.amount < 0) && row.amount != 0) outstanding = -outstanding;
+            row.outstanding = outstanding;
+            if (a.R(row.amount) != a.R(outstanding)) a.uneven = true;
+            a.rows.push_back(row);
+            apportion_line_extras(a, row, d);
+        }
+    double rows_total = 0;
+    for (const share_row& r : a.rows) rows_total += r.amount;
+    const double difference = a.R(a.amount - a.R(a.discount_total) - rows_total);
+    if (!a.rows.empty() && difference != 0) a.rows[0].amount += difference;
+}
+
+// A part payment that does not fall evenly on the lines is shared by the
+// clerk; a run without one posts the shares as worked out.
+void apportion_by_clerk(apportionment& a, bool partial, const std::string& invoice_key) {
+    const std::string path =
+        shares_table(a.rows, invoice_key, line_text(a.records[0].row, VL_INV_NARRATIVE, 34, 0));
+    if (path.empty()) return;
+    {
+        const dbi_handle table(dbi_open(path.c_str(), 1, 0, 1));
+        if (partial && a.uneven && user_present() && table.ok()) {
+            vl_apportion(table.get());
+            shares_read_back(table.get(), a.rows);
+        }
+    }
+    dbi_drop(path.c_str(), 0, 0);
+}
+
+// A vote table that could not be written: said in the run log, the run failed.
+void apportion_fail(vl_posting_run& run, const char* table) {
+    runlog_write(fmsg("vote_file_error", table));
+    run.status = -1;
+}
+
+// What the payment leaves open decides: a part-paid invoice gets its vote
+// extension (made where it had none), a cleared one its vote status.
+void apportion_mark(apportionment& a, int invoices, int extensions, bool partial, bool has_extension) {
+    if (partial) {
+        if (has_extension || extensions < 0) return;
+        for (invoice_record& r : a.records) {
+            r.extension = plvlex_row{};
+            std::memcpy(r.extension.invoice_key, r.row.data(), ROW_KEY);
+            if (dbi_write(extensions, &r.extension, sizeof r.extension, 0) < 0)
+                apportion_fail(a.run, a.layout.extension);
+            r.has_extension = true;
+        }
+        return;
+    }
+    for (invoice_record& r : a.records) {
+        char& status = r.row[a.layout.vote_status];
+        const char to = status == 'Y' ? 'P' : status == 'H' ? 'F' : status;
+        if (to == status) continue;
+        char k[RECORD_KEY_MAX] = {};
+        std::snprintf(k, sizeof k, "%.*s", ROW_KEY, r.row.data());
+        std::vector<char> current(r.row.size(), '\0');
+        if (dbi_read(invoices, DBI_EQUAL, k, 1, 1, current.data(), static_cast<int>(current.size())) < 0) {
+            apportion_fail(a.run, a.layout.table);
+            continue;
+        }
+        current[a.layout.vote_status] = to;
+        if (dbi_rewrt(invoices, current.data(), static_cast<int>(current.size()), 0) < 0)
+            apportion_fail(a.run, a.layout.table);
+        dbi_unlock(invoices, 0);
+    }
+}
+
+// The extension takes what this posting shares out: the total, each
+// line's share, and the VAT shares onto the VAT lines in line order.
+void apportion_extensions(apportionment& a, int extensions) {
+    std::map<int, double> vat_by_method;
+    for (const share_row& s : a.rows)
+        if (s.row_type > 0) vat_by_method[s.row_type] += s.amount;
+    for (invoice_record& r : a.records)
+        if (r.has_extension) r.extension.posted_total += a.amount;
+    for (const share_row& s : a.rows) {
+        if (s.row_type != 0) continue;
+        invoice_record& r = a.records[s.record];
+        vl_put_double(r.extension.posted_lines, s.line * 8, posted_line(r, s.line) + s.amount);
+    }
+    for (auto& [method, left] : vat_by_method)
+        for (invoice_record& r : a.records)
+            for (int n = 0; n < VL_INVOICE_LINES && left != 0; ++n) {
+                if (line_text(r.row, a.layout.kind, 2, n) != "V") continue;
+                const std::string vat_code = line_text(r.row, a.layout.vat_code, 4, n);
+                auto entry = a.codes.find(vat_code);
+                if (entry == a.codes.end() || entry->second.method != method) continue;
+                const double line_amount = vl_double(r.row.data(), VL_INV_AMOUNT + 8 * n);
+                const double outstanding = line_amount - posted_line(r, n);
+                if (outstanding < left) {
+                    vl_put_double(r.extension.posted_lines, n * 8, line_amount);
+                    left -= outstanding;
+                } else {
+                    vl_put_double(r.extension.posted_lines, n * 8, posted_line(r, n) + left);
+                    left = 0;
+                }
+            }
+    for (invoice_record& r : a.records) {
+        if (!r.has_extension || extensions < 0) continue;
+        char k[RECORD_KEY_MAX] = {};
+        std::snprintf(k, sizeof k, "%.*s", ROW_KEY, r.row.data());
+        plvlex_row stored{};
+        if (dbi_read(extensions, DBI_EQUAL, k, 1, 1, &stored, sizeof stored) < 0 ||
+            dbi_rewrt(extensions, &r.extension, sizeof r.extension, 0) < 0)
+            apportion_fail(a.run, a.layout.extension);
+        dbi_unlock(extensions, 0);
+    }
+}
+
 }  // namespace
 
 void vl_apportion_invoice(const char* invoice_no, double amount, double discount, const char* account_in,
@@ -196,7 +427,6 @@ void vl_apportion_invoice(const char* invoice_no, double amount, double discount
     vl_posting_run* current = vl_current_run();
     if (!current) return;
     vl_posting_run& run = *current;
-    const auto R = [&](double v) { return pellround(v, run.decimals); };
     const std::string number = invoice_no ? invoice_no : "";
     const std::string account = account_in ? account_in : "";
     const std::string batch = batch_in ? batch_in : "";
@@ -211,198 +441,18 @@ void vl_apportion_invoice(const char* invoice_no, double amount, double discount
         invoice_records(run, invoices.get(), extensions.get(), batch, account, number);
     if (records.empty()) return;
 
-    const double total = vl_double(records[0].row.data(), VL_INV_TOTAL);
-    const double posted = records[0].has_extension ? records[0].extension.posted_total : 0;
-    const double open = total - posted;
-    const auto share = [&](double outstanding) { return open == 0 ? 0 : R(amount / open * outstanding); };
+    apportionment a(run, records, amount);
+    apportion_sums(a, type == "PP" || type == "SP");
+    apportion_discount(a, discount, shared_left, vote_part_left);
+    apportion_rows(a);
 
-    // First pass: the goods and VAT shares and the sums of each VAT code.
-    double goods_share = 0, vat_share = 0;
-    bool has_goods = false;
-    std::map<std::string, vat_entry> codes;
-    const bool payment = type == "PP" || type == "SP";
-    for (const invoice_record& r : records)
-        for (int n = 0; n < VL_INVOICE_LINES; ++n) {
-            if (line_text(r.row, VL_INV_CODE, 18, n).empty()) continue;
-            const double line_amount = vl_double(r.row.data(), VL_INV_AMOUNT + 8 * n);
-            const bool goods = line_text(r.row, layout.kind, 2, n) == "G";
-            const double s = share(line_amount - posted_line(r, n));
-            (goods ? goods_share : vat_share) += s;
-            has_goods = has_goods || goods;
-            const std::string vat_code = line_text(r.row, layout.vat_code, 4, n);
-            auto [entry, added] = codes.try_emplace(vat_code);
-            if (added)
-                entry->second.method = payment ? vl_vat_method1(vat_code.c_str()) : vl_vat_method2(vat_code.c_str());
-            (goods ? entry->second.goods : entry->second.vat) += line_amount;
-        }
-
-    // The invoice's part of the batch's shared figure is its discount part.
-    if (run.no_vote_part) goods_share = vat_share;
-    double part = 0;
-    if (shared_left && vote_part_left) {
-        const double left = *shared_left, vote_part = *vote_part_left;
-        if (vote_part != 0 && left != 0) part = left * goods_share / vote_part;
-        else if (left != 0) part = left;
-        *shared_left -= part;
-        *vote_part_left -= goods_share;
-    }
-    const double discount_total = part + discount;
-    const double discount_base = has_goods ? goods_share : amount;
-
-    // Second pass: the rows.
-    std::vector<share_row> rows;
-    bool uneven = false;
-    double discount_so_far = 0, discount_rounded = 0;
-    for (size_t ri = 0; ri < records.size(); ++ri)
-        for (int n = 0; n < VL_INVOICE_LINES; ++n) {
-            const invoice_record& r = records[ri];
-            const std::string code = line_text(r.row, VL_INV_CODE, 18, n);
-            if (code.empty()) continue;
-            const std::string kind = line_text(r.row, layout.kind, 2, n);
-            if (has_goods && kind == "V") continue;
-            const double outstanding_raw = vl_double(r.row.data(), VL_INV_AMOUNT + 8 * n) - posted_line(r, n);
-            share_row row;
-            row.account = vl_line_account(code);
-            row.line_code = code;
-            row.job = line_text(r.row, VL_INV_JOB, 12, n);
-            row.expense = line_text(r.row, VL_INV_EXPENSE, 12, n);
-            row.vat_code = line_text(r.row, layout.vat_code, 4, n);
-            row.kind = kind;
-            row.line = n;
-            row.record = ri;
-            row.amount = R(open) == 0 ? R(outstanding_raw) : share(outstanding_raw);
-            row.original = row.amount;
-            double outstanding = outstanding_raw;
-            if ((outstanding < 0) != (row.amount < 0) && row.amount != 0) outstanding = -outstanding;
-            row.outstanding = outstanding;
-            if (R(row.amount) != R(outstanding)) uneven = true;
-            rows.push_back(row);
-            const double q = row.amount;
-            auto entry = codes.find(row.vat_code);
-            if (has_goods && entry != codes.end()) {
-                vat_entry& e = entry->second;
-                e.goods_so_far += q;
-                const double rounded = e.goods == 0 ? 0 : R(e.goods_so_far / e.goods * e.vat);
-                share_row v = row;
-                v.account = e.method == 3 ? std::string(rtrim(vl_vat_control(row.vat_code.c_str()))) : row.account;
-                v.kind = "V";
-                v.row_type = e.method;
-                v.amount = v.original = rounded - e.vat_so_far;
-                v.outstanding = e.vat;
-                e.vat_so_far = rounded;
-                rows.push_back(v);
-            }
-            if (R(discount_total) != 0) {
-                discount_so_far += q;
-                const double rounded = discount_base == 0 ? 0 : R(discount_so_far / discount_base * discount_total);
-                share_row d = row;
-                d.vat_code.clear();
-                d.kind.clear();
-                d.row_type = -1;
-                d.amount = d.original = -(rounded - discount_rounded);
-                d.outstanding = discount_total;
-                discount_rounded = rounded;
-                rows.push_back(d);
-            }
-        }
-    // Rounding: the first row takes what the shares miss of the amount.
-    double rows_total = 0;
-    for (const share_row& r : rows) rows_total += r.amount;
-    const double difference = R(amount - R(discount_total) - rows_total);
-    if (!rows.empty() && difference != 0) rows[0].amount += difference;
-
-    // What the payment leaves open decides between the extension and the
-    // status of a cleared invoice.
     const bool has_extension = records[0].has_extension;
-    const bool partial = has_extension ? R(total - posted) > R(amount) : R(total) != R(amount);
+    const bool partial = has_extension ? a.R(a.total - a.posted) > a.R(amount) : a.R(a.total) != a.R(amount);
     const std::string invoice_key(records[0].row.data(), VL_INVOICE_KEY);
-    {
-        // A part payment that does not fall evenly on the lines is shared
-        // by the clerk; a run without one posts the shares as worked out.
-        const std::string path = shares_table(rows, invoice_key, line_text(records[0].row, VL_INV_NARRATIVE, 34, 0));
-        if (!path.empty()) {
-            {
-                const dbi_handle table(dbi_open(path.c_str(), 1, 0, 1));
-                if (partial && uneven && user_present() && table.ok()) {
-                    vl_apportion(table.get());
-                    shares_read_back(table.get(), rows);
-                }
-            }
-            dbi_drop(path.c_str(), 0, 0);
-        }
-    }
-    auto fail = [&](const char* table) {
-        runlog_write(fmsg("vote_file_error", table));
-        run.status = -1;
-    };
-    if (partial) {
-        if (!has_extension && extensions.ok())
-            for (invoice_record& r : records) {
-                r.extension = plvlex_row{};
-                std::memcpy(r.extension.invoice_key, r.row.data(), ROW_KEY);
-                if (dbi_write(extensions.get(), &r.extension, sizeof r.extension, 0) < 0) fail(layout.extension);
-                r.has_extension = true;
-            }
-    } else {
-        for (invoice_record& r : records) {
-            char& status = r.row[layout.vote_status];
-            const char to = status == 'Y' ? 'P' : status == 'H' ? 'F' : status;
-            if (to == status) continue;
-            char k[RECORD_KEY_MAX] = {};
-            std::snprintf(k, sizeof k, "%.*s", ROW_KEY, r.row.data());
-            std::vector<char> current(r.row.size(), '\0');
-            if (dbi_read(invoices.get(), DBI_EQUAL, k, 1, 1, current.data(), static_cast<int>(current.size())) < 0) {
-                fail(layout.table);
-                continue;
-            }
-            current[layout.vote_status] = to;
-            if (dbi_rewrt(invoices.get(), current.data(), static_cast<int>(current.size()), 0) < 0) fail(layout.table);
-            dbi_unlock(invoices.get(), 0);
-        }
-    }
+    apportion_by_clerk(a, partial, invoice_key);
+    apportion_mark(a, invoices.get(), extensions.get(), partial, has_extension);
+    if (partial || has_extension) apportion_extensions(a, extensions.get());
 
-    // The extension takes what this posting shares out.
-    if (partial || has_extension) {
-        std::map<int, double> vat_by_method;
-        for (const share_row& s : rows)
-            if (s.row_type > 0) vat_by_method[s.row_type] += s.amount;
-        for (invoice_record& r : records)
-            if (r.has_extension) r.extension.posted_total += amount;
-        for (const share_row& s : rows) {
-            if (s.row_type != 0) continue;
-            invoice_record& r = records[s.record];
-            vl_put_double(r.extension.posted_lines, s.line * 8, posted_line(r, s.line) + s.amount);
-        }
-        // The VAT shares go onto the VAT lines, in line order.
-        for (auto& [method, left] : vat_by_method)
-            for (invoice_record& r : records)
-                for (int n = 0; n < VL_INVOICE_LINES && left != 0; ++n) {
-                    if (line_text(r.row, layout.kind, 2, n) != "V") continue;
-                    const std::string vat_code = line_text(r.row, layout.vat_code, 4, n);
-                    auto entry = codes.find(vat_code);
-                    if (entry == codes.end() || entry->second.method != method) continue;
-                    const double line_amount = vl_double(r.row.data(), VL_INV_AMOUNT + 8 * n);
-                    const double outstanding = line_amount - posted_line(r, n);
-                    if (outstanding < left) {
-                        vl_put_double(r.extension.posted_lines, n * 8, line_amount);
-                        left -= outstanding;
-                    } else {
-                        vl_put_double(r.extension.posted_lines, n * 8, posted_line(r, n) + left);
-                        left = 0;
-                    }
-                }
-        for (invoice_record& r : records) {
-            if (!r.has_extension || !extensions.ok()) continue;
-            char k[RECORD_KEY_MAX] = {};
-            std::snprintf(k, sizeof k, "%.*s", ROW_KEY, r.row.data());
-            plvlex_row stored{};
-            if (dbi_read(extensions.get(), DBI_EQUAL, k, 1, 1, &stored, sizeof stored) < 0 ||
-                dbi_rewrt(extensions.get(), &r.extension, sizeof r.extension, 0) < 0)
-                fail(layout.extension);
-            dbi_unlock(extensions.get(), 0);
-        }
-    }
-
-    work_post(run, rows, batch.empty() ? invoice_key.substr(0, 6) : batch, date_in ? date_in : "", invoice_key,
+    work_post(run, a.rows, batch.empty() ? invoice_key.substr(0, 6) : batch, date_in ? date_in : "", invoice_key,
               effective_date ? effective_date : "");
 }

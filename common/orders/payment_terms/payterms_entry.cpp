@@ -575,205 +575,275 @@ int paydet_page_show(int file, const char* document_key, const payterms_header* 
 
 // ---------------------------------------------------------------- the entry
 
+namespace {
+
+// One entry of a document's payment terms: what it was given and the
+// header as it stood before the clerk.
+struct terms_entry {
+    int file;
+    const char* document_key;
+    payterms_header* header;
+    const slcust_row* customer;
+    const slcust_x* customer_x;
+    const char* document_date;
+    int consol_warning;
+    bool cm;
+    bool charges;
+    bool is_new = false;
+    payterms_header passed{};          // as the caller passed it (or read it)
+    payterms_header after_defaults{};  // with a new document's defaults
+};
+
+// The terms shown a page at a time, F6 to the next and F3 to the first.
+void terms_view(const terms_entry& t) {
+    int page = 1;
+    for (;;) {
+        const int more = paydet_page_show(t.file, t.document_key, t.header, page);
+        if (more) {
+            fkeys(fnkey_prompt({"1", "3", "6"}));
+            allowkey({KEY_F1, KEY_F3, KEY_F6, 0});
+        } else if (page == 1) {
+            fkeys(fnkey_prompt({"1"}));
+            allowkey({KEY_F1, 0});
+        } else {
+            fkeys(fnkey_prompt({"1", "3"}));
+            allowkey({KEY_F1, KEY_F3, 0});
+        }
+        getkey();
+        if (gotkey == KEY_F1) break;
+        if (gotkey == KEY_F3) page = 1;
+        if (gotkey == KEY_F6 && more) ++page;
+    }
+}
+
+// The header's fields as the clerk types them.
+struct header_fields {
+    explicit header_fields(const payterms_header& h) {
+        field_set(method, rtrim(field_text(h.method)));
+        field_set(terms_class, rtrim(field_text(h.terms_class)));
+        field_set(sales_type, rtrim(field_text(h.sales_type)));
+        field_set(description, rtrim(field_text(h.description)));
+        field_set(charge, rtrim(field_text(h.charge)));
+    }
+    char method[5], terms_class[9], sales_type[3], description[21], charge[2];
+    bool defaults_taken = false;
+    cmpaycat_row category{};
+};
+
+// F2: a payment method chosen, its category's description shown.
+void terms_method_browse(const terms_entry& t, header_fields& f) {
+    const bool was = cm_paycat_file(CM_HANDLE, 0) >= 0;
+    if (!was) cm_paycat_file(CM_OPEN, 0);
+    const bool chosen = cm_paymeth_choose(cm_paycat_file(CM_HANDLE, 0), f.method) != 0;
+    if (!was) cm_paycat_file(CM_CLOSE, 0);
+    if (chosen && t.cm) {
+        payterms_header h{};
+        field_set(h.method, f.method);
+        if (read_category(h, &f.category)) putfield("", "categ_desc", rtrim(field_text(f.category.description)));
+    }
+}
+
+// F4: payment terms chosen, with their description (and category).
+void terms_code_browse(const terms_entry& t, header_fields& f) {
+    const bool was = cm_payterm_file(CM_HANDLE, 0) >= 0;
+    if (!was) cm_payterm_file(CM_OPEN, 0);
+    if (cm_payterm_choose(cm_payterm_file(CM_HANDLE, 0), f.method, f.terms_class, f.sales_type)) {
+        payterms_header h{};
+        field_set(h.method, f.method);
+        field_set(h.terms_class, f.terms_class);
+        field_set(h.sales_type, f.sales_type);
+        char code[20];
+        std::snprintf(code, sizeof code, t.cm ? "%-4.4s%-8.8s%-2.2s" : "%-2.2s%-8.8s%-2.2s", f.method, f.terms_class,
+                      f.sales_type);
+        f.description[0] = 0;
+        if (t.cm) {
+            cmpayt_row row{};
+            if (payterms_read(code, 0, &row)) field_set(f.description, rtrim(field_text(row.description)));
+            read_category(h, &f.category);
+        } else {
+            slpayt_row row{};
+            if (payterms_read_sl(code, 0, &row)) field_set(f.description, rtrim(field_text(row.description)));
+        }
+        field_set(h.description, f.description);
+        payterms_header_show(&h, t.cm ? std::string(rtrim(field_text(f.category.description))).c_str() : nullptr);
+    }
+    if (!was) cm_payterm_file(CM_CLOSE, 0);
+}
+
+// F6: the customer's default terms into the fields (asked first where the
+// customer has no payment method). False when the clerk declined.
+bool terms_defaults(const terms_entry& t, header_fields& f) {
+    const bool has_method =
+        t.customer && (t.cm ? t.customer_x && !blank(field_text(t.customer_x->payment_category))
+                            : !blank(field_text(t.customer->pay_method)));
+    if (!has_method && !payterms_confirm_default()) return false;
+    payterms_header h = *t.header;
+    payterms_header_defaults(&h, t.customer, t.customer_x, 1);
+    field_set(f.method, rtrim(field_text(h.method)));
+    field_set(f.terms_class, rtrim(field_text(h.terms_class)));
+    field_set(f.sales_type, rtrim(field_text(h.sales_type)));
+    field_set(f.charge, rtrim(field_text(h.charge)));
+    t.header->minimum_amount = h.minimum_amount;
+    std::memcpy(t.header->due_days, h.due_days, sizeof h.due_days);
+    f.defaults_taken = true;
+    return true;
+}
+
+// The header entered until the clerk leaves (F1) or it is valid (F9, or
+// F6's defaults); the key that ended it.
+int terms_header_entry(const terms_entry& t, header_fields& f) {
+    int cursor = 1;
+    for (;;) {
+        usefield(1, "method", 0, field_ref(f.method), t.cm ? "S4" : "S2");
+        usefield(2, "class", 0, field_ref(f.terms_class), "S8");
+        usefield(3, "sales_type", 0, field_ref(f.sales_type), "S2");
+        usefield(4, "description", 0, field_ref(f.description), "S20");
+        if (t.charges) usefield(5, "charge", 0, field_ref(f.charge), "U1");
+        fkeys(fnkey_prompt({"1", "f2_methods", "f4_terms", "f6_default_terms", "9"}));
+        allowkey({KEY_F1, KEY_F2, KEY_F4, KEY_F6, KEY_F9, 0});
+        newget(cursor, 0);
+        int key = fnkey;
+        cursor = fieldnum > 0 ? fieldnum : 1;
+        if (key == KEY_F1) return key;
+        if (key == KEY_F2) {
+            terms_method_browse(t, f);
+            continue;
+        }
+        if (key == KEY_F4) {
+            terms_code_browse(t, f);
+            continue;
+        }
+        if (key == KEY_F6) {
+            if (!terms_defaults(t, f)) continue;
+            key = KEY_F9;
+        }
+        if (key == KEY_F9) {
+            payterms_header h = *t.header;
+            field_set(h.method, f.method);
+            field_set(h.terms_class, f.terms_class);
+            field_set(h.sales_type, f.sales_type);
+            field_set(h.charge, f.charge);
+            int at = 1;
+            if (payterms_header_valid(&h, &at, nullptr, &f.category)) return key;
+            cursor = at;
+            f.defaults_taken = false;
+        }
+    }
+}
+
+// A header without terms lines: no method clears the terms, a category
+// that uses no terms keeps only its default line. False when the header
+// has lines to enter.
+bool terms_without_lines(const terms_entry& t, header_fields& f, int& result) {
+    if (blank(field_text(t.header->method))) {
+        payterms_header_clear(t.header);
+        if (paydet_delete_all(t.file, t.document_key)) result = -1;
+        else fpopmsg("terms_not_saved", std::to_string(errcode));
+        return true;
+    }
+    if (t.cm) read_category(*t.header, &f.category);
+    if (!(t.cm && f.category.uses_terms[0] == 'N' && f.category.instalments == 0)) return false;
+    bool ok = paydet_delete_all(t.file, t.document_key) != 0;
+    if (ok && !paydet_header_in_document(t.file)) ok = paydet_write_default(t.file, t.document_key, t.header) != 0;
+    if (ok) result = -1;
+    else fpopmsg("terms_not_saved", std::to_string(errcode));
+    return true;
+}
+
+// The entered header stored, its lines made again from the terms where
+// the code changed, the defaults were taken or the document is new, and
+// the term pages entered. True when the entry ends (result set).
+bool terms_edited(const terms_entry& t, header_fields& f, int& result) {
+    payterms_header* header = t.header;
+    field_set(header->method, f.method);
+    field_set(header->terms_class, f.terms_class);
+    field_set(header->sales_type, f.sales_type);
+    field_set(header->description, f.description);
+    field_set(header->charge, f.charge[0] ? f.charge : " ");
+    if (terms_without_lines(t, f, result)) return true;
+    const bool code_changed = !same_code(*header, t.after_defaults);
+    bool rebuilt = false;
+    paydet_saved_list saved;
+    if (code_changed || f.defaults_taken || t.is_new) {
+        if (!t.is_new) paydet_save_list(t.file, t.document_key, &saved);
+        if (!paydet_from_terms(t.file, t.document_key, header, t.customer ? t.customer->currency : "",
+                               t.document_date, code_changed || f.defaults_taken)) {
+            fpopmsg("terms_not_saved", std::to_string(errcode));
+            return false;
+        }
+        rebuilt = true;
+        paydet_page_show(t.file, t.document_key, header, 1);
+    }
+    char terms_type = ' ';
+    int count;
+    if (t.cm) {
+        read_category(*header, &f.category);
+        terms_type = f.category.due_rule[0] ? f.category.due_rule[0] : ' ';
+        count = f.category.instalments;
+    } else {
+        count = method_instalments(*header);
+    }
+    if (GetPaymentTerms(t.file, t.document_key, header, terms_type, t.consol_warning, count)) {
+        result = -1;
+        return true;
+    }
+    if (rebuilt && !paydet_restore_list(t.file, t.document_key, &saved, !t.is_new))
+        fpopmsg("terms_not_saved", std::to_string(errcode));
+    *header = t.after_defaults;
+    putfield("", "description", rtrim(field_text(header->description)));
+    return false;
+}
+
+// The header and then the term pages, entered again until stored or left.
+int terms_edit(const terms_entry& t) {
+    int result = 0;
+    for (;;) {
+        paydet_page_show(t.file, t.document_key, t.header, 1);
+        if (t.cm || !t.charges) field_set(t.header->charge, " ");
+        else if (blank(t.header->charge) && t.customer) field_set(t.header->charge, field_text(t.customer->charge_ind));
+        header_fields f(*t.header);
+        if (terms_header_entry(t, f) == KEY_F1) {
+            *t.header = t.passed;
+            return result;
+        }
+        if (terms_edited(t, f, result)) return result;
+    }
+}
+
+}  // namespace
+
 int payterms_entry(int file, const char* document_key, int header_on_file, payterms_header* header,
                    const slcust_row* customer, const slcust_x* customer_x, const char* document_date, int view_only,
                    int consol_warning) {
     const app_context_scope app(file == PAYDET_ORDER_FILE ? "op" : "cm",
                                 file == PAYDET_ORDER_FILE ? "order_terms" : "payment_terms", 0);
-    const bool cm = using_da0417() != 0;
-    const bool charges = cm_charge_on() != 0;
+    terms_entry t{file, document_key, header, customer, customer_x, document_date, consol_warning,
+                  using_da0417() != 0, cm_charge_on() != 0};
     const bool was_open = paydet_file_is_open(file);
     if (!was_open) paydet_file_open(file);
-    bool is_new;
     if (paydet_header_in_document(file)) {
-        is_new = !header_on_file;
+        t.is_new = !header_on_file;
     } else {
         payterms_header h{};
         paydet_record r{};
-        is_new = !paydet_first_read(file, document_key, &h, &r);
-        if (!is_new) *header = h;
+        t.is_new = !paydet_first_read(file, document_key, &h, &r);
+        if (!t.is_new) *header = h;
     }
-    const payterms_header passed = *header;
-    if (is_new) {
+    t.passed = *header;
+    if (t.is_new) {
         if (view_only) *header = payterms_header{};
         else payterms_header_defaults(header, customer, customer_x, 1);
     }
-    const payterms_header after_defaults = *header;
-    const char* form = cm ? "pay_dets_417" : "payment_details";
+    t.after_defaults = *header;
+    const char* form = t.cm ? "pay_dets_417" : "payment_details";
     openform(form);
-    if (charges) putfield("", "charge_field", fmsg("charge_msg"));
+    if (t.charges) putfield("", "charge_field", fmsg("charge_msg"));
     int result = 0;
     if (view_only) {
-        int page = 1;
-        for (;;) {
-            const int more = paydet_page_show(file, document_key, header, page);
-            if (more) {
-                fkeys(fnkey_prompt({"1", "3", "6"}));
-                allowkey({KEY_F1, KEY_F3, KEY_F6, 0});
-            } else if (page == 1) {
-                fkeys(fnkey_prompt({"1"}));
-                allowkey({KEY_F1, 0});
-            } else {
-                fkeys(fnkey_prompt({"1", "3"}));
-                allowkey({KEY_F1, KEY_F3, 0});
-            }
-            getkey();
-            if (gotkey == KEY_F1) break;
-            if (gotkey == KEY_F3) page = 1;
-            if (gotkey == KEY_F6 && more) ++page;
-        }
-        *header = passed;
+        terms_view(t);
+        *header = t.passed;
     } else {
-        for (;;) {
-            paydet_page_show(file, document_key, header, 1);
-            if (cm || !charges) field_set(header->charge, " ");
-            else if (blank(header->charge) && customer) field_set(header->charge, field_text(customer->charge_ind));
-            // The header.
-            char method[5], terms_class[9], sales_type[3], description[21], charge[2];
-            field_set(method, rtrim(field_text(header->method)));
-            field_set(terms_class, rtrim(field_text(header->terms_class)));
-            field_set(sales_type, rtrim(field_text(header->sales_type)));
-            field_set(description, rtrim(field_text(header->description)));
-            field_set(charge, rtrim(field_text(header->charge)));
-            bool defaults_taken = false;
-            int cursor = 1;
-            int key = 0;
-            cmpaycat_row category{};
-            for (;;) {
-                usefield(1, "method", 0, field_ref(method), cm ? "S4" : "S2");
-                usefield(2, "class", 0, field_ref(terms_class), "S8");
-                usefield(3, "sales_type", 0, field_ref(sales_type), "S2");
-                usefield(4, "description", 0, field_ref(description), "S20");
-                if (charges) usefield(5, "charge", 0, field_ref(charge), "U1");
-                fkeys(fnkey_prompt({"1", "f2_methods", "f4_terms", "f6_default_terms", "9"}));
-                allowkey({KEY_F1, KEY_F2, KEY_F4, KEY_F6, KEY_F9, 0});
-                newget(cursor, 0);
-                key = fnkey;
-                cursor = fieldnum > 0 ? fieldnum : 1;
-                if (key == KEY_F1) break;
-                if (key == KEY_F2) {
-                    const bool was = cm_paycat_file(CM_HANDLE, 0) >= 0;
-                    if (!was) cm_paycat_file(CM_OPEN, 0);
-                    const bool chosen = cm_paymeth_choose(cm_paycat_file(CM_HANDLE, 0), method) != 0;
-                    if (!was) cm_paycat_file(CM_CLOSE, 0);
-                    if (chosen && cm) {
-                        payterms_header h{};
-                        field_set(h.method, method);
-                        if (read_category(h, &category))
-                            putfield("", "categ_desc", rtrim(field_text(category.description)));
-                    }
-                    continue;
-                }
-                if (key == KEY_F4) {
-                    const bool was = cm_payterm_file(CM_HANDLE, 0) >= 0;
-                    if (!was) cm_payterm_file(CM_OPEN, 0);
-                    if (cm_payterm_choose(cm_payterm_file(CM_HANDLE, 0), method, terms_class, sales_type)) {
-                        payterms_header h{};
-                        field_set(h.method, method);
-                        field_set(h.terms_class, terms_class);
-                        field_set(h.sales_type, sales_type);
-                        char code[20];
-                        std::snprintf(code, sizeof code, cm ? "%-4.4s%-8.8s%-2.2s" : "%-2.2s%-8.8s%-2.2s", method,
-                                      terms_class, sales_type);
-                        description[0] = 0;
-                        if (cm) {
-                            cmpayt_row row{};
-                            if (payterms_read(code, 0, &row))
-                                field_set(description, rtrim(field_text(row.description)));
-                            read_category(h, &category);
-                        } else {
-                            slpayt_row row{};
-                            if (payterms_read_sl(code, 0, &row))
-                                field_set(description, rtrim(field_text(row.description)));
-                        }
-                        field_set(h.description, description);
-                        payterms_header_show(&h, cm ? std::string(rtrim(field_text(category.description))).c_str() : nullptr);
-                    }
-                    if (!was) cm_payterm_file(CM_CLOSE, 0);
-                    continue;
-                }
-                if (key == KEY_F6) {
-                    const bool has_method =
-                        customer && (cm ? customer_x && !blank(field_text(customer_x->payment_category))
-                                        : !blank(field_text(customer->pay_method)));
-                    if (!has_method && !payterms_confirm_default()) continue;
-                    payterms_header h = *header;
-                    payterms_header_defaults(&h, customer, customer_x, 1);
-                    field_set(method, rtrim(field_text(h.method)));
-                    field_set(terms_class, rtrim(field_text(h.terms_class)));
-                    field_set(sales_type, rtrim(field_text(h.sales_type)));
-                    field_set(charge, rtrim(field_text(h.charge)));
-                    header->minimum_amount = h.minimum_amount;
-                    std::memcpy(header->due_days, h.due_days, sizeof h.due_days);
-                    defaults_taken = true;
-                    key = KEY_F9;
-                }
-                if (key == KEY_F9) {
-                    payterms_header h = *header;
-                    field_set(h.method, method);
-                    field_set(h.terms_class, terms_class);
-                    field_set(h.sales_type, sales_type);
-                    field_set(h.charge, charge);
-                    int at = 1;
-                    if (payterms_header_valid(&h, &at, nullptr, &category)) break;
-                    cursor = at;
-                    defaults_taken = false;
-                }
-            }
-            if (key == KEY_F1) {
-                *header = passed;
-                break;
-            }
-            field_set(header->method, method);
-            field_set(header->terms_class, terms_class);
-            field_set(header->sales_type, sales_type);
-            field_set(header->description, description);
-            field_set(header->charge, charge[0] ? charge : " ");
-            if (blank(field_text(header->method))) {
-                payterms_header_clear(header);
-                if (paydet_delete_all(file, document_key)) result = -1;
-                else fpopmsg("terms_not_saved", std::to_string(errcode));
-                break;
-            }
-            if (cm) read_category(*header, &category);
-            if (cm && category.uses_terms[0] == 'N' && category.instalments == 0) {
-                bool ok = paydet_delete_all(file, document_key) != 0;
-                if (ok && !paydet_header_in_document(file)) ok = paydet_write_default(file, document_key, header) != 0;
-                if (ok) result = -1;
-                else fpopmsg("terms_not_saved", std::to_string(errcode));
-                break;
-            }
-            const bool code_changed = !same_code(*header, after_defaults);
-            bool rebuilt = false;
-            paydet_saved_list saved;
-            if (code_changed || defaults_taken || is_new) {
-                if (!is_new) paydet_save_list(file, document_key, &saved);
-                if (!paydet_from_terms(file, document_key, header, customer ? customer->currency : "", document_date,
-                                       code_changed || defaults_taken)) {
-                    fpopmsg("terms_not_saved", std::to_string(errcode));
-                    continue;
-                }
-                rebuilt = true;
-                paydet_page_show(file, document_key, header, 1);
-            }
-            char terms_type = ' ';
-            int count;
-            if (cm) {
-                read_category(*header, &category);
-                terms_type = category.due_rule[0] ? category.due_rule[0] : ' ';
-                count = category.instalments;
-            } else {
-                count = method_instalments(*header);
-            }
-            if (GetPaymentTerms(file, document_key, header, terms_type, consol_warning, count)) {
-                result = -1;
-                break;
-            }
-            if (rebuilt && !paydet_restore_list(file, document_key, &saved, !is_new))
-                fpopmsg("terms_not_saved", std::to_string(errcode));
-            *header = after_defaults;
-            putfield("", "description", rtrim(field_text(header->description)));
-        }
+        result = terms_edit(t);
     }
     allowkey({0});
     closform(form);

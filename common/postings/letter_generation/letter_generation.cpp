@@ -540,39 +540,31 @@ namespace {
 
 namespace {
 
-// The letter run of cm_letters_generate, or with estimate set the dry run
-// behind the invoice run's charges: *estimated (when given) receives the
-// charges the letters will bear, already added to the order as lines.
-int letters_run(const cm_letter_run& run, bool estimate, double* estimated, bool* write_failed) {
-    run_state s(run, estimate);
-    const slcust_row& cust = customer_of(s);
-    const slcust_x& cx = customer_ext_of(s);
-    if (estimated) *estimated = 0;
-    const bool func2 = s.cm && run.charge_mode && std::string(run.charge_mode) == "FUNC2";
-    s.shares = !estimate && using_da0370() && run.vat_list && !run.vat_list->empty() && !func2;
-    if (estimate && !s.cm) return 0;
-
+// What the run needs before its first letter: the last letter number,
+// the payment method, the charges' work table, the spool key and the
+// print work table. False (told) when the run cannot start.
+bool letters_prepare(run_state& s, const cm_letter_run& run, bool estimate) {
     // Without the last letter number no letter can be numbered: refuse the
     // run before anything is made.
     if (!estimate && !syskey_exists("CMLASTLETT")) {
         tell("syskey_not_found", "CMLASTLETT");
-        return 0;
+        return false;
     }
     if (!s.cm && !run.payment_method) {
         tell("payment_method_missing", run.invoice_number);
-        return 0;
+        return false;
     }
 
     if (s.cm) {
         if (!cm_charge_work_create(s.work_path, sizeof s.work_path)) {
             tell("temp_access_error", s.work_path);
-            return 0;
+            return false;
         }
         s.work_handle = dbi_open(s.work_path, 1, 0, 1);
         if (s.work_handle < 0) {
             cm_charge_work_drop(s.work_path);
             tell("temp_access_error", s.work_path);
-            return 0;
+            return false;
         }
     }
 
@@ -598,58 +590,141 @@ int letters_run(const cm_letter_run& run, bool estimate, double* estimated, bool
         } else if (!cm_pap_create(pap)) {
             drop_work(s, false);
             tell("temp_access_error", pap);
-            return 0;
+            return false;
         }
     }
+    return true;
+}
 
-    // The rate of the letters' currency for the period of the order, for
-    // the charges kept in base currency. A rate that cannot be set up is
-    // told by the set-up and converts nothing.
+// The rate of the letters' currency for the period of the order, for the
+// charges kept in base currency. A rate that cannot be set up is told by
+// the set-up and converts nothing.
+void letters_rate(run_state& s, const cm_letter_run& run) {
     const std::string currency = run.currency ? std::string(trim(run.currency)) : "";
-    if (s.cm && using_da0659() && using_da0766() && !currency.empty() && currency != trim(syskey_basecurr())) {
-        const std::string date = run.period_date && *run.period_date ? run.period_date : run.invoice_date;
-        char period[8] = {}, year[8] = {};
-        cal_period_of(date.c_str(), period, year);
-        curr_convert_by_type(syskey_basecurr(), currency.c_str(), syskey_slcurrtype(), year, period, date.c_str(), "",
-                             0, 1);
-        s.rate = curr_last_rate();
-        s.rate_on = true;
-    }
-    if (!estimate) dbi_beginx();
-    if (cm_letter_file(CM_OPEN, 1) < 0 || oplttrm_file(CM_OPEN, 1) < 0 || cm_paytype_file(CM_OPEN, 0) < 0) {
-        tell("temp_access_error", "cmletts.m");
-        return stop_run(s);
-    }
-    char order[16];
-    std::snprintf(order, sizeof order, "%-10.10s", run.order_number ? run.order_number : "");
-    auto position = [&] {
-        char key[RECORD_KEY_MAX + 1] = {};
-        std::snprintf(key, sizeof key, "%-10.10s%-3.3s", order, "000");
-        ARead(oplttrm_file(CM_HANDLE, 0), DBI_EQUAL, key, 1, 0, nullptr, 0);
-    };
+    if (!s.cm || !using_da0659() || !using_da0766() || currency.empty() || currency == trim(syskey_basecurr())) return;
+    const std::string date = run.period_date && *run.period_date ? run.period_date : run.invoice_date;
+    char period[8] = {}, year[8] = {};
+    cal_period_of(date.c_str(), period, year);
+    curr_convert_by_type(syskey_basecurr(), currency.c_str(), syskey_slcurrtype(), year, period, date.c_str(), "", 0,
+                         1);
+    s.rate = curr_last_rate();
+    s.rate_on = true;
+}
 
-    // First pass: what the percentage and fixed terms take, so that the
-    // balance term gets the rest.
+// The order's payment terms read from their first again.
+void terms_position(const char* order) {
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-10.10s%-3.3s", order, "000");
+    ARead(oplttrm_file(CM_HANDLE, 0), DBI_EQUAL, key, 1, 0, nullptr, 0);
+}
+
+// The first pass over the terms: what the percentage and fixed terms
+// take, so that the balance term gets the rest (0 without one).
+double terms_balance(const run_state& s, const cm_letter_run& run, const char* order) {
     oplttrm_row term{};
     oplttrm_x ext{};
-    double balance = 0;
-    position();
-    if (s.cm) {
-        double counted = 0;
-        bool has_balance = false;
-        while (oplttrm_next(order, 0, &term, &ext)) {
-            double c = 0;
-            if (term.apportion > 0) c = s.rnd(run.amount * term.apportion / 100);
-            else if (ext.amount > 0) c = ext.amount;
-            else if (std::toupper(static_cast<unsigned char>(ext.balance_ind[0])) == 'B') has_balance = true;
-            if (c > 0 && run.amount - counted >= c) counted += c;
-        }
-        if (has_balance) balance = run.amount - counted;
-        position();
+    double counted = 0;
+    bool has_balance = false;
+    while (oplttrm_next(order, 0, &term, &ext)) {
+        double c = 0;
+        if (term.apportion > 0) c = s.rnd(run.amount * term.apportion / 100);
+        else if (ext.amount > 0) c = ext.amount;
+        else if (std::toupper(static_cast<unsigned char>(ext.balance_ind[0])) == 'B') has_balance = true;
+        if (c > 0 && run.amount - counted >= c) counted += c;
     }
+    return has_balance ? run.amount - counted : 0;
+}
 
+// What the walk over the terms carries from one term to the next: the
+// amount left for the balance term, the first payment type below its
+// minimum.
+struct terms_walk {
+    double balance = 0;
     char first_below_type[8] = {};
     bool below_seen = false;
+};
+
+// A term's letters when payment by letters is on: its share (a
+// percentage, a fixed amount or the balance, never beyond what is left),
+// its payment type and charges, and the letters within the type's and the
+// customer's limits. The first payment type below its minimum is left out;
+// a second one ends the run. False when the run ends (the caller stops
+// it); a payment type missing outside the estimate ends the program.
+bool term_letters_make(run_state& s, const cm_letter_run& run, bool estimate, const oplttrm_row& term,
+                       const oplttrm_x& ext, term_letters& t, terms_walk& w) {
+    const bool percentage = term.apportion > 0;
+    const bool fixed = !percentage && ext.amount > 0;
+    const bool balance_term =
+        !percentage && !fixed && std::toupper(static_cast<unsigned char>(ext.balance_ind[0])) == 'B';
+    if (!percentage && !fixed && !balance_term) return true;
+    t.status = ext.status[0] ? ext.status[0] : ' ';
+    const double remaining = s.rnd(run.amount - s.total);
+    double share = 0;
+    if (percentage || fixed) {
+        share = percentage ? s.rnd(run.amount * term.apportion / 100) : s.rnd(ext.amount);
+        if (share > remaining) {
+            share = remaining;
+            w.balance = 0;
+        }
+    } else {
+        share = w.balance > 0 ? s.rnd(w.balance) : 0;
+    }
+
+    const std::string type_code = text_of(ext.payment_type, sizeof ext.payment_type);
+    if (!cm_paytype_read(type_code.c_str(), 0, &s.last_type)) {
+        if (estimate) {
+            // The estimate only says so; it bills nothing it has not
+            // finished.
+            tell("payment_type_missing", type_code);
+            return false;
+        }
+        stop_run(s);
+        tell("payment_type_missing", type_code);
+        aborterr(fmsg("payment_type_missing", type_code));
+    }
+    s.have_type = true;
+    if (!(share > 0)) return true;
+    const slcust_row& cust = customer_of(s);
+    t.minimum = cust.min_letter_amount > 0 ? cust.min_letter_amount : 0;
+    double charges = 0;
+    if (has_charges(s.last_type) && share >= t.minimum && !charge(s, share, &charges)) {
+        tell("letter_write_failed", run.invoice_number, errcode);
+        return false;
+    }
+    t.share_net = share;
+    t.share_with_charges = share + charges;
+    t.share = charges_included(s.last_type) ? t.share_with_charges : share;
+    if (t.share < t.minimum) {
+        if (!w.below_seen) {
+            w.below_seen = true;
+            std::snprintf(w.first_below_type, sizeof w.first_below_type, "%s", type_code.c_str());
+        } else if (type_code != w.first_below_type) {
+            tell("cant_continue");
+            return false;
+        }
+        return true;
+    }
+    t.maximum = s.last_type.max_amount > 0 ? s.last_type.max_amount : 1e14;
+    const slcust_x& cx = customer_ext_of(s);
+    if (cx.maximum_value > 0 && cx.maximum_value < t.maximum) t.maximum = cx.maximum_value;
+    t.split = t.share > t.maximum;
+    return make_letters(s, t);
+}
+
+// The letters of each term of the order, and one for the whole amount
+// when no term made one; the rounding difference settled. False when the
+// run ends (the caller stops it).
+bool letters_of_terms(run_state& s, const cm_letter_run& run, bool estimate) {
+    char order[16];
+    std::snprintf(order, sizeof order, "%-10.10s", run.order_number ? run.order_number : "");
+    terms_walk w;
+    terms_position(order);
+    if (s.cm) {
+        w.balance = terms_balance(s, run, order);
+        terms_position(order);
+    }
+    oplttrm_row term{};
+    oplttrm_x ext{};
     int last_days = 0;
     while (oplttrm_next(order, 0, &term, &ext)) {
         term_letters t;
@@ -657,73 +732,14 @@ int letters_run(const cm_letter_run& run, bool estimate, double* estimated, bool
         last_days = t.days;
         if (!s.cm) {
             // Without the letters module every term is a percentage.
+            const slcust_row& cust = customer_of(s);
             t.share = t.share_net = t.share_with_charges = s.rnd(run.amount * term.apportion / 100);
             if (t.share < cust.min_letter_amount) continue;
             t.minimum = cust.min_letter_amount;
-            if (!make_letters(s, t)) return stop_run(s);
+            if (!make_letters(s, t)) return false;
             continue;
         }
-        const bool percentage = term.apportion > 0;
-        const bool fixed = !percentage && ext.amount > 0;
-        const bool balance_term =
-            !percentage && !fixed && std::toupper(static_cast<unsigned char>(ext.balance_ind[0])) == 'B';
-        if (!percentage && !fixed && !balance_term) continue;
-        t.status = ext.status[0] ? ext.status[0] : ' ';
-        const double remaining = s.rnd(run.amount - s.total);
-        double share = 0;
-        if (percentage) {
-            share = s.rnd(run.amount * term.apportion / 100);
-            if (share > remaining) {
-                share = remaining;
-                balance = 0;
-            }
-        } else if (fixed) {
-            share = s.rnd(ext.amount);
-            if (share > remaining) {
-                share = remaining;
-                balance = 0;
-            }
-        } else {
-            share = balance > 0 ? s.rnd(balance) : 0;
-        }
-
-        const std::string type_code = text_of(ext.payment_type, sizeof ext.payment_type);
-        if (!cm_paytype_read(type_code.c_str(), 0, &s.last_type)) {
-            if (estimate) {
-                // The estimate only says so; it bills nothing it has not
-                // finished.
-                tell("payment_type_missing", type_code);
-                return stop_run(s);
-            }
-            stop_run(s);
-            tell("payment_type_missing", type_code);
-            aborterr(fmsg("payment_type_missing", type_code));
-        }
-        s.have_type = true;
-        if (!(share > 0)) continue;
-        t.minimum = cust.min_letter_amount > 0 ? cust.min_letter_amount : 0;
-        double charges = 0;
-        if (has_charges(s.last_type) && share >= t.minimum && !charge(s, share, &charges)) {
-            tell("letter_write_failed", run.invoice_number, errcode);
-            return stop_run(s);
-        }
-        t.share_net = share;
-        t.share_with_charges = share + charges;
-        t.share = charges_included(s.last_type) ? t.share_with_charges : share;
-        if (t.share < t.minimum) {
-            if (!below_seen) {
-                below_seen = true;
-                std::snprintf(first_below_type, sizeof first_below_type, "%s", type_code.c_str());
-            } else if (type_code != first_below_type) {
-                tell("cant_continue");
-                return stop_run(s);
-            }
-            continue;
-        }
-        t.maximum = s.last_type.max_amount > 0 ? s.last_type.max_amount : 1e14;
-        if (cx.maximum_value > 0 && cx.maximum_value < t.maximum) t.maximum = cx.maximum_value;
-        t.split = t.share > t.maximum;
-        if (!make_letters(s, t)) return stop_run(s);
+        if (!term_letters_make(s, run, estimate, term, ext, t, w)) return false;
     }
 
     if (!(s.rnd(s.total) > 0)) {
@@ -732,68 +748,94 @@ int letters_run(const cm_letter_run& run, bool estimate, double* estimated, bool
         t.whole = true;
         t.days = last_days;
         double charges = 0;
-        if (!charge(s, run.amount, &charges)) return stop_run(s);
-        if (!make_letters(s, t)) return stop_run(s);
-    } else if (!estimate && !settle_difference(s)) {
+        return charge(s, run.amount, &charges) && make_letters(s, t);
+    }
+    return estimate || settle_difference(s);
+}
+
+// The estimate's end: the charges go onto the order as its lines, so that
+// the document bills them; the estimate is what the lines hold.
+int letters_estimate_end(run_state& s, const cm_letter_run& run, double* estimated, bool* write_failed) {
+    double total = 0;
+    if (s.total_charges > 0) {
+        const int lines = cm_charge_order_lines(s.work_handle, run.order_number, run.order_lines, run.decimals);
+        if (lines < 0) {
+            const int status = errcode;
+            tell("letter_write_failed", run.order_number, status);
+            if (write_failed) *write_failed = true;
+            stop_run(s);
+            errcode = status;
+            return 0;
+        }
+        // An order without a line has nothing billed on it.
+        if (lines > 0) total = cm_charge_work_total(s.work_handle);
+    }
+    drop_work(s, false);
+    if (estimated) *estimated = total;
+    return s.written;
+}
+
+// The letters' charges billed as the charge mode says: lines of the order,
+// a charge invoice of their own, or lines of a batch's sales invoice.
+// False (told) when they could not be.
+bool letters_bill_charges(run_state& s, const cm_letter_run& run) {
+    if (!s.cm || !(s.total_charges > 0) || !run.charge_mode || !*run.charge_mode) return true;
+    const slcust_row& cust = customer_of(s);
+    const std::string mode(run.charge_mode);
+    if (mode == "FUNC1") {
+        if (cm_charge_order_lines(s.work_handle, run.order_number, run.order_lines, run.decimals) < 0) {
+            tell("letter_write_failed", run.invoice_number, errcode);
+            return false;
+        }
+    } else if (mode == "FUNC2") {
+        // A charge invoice of their own, raised and posted with the
+        // letters: either both stay or neither.
+        if (!cm_charge_invoice_create(&s.work_handle, field_text(cust.customer).data(), run.invoice_date,
+                                      run.payment_category, s.total_charges, run.invoice_number, "", "")) {
+            tell("letter_write_failed", run.invoice_number, errcode);
+            return false;
+        }
+    } else if (mode.rfind("SI", 0) == 0) {
+        // Further lines of the sales invoice of the batch the mode names.
+        char key[32];
+        std::snprintf(key, sizeof key, "%-6.6s%-8.8s%-10.10s", mode.c_str(),
+                      std::string(field_text(cust.customer)).c_str(), run.invoice_number);
+        if (!cm_charges_to_invoice(s.work_handle, s.total_charges, key)) {
+            tell("letter_write_failed", run.invoice_number, errcode);
+            return false;
+        }
+    } else {
+        // A billing the system does not know: say so rather than drop
+        // the charges unseen.
+        runlog_write(fmsg("letter_charges_not_billed", run.invoice_number, s.total_charges));
+    }
+    return true;
+}
+
+// The letter run of cm_letters_generate, or with estimate set the dry run
+// behind the invoice run's charges: *estimated (when given) receives the
+// charges the letters will bear, already added to the order as lines.
+int letters_run(const cm_letter_run& run, bool estimate, double* estimated, bool* write_failed) {
+    run_state s(run, estimate);
+    if (estimated) *estimated = 0;
+    const bool func2 = s.cm && run.charge_mode && std::string(run.charge_mode) == "FUNC2";
+    s.shares = !estimate && using_da0370() && run.vat_list && !run.vat_list->empty() && !func2;
+    if (estimate && !s.cm) return 0;
+    if (!letters_prepare(s, run, estimate)) return 0;
+    letters_rate(s, run);
+    if (!estimate) dbi_beginx();
+    if (cm_letter_file(CM_OPEN, 1) < 0 || oplttrm_file(CM_OPEN, 1) < 0 || cm_paytype_file(CM_OPEN, 0) < 0) {
+        tell("temp_access_error", "cmletts.m");
         return stop_run(s);
     }
-
+    if (!letters_of_terms(s, run, estimate)) return stop_run(s);
     if (!estimate && !vat_shares(s)) {
         tell("letter_write_failed", run.invoice_number, errcode);
         return stop_run(s);
     }
     close_tables();
-    if (estimate) {
-        // The charges go onto the order as its lines, so that the document
-        // bills them; the estimate is what the lines hold.
-        double total = 0;
-        if (s.total_charges > 0) {
-            const int lines = cm_charge_order_lines(s.work_handle, run.order_number, run.order_lines, run.decimals);
-            if (lines < 0) {
-                const int status = errcode;
-                tell("letter_write_failed", run.order_number, status);
-                if (write_failed) *write_failed = true;
-                stop_run(s);
-                errcode = status;
-                return 0;
-            }
-            // An order without a line has nothing billed on it.
-            if (lines > 0) total = cm_charge_work_total(s.work_handle);
-        }
-        drop_work(s, false);
-        if (estimated) *estimated = total;
-        return s.written;
-    }
-    if (s.cm && s.total_charges > 0 && run.charge_mode && *run.charge_mode) {
-        const std::string mode(run.charge_mode);
-        if (mode == "FUNC1") {
-            if (cm_charge_order_lines(s.work_handle, run.order_number, run.order_lines, run.decimals) < 0) {
-                tell("letter_write_failed", run.invoice_number, errcode);
-                return stop_run(s);
-            }
-        } else if (mode == "FUNC2") {
-            // A charge invoice of their own, raised and posted with the
-            // letters: either both stay or neither.
-            if (!cm_charge_invoice_create(&s.work_handle, field_text(cust.customer).data(), run.invoice_date,
-                                          run.payment_category, s.total_charges, run.invoice_number, "", "")) {
-                tell("letter_write_failed", run.invoice_number, errcode);
-                return stop_run(s);
-            }
-        } else if (mode.rfind("SI", 0) == 0) {
-            // Further lines of the sales invoice of the batch the mode names.
-            char key[32];
-            std::snprintf(key, sizeof key, "%-6.6s%-8.8s%-10.10s", mode.c_str(),
-                          std::string(field_text(cust.customer)).c_str(), run.invoice_number);
-            if (!cm_charges_to_invoice(s.work_handle, s.total_charges, key)) {
-                tell("letter_write_failed", run.invoice_number, errcode);
-                return stop_run(s);
-            }
-        } else {
-            // A billing the system does not know: say so rather than drop
-            // the charges unseen.
-            runlog_write(fmsg("letter_charges_not_billed", run.invoice_number, s.total_charges));
-        }
-    }
+    if (estimate) return letters_estimate_end(s, run, estimated, write_failed);
+    if (!letters_bill_charges(s, run)) return stop_run(s);
     if (dbi_commitx() < 0) {
         tell("letter_write_failed", run.invoice_number, DBI_ERROR);
         drop_work(s, true);

@@ -1288,6 +1288,229 @@ bool sql_filter(const run_state& r, std::string* condition) {
     return true;
 }
 
+// The batch's tables opened and the batch checked: it must have a row,
+// which nobody holds. row: the batch's first. False (said, the tables and
+// the screen closed) when the run cannot start.
+bool batch_open(run_state& r, bool given, slinv_row& row) {
+    const auto refuse = [&r, given](bool say) {
+        close_tables(r, given);
+        if (say) fpopmsg("batch_file_error", r.batch);
+        if (r.screen) closform("post_batch");
+        return false;
+    };
+    const std::string slinv_path = buildpath("SLFILESDD", "slinv.m");
+    if (!given) AOpen(slinv_path.c_str(), "sl_invoice", 0, &r.slinv, 1, 0);
+    AOpen(slinv_path.c_str(), "sl_invoice", 0, &r.slinv2, 1, 0);
+    if (r.slinv < 0 || r.slinv2 < 0) return refuse(true);
+
+    char key[40];
+    std::snprintf(key, sizeof key, "%s", r.batch.c_str());
+    dbi_read(r.slinv, DBI_EQUAL, key, 1, 0, nullptr, 0);
+    if (dbi_read(r.slinv, DBI_NEXT, key, 1, 0, &row, sizeof row) < 0 ||
+        std::memcmp(row.invoice_key, r.batch.data(), 6) != 0)
+        return refuse(true);
+    char first[40];
+    std::snprintf(first, sizeof first, "%.28s", row.invoice_key);
+    row_lock_policy policy;
+    policy.give_up = [&] { printlog(fmsg("batch_record_locked", r.batch)); };
+    const int st = wait_for_row_lock([&] { return ARead(r.slinv2, DBI_EQUAL, first, 1, 1, nullptr, 0); }, policy);
+    dbi_unlock(r.slinv2, 0);
+    if (st < 0) return refuse(st != LOCKED);
+    return true;
+}
+
+// The run's tables and its nominal work files. False (printed) when one
+// could not be opened.
+bool run_tables_open(run_state& r) {
+    AOpen(buildpath("SLFILESDD", "slitem.m").c_str(), "sales_item", 0, &r.item, 1, 0);
+    AOpen(buildpath("SLFILESDD", "slcust.m").c_str(), "customer", 0, &r.cust, 1, 0);
+    if (r.nl_post && r.phase) AOpen(buildpath("CEFILESDD", "cecont.m").c_str(), "contra_account", 0, &r.cecont, 0, 0);
+    if (r.jc_exp) AOpen(buildpath("JCFILESDD", "jcexps.m").c_str(), "jc_expense", 0, &r.jcexps, 0, 0);
+    if (r.item < 0 || r.cust < 0 || (r.nl_post && r.phase && r.cecont < 0)) {
+        printfld("run_error", "error_text", fmsg("cannot_open", "slitem.m"));
+        return false;
+    }
+    if (r.nl_post || r.jc_post) r.number = uniqueno();
+    if (!r.nl_post) return true;
+    char base[16];
+    std::snprintf(base, sizeof base, "sln%05ld", r.number % 100000);
+    const char* g = nl_group_next("sl");
+    r.group = g ? rtrimmed(std::string_view(g)) : "";
+    cursum_init(&r.summary);
+    r.summary_made = true;
+    r.base_name = buildpath("WORKDD", base);
+    return !r.base_name.empty() && files_start(r) == 0;
+}
+
+// The job-cost and project work files, where their services are there
+// (said once where they are not). False (printed) when one could not be
+// made.
+bool run_side_files(run_state& r) {
+    if (r.jc_post && jc_post_hook) {
+        char name[32];
+        std::snprintf(name, sizeof name, "slj%ld.t", r.number);
+        r.jc_path = buildpath("WORKDD", name);
+        r.jc_file = r.jc_path.empty() ? nullptr : file_open(r.jc_path, "w");
+        if (!r.jc_file) {
+            printfld("run_error", "error_text", fmsg("cannot_open", name));
+            return false;
+        }
+    }
+    if (r.jc_post && !jc_post_hook && !r.jc_noted) {
+        printfld("run_error", "error_text", fmsg("jc_not_available"));
+        r.jc_noted = true;
+    }
+    if (r.pr && !project_post_hook && !r.pr_noted) {
+        printfld("run_error", "error_text", fmsg("pr_not_available"));
+        r.pr_noted = true;
+    }
+    if (r.pr && project_post_hook) {
+        char name[32];
+        std::snprintf(name, sizeof name, "prs%05ld.t", uniqueno() % 100000);
+        r.pr_path = buildpath("WORKDD", name);
+        r.pr_file = r.pr_path.empty() ? nullptr : file_open(r.pr_path, "w");
+        if (!r.pr_file) {
+            printfld("run_error", "error_text", fmsg("cannot_open", name));
+            return false;
+        }
+    }
+    return true;
+}
+
+// What the run needs before its first invoice: tables, work files, the
+// fixed assets' check of the batch, the register's numbering list and
+// the filter of the batch's rows. row: the batch's first. False when the
+// run cannot go on.
+bool run_prepare(run_state& r, const slinv_row& row, bool given) {
+    bool failed = !run_tables_open(r) || !run_side_files(r);
+    if (r.remap) sl_project_remap(1, -1, nullptr);
+    if (!failed && using_da0476() && key_value("FA_INSTAL") == "YES" && !is_credit(row)) {
+        // Without the fixed-asset service no template can be carried out:
+        // the run is refused rather than posting invoices without assets.
+        if (!fa_check_hook) aborterr(fmsg("fa_not_available"));
+        if (fa_check_hook(r.batch.c_str(), r.invoice.c_str(), r.single ? -1 : 0) != 1) aborterr(fmsg("fa_failure"));
+    }
+    if (!failed && r.deferred) {
+        // The register rows of the run are numbered at its end.
+        counter_slot(0);
+        if (vatreg_numbering_list_create(&r.numbering) == -1) {
+            r.numbering_made = true;
+            list_slot_store(&r.numbering, 3);
+        } else {
+            failed = true;
+        }
+    }
+    if (!failed && !given && DBIsTablefd(r.slinv)) {
+        std::string condition;
+        if (!sql_filter(r, &condition) || DBFilter(r.slinv, condition.c_str()) < 0) aborterr(fmsg("syntax_error"));
+    }
+    return !failed;
+}
+
+// The invoice loop over the batch's unposted invoices ("sl" from the
+// chosen invoice to the batch's end, a single invoice alone). True when an
+// invoice ended the run.
+bool post_invoices(run_state& r, slinv_row& row, bool failed) {
+    bool reached = false;
+    char key[40];
+    std::snprintf(key, sizeof key, "%s", r.batch.c_str());
+    dbi_read(r.slinv, DBI_EQUAL, key, 1, 0, nullptr, 0);
+    while (!failed && dbi_read(r.slinv, DBI_NEXT, key, 1, 0, &row, sizeof row) >= 0) {
+        if (std::memcmp(row.invoice_key, r.batch.data(), 6) != 0) break;
+        const std::string inv = slinv_invoice_key(row);
+        if (r.single && inv.compare(14, 10, r.invoice) == 0) reached = true;
+        const bool wanted = !r.single || (r.screen ? reached : inv.compare(14, 10, r.invoice) == 0);
+        if (wanted && std::toupper(static_cast<unsigned char>(row.posted[0])) == 'N' &&
+            post_invoice(r, row) == outcome::abort_run)
+            failed = true;
+        std::snprintf(key, sizeof key, "%s/999", inv.c_str());
+        dbi_read(r.slinv, DBI_EQUAL, key, 1, 0, nullptr, 0);
+    }
+    dbi_unlock(r.slinv2, 0);
+    if (DBIsTablefd(r.slinv)) DBFilter(r.slinv, "");
+    return failed;
+}
+
+// The project lines go on only after the nominal posting took them; a
+// failed run removes them. Returns failed, set where the project posting
+// refused them.
+bool project_lines_post(run_state& r, bool failed, bool nl_failed) {
+    if (r.remap && !sl_project_remap(3, -1, nullptr)) r.pr_errors = true;
+    if (r.pr_file) {
+        const bool closed = std::fclose(r.pr_file) == 0;
+        r.pr_file = nullptr;
+        if (failed) {
+            if (nl_failed) printfld("run_error", "error_text", fmsg("posting_to_nl_fail", "prs"));
+            r.pr_errors = true;
+            file_remove(r.pr_path);
+        } else if (!closed || project_post_hook(r.pr_path.c_str()) != 0) {
+            // The project posting undid the run's transaction with its
+            // own; the file stays for the lines to be posted again.
+            r.pr_errors = true;
+            failed = true;
+            printfld("run_error", "error_text", fmsg("pr_file_kept", r.pr_path));
+        } else {
+            file_remove(r.pr_path);
+        }
+    }
+    if (r.pr_errors) printfld("run_error", "error_text", fmsg("pr_post_errs"));
+    return failed;
+}
+
+// The job-cost lines posted through their service and their file removed.
+// Returns failed, set where they were not posted.
+bool jc_lines_post(run_state& r, bool failed) {
+    if (!r.jc_file) return failed;
+    if (std::fclose(r.jc_file) != 0) failed = true;
+    r.jc_file = nullptr;
+    if (!failed && jc_post_hook(r.jc_path.c_str()) != 0) {
+        printfld("run_error", "error_text", fmsg("posting_to_jc_fail"));
+        failed = true;
+    }
+    file_remove(r.jc_path);
+    return failed;
+}
+
+// After the invoices: the control lines, the nominal, project and job-cost
+// postings, the customers' totals, the register's numbers and the
+// posting keys. Returns failed.
+bool run_postings(run_state& r, bool failed) {
+    if (!failed && r.nl_post && control_lines(r) != 0) failed = true;
+    if (!failed && close_files(r) != 0) failed = true;
+    const bool nl_failed = !failed && r.nl_post && post_files(r) != 0;
+    if (nl_failed) failed = true;
+    failed = project_lines_post(r, failed, nl_failed);
+    failed = jc_lines_post(r, failed);
+    if (!failed && customers_update(r) != 0) {
+        printfld("run_error", "error_text", fmsg("customer_update_failed"));
+        failed = true;
+    }
+    if (!failed && r.numbering_made && register_numbers(r) != 0) failed = true;
+    if (!failed && key_yes("SLINVPOST") != -1) failed = true;
+    if (!failed && r.ec_sale && key_yes("SLESLPOST") != -1) failed = true;
+    return failed;
+}
+
+// The run's end: the work files of a failed run removed, the totals
+// printed, tables, lists and files closed.
+void run_close(run_state& r, bool given, bool failed) {
+    if (failed) {
+        remove_files(r);
+        printfld("run_error", "error_text", fmsg("posting_aborted", r.batch));
+        r.totals.records = 0;
+    }
+    print_totals(r);
+    sysclose();
+    close_tables(r, given);
+    cencur_file(2, 0);
+    if (r.analysis >= 0) analysis_file('s', 2, 0);
+    if (r.summary_made) ll_destroy(&r.summary);
+    if (r.numbering_made) {
+        list_slot_store(nullptr, 3);
+        ll_destroy(&r.numbering);
+    }
+}
+
 }  // namespace
 
 int sl_invoice_post_entry(const char* batch, const char* invoice, int single, const char* source, int no_prompt) {
@@ -1319,43 +1542,8 @@ int sl_invoice_post(const char* batch, const char* invoice, int single, const ch
     if (screen) screen_start(r);
 
     r.slinv = handle;
-    const std::string slinv_path = buildpath("SLFILESDD", "slinv.m");
-    if (!given) AOpen(slinv_path.c_str(), "sl_invoice", 0, &r.slinv, 1, 0);
-    AOpen(slinv_path.c_str(), "sl_invoice", 0, &r.slinv2, 1, 0);
-    if (r.slinv < 0 || r.slinv2 < 0) {
-        close_tables(r, given);
-        fpopmsg("batch_file_error", r.batch);
-        if (screen) closform("post_batch");
-        return -1;
-    }
-
-    // Batch check: the batch must have a row, which nobody holds.
-    char key[40];
-    std::snprintf(key, sizeof key, "%s", r.batch.c_str());
     slinv_row row{};
-    dbi_read(r.slinv, DBI_EQUAL, key, 1, 0, nullptr, 0);
-    if (dbi_read(r.slinv, DBI_NEXT, key, 1, 0, &row, sizeof row) < 0 ||
-        std::memcmp(row.invoice_key, r.batch.data(), 6) != 0) {
-        close_tables(r, given);
-        fpopmsg("batch_file_error", r.batch);
-        if (screen) closform("post_batch");
-        return -1;
-    }
-    {
-        char first[40];
-        std::snprintf(first, sizeof first, "%.28s", row.invoice_key);
-        row_lock_policy policy;
-        policy.give_up = [&] { printlog(fmsg("batch_record_locked", r.batch)); };
-        const int st = wait_for_row_lock(
-            [&] { return ARead(r.slinv2, DBI_EQUAL, first, 1, 1, nullptr, 0); }, policy);
-        dbi_unlock(r.slinv2, 0);
-        if (st < 0) {
-            close_tables(r, given);
-            if (st != LOCKED) fpopmsg("batch_file_error", r.batch);
-            if (screen) closform("post_batch");
-            return -1;
-        }
-    }
+    if (!batch_open(r, given, row)) return -1;
 
     if (confirm) {
         fkeys(fmsg("key_msg10"));
@@ -1381,149 +1569,10 @@ int sl_invoice_post(const char* batch, const char* invoice, int single, const ch
     useprint("sys_form1");
     printfld("posting", "batch_no", r.batch, "date", r.today, "time", systime);
 
-    AOpen(buildpath("SLFILESDD", "slitem.m").c_str(), "sales_item", 0, &r.item, 1, 0);
-    AOpen(buildpath("SLFILESDD", "slcust.m").c_str(), "customer", 0, &r.cust, 1, 0);
-    if (r.nl_post && r.phase) AOpen(buildpath("CEFILESDD", "cecont.m").c_str(), "contra_account", 0, &r.cecont, 0, 0);
-    if (r.jc_exp) AOpen(buildpath("JCFILESDD", "jcexps.m").c_str(), "jc_expense", 0, &r.jcexps, 0, 0);
-    bool failed = r.item < 0 || r.cust < 0 || (r.nl_post && r.phase && r.cecont < 0);
-    if (failed) printfld("run_error", "error_text", fmsg("cannot_open", "slitem.m"));
-    if (!failed && (r.nl_post || r.jc_post)) r.number = uniqueno();
-    if (!failed && r.nl_post) {
-        char base[16];
-        std::snprintf(base, sizeof base, "sln%05ld", r.number % 100000);
-        const char* g = nl_group_next("sl");
-        r.group = g ? rtrimmed(std::string_view(g)) : "";
-        cursum_init(&r.summary);
-        r.summary_made = true;
-        r.base_name = buildpath("WORKDD", base);
-        if (r.base_name.empty() || files_start(r) != 0) failed = true;
-    }
-    if (!failed && r.jc_post && jc_post_hook) {
-        char name[32];
-        std::snprintf(name, sizeof name, "slj%ld.t", r.number);
-        r.jc_path = buildpath("WORKDD", name);
-        r.jc_file = r.jc_path.empty() ? nullptr : file_open(r.jc_path, "w");
-        if (!r.jc_file) {
-            printfld("run_error", "error_text", fmsg("cannot_open", name));
-            failed = true;
-        }
-    }
-    if (!failed && r.jc_post && !jc_post_hook && !r.jc_noted) {
-        printfld("run_error", "error_text", fmsg("jc_not_available"));
-        r.jc_noted = true;
-    }
-    if (!failed && r.pr && !project_post_hook && !r.pr_noted) {
-        printfld("run_error", "error_text", fmsg("pr_not_available"));
-        r.pr_noted = true;
-    }
-    if (!failed && r.pr && project_post_hook) {
-        char name[32];
-        std::snprintf(name, sizeof name, "prs%05ld.t", uniqueno() % 100000);
-        r.pr_path = buildpath("WORKDD", name);
-        r.pr_file = r.pr_path.empty() ? nullptr : file_open(r.pr_path, "w");
-        if (!r.pr_file) {
-            printfld("run_error", "error_text", fmsg("cannot_open", name));
-            failed = true;
-        }
-    }
-    if (r.remap) sl_project_remap(1, -1, nullptr);
-    if (!failed && using_da0476() && key_value("FA_INSTAL") == "YES" && !is_credit(row)) {
-        // Without the fixed-asset service no template can be carried out:
-        // the run is refused rather than posting invoices without assets.
-        if (!fa_check_hook) aborterr(fmsg("fa_not_available"));
-        if (fa_check_hook(r.batch.c_str(), r.invoice.c_str(), r.single ? -1 : 0) != 1) aborterr(fmsg("fa_failure"));
-    }
-    if (!failed && r.deferred) {
-        // The register rows of the run are numbered at its end.
-        counter_slot(0);
-        if (vatreg_numbering_list_create(&r.numbering) == -1) {
-            r.numbering_made = true;
-            list_slot_store(&r.numbering, 3);
-        } else {
-            failed = true;
-        }
-    }
-    if (!failed && !given && DBIsTablefd(r.slinv)) {
-        std::string condition;
-        if (!sql_filter(r, &condition) || DBFilter(r.slinv, condition.c_str()) < 0)
-            aborterr(fmsg("syntax_error"));
-    }
-
-    // The invoice loop.
-    bool reached = false;
-    std::snprintf(key, sizeof key, "%s", r.batch.c_str());
-    dbi_read(r.slinv, DBI_EQUAL, key, 1, 0, nullptr, 0);
-    while (!failed && dbi_read(r.slinv, DBI_NEXT, key, 1, 0, &row, sizeof row) >= 0) {
-        if (std::memcmp(row.invoice_key, r.batch.data(), 6) != 0) break;
-        const std::string inv = slinv_invoice_key(row);
-        // "sl" starts at the chosen invoice and goes on to the batch's end.
-        if (r.single && inv.compare(14, 10, r.invoice) == 0) reached = true;
-        const bool wanted = !r.single || (r.screen ? reached : inv.compare(14, 10, r.invoice) == 0);
-        if (wanted && std::toupper(static_cast<unsigned char>(row.posted[0])) == 'N' &&
-            post_invoice(r, row) == outcome::abort_run)
-            failed = true;
-        std::snprintf(key, sizeof key, "%s/999", inv.c_str());
-        dbi_read(r.slinv, DBI_EQUAL, key, 1, 0, nullptr, 0);
-    }
-    dbi_unlock(r.slinv2, 0);
-    if (DBIsTablefd(r.slinv)) DBFilter(r.slinv, "");
-
-    if (!failed && r.nl_post && control_lines(r) != 0) failed = true;
-    if (!failed && close_files(r) != 0) failed = true;
-    const bool nl_failed = !failed && r.nl_post && post_files(r) != 0;
-    if (nl_failed) failed = true;
-    if (r.remap && !sl_project_remap(3, -1, nullptr)) r.pr_errors = true;
-    if (r.pr_file) {
-        // The project lines go on only after the nominal posting took them.
-        const bool closed = std::fclose(r.pr_file) == 0;
-        r.pr_file = nullptr;
-        if (failed) {
-            if (nl_failed) printfld("run_error", "error_text", fmsg("posting_to_nl_fail", "prs"));
-            r.pr_errors = true;
-            file_remove(r.pr_path);
-        } else if (!closed || project_post_hook(r.pr_path.c_str()) != 0) {
-            // The project posting undid the run's transaction with its
-            // own; the file stays for the lines to be posted again.
-            r.pr_errors = true;
-            failed = true;
-            printfld("run_error", "error_text", fmsg("pr_file_kept", r.pr_path));
-        } else {
-            file_remove(r.pr_path);
-        }
-    }
-    if (r.pr_errors) printfld("run_error", "error_text", fmsg("pr_post_errs"));
-    if (r.jc_file) {
-        if (std::fclose(r.jc_file) != 0) failed = true;
-        r.jc_file = nullptr;
-        if (!failed && jc_post_hook(r.jc_path.c_str()) != 0) {
-            printfld("run_error", "error_text", fmsg("posting_to_jc_fail"));
-            failed = true;
-        }
-        file_remove(r.jc_path);
-    }
-    if (!failed && customers_update(r) != 0) {
-        printfld("run_error", "error_text", fmsg("customer_update_failed"));
-        failed = true;
-    }
-    if (!failed && r.numbering_made && register_numbers(r) != 0) failed = true;
-    if (!failed && key_yes("SLINVPOST") != -1) failed = true;
-    if (!failed && r.ec_sale && key_yes("SLESLPOST") != -1) failed = true;
-
-    if (failed) {
-        remove_files(r);
-        printfld("run_error", "error_text", fmsg("posting_aborted", r.batch));
-        r.totals.records = 0;
-    }
-    print_totals(r);
-    sysclose();
-    close_tables(r, given);
-    cencur_file(2, 0);
-    if (r.analysis >= 0) analysis_file('s', 2, 0);
-    if (r.summary_made) ll_destroy(&r.summary);
-    if (r.numbering_made) {
-        list_slot_store(nullptr, 3);
-        ll_destroy(&r.numbering);
-    }
+    bool failed = !run_prepare(r, row, given);
+    failed = post_invoices(r, row, failed);
+    failed = run_postings(r, failed);
+    run_close(r, given, failed);
     int result = r.totals.records;
     if (failed) {
         txn.abort();

@@ -235,87 +235,113 @@ void fifo_receipt_reduced_msg(const stock_row& stock, double asked, double recei
 
 namespace {
 
-// The receipt itself; completed is set when it reached its normal end.
-double receive(char kind, char* module, int stock_handle, stock_row& stock, double qty, fifo_receipt_args& args,
-               stock_movement& move, bool& completed) {
-    app_context_scope app("st", "lifo_fifo", 10);
-    stock_settings& set = st_settings();
-    const std::string stock_key(stock.warehouse, STOCK_KEY_LENGTH);
+// One receipt's state, handed from step to step.
+struct receipt_run {
+    receipt_run(char k, char* m, int handle, stock_row& s, double q, fifo_receipt_args& a, stock_movement& mv)
+        : kind(k), module(m), stock_handle(handle), stock(s), qty(q), args(a), move(mv), set(st_settings()),
+          stock_key(s.warehouse, STOCK_KEY_LENGTH), layer_x(g_layer_x) {
+        std::snprintf(mod, sizeof mod, "%.2s", m ? m : "");
+    }
+    char kind;
+    char* module;
+    int stock_handle;
+    stock_row& stock;
+    double qty;
+    fifo_receipt_args& args;
+    stock_movement& move;
+    stock_settings& set;
+    const std::string stock_key;
     char mod[3] = {};
-    std::snprintf(mod, sizeof mod, "%.2s", module ? module : "");
+    bool serial_product = false;
+    double uplift = 0;
+    bool returns = false;
+    char return_key[FIFO_TEXT_BATCH] = {};
+    std::string customer;
+    stque_row layer{};
+    stque_x& layer_x;
+    int dp = 0;
+    int vdp = 0;
+    double asked = 0;
+    receipt_values passed_values;
+    double returned = 0;
+    double received = 0;
+    bool serial_path = false;
+    bool new_layers = true;
+    bool lists = false;  // made for this receipt
+    bool pallet_rules = false;
+    double pallet_qty = 0;
+    bool per_pallet = false;
+    double cost_diff[4] = {};
+    receipt_values kept_for_transfer;
+};
 
-    if (OuInstalled() && receipt_module_is(mod, "ou")) {
-        std::snprintf(mod, sizeof mod, "st");
-        if (module) std::memcpy(module, "st", 2);
+// An OU receipt books as stock; the switches say which of the two it is.
+void receipt_module(receipt_run& r) {
+    if (OuInstalled() && receipt_module_is(r.mod, "ou")) {
+        std::snprintf(r.mod, sizeof r.mod, "st");
+        if (r.module) std::memcpy(r.module, "st", 2);
         fifo_receipt_switches(1, 0);
     } else {
         fifo_receipt_switches(0, 1);
     }
-    if (using_da0651()) args.error_flag = 0;
+}
 
-    if (using_da0398() && (receipt_module_is(mod, "po") || receipt_module_is(mod, "bm")) &&
-        warehouse_currency_differs(stock)) {
-        receipt_tell("curr_differs", stock_key);
-        return 0;
-    }
-
-    const bool serial_product = stock.serial_numbered[0] == 'S';
-    double uplift = 0;
-    switch (kind) {
+// False, with the values zeroed, when the kind of movement cannot be
+// received; a transfer in takes its uplift onto the value here.
+bool receipt_kind_accepted(receipt_run& r) {
+    r.serial_product = r.stock.serial_numbered[0] == 'S';
+    switch (r.kind) {
         case 'F': case 'G': case 'J': case 'K': case 'P': case 'R': case 'V':
-            break;
+            return true;
         case 'T':
         case 'N':
-            if (kind == 'T' && move.uplift_pct != 0) {
-                uplift = pellround(move.uplift_pct / 100 * move.value, set.value_dp);
-                move.value += uplift;
+            if (r.kind == 'T' && r.move.uplift_pct != 0) {
+                r.uplift = pellround(r.move.uplift_pct / 100 * r.move.value, r.set.value_dp);
+                r.move.value += r.uplift;
             }
-            if (serial_product && blank(args.serial)) {
-                receipt_tell("bad_serial_number", stock_key);
-                zero_values(move);
-                return 0;
+            if (r.serial_product && blank(r.args.serial)) {
+                receipt_tell("bad_serial_number", r.stock_key);
+                zero_values(r.move);
+                return false;
             }
-            break;
+            return true;
         default:
-            receipt_tell("bad_movement_type", std::string(1, kind));
-            zero_values(move);
-            return 0;
+            receipt_tell("bad_movement_type", std::string(1, r.kind));
+            zero_values(r.move);
+            return false;
     }
+}
 
-    const bool returns = syskey_yes("STBATCHRET", "00") &&
-                         (kind == 'K' || (receipt_module_is(mod, "op") && (kind == 'R' || kind == 'V'))) &&
-                         receipt_queue_stock() && receipt_tracked(stock);
-    char return_key[FIFO_TEXT_BATCH] = {};
-    if (returns) {
-        std::snprintf(return_key, sizeof return_key, "%-14.14s", args.batch);
-        if (kind == 'R' || kind == 'V') {
+// Whether the receipt goes back into the layers it was issued from (the
+// batch of a sales return cut to the order), and the order's customer.
+void receipt_sources(receipt_run& r) {
+    r.returns = syskey_yes("STBATCHRET", "00") &&
+                (r.kind == 'K' || (receipt_module_is(r.mod, "op") && (r.kind == 'R' || r.kind == 'V'))) &&
+                receipt_queue_stock() && receipt_tracked(r.stock);
+    if (r.returns) {
+        std::snprintf(r.return_key, sizeof r.return_key, "%-14.14s", r.args.batch);
+        if (r.kind == 'R' || r.kind == 'V') {
             char cut[FIFO_TEXT_BATCH];
-            std::snprintf(cut, sizeof cut, "%-10.10s", args.batch);
-            std::memcpy(args.batch, cut, sizeof cut);
+            std::snprintf(cut, sizeof cut, "%-10.10s", r.args.batch);
+            std::memcpy(r.args.batch, cut, sizeof cut);
         }
     }
+    if (using_da0432() && receipt_module_is(r.mod, "op")) r.customer = order_customer(r.args.batch);
+}
 
-    std::string customer;
-    if (using_da0432() && receipt_module_is(mod, "op")) customer = order_customer(args.batch);
-
-    if (qty < 0) receipt_tell("bad_queue_qty", stock_key);
-    if (qty <= 0) {
-        zero_values(move);
-        return 0;
-    }
-
-    const bool held_regime = receipt_held_regime(stock);
-    if (held_regime && (ststcode_open(1) < 0 || ststataud_open(1) < 0 || stheldaud_open(1) < 0)) return 0;
-
-    // The layer as the caller describes it.
-    stque_row layer{};
-    stque_x& layer_x = g_layer_x;
+// The layer as the caller describes it, its quantity at the stock's
+// decimals and its unit costs from the movement's values.
+void receipt_describe_layer(receipt_run& r) {
+    stque_row& layer = r.layer;
+    stque_x& layer_x = r.layer_x;
+    fifo_receipt_args& args = r.args;
     layer_x = stque_x{};
-    const bool carried = kind == 'N' && g_transfer.carry_date_time;
+    const fifo_transfer_context& transfer = g_transfer;
+    const bool carried = r.kind == 'N' && transfer.carry_date_time;
     field_set(layer.batch_number, padded(args.batch, 10));
-    field_set(layer.receipt_date, padded(carried ? g_transfer.issued_date : args.receipt_date, 8));
-    if (carried && using_da0526()) field_set(layer_x.txntime, padded(g_transfer.issued_time, 10));
-    if ((kind == 'N' || kind == 'T') && syskey_yes("STBATCHTRN", "00") && !blank(args.transfer_batch))
+    field_set(layer.receipt_date, padded(carried ? transfer.issued_date : args.receipt_date, 8));
+    if (carried && using_da0526()) field_set(layer_x.txntime, padded(transfer.issued_time, 10));
+    if ((r.kind == 'N' || r.kind == 'T') && syskey_yes("STBATCHTRN", "00") && !blank(args.transfer_batch))
         field_set(layer.batch_number, padded(args.transfer_batch, 10));
     field_set(layer.bin, padded(args.bin, 10));
     field_set(layer.lot_number, padded(args.lot, 10));
@@ -331,204 +357,228 @@ double receive(char kind, char* module, int stock_handle, stock_row& stock, doub
     field_set(layer.reference_line, padded("", 4));
     std::memcpy(layer_x.lotno, layer.lot_number, sizeof layer_x.lotno);
 
-    const int dp = receipt_qty_dp(stock);
-    const int vdp = set.value_dp;
-    double asked = pellround(qty, dp);
-    qty = asked;
-    const receipt_values passed_values = receipt_values::of(move);
-    layer.quantity = qty;
-    layer.unit_cost = pellround(passed_values.v[0] / qty, vdp);
-    layer.unit_cost_2 = pellround(passed_values.v[1] / qty, vdp);
-    layer.unit_cost_3 = pellround(passed_values.v[2] / qty, vdp);
-    layer.unit_cost_4 = pellround(passed_values.v[3] / qty, vdp);
+    r.dp = receipt_qty_dp(r.stock);
+    r.vdp = r.set.value_dp;
+    r.asked = pellround(r.qty, r.dp);
+    r.qty = r.asked;
+    r.passed_values = receipt_values::of(r.move);
+    layer.quantity = r.qty;
+    layer.unit_cost = pellround(r.passed_values.v[0] / r.qty, r.vdp);
+    layer.unit_cost_2 = pellround(r.passed_values.v[1] / r.qty, r.vdp);
+    layer.unit_cost_3 = pellround(r.passed_values.v[2] / r.qty, r.vdp);
+    layer.unit_cost_4 = pellround(r.passed_values.v[3] / r.qty, r.vdp);
+}
 
-    double returned = 0;
-    double received = 0;
-    bool serial_path = false;
-    bool new_layers = true;
-    const bool lists_wanted = receipt_project_refs(kind, mod) && kind != 'G';
-    bool lists = false;  // made for this receipt
-    double cost_diff[4] = {};
-    receipt_values kept_for_transfer;
-
-    if (returns) {
-        if (kind == 'R') {
-            returned = fifo_return_to_layers('V', mod, args.description, args.receipt_time, args.receipt_date,
-                                             args.history_type, layer, stock, stock_handle, return_key, args.source_ref,
-                                             qty, dp, &args.error_flag, args.stock_ext, move);
-            if (d_compare(returned, qty, dp) != 0)
-                returned += fifo_return_to_layers(kind, mod, args.description, args.receipt_time, args.receipt_date,
-                                                  args.history_type, layer, stock, stock_handle, return_key,
-                                                  args.source_ref, pellround(qty - returned, dp), dp, &args.error_flag,
-                                                  args.stock_ext, move);
-        } else {
-            returned = fifo_return_to_layers(kind, mod, args.description, args.receipt_time, args.receipt_date,
-                                             args.history_type, layer, stock, stock_handle, return_key, args.source_ref,
-                                             qty, dp, &args.error_flag, args.stock_ext, move);
-        }
-        returned = pellround(returned, dp);
-        if (using_da0651() && args.error_flag == 1) {
-            dbi_abortx();
-            return 0;
-        }
-        if (d_compare(returned, qty, dp) == 0 || kind == 'K')
-            new_layers = false;
-        else
-            qty = pellround(qty - returned, dp);
-        layer.quantity = qty;
+// What goes back into the layers issued from (a sales return first into
+// those of its credit); what is left makes new layers. False when the
+// return failed the receipt, its transaction aborted.
+bool receipt_return_to_layers(receipt_run& r) {
+    fifo_receipt_args& args = r.args;
+    const auto back = [&r, &args](char kind, double qty) {
+        return fifo_return_to_layers(kind, r.mod, args.description, args.receipt_time, args.receipt_date,
+                                     args.history_type, r.layer, r.stock, r.stock_handle, r.return_key,
+                                     args.source_ref, qty, r.dp, &args.error_flag, args.stock_ext, r.move);
+    };
+    if (r.kind == 'R') {
+        r.returned = back('V', r.qty);
+        if (d_compare(r.returned, r.qty, r.dp) != 0) r.returned += back(r.kind, pellround(r.qty - r.returned, r.dp));
+    } else {
+        r.returned = back(r.kind, r.qty);
     }
-
-    const bool pallet_rules = receipt_pallet_info(stock, kind, mod);
-    double pallet_qty = 0;
-    bool per_pallet = false;
-    if (new_layers) {
-        if (using_da0405() && receipt_queue_stock() && receipt_tracked(stock)) {
-            const bool lot_receipt = (kind == 'G' && receipt_module_is(mod, "po")) ||
-                                     ((kind == 'F' || kind == 'K') && receipt_module_is(mod, "bm"));
-            if (syskey_yes("STLOTINFO", "00") && lot_receipt) {
-                char lot[LOT_NUMBER_SIZE] = {};
-                if (!lot_choose(stock_key.c_str(), std::string(field_text(layer.lot_number)).c_str(), lot)) {
-                    zero_values(move);
-                    if (receipt_module_is(mod, "po") && using_any_da0403_da0533_da0534())
-                        po_variance_receipt_add(move.po_number, move.po_line, 0, asked);
-                    return 0;
-                }
-                field_set(layer.lot_number, padded(lot, 10));
-                std::memcpy(layer_x.lotno, layer.lot_number, sizeof layer_x.lotno);
-                lot_maintain(&stock, "0", lot);
-            }
-            if (pallet_rules) {
-                pallet_qty = pellround(pallet_entry(qty, std::string(field_text(layer.lot_number)).c_str(), stock, dp,
-                                                    kind == 'K' && receipt_module_is(mod, "bm"), move.po_number,
-                                                    move.po_line),
-                                       dp);
-                per_pallet = pallet_qty != 0;
-                if (!per_pallet) pallet_qty = qty;
-            }
-        }
-        if (lists_wanted) {
-            prcost_lists_init();
-            lists = true;
-        }
-
-        field_pad(layer.stock_key, sizeof layer.stock_key, stock_key);
-        field_set(layer.sequence, "");
-        field_set(layer.serial_number, "");
-        std::memcpy(layer.product, stock.product, sizeof layer.product);
-        const char* date = layer.receipt_date;
-        const char* time = args.receipt_time;
-
-        if (receipt_queue_stock() && kind != 'T' && kind != 'N' && serial_product) {
-            serial_path = true;
-            if (fifo_receipt_details(kind, mod, stock, layer, layer_x, args.supplier_inspection_key,
-                                     args.supplier_inspection, args.stock_ext)) {
-                const int automatic = (kind == 'G' && receipt_module_is(mod, "po")) ? set.run_mode
-                                      : fifo_receipt_ou_caller()                     ? -1
-                                                                                     : 0;
-                if (automatic == -1) field_set(layer.serial_number, padded(args.serial, 20));
-                received = fifo_serial_receipt(mod, kind, stock, layer, layer_x, date, args.batch, args.history_type,
-                                               args.description, automatic, time, dp, args.project, move);
-            }
-        } else {
-            if (serial_product) field_set(layer.serial_number, padded(args.serial, 20));
-            bool history_done = false;
-            if (receipt_queue_stock()) {
-                if (fifo_receipt_details(kind, mod, stock, layer, layer_x, args.supplier_inspection_key,
-                                         args.supplier_inspection, args.stock_ext)) {
-                    if (!pallet_rules) {
-                        received = fifo_queue_write(mod, kind, -1, stock, layer, layer_x, date, time, dp, args.project,
-                                                    move)
-                                       ? qty
-                                       : 0;
-                    } else if (per_pallet) {
-                        received = fifo_pallet_layers(mod, kind, -1, stock, layer, layer_x, date, time, args.batch,
-                                                      args.history_type, args.description, dp, args.project, move);
-                        history_done = true;
-                    } else {
-                        layer.quantity = pallet_qty;
-                        received = fifo_queue_write(mod, kind, -1, stock, layer, layer_x, date, time, dp, args.project,
-                                                    move)
-                                       ? pallet_qty
-                                       : 0;
-                    }
-                }
-                if (kind == 'T' && using_da0405() && !blank(layer.lot_number))
-                    lot_transfer(g_transfer.issued_stock_key, stock, std::string(field_text(layer.lot_number)).c_str());
-            } else {
-                field_set(layer.passed, "Y");
-                received = qty;
-            }
-            stque_row costs_of_receipt = layer;
-            if (set.cost_update_mode == 2) {
-                layer.unit_cost = stock.standard_cost;
-                layer.unit_cost_2 = stock.standard_labour;
-                layer.unit_cost_3 = stock.standard_ohead;
-                layer.unit_cost_4 = stock.standard_subcon;
-                kept_for_transfer = receipt_values::of(move);
-            }
-            if (received > 0 && !history_done)
-                receipt_history(stock, layer, layer_x, date, args.batch, args.history_type, args.description, received,
-                                kind, move);
-            if (set.cost_update_mode == 2) {
-                layer.unit_cost = costs_of_receipt.unit_cost;
-                layer.unit_cost_2 = costs_of_receipt.unit_cost_2;
-                layer.unit_cost_3 = costs_of_receipt.unit_cost_3;
-                layer.unit_cost_4 = costs_of_receipt.unit_cost_4;
-                const receipt_values now = receipt_values::of(move);
-                const double unit[4] = {layer.unit_cost, layer.unit_cost_2, layer.unit_cost_3, layer.unit_cost_4};
-                for (int i = 0; i < 4; ++i) cost_diff[i] = now.v[i] - unit[i] * layer.quantity;
-            }
-        }
-        if (pallet_rules) pallet_table(3, 0);
-        passed_values.put(move);
-
-        if (received <= 0) {
-            if (using_da0651()) {
-                const bool lock = !receipt_updlist_for(mod);
-                if (!receipt_stock_reread(stock_handle, stock, args.stock_ext, lock)) args.error_flag = 1;
-            }
-        } else {
-            if (lists) {
-                stquepr_row line{};
-                if (kind == 'F') field_set(line.project, field_text(move.project));
-                prcost_add_movement(line, move);
-            }
-            if (fifo_stock_update(kind, stock_handle, stock, received, layer.passed[0] == 'Y', mod,
-                                  layer_x.stock_held_flag[0] == 'y', layer, layer.lot_number, &args.error_flag,
-                                  args.stock_ext, args.receipt_date, move) < 0) {
-                // Layers without the stock record that counts them would
-                // leave the two apart: the whole receipt is undone.
-                args.error_flag = 1;
-                dbi_abortx();
-                if (lists) prcost_lists_free();
-                return 0;
-            }
-        }
-        if (set.cost_update_mode == 2 && !serial_path) {
-            move.value += cost_diff[0];
-            move.labour += cost_diff[1];
-            move.overhead += cost_diff[2];
-            move.outwork += cost_diff[3];
-        }
-    }
-
-    // The end of every receipt that got this far.
-    if (using_da0651() && args.error_flag != 0) {
+    r.returned = pellround(r.returned, r.dp);
+    if (using_da0651() && args.error_flag == 1) {
         dbi_abortx();
-        if (lists) prcost_lists_free();
-        return 0;
+        return false;
     }
-    if (returns) {
-        received = pellround(received + returned, dp);
-        qty = asked;
+    if (d_compare(r.returned, r.qty, r.dp) == 0 || r.kind == 'K')
+        r.new_layers = false;
+    else
+        r.qty = pellround(r.qty - r.returned, r.dp);
+    r.layer.quantity = r.qty;
+    return true;
+}
+
+// The lot of a purchase or works-order receipt and the pallets of new
+// layers. False, with the values zeroed, when the clerk chose no lot.
+bool receipt_lot_and_pallets(receipt_run& r) {
+    if (!using_da0405() || !receipt_queue_stock() || !receipt_tracked(r.stock)) return true;
+    const bool lot_receipt = (r.kind == 'G' && receipt_module_is(r.mod, "po")) ||
+                             ((r.kind == 'F' || r.kind == 'K') && receipt_module_is(r.mod, "bm"));
+    if (syskey_yes("STLOTINFO", "00") && lot_receipt) {
+        char lot[LOT_NUMBER_SIZE] = {};
+        if (!lot_choose(r.stock_key.c_str(), std::string(field_text(r.layer.lot_number)).c_str(), lot)) {
+            zero_values(r.move);
+            if (receipt_module_is(r.mod, "po") && using_any_da0403_da0533_da0534())
+                po_variance_receipt_add(r.move.po_number, r.move.po_line, 0, r.asked);
+            return false;
+        }
+        field_set(r.layer.lot_number, padded(lot, 10));
+        std::memcpy(r.layer_x.lotno, r.layer.lot_number, sizeof r.layer_x.lotno);
+        lot_maintain(&r.stock, "0", lot);
+    }
+    if (r.pallet_rules) {
+        r.pallet_qty = pellround(pallet_entry(r.qty, std::string(field_text(r.layer.lot_number)).c_str(), r.stock, r.dp,
+                                              r.kind == 'K' && receipt_module_is(r.mod, "bm"), r.move.po_number,
+                                              r.move.po_line),
+                                 r.dp);
+        r.per_pallet = r.pallet_qty != 0;
+        if (!r.per_pallet) r.pallet_qty = r.qty;
+    }
+    return true;
+}
+
+// A serial-numbered product received into the queue, a layer per unit.
+void receipt_write_serial_layers(receipt_run& r) {
+    r.serial_path = true;
+    fifo_receipt_args& args = r.args;
+    if (!fifo_receipt_details(r.kind, r.mod, r.stock, r.layer, r.layer_x, args.supplier_inspection_key,
+                              args.supplier_inspection, args.stock_ext))
+        return;
+    const int automatic = (r.kind == 'G' && receipt_module_is(r.mod, "po")) ? r.set.run_mode
+                          : fifo_receipt_ou_caller()                         ? -1
+                                                                             : 0;
+    if (automatic == -1) field_set(r.layer.serial_number, padded(args.serial, 20));
+    r.received = fifo_serial_receipt(r.mod, r.kind, r.stock, r.layer, r.layer_x, r.layer.receipt_date, args.batch,
+                                     args.history_type, args.description, automatic, args.receipt_time, r.dp,
+                                     args.project, r.move);
+}
+
+// The receipt's layer (one, or one per pallet) written to the queue, or
+// the stock passed at once without a queue, with its history. Under
+// standard costs the history carries the standard and the movement the
+// difference from what was received.
+void receipt_write_layer(receipt_run& r) {
+    stque_row& layer = r.layer;
+    stque_x& layer_x = r.layer_x;
+    fifo_receipt_args& args = r.args;
+    stock_movement& move = r.move;
+    const char* date = layer.receipt_date;
+    const char* time = args.receipt_time;
+    if (r.serial_product) field_set(layer.serial_number, padded(args.serial, 20));
+    bool history_done = false;
+    if (receipt_queue_stock()) {
+        if (fifo_receipt_details(r.kind, r.mod, r.stock, layer, layer_x, args.supplier_inspection_key,
+                                 args.supplier_inspection, args.stock_ext)) {
+            if (!r.pallet_rules) {
+                r.received = fifo_queue_write(r.mod, r.kind, -1, r.stock, layer, layer_x, date, time, r.dp,
+                                              args.project, move)
+                                 ? r.qty
+                                 : 0;
+            } else if (r.per_pallet) {
+                r.received = fifo_pallet_layers(r.mod, r.kind, -1, r.stock, layer, layer_x, date, time, args.batch,
+                                                args.history_type, args.description, r.dp, args.project, move);
+                history_done = true;
+            } else {
+                layer.quantity = r.pallet_qty;
+                r.received = fifo_queue_write(r.mod, r.kind, -1, r.stock, layer, layer_x, date, time, r.dp,
+                                              args.project, move)
+                                 ? r.pallet_qty
+                                 : 0;
+            }
+        }
+        if (r.kind == 'T' && using_da0405() && !blank(layer.lot_number))
+            lot_transfer(g_transfer.issued_stock_key, r.stock, std::string(field_text(layer.lot_number)).c_str());
+    } else {
+        field_set(layer.passed, "Y");
+        r.received = r.qty;
+    }
+    stque_row costs_of_receipt = layer;
+    if (r.set.cost_update_mode == 2) {
+        layer.unit_cost = r.stock.standard_cost;
+        layer.unit_cost_2 = r.stock.standard_labour;
+        layer.unit_cost_3 = r.stock.standard_ohead;
+        layer.unit_cost_4 = r.stock.standard_subcon;
+        r.kept_for_transfer = receipt_values::of(move);
+    }
+    if (r.received > 0 && !history_done)
+        receipt_history(r.stock, layer, layer_x, date, args.batch, args.history_type, args.description, r.received,
+                        r.kind, move);
+    if (r.set.cost_update_mode == 2) {
+        layer.unit_cost = costs_of_receipt.unit_cost;
+        layer.unit_cost_2 = costs_of_receipt.unit_cost_2;
+        layer.unit_cost_3 = costs_of_receipt.unit_cost_3;
+        layer.unit_cost_4 = costs_of_receipt.unit_cost_4;
+        const receipt_values now = receipt_values::of(move);
+        const double unit[4] = {layer.unit_cost, layer.unit_cost_2, layer.unit_cost_3, layer.unit_cost_4};
+        for (int i = 0; i < 4; ++i) r.cost_diff[i] = now.v[i] - unit[i] * layer.quantity;
+    }
+}
+
+// The stock record counts what was received (nothing received: it is read
+// again). False when it could not count it: the whole receipt is undone.
+bool receipt_book_stock(receipt_run& r) {
+    fifo_receipt_args& args = r.args;
+    if (r.received <= 0) {
+        if (using_da0651()) {
+            const bool lock = !receipt_updlist_for(r.mod);
+            if (!receipt_stock_reread(r.stock_handle, r.stock, args.stock_ext, lock)) args.error_flag = 1;
+        }
+        return true;
+    }
+    if (r.lists) {
+        stquepr_row line{};
+        if (r.kind == 'F') field_set(line.project, field_text(r.move.project));
+        prcost_add_movement(line, r.move);
+    }
+    if (fifo_stock_update(r.kind, r.stock_handle, r.stock, r.received, r.layer.passed[0] == 'Y', r.mod,
+                          r.layer_x.stock_held_flag[0] == 'y', r.layer, r.layer.lot_number, &args.error_flag,
+                          args.stock_ext, args.receipt_date, r.move) < 0) {
+        // Layers without the stock record that counts them would leave
+        // the two apart.
+        args.error_flag = 1;
+        dbi_abortx();
+        if (r.lists) prcost_lists_free();
+        return false;
+    }
+    return true;
+}
+
+// New layers for what did not go back into layers issued from. False
+// when the receipt ended on the way.
+bool receipt_new_layers(receipt_run& r) {
+    if (!receipt_lot_and_pallets(r)) return false;
+    if (receipt_project_refs(r.kind, r.mod) && r.kind != 'G') {
+        prcost_lists_init();
+        r.lists = true;
+    }
+    field_pad(r.layer.stock_key, sizeof r.layer.stock_key, r.stock_key);
+    field_set(r.layer.sequence, "");
+    field_set(r.layer.serial_number, "");
+    std::memcpy(r.layer.product, r.stock.product, sizeof r.layer.product);
+    if (receipt_queue_stock() && r.kind != 'T' && r.kind != 'N' && r.serial_product)
+        receipt_write_serial_layers(r);
+    else
+        receipt_write_layer(r);
+    if (r.pallet_rules) pallet_table(3, 0);
+    r.passed_values.put(r.move);
+    if (!receipt_book_stock(r)) return false;
+    if (r.set.cost_update_mode == 2 && !r.serial_path) {
+        r.move.value += r.cost_diff[0];
+        r.move.labour += r.cost_diff[1];
+        r.move.overhead += r.cost_diff[2];
+        r.move.outwork += r.cost_diff[3];
+    }
+    return true;
+}
+
+// The end of every receipt that got this far: the values of a return per
+// unit, the layer's details back to the caller, a short receipt said and
+// kept against the order, the movement posted.
+void receipt_finish(receipt_run& r) {
+    fifo_receipt_args& args = r.args;
+    stock_movement& move = r.move;
+    const stque_row& layer = r.layer;
+    if (r.returns) {
+        r.received = pellround(r.received + r.returned, r.dp);
+        r.qty = r.asked;
         receipt_values v = receipt_values::of(move);
         for (double& value : v.v) {
-            if (received == 0)
+            if (r.received == 0)
                 value = 0;
-            else if (kind == 'K' || kind == 'R')
-                value = pellround(value, vdp);
+            else if (r.kind == 'K' || r.kind == 'R')
+                value = pellround(value, r.vdp);
             else
-                value = pellround(value / received, vdp);
+                value = pellround(value / r.received, r.vdp);
         }
         v.put(move);
     }
@@ -541,25 +591,61 @@ double receive(char kind, char* module, int stock_handle, stock_row& stock, doub
     copy_back(args.certificate, sizeof args.certificate, layer.certificate, 20);
     fkeys("");
 
-    if (received < asked) {
-        if (!using_da0651()) fifo_receipt_reduced_msg(stock, asked, received);
-        if (receipt_module_is(mod, "po") && using_any_da0403_da0533_da0534())
-            po_variance_receipt_add(move.po_number, move.po_line, received, asked);
+    if (r.received < r.asked) {
+        if (!using_da0651()) fifo_receipt_reduced_msg(r.stock, r.asked, r.received);
+        if (receipt_module_is(r.mod, "po") && using_any_da0403_da0533_da0534())
+            po_variance_receipt_add(move.po_number, move.po_line, r.received, r.asked);
     }
-    if (pellround(received, 9) != 0) {
+    if (pellround(r.received, 9) != 0) {
         char department[FIFO_DEPARTMENT_SIZE];
-        fifo_receipt_department(customer.c_str(), department);
-        movement_block block = movement_block_of(set, move);
-        stock_movement_post(kind, mod, stock, args.batch, args.description, args.receipt_date, 0, block, department,
-                            uplift);
+        fifo_receipt_department(r.customer.c_str(), department);
+        movement_block block = movement_block_of(r.set, move);
+        stock_movement_post(r.kind, r.mod, r.stock, args.batch, args.description, args.receipt_date, 0, block,
+                            department, r.uplift);
     }
-    if (kind == 'T') {
-        if (set.cost_update_mode == 2) kept_for_transfer.put(move);
-        move.value -= uplift;
+    if (r.kind == 'T') {
+        if (r.set.cost_update_mode == 2) r.kept_for_transfer.put(move);
+        move.value -= r.uplift;
     }
-    if (lists) prcost_lists_free();
+    if (r.lists) prcost_lists_free();
+}
+
+// The receipt itself; completed is set when it reached its normal end.
+double receive(char kind, char* module, int stock_handle, stock_row& stock, double qty, fifo_receipt_args& args,
+               stock_movement& move, bool& completed) {
+    app_context_scope app("st", "lifo_fifo", 10);
+    receipt_run r(kind, module, stock_handle, stock, qty, args, move);
+    receipt_module(r);
+    if (using_da0651()) args.error_flag = 0;
+
+    if (using_da0398() && (receipt_module_is(r.mod, "po") || receipt_module_is(r.mod, "bm")) &&
+        warehouse_currency_differs(stock)) {
+        receipt_tell("curr_differs", r.stock_key);
+        return 0;
+    }
+    if (!receipt_kind_accepted(r)) return 0;
+    receipt_sources(r);
+
+    if (qty < 0) receipt_tell("bad_queue_qty", r.stock_key);
+    if (qty <= 0) {
+        zero_values(move);
+        return 0;
+    }
+    if (receipt_held_regime(stock) && (ststcode_open(1) < 0 || ststataud_open(1) < 0 || stheldaud_open(1) < 0))
+        return 0;
+
+    receipt_describe_layer(r);
+    if (r.returns && !receipt_return_to_layers(r)) return 0;
+    r.pallet_rules = receipt_pallet_info(stock, kind, r.mod);
+    if (r.new_layers && !receipt_new_layers(r)) return 0;
+    if (using_da0651() && args.error_flag != 0) {
+        dbi_abortx();
+        if (r.lists) prcost_lists_free();
+        return 0;
+    }
+    receipt_finish(r);
     completed = true;
-    return received;
+    return r.received;
 }
 
 }  // namespace
