@@ -64,3 +64,40 @@ TEST(NeededSize, AFieldTakesItsWidthWhateverItsValue) {
     view_needed_size(view, lines, cols);
     EXPECT_EQ(cols, 85);
 }
+
+// A shown field whose value comes padded past its width (a description
+// of 30 characters in a field of 20) leaves the label beyond it standing;
+// a value that is longer than its field still shows whole.
+TEST(ScreenText, APaddedValueDoesNotBlankWhatStandsBesideItsField) {
+    screen_view view;
+    view_form form;
+    view_item label;
+    label.row = 7;
+    label.col = 39;
+    label.text = "B-to-B";
+    label.width = 6;
+    view_item shown;
+    shown.row = 7;
+    shown.col = 14;
+    shown.width = 20;
+    shown.text = "Euro" + std::string(27, ' ');
+    view_item flag;
+    flag.row = 7;
+    flag.col = 46;
+    flag.width = 1;
+    flag.text = "N";
+    form.items = {label, shown, flag};
+    view.forms.push_back(form);
+    const struct {
+        const char* text;
+        const char* line;
+    } cases[] = {
+        {"Euro                           ", "             Euro                     B-to-B N"},
+        {"Pound sterling, the UK  ", "             Pound sterling, the UK   B-to-B N"},
+    };
+    for (const auto& c : cases) {
+        view.forms[0].items[1].text = c.text;
+        const std::vector<std::string> lines = screen_text(view, nullptr, 24, 80);
+        EXPECT_EQ(lines[7], c.line) << c.text;
+    }
+}

@@ -63,6 +63,18 @@ void put_keys(text_grid& g, const std::string (&keys)[2], int lines) {
 
 }  // namespace
 
+std::string screen_item_text(const view_item& it, int* width) {
+    std::string t = it.text;
+    if (it.right && chars_of(t) < it.width) t = std::string(static_cast<size_t>(it.width - chars_of(t)), ' ') + t;
+    if (it.input || it.attr) {
+        *width = it.width;
+        return t;
+    }
+    *width = -1;
+    while (chars_of(t) > it.width && !t.empty() && t.back() == ' ') t.pop_back();
+    return t;
+}
+
 screen_box screen_form_cover(const view_form& form, int lines, int cols) {
     int top = lines, bottom = -1, left = cols, right = 0;
     for (const view_item& it : form.items) {
@@ -111,9 +123,9 @@ std::vector<std::string> screen_text(const screen_view& view, const overlay_view
         first = false;
         for (const view_item& it : f.items) {
             if (it.row >= lines - 2) continue;
-            std::string t = it.text;
-            if (it.right && chars_of(t) < it.width) t = std::string(static_cast<size_t>(it.width - chars_of(t)), ' ') + t;
-            g.put(it.row, it.col - 1, t, it.input || it.attr ? it.width : -1);
+            int width = -1;
+            const std::string t = screen_item_text(it, &width);
+            g.put(it.row, it.col - 1, t, width);
         }
     }
     if (over && over->kind == overlay_view::browse) {

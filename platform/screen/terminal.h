@@ -108,6 +108,14 @@ std::string transcript_plain(std::string_view text);
 void view_needed_size(const screen_view& view, int& lines, int& cols);
 bool screen_key_taken_when_small(int key);
 
+// The text an item of a form is drawn with, and in *width how much of the
+// screen it is held to (-1: its whole text): a number stands right-aligned
+// in its width; a field the clerk types into, or one marked by an
+// attribute, is held to its width; a field only shown is drawn whole, but
+// without the blanks that pad it past its width, so that a padded value
+// never blanks the label or field that stands beside it.
+std::string screen_item_text(const view_item& it, int* width);
+
 // The screen as text of lines by cols, laid out as the curses terminal
 // draws it (header, forms, key lines, the pop-up boxed with + - |, a
 // browse over the form area with > at the cursor's row); no colours, and

@@ -396,9 +396,9 @@ private:
                 if (it.row >= LINES - 2) continue;
                 int a = attr_of(it.attr);
                 if (it.input) a |= A_UNDERLINE | (colours_ ? COLOR_PAIR(pair_input) : 0);
-                std::string t = it.text;
-                if (it.right && chars_of(t) < it.width) t = std::string(static_cast<size_t>(it.width - chars_of(t)), ' ') + t;
-                put(it.row, it.col - 1, t, a, it.input || it.attr ? it.width : -1);
+                int width = -1;
+                const std::string t = screen_item_text(it, &width);
+                put(it.row, it.col - 1, t, a, width);
             }
         }
         const int key_attr = colours_ ? COLOR_PAIR(pair_keys) : A_BOLD;

@@ -656,6 +656,51 @@ TEST_P(PoEnquiry, ThePrintListsTheOrderAndItsLines) {
     EXPECT_NE(newest.find("7.50"), std::string::npos) << newest;
 }
 
+// The order's print is read on the clerk's 80 columns: no line is wider,
+// and each figure of a line ends under the end of its heading.
+TEST_P(PoEnquiry, TheOrderPrintFitsEightyColumnsWithItsFiguresUnderTheirHeadings) {
+    put_order(order("PR2", "S1"));
+    put_line(line("PR2", 1, "WIDEPRODUCT", 1234.5, 17, 2.5));
+    const child_result r = run_clean("F10\nF1\n", {"", "PR2"});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    std::filesystem::path newest;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(temp_company()->root() / company() / "spool", ec))
+        if (e.path().extension() == ".txt" &&
+            (newest.empty() || std::atol(e.path().filename().c_str()) > std::atol(newest.filename().c_str())))
+            newest = e.path();
+    ASSERT_FALSE(newest.empty());
+    const std::string text = common_test::slurp(newest);
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    for (const std::string& l : lines) EXPECT_LE(l.size(), 80u) << l << "\n" << text;
+    // The end of a word in a line, npos when the line lacks it.
+    const auto end_of = [](const std::string& l, const std::string& word) {
+        const size_t at = l.find(word);
+        return at == std::string::npos ? at : at + word.size();
+    };
+    size_t heading = 0, detail = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].rfind("Wh Product", 0) == 0) heading = i;
+        if (lines[i].find("WIDEPRODUCT") != std::string::npos) detail = i;
+    }
+    ASSERT_TRUE(heading > 0 && detail == heading + 2) << text;
+    const struct {
+        size_t line;
+        const char* heading;
+        const char* figure;
+    } columns[] = {{0, "Ordered", "1234.50"}, {0, "Received", "17.00"}, {1, "Cost", "2.50"}, {1, "Value", "3086.25"}};
+    for (const auto& c : columns) {
+        const size_t under = end_of(lines[heading + c.line], c.heading);
+        EXPECT_NE(under, std::string::npos) << c.heading << "\n" << text;
+        EXPECT_EQ(end_of(lines[detail + c.line], c.figure), under) << c.heading << "\n" << text;
+    }
+}
+
 }  // namespace
 
 namespace {

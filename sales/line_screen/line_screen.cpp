@@ -238,11 +238,15 @@ int line_before_row_1() {
     return n > 0 ? n - 1 : 0;
 }
 
+// The first and last rows of the line array's page.
+int page_first_row(const order_entry_context& c) { return c.first_row > 0 ? c.first_row : 1; }
+int page_last_row(const order_entry_context& c) { return c.rows > 0 ? page_first_row(c) + c.rows - 1 : LINE_ROWS; }
+
 // Fills the rows again from the line of row 1 in the current view.
 void refill_from_row_1(order_entry_context& c, line_entry_work& w) {
     if (!c.formats) return;
-    const int first = c.first_row > 0 ? c.first_row : 1;
-    const int last = c.rows > 0 ? first + c.rows - 1 : LINE_ROWS;
+    const int first = page_first_row(c);
+    const int last = page_last_row(c);
     oi_put_line_rows(first, last, w.view);
     oi_show_line(first, last, c.margins, c.handles ? c.handles->line : 0, c.header->status[0],
                  c.header->order_number, *c.formats, line_before_row_1(), c.selling_units, w.view,
@@ -256,8 +260,8 @@ void refill_from_row_1(order_entry_context& c, line_entry_work& w) {
 // row that is the last row of the page before, drawn again by nobody (the
 // next page shown is this one again). The insert switch is cleared.
 void finish_inserted_line(order_entry_context& c, line_entry_work& w) {
-    const int first = c.first_row > 0 ? c.first_row : 1;
-    const int last = c.rows > 0 ? first + c.rows - 1 : LINE_ROWS;
+    const int first = page_first_row(c);
+    const int last = page_last_row(c);
     --w.current_row;
     w.read_row = -1;
     if (c.handles && c.handles->line > 0) {
@@ -278,6 +282,27 @@ void finish_inserted_line(order_entry_context& c, line_entry_work& w) {
         w.redraw_off = -1;
     }
     w.insert_switch = 0;
+}
+
+// A new bundle line has just had its components written after it: they
+// stand on the rows below it, and the current row moves to the last of
+// them, so that the next row offered is a new line's. Components that do
+// not fit on the page come first on the next one.
+void show_new_components(order_entry_context& c, line_entry_work& w, int bundle_number) {
+    if (!c.formats || !c.handles || !c.header) return;
+    const int last = page_last_row(c);
+    const std::string order(rtrim(field_text(c.header->order_number)));
+    int number = bundle_number + 1;
+    while (number <= w.last_line && w.current_row < last) {
+        const int row = w.current_row + 1;
+        oi_blank_line_row(row, w.view);
+        if (!oi_fill_row(row, c.handles->line, c.header->status[0], order.c_str(), *c.formats, &number,
+                         c.selling_units, w.view, c.margins))
+            break;
+        w.current_row = row;
+    }
+    // The next page starts after the last line shown here.
+    if (number <= w.last_line) w.last_line = number - 1;
 }
 
 // The legend of the line array for the current row.
@@ -779,6 +804,7 @@ int line_kind_to_process(line_screen_row& r, const screen_key& k) {
 // The line's steps run for its kind, and what follows them: the screen's
 // result, or none when the row is offered again with its stored line.
 std::optional<int> line_process(line_screen_row& r, int kind) {
+    const bool new_line = r.w.read_row == 0;
     const int index = opdet_run_line_steps(r.c, r.w, r.product, opdet_step_table(r.c.mode), opdet_step_column(kind));
     const bool carried =
         index != -1 && r.c.original_orders && g_original && g_original->carry && g_original->carry(r.c, r.w) == -1;
@@ -816,6 +842,8 @@ std::optional<int> line_process(line_screen_row& r, int kind) {
         } else if (using_project("DA0514", 0)) {
             refill_from_row_1(r.c, r.w);
             r.w.insert_switch = 0;
+        } else if (new_line && !using_da0619() && (r.w.line.line_type[0] == 'B' || r.w.line.line_type[0] == 'b')) {
+            show_new_components(r.c, r.w, opdet_line_number(r.w.line));
         }
         return 1;
     }

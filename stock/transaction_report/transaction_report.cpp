@@ -734,6 +734,11 @@ void st_transaction_report(program_params params) {
         run_log_line("sys_line", {{"error", fmsg("read_failed", totals.read_status)}});
         if (foreground) fpopmsg("read_failed", totals.read_status);
     }
+    run_log_line("sys_end", {{"date", sysdate}, {"time", systime}, {"transactions", count}, {"value", value}});
+    // The report is done before its count is shown: a clerk who reads the
+    // spool from there, or whose terminal is lost there, finds it whole.
+    spoolcl(job);
+    if (whole && !*from_wh && !*to_wh && !*from_product && !*to_product) st_audrep_mark_reported();
     if (foreground) {
         putfield("main", "status", "", "product_code", "", "warehouse_code", "");
         putfield("main", "completed", fmsg(whole ? "run_completed" : "run_incomplete"), "transactions", count);
@@ -742,9 +747,6 @@ void st_transaction_report(program_params params) {
         // The count stays on the screen until the clerk has read it.
         run_end_read(fmsg("f9_continue"));
     }
-    run_log_line("sys_end", {{"date", sysdate}, {"time", systime}, {"transactions", count}, {"value", value}});
-    spoolcl(job);
-    if (whole && !*from_wh && !*to_wh && !*from_product && !*to_product) st_audrep_mark_reported();
     close_all_tables();
     finish(0);
 }

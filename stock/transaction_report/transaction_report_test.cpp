@@ -21,6 +21,8 @@
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/print/spool.h"
+#include "platform/screen/test_programs.h"
 #include "stock/goods_in/goods_in_page.h"
 #include "stock/stock_maint/stock_maint_test_support.h"
 #include "tables/common_browses.h"
@@ -430,6 +432,34 @@ TEST(TransactionReport, TheSubcontractFormReadsThePagePairAndItsOwnKey) {
     EXPECT_EQ(spool.find("JLINE"), std::string::npos) << spool;
     EXPECT_EQ(key_of(co, "SCAUDREP"), "YES");
     EXPECT_EQ(key_of(co, "STAUDREP"), "NO");
+}
+
+// At a terminal the run's count stays on the screen until the clerk has
+// read it; by then the report is whole in the spool, closed, and the state
+// key set, so that a clerk who reads the spool from the count, or whose
+// terminal is lost there, finds the report done.
+TEST(TransactionReport, TheReportIsClosedInTheSpoolWhileTheCountIsShown) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    stkcr_company co;
+    co.set_key("STAUDREP", "NO");
+    terminal_pane pane(tmux, co.dir());
+    ASSERT_TRUE(pane.start(co.environment(), {stkcr_bundle_path(), "st_transaction_rep", ""}));
+    ASSERT_TRUE(pane.wait_for("Background")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Report completed")) << pane.screen();
+    ASSERT_TRUE(pane.wait_for("F9 Continue")) << pane.screen();
+    std::vector<spool_info> jobs;
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(co.dir(), ec))
+        if (e.is_directory() && e.path().filename() == "spool")
+            for (const spool_info& job : spool_list(e.path().string())) jobs.push_back(job);
+    ASSERT_EQ(jobs.size(), 1u) << pane.screen();
+    EXPECT_EQ(jobs[0].state, "closed") << pane.screen();
+    EXPECT_NE(co.newest_spool().find("Scrapped stock"), std::string::npos) << co.newest_spool();
+    EXPECT_EQ(key_of(co, "STAUDREP"), "YES");
+    pane.keys({"F9"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
 }
 
 TEST(TransactionReport, TheStateKeyIsChangedOnlyWhenItExists) {
