@@ -673,9 +673,12 @@ void delete_item(cpe_run& run, const char* reference) {
             cbbatch_unlock(SLOT);
             return;
         }
-        // The item's vote entry goes with it.
-        vl_delete_document(cpe_vote_type(run), cpe_vote_key(it.row).c_str(),
-                           text_of(run.batch.bank, sizeof run.batch.bank).c_str());
+        // The item's vote entry goes with it, or the item stays.
+        if (!vl_delete_document(cpe_vote_type(run), cpe_vote_key(it.row).c_str(),
+                                text_of(run.batch.bank, sizeof run.batch.bank).c_str())) {
+            cbbatch_unlock(SLOT);
+            return;
+        }
         if (erase.commit() < 0) {
             fpopmsg(errcode == LOCKED ? "record_locked" : "item_not_written", reference, errcode);
             cbbatch_unlock(SLOT);

@@ -1,12 +1,19 @@
 // The planning locks as rows of sysdir.m: read with lock, decided and
 // written back before the table is closed, so that two programs never
 // both take a free lock.
+//
+// A row names its holders but cannot tell whether they still live: a run
+// killed or cut off leaves its stamp. So each holder also holds the
+// presence of its lock (exclusively or shared, as it holds the lock),
+// which dies with its process; a stamp without presence behind it, and no
+// hold of this process's own, is taken over by the next taker.
 #include "planning/planning_locks/planning_locks.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "platform/base/env.h"
@@ -19,6 +26,7 @@
 #include "platform/screen/appctx.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
+#include "records/access/holder_presence.h"
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
@@ -69,6 +77,51 @@ int sharers(const std::string& value) {
     for (char c : n)
         if (c < '0' || c > '9') return 0;
     return std::atoi(n.c_str());
+}
+
+// The presence table of a lock: its name in small letters, "mrlock.t".
+std::string presence_of(const lock_kind& kind) {
+    std::string name;
+    for (const char* c = kind.name; *c; ++c) name += static_cast<char>(*c - 'A' + 'a');
+    return name + ".t";
+}
+
+// The holds of presence this process took and has not given back, by
+// lock and kind ("MRLOCKE" exclusive, "MRLOCKS" shared).
+std::map<std::string, int>& own_holds() {
+    static std::map<std::string, int> holds;
+    return holds;
+}
+std::string hold_key(const lock_kind& kind, bool exclusive_hold) {
+    return std::string(kind.name) + (exclusive_hold ? "E" : "S");
+}
+int own_count(const lock_kind& kind) { return own_holds()[hold_key(kind, true)] + own_holds()[hold_key(kind, false)]; }
+
+// Whether every holder the row of kind names is gone: neither this
+// process nor any other holds its presence.
+bool holders_gone(const lock_kind& kind) {
+    return own_count(kind) == 0 && !presence_others_hold(presence_of(kind).c_str());
+}
+
+// Takes this process's presence in kind: 0, FLOCKED while another
+// process holds it in a way that conflicts, else the lock goes without
+// its presence (the status).
+int presence_in(const lock_kind& kind, bool exclusive_hold) {
+    const int status = presence_take(presence_of(kind).c_str(), exclusive_hold);
+    if (status == 0) ++own_holds()[hold_key(kind, exclusive_hold)];
+    return status;
+}
+
+// Gives back one hold of this process's presence in kind, the exclusive
+// one first when asked.
+void presence_out(const lock_kind& kind, bool exclusive_hold) {
+    for (const bool kind_of_hold : {exclusive_hold, !exclusive_hold}) {
+        int& count = own_holds()[hold_key(kind, kind_of_hold)];
+        if (count <= 0) continue;
+        presence_give_back(presence_of(kind).c_str(), kind_of_hold);
+        --count;
+        return;
+    }
 }
 
 std::string key_of(const char* name) {
@@ -131,11 +184,25 @@ int take(const lock_kind& kind, bool shared) {
     }
     const dbi_handle held(handle);
     lock_row row{};
-    for (;;) {
+    for (int tries = 0;; ++tries) {
         const bool found = read_row(handle, kind.name, true, row);
-        const std::string value = found ? value_of(row) : std::string(VALUE, ' ');
+        std::string value = found ? value_of(row) : std::string(VALUE, ' ');
+        if (found && !blank(value) && holders_gone(kind)) {
+            runlog_write(fmsg("mrlock_taken_over", kind.name, rtrim(value)));
+            value = std::string(VALUE, ' ');
+        }
         const bool free = !found || blank(value);
         if (free || (shared && !exclusive(value, kind.mode))) {
+            // The presence is there before the stamp is seen. Refused, a
+            // program is making the missing row this moment (it is read
+            // again), or holds the lock without the row naming it.
+            const int presence = presence_in(kind, !shared);
+            if (presence == FLOCKED) {
+                dbi_unlock(handle, 0);
+                if (!found && tries < 3) continue;
+                if (in_use(row, "list_17", {1, 7, 0}) == 1) return -1;
+                continue;
+            }
             char v[64];
             if (!shared)
                 std::snprintf(v, sizeof v, "%05ld %-3.3s %-8.8s%-12.12s", process_number(), kind.mode,
@@ -153,6 +220,8 @@ int take(const lock_kind& kind, bool shared) {
             field_set(out.description, d);
             const int status =
                 found ? ARewrite(handle, &out, sizeof out, 0) : AWrite(handle, &out, sizeof out, 0);
+            if (status < 0 && presence == 0) presence_out(kind, !shared);
+            if (status == DUPLICATE && tries < 3) continue;  // another program made the row first
             if (status < 0) {
                 write_failed(kind.name);
                 dbi_unlock(handle, 0);
@@ -172,7 +241,9 @@ int take(const lock_kind& kind, bool shared) {
         dbi_unlock(handle, 0);
         for (;;) {
             if (in_use(row, "list_17", {1, 7, 0}) == 1) return -1;
-            if (!read_row(handle, kind.name, false, row) || !exclusive(value_of(row), kind.mode)) break;
+            if (!read_row(handle, kind.name, false, row) || !exclusive(value_of(row), kind.mode) ||
+                holders_gone(kind))
+                break;
         }
     }
 }
@@ -182,7 +253,8 @@ int test(const lock_kind& kind) {
     if (handle < 0) return 0;
     const dbi_handle held(handle);
     lock_row row{};
-    while (read_row(handle, kind.name, false, row) && !blank(value_of(row)) && exclusive(value_of(row), kind.mode)) {
+    while (read_row(handle, kind.name, false, row) && !blank(value_of(row)) && exclusive(value_of(row), kind.mode) &&
+           !holders_gone(kind)) {
         const int key = in_use(row, "list_179", {1, 7, 9, 0});
         if (key == 1) return -1;
         if (key == 9) return 0;
@@ -214,9 +286,13 @@ int mr_lock_release() {
     }
     if (blank(value)) {
         dbi_unlock(handle, 0);
+        presence_out(last_lock, held_exclusively);
         return 0;
     }
-    const int count = held_exclusively ? 0 : sharers(value);
+    // The count of sharers killed meanwhile is in it too: the last one
+    // still there blanks it.
+    int count = held_exclusively ? 0 : sharers(value);
+    if (count >= 2 && own_count(last_lock) <= 1 && !presence_others_hold(presence_of(last_lock).c_str())) count = 0;
     char v[64];
     if (count < 2)
         std::snprintf(v, sizeof v, "%30s", "");
@@ -232,6 +308,7 @@ int mr_lock_release() {
         dbi_unlock(handle, 0);
         return 0;
     }
+    presence_out(last_lock, held_exclusively);
     return 0;
 }
 

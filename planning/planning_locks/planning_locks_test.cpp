@@ -8,9 +8,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/holder_process.h"
 #include "platform/base/process.h"
 #include "platform/db/dbi.h"
 
@@ -122,6 +124,73 @@ TEST_F(PlanningLocks, TheFinishHandlerGivesUpAShareAndLongProcessNumbersAreCut) 
     EXPECT_EQ(lock_value().substr(0, 10), "00099 001 ");
     in_child([] { as(5, "UNLOCK"); });
     EXPECT_EQ(lock_value(), std::string(30, ' '));
+}
+
+// The run log of a child, kept in a file of the company.
+std::string run_log_path() { return (company->root() / "runlog.txt").string(); }
+void log_to_file(std::string_view line) { std::ofstream(run_log_path(), std::ios::app) << line << '\n'; }
+
+// A planning program at another terminal holds the lock; killed (or cut
+// off) it leaves its stamp, which the next taker takes over and says so
+// in the run log, while a program still running keeps it.
+TEST_F(PlanningLocks, AStampLeftByAKilledProgramIsTakenOverALiveOneRefuses) {
+    const struct {
+        const char* what;
+        const char* held;   // the holder's request
+        bool killed;
+        const char* asked;  // the taker's request
+    } cases[] = {
+        {"a killed run, a run asks", "ME", true, "ME"},
+        {"a running run, a run asks", "ME", false, "ME"},
+        {"a killed sharer, a run asks", "LOCK", true, "ME"},
+        {"a running sharer, a run asks", "LOCK", false, "ME"},
+        {"a killed run, a sharer asks", "ME", true, "LOCK"},
+        {"a running run, a sharer asks", "ME", false, "LOCK"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_key("MRLOCK", nullptr);
+        std::remove(run_log_path().c_str());
+        holder_process holder("t1", [&] { return mr_lock(c.held, "mr", "roll") == 0; });
+        ASSERT_TRUE(holder.held());
+        const std::string stamp = lock_value();
+        if (c.killed) holder.kill_now();
+        const bool shared = std::strcmp(c.asked, "LOCK") == 0;
+        const child_result r = in_child(
+            [&] {
+                set_runlog_sink(log_to_file);
+                // The stock roll takes the lock under a module of its own.
+                mr_lock_set_holder(789, "cy", "tty9");
+                EXPECT_EQ(mr_lock(c.asked, c.killed ? "st" : "mr", "roll"), c.killed ? 0 : -1);
+                const std::string taken = shared ? "00789 001 cy      tty9        " : "00789 MRP cy      tty9        ";
+                EXPECT_EQ(lock_value(), c.killed ? taken : stamp);
+            },
+            "F1\n");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_EQ(r.transcript.find("Planning is in use") == std::string::npos, c.killed) << r.transcript;
+        const std::string log = slurp(run_log_path());
+        EXPECT_EQ(log.find("MRLOCK was held by a program that has ended (" + std::string(rtrim(stamp)) +
+                           "): taken over") != std::string::npos,
+                  c.killed)
+            << log;
+        // The taker's end gave back what it took; the live holder's stamp stays.
+        EXPECT_EQ(lock_value(), c.killed ? std::string(30, ' ') : stamp);
+    }
+}
+
+// A test of the lock asks nothing of a clerk when the run that holds it
+// was killed; while the run goes on it asks.
+TEST_F(PlanningLocks, ATestPassesAStampLeftByAKilledRun) {
+    for (const bool killed : {true, false}) {
+        SCOPED_TRACE(killed ? "killed" : "running");
+        set_key("MRLOCK", nullptr);
+        holder_process holder("t1", [] { return mr_lock("ME", "mr", "roll") == 0; });
+        ASSERT_TRUE(holder.held());
+        if (killed) holder.kill_now();
+        const child_result r = in_child([&] { EXPECT_EQ(as(789, "TEST"), killed ? 0 : -1); }, "F1\n");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_EQ(r.transcript.find("Planning is in use") == std::string::npos, killed) << r.transcript;
+    }
 }
 
 TEST_F(PlanningLocks, AnUnknownActionEndsTheProgram) {

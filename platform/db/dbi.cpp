@@ -157,9 +157,11 @@ bool ahead_usable(const dbi_handle_rec* h, int k, bool forward) {
            std::chrono::steady_clock::now() - h->ahead_at < ahead_window;
 }
 
-// The key of a row in store_table::locked_at.
-std::string locked_at_key(int k, std::string_view want) {
-    std::string s(1, static_cast<char>(k));
+// The key of a row in store_table::locked_at (and of the kept rows), made
+// in the handle's scratch so that a read allocates nothing for it.
+const std::string& locked_at_key(dbi_handle_rec* h, int k, std::string_view want) {
+    std::string& s = h->kept_key;
+    s.assign(1, static_cast<char>(k));
     s.append(want);
     return s;
 }
@@ -199,8 +201,7 @@ int equal_kept(dbi_handle_rec* h, int k, std::string_view want, uint64_t serial,
     store_table* t = h->table;
     db_store* store = h->ref.se->store.get();
     if (serial == 0 || !h->filters.empty() || h->sql_base) return store->equal(t, k, want, id, h->row.data());
-    std::string& at = h->kept_key;
-    at = locked_at_key(k, want);
+    const std::string& at = locked_at_key(h, k, want);
     const uint64_t undone = h->ref.se->undone;
     if (auto it = t->kept.find(at); it != t->kept.end()) {
         const kept_row& r = it->second;
@@ -237,7 +238,7 @@ int read_equal(dbi_handle_rec* h, int k, const char* key, int lock) {
     // Where other processes may commit, a row locked after it was read is
     // read again; locked first, it is read once.
     auto& locked_at = (h->sql_base ? h->sql_base : h->table)->locked_at;
-    const auto guess = lock ? locked_at.find(locked_at_key(k, want)) : locked_at.end();
+    const auto guess = lock ? locked_at.find(locked_at_key(h, k, want)) : locked_at.end();
     if (guess != locked_at.end() && h->ref.se->store->sole_writer_serial() == 0) {
         int64_t id = 0;
         const int st = read_equal_locked_at(h, k, want, guess->second, id);
@@ -277,7 +278,7 @@ int read_equal(dbi_handle_rec* h, int k, const char* key, int lock) {
                 continue;
             }
             if (locked_at.size() >= 4096) locked_at.clear();
-            locked_at[locked_at_key(k, want)] = id;
+            locked_at[locked_at_key(h, k, want)] = id;
         }
         h->keyno = k;
         h->state = pos_state::at_row;

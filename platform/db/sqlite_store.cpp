@@ -21,6 +21,7 @@
 #include "platform/base/globals.h"
 #include "platform/db/dbi.h"
 #include "platform/db/dbi_internal.h"
+#include "platform/db/sqlite_log_vfs.h"
 #include "platform/db/store.h"
 
 namespace {
@@ -111,6 +112,9 @@ private:
     // Maps an SQLite result code to a status, recording the reason.
     int fault(int rc, const char* what);
     int exec(const char* sql);
+    // Runs one of the fixed statements that take no values (begin, commit,
+    // rollback), prepared once: the library's result code.
+    int run_fixed(int which, const char* sql);
     // The pager's count of changes to the file, by this connection or any
     // other; 0 where it cannot be had.
     unsigned data_version() {
@@ -175,7 +179,19 @@ private:
     // longer found by name.
     std::vector<std::string> created_;
     std::vector<std::unique_ptr<sqlite_table>> gone_;
-    enum { F_FIND, F_CREATE, F_DROP, F_META_GET, F_META_SET, F_READ_BEGIN, F_READ_END, F_COUNT };
+    enum {
+        F_FIND,
+        F_CREATE,
+        F_DROP,
+        F_META_GET,
+        F_META_SET,
+        F_READ_BEGIN,
+        F_READ_END,
+        F_BEGIN,
+        F_COMMIT,
+        F_ROLLBACK,
+        F_COUNT
+    };
     sqlite3_stmt* fixed_[F_COUNT] = {};
 };
 
@@ -238,6 +254,14 @@ int sqlite_store::fault(int rc, const char* what) {
 int sqlite_store::exec(const char* sql) {
     const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
     return rc == SQLITE_OK ? 0 : fault(rc, sql);
+}
+
+int sqlite_store::run_fixed(int which, const char* sql) {
+    sqlite3_stmt* s = prepare(fixed_[which], sql);
+    if (!s) return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
 sqlite3_stmt* sqlite_store::prepare(sqlite3_stmt*& slot, const std::string& sql) {
@@ -648,8 +672,8 @@ int sqlite_store::begin() {
     if (writing_) return errcode = 0;
     read_end();
     if (take_turn() < 0) return errcode;
-    if (exec("BEGIN IMMEDIATE") < 0) {
-        const int st = errcode;
+    if (const int rc = run_fixed(F_BEGIN, "BEGIN IMMEDIATE"); rc != SQLITE_OK) {
+        const int st = fault(rc, "BEGIN IMMEDIATE");
         give_turn();
         return errcode = st;
     }
@@ -663,7 +687,7 @@ int sqlite_store::begin() {
 
 int sqlite_store::commit() {
     if (!writing_) return errcode = 0;
-    const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    const int rc = run_fixed(F_COMMIT, "COMMIT");
     if (rc != SQLITE_OK) {
         const int st = fault(rc, "commit");
         rollback();
@@ -687,7 +711,8 @@ int sqlite_store::rollback() {
         }
     }
     created_.clear();
-    const int st = exec("ROLLBACK") < 0 ? errcode : 0;
+    const int rc = run_fixed(F_ROLLBACK, "ROLLBACK");
+    const int st = rc == SQLITE_OK ? 0 : fault(rc, "ROLLBACK");
     give_turn();
     return errcode = st;
 }
@@ -729,7 +754,7 @@ std::unique_ptr<db_store> sqlite_store_open(const std::string& file, bool create
     const bool made = create && stat(file.c_str(), &sb) != 0;
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
-    const int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+    const int rc = sqlite3_open_v2(file.c_str(), &db, flags, sqlite_log_vfs());
     // The library makes a store readable to the group only; the clerks of
     // the company's group write it (its journals take its mode).
     if (rc == SQLITE_OK && made) chmod(file.c_str(), 0660);

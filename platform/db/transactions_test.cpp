@@ -360,6 +360,47 @@ TEST_P(Txn, TheCrashSettingKillsAtTheCommitPointItNames) {
     }
 }
 
+// A transaction of many pages (more than the store's file layer hands to
+// the system in one write) is whole on file once its commit returns: the
+// process that wrote it, another process and a plain connection to the
+// file see all of it. Killed just before its commit, it leaves nothing;
+// just after, all of it.
+TEST_P(Txn, ATransactionOfManyPagesIsOnFileWholeOrNotAtAll) {
+    constexpr int rows = 5000;
+    const auto key = [](int i) { return "K" + std::to_string(i); };
+    ASSERT_EQ(dbi_beginx(), 0);
+    for (int i = 0; i < rows; ++i) ASSERT_EQ(put("tx.t", key(i).c_str(), "x", "many"), 0) << dbi_errmsg();
+    ASSERT_EQ(dbi_commitx(), 0) << dbi_errmsg();
+    EXPECT_EQ(count("tx.t"), rows);
+    {
+        helper_process other;
+        EXPECT_EQ(other.ask("count tx.t"), std::to_string(rows));
+    }
+    if (!on_pg()) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2((root + "/co1/vestra.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* s = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), "ok");
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+    }
+    for (const bool after : {false, true}) {
+        ASSERT_EQ(dbi_drop("tx.t", 1, 0), 0);
+        setenv("VESTRA_CRASH_AT", after ? "1+" : "1", 1);
+        helper_process other;
+        unsetenv("VESTRA_CRASH_AT");
+        other.send("open tx.t");
+        other.send("begin");
+        for (int i = 0; i < rows; ++i) other.send("write " + key(i) + " k");
+        other.send("commit");
+        EXPECT_EQ(other.end_signal(), SIGKILL);
+        EXPECT_EQ(count("tx.t"), after ? rows : 0) << (after ? "killed after the commit" : "killed before it");
+        EXPECT_EQ(data_of("tx.t", key(rows - 1).c_str()) != "-", after);
+    }
+}
+
 // A setting that names no commit point is ignored, with a message.
 TEST_P(Txn, ACrashSettingThatIsNoPointIsIgnored) {
     for (const char* bad : {"0", "x", "+2", "2++", "-1", "3 "}) {

@@ -1055,7 +1055,9 @@ bool receipt_header(porecp_run& r) {
         }
         allowkey({});
         if (k == 1) {
-            // The number is given back: its reservation goes.
+            // The number is given back: its reservation goes. One that
+            // cannot go (its erase or commit failing) only leaves the
+            // number unused, as a receipt left at a lost connection would.
             if (!r.s.deferred) {
                 porecp_reservation_remove(r.t.receipt, r.rc.transaction);
                 dbi_commitx();

@@ -345,7 +345,7 @@ bool porech_lock(int handle, const char* transaction) {
     porech_key(key, sizeof key, transaction);
     dbi_beginx();
     if (dbi_read(handle, DBI_EQUAL, key, 1, 1, nullptr, 0) >= 0) return true;
-    dbi_commitx();
+    dbi_commitx();  // a read only
     return false;
 }
 

@@ -160,7 +160,14 @@ int pomatrix_load_order_qty(pomatrix_state& s, const pohead_row& head) {
             continue;
         }
         cell.quantity = line.qty_ordered;
-        ARewrite(s.cell_handle, &cell, sizeof cell, 0);
+        // A cell that cannot take the line's quantity would show the
+        // product as not on the order.
+        if (ARewrite(s.cell_handle, &cell, sizeof cell, 0) < 0) {
+            const int failed = errcode;
+            pomatrix_popup("matrix_cell_failed", {trimmed(field_text(line.product)), std::to_string(failed)});
+            errcode = failed;
+            continue;
+        }
         s.total += cell.quantity;
     }
     if (duplicates > 0) pomatrix_popup("matrix_duplicates");

@@ -128,13 +128,14 @@ void line_coding(const podet_row& line, const pohead_row& head, int order_decima
     ponl_close();
 }
 
-// Ends the line's transaction and begins the next for the caller.
-void line_commit(bool abort_it) {
-    if (abort_it)
-        dbi_abortx();
-    else
-        dbi_commitx();
+// Ends the line's transaction and begins the next for the caller. False
+// (errcode the status) when the commit failed: nothing of the line is kept.
+bool line_commit(bool abort_it) {
+    const int ended = abort_it ? dbi_abortx() : dbi_commitx();
+    const int status = errcode;
     dbi_beginx();
+    errcode = status;
+    return abort_it || ended >= 0;
 }
 
 }  // namespace
@@ -231,7 +232,12 @@ int pomatrix_create_lines(pomatrix_state& s, const pohead_row& head, int line_ha
             errcode = failed;
             break;
         }
-        line_commit(false);
+        if (!line_commit(false)) {
+            const int failed = errcode;
+            pomatrix_popup("matrix_write_failed", {trimmed(line_key), std::to_string(failed)});
+            errcode = failed;
+            break;
+        }
         ++written;
     }
     dbi_unlock(s.stock_handle, 0);

@@ -391,6 +391,8 @@ poord_next poord_number_screen(poord_run& r) {
         FXMarkColumns(POHEAD_FILE, -1);
         FileReadx(POHEAD_FILE, 1, r.t.head, 'D', 1, key, 1, &o.header, &o.x, 0, sizeof o.header, sizeof o.x);
         const int status = errcode;
+        // Until the order is taken only the read is in its transaction: a
+        // commit of it that fails loses nothing.
         if (status == LOCKED) {
             fpopmsg("order_locked", rtrim(o.number));
             dbi_commitx();

@@ -641,7 +641,7 @@ poord_next poord_header_save(poord_run& r) {
         // The engine answers 1 or 0; the status is in errcode.
         status = FileWritex(POHEAD_FILE, 1, r.t.head, &o.header, &o.x, 0, sizeof o.header, sizeof o.x) ? 0 : errcode;
         if (status == DUPLICATE) {
-            dbi_commitx();
+            dbi_commitx();  // nothing of this order was written
             // The EC row this clerk made for the number goes with the
             // order that could not be written; the other user's order
             // keeps its own.
@@ -668,13 +668,15 @@ poord_next poord_header_save(poord_run& r) {
         !switches.commitment_company_move(o.header, text_of(o.before.pl_company, 8).c_str()))
         return poord_next::header;
     dbi_unlock(r.t.head, 0);
-    dbi_commitx();
+    // A commit that fails keeps nothing of the order: it ends as a failed
+    // write of the header does.
+    if (dbi_commitx() < 0) poord_fatal(r, "syserr_op", errcode);
     dbi_beginx();
     char key[16];
     std::snprintf(key, sizeof key, "%-10.10s", o.header.order_no);
     FXMarkColumns(POHEAD_FILE, -1);
     if (!FileReadx(POHEAD_FILE, 1, r.t.head, 'D', 1, key, 1, &o.header, &o.x, 0, sizeof o.header, sizeof o.x)) {
-        dbi_commitx();
+        dbi_commitx();  // a read only
         o.locked = false;
         return poord_next::number;
     }

@@ -17,6 +17,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/popups.h"
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
@@ -91,11 +92,19 @@ int dg_make_despatch_orders(const char* group, int detail_handle, int despo_hand
         // The lines and the rows of the group's orders are written
         // together, so that a run cut short leaves neither.
         dbi_transaction transaction;
-        for (const std::string& key : dg_collect_lines(detail_handle, group, despo_handle)) {
+        bool noted = true;
+        for (const std::string& key : dg_collect_lines(detail_handle, group, despo_handle, &noted)) {
             char row[WORK_ROW] = {};
             std::snprintf(row, sizeof row, "%.14s", key.c_str());
             errcode_kept kept;
-            AWrite(table.get(), row, sizeof row, 0);  // a line listed twice stays once
+            const int written = AWrite(table.get(), row, sizeof row, 0);
+            if (written < 0 && written != DUPLICATE) noted = false;  // a line listed twice stays once
+        }
+        // A line or order row missing would leave it out of the despatch:
+        // nothing of the group is made.
+        if (!noted) {
+            fpopmsg("dg_orders_not_written", rtrim(group));
+            return 0;
         }
         if (transaction.commit() < 0) return 0;
     }

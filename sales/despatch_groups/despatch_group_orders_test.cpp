@@ -18,6 +18,7 @@
 #include "common/screens/testing/common_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "records/access/change_faults.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/testing/read_back.h"
@@ -177,6 +178,39 @@ TEST_F(DespatchGroupOrders, OrdersAlreadyAtSixAreTheirOwnDespatchOrders) {
               -1);
     EXPECT_EQ(rows_of<opdespo_row>(GROUP_ORDERS).size(), 1u);
     EXPECT_EQ(dg_make_despatch_orders("000004", FileOpen(OPDESPD_FILE, 1), FileOpen(OPDESPO_FILE, 1), 0, status), 0);
+}
+
+// The row of a group's order that cannot be written would leave that
+// order out of the despatch: nothing of the group is made, and the clerk
+// is told.
+TEST_F(DespatchGroupOrders, AnOrderRowThatCannotBeWrittenMakesNothing) {
+    const struct {
+        const char* order;
+        char status;
+    } cases[] = {{"F1", '6'}, {"F2", '1'}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order);
+        add_order(c.order, c.status);
+        add_line(c.order, 1, 2, 2);
+        put_row(DETAILS, order_detail("000005", c.order));
+        const child_result r = in_child(
+            [] {
+                const int despo = FileOpen(OPDESPO_FILE, 1);
+                // Held by the catalogue (as when the table is audited), so
+                // that the file's fault switch sees the handle's changes.
+                FileAssociate(OPDESPO_FILE, 1, despo, 1);
+                FileFailChange(OPDESPO_FILE, 1, DBI_ERROR);
+                char status[3] = "";
+                EXPECT_EQ(dg_make_despatch_orders("000005", FileOpen(OPDESPD_FILE, 1), despo, 0, status), 0);
+                FileFailChangesClear();
+            },
+            "ENTER\n");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_NE(r.transcript.find("POPUP dg_orders_not_written (\"000005\")"), std::string::npos) << r.transcript;
+        EXPECT_TRUE(rows_of<opdespo_row>(GROUP_ORDERS).empty());
+        EXPECT_EQ(status_of(c.order), c.status) << "not split";
+        clear_table(DETAILS);
+    }
 }
 
 TEST_F(DespatchGroupOrders, ThePickingListTakesTheGroupsDespatchOrders) {

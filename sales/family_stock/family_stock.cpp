@@ -255,7 +255,9 @@ struct fm_enquiry {
 
 // Collects the family's sizes (by sequence, with their headings) and
 // colours into the work tables. A member whose size or colour code is not
-// in its table is passed over.
+// in its table is passed over. The tables are the enquiry's own scratch: a
+// row that cannot be written leaves a column or row out of the display and
+// changes nothing stored.
 void fm_collect(const fm_state& s, fm_enquiry& e, fm_work_table& sizes, fm_work_table& colours,
                 fm_work_table& headings) {
     const int f = s.config.family_length, sl = s.config.size_length, cl = s.config.colour_length;

@@ -667,7 +667,8 @@ void unlock_header(invoice_run_context& ctx) {
     lp_record_unlock(0, LP_ORDER_HEAD);
 }
 
-// Ends the order's transaction with nothing more written.
+// Ends the order's transaction with nothing more written: its reads only,
+// so a commit that fails loses nothing.
 void commit_unchanged(invoice_run_context& ctx) {
     unlock_header(ctx);
     dbi_commitx();
@@ -790,7 +791,7 @@ std::optional<order_end> order_to_invoice(invoice_run_context& ctx, const char* 
         engine_fatal(ctx, ctx.message);
     }
     if (status < 0) {
-        dbi_commitx();
+        dbi_commitx();  // nothing written: the header could not be read
         return order_end::next;
     }
     const bool invoiced = state == '8' || state == 'C';

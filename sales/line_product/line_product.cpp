@@ -330,7 +330,14 @@ static void after_matrix(order_entry_context& context) {
         ophead_x held_x{};
         if (!lprod_read_header_locked(h, number.c_str(), held, held_x) || !opdet_header_store(context)) return;
     }
-    dbi_commitx();
+    if (dbi_commitx() < 0) {
+        // Nothing of the family's lines is kept: the clerk is told, and the
+        // pass goes on in a transaction of its own.
+        const int status = errcode;
+        dbi_beginx();
+        fpopmsg("write_error", status);
+        return;
+    }
     dbi_beginx();
     if (!context.header || !context.header_x || !context.handles) return;
     if (!lprod_read_header_locked(h, number.c_str(), *context.header, *context.header_x)) return;

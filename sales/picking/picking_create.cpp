@@ -715,11 +715,11 @@ int build_range_order(oppick_run& r) {
         oppick_log_line(r, fmsg("header_locked", r.order).c_str());
         fpopmsg("header_locked", r.order);
         ophead_read(r.h.header, r.order, 0, r.header, r.header_x);
-        dbi_commitx();
+        dbi_commitx();  // nothing of the order written yet: no failure to tell
         return 0;
     }
     if (errcode < 0) {
-        dbi_commitx();
+        dbi_commitx();  // nothing written
         return 0;
     }
     {
@@ -729,7 +729,7 @@ int build_range_order(oppick_run& r) {
     }
     if (!oppick_check_range(r, r.header, r.header_x)) {
         oppick_unlock_header(r);
-        dbi_commitx();
+        dbi_commitx();  // nothing written: the order is outside the range
         return 0;
     }
     if (oppick_build_order(r) < 0) {
@@ -740,7 +740,14 @@ int build_range_order(oppick_run& r) {
         return -1;
     }
     oppick_unlock_header(r);
-    dbi_commitx();
+    if (dbi_commitx() < 0) {
+        // Nothing of the order was kept: it is not counted on the list.
+        write_failed(r, "oppick.m", errcode);
+        r.seq = seq_before;
+        r.row_count = rows_before;
+        r.order_count = orders_before;
+        return -1;
+    }
     return 0;
 }
 

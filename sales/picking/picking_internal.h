@@ -157,6 +157,10 @@ void oppick_end(oppick_run& r);
 // PKTEST is set; nothing otherwise.
 void oppick_pktest_show(const oppick_run& r);
 
+// The status of a failed write or commit (errcode) in a pop-up naming
+// what; errcode keeps it.
+void oppick_write_failed(const std::string& what);
+
 // The number PKTEST asks for as the first row sequence of a new list: a
 // leading digit takes the value as a number, a leading letter L gives
 // (L - 'A') * 1000 + 10000 plus the number of the next four characters.

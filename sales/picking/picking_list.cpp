@@ -504,7 +504,7 @@ int auto_create(oppick_run& r, const char* order) {
         dbi_beginx();
         const int read = oppick_read_header(r);
         oppick_unlock_header(r);
-        dbi_commitx();
+        dbi_commitx();  // a read only: nothing to lose
         if (read < 0) return read;
         r.list_in_use = oppick_list_in_use(r);
     }
@@ -536,7 +536,10 @@ int auto_create(oppick_run& r, const char* order) {
         dbi_abortx();
         return -4;
     }
-    dbi_commitx();
+    if (dbi_commitx() < 0) {
+        oppick_write_failed(r.list_no);
+        return -4;
+    }
     return 0;
 }
 

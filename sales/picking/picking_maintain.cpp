@@ -66,13 +66,6 @@ row_lock_policy popup_wait(const char* popup, const std::string& text) {
     return policy;
 }
 
-// The status of a failed write in a pop-up; errcode keeps it.
-void write_failed(const std::string& what) {
-    const int status = errcode;
-    fpopmsg("pick_write_failed", what, status);
-    errcode = status;
-}
-
 // Opens a table of the stock directory by path for the run, once.
 int open_stock_table(int* handle, const char* table) {
     if (*handle >= 0) return 0;
@@ -101,7 +94,7 @@ int oppick_drop_alloc(const stalloc_row& alloc, int queue_handle, int alloc_hand
     char queue_key[32];
     std::snprintf(queue_key, sizeof queue_key, "%-28.28s", std::string(field_text(alloc.queue_key, 28)).c_str());
     if (AErase(alloc_handle) < 0) {
-        write_failed(queue_key);
+        oppick_write_failed(queue_key);
         return -1;
     }
     stque_row queue{};
@@ -115,13 +108,13 @@ int oppick_drop_alloc(const stalloc_row& alloc, int queue_handle, int alloc_hand
     // A queue row that has gone takes nothing back; the allocation is gone.
     if (status == MISSING) return 0;
     if (status < 0) {
-        write_failed(queue_key);
+        oppick_write_failed(queue_key);
         return -1;
     }
     const double layer_quantity = queue.quantity;
     queue.free_quantity = std::min(queue.free_quantity + quantity, layer_quantity);
     if (ARewrite(queue_handle, &queue, sizeof queue, 0) < 0) {
-        write_failed(queue_key);
+        oppick_write_failed(queue_key);
         const int saved = errcode;
         dbi_unlock(queue_handle, 0);
         errcode = saved;
@@ -287,7 +280,7 @@ int blank_header_list(oppick_run& r, const char* order) {
     if (std::strncmp(header.picking_status, r.list_no, 6) == 0) {
         std::memset(header.picking_status, 0, sizeof header.picking_status);
         if (ARewrite(r.h.header, &header, sizeof header, 0) < 0) {
-            write_failed(order);
+            oppick_write_failed(order);
             result = -1;
         } else {
             audit_sop_amend(1, ',', reinterpret_cast<const char*>(&header));
@@ -331,7 +324,7 @@ int oppick_delete_list(oppick_run& r) {
         putfield("delete_tickover", "component", std::string(field_text(row.product, 20)));
         flushscr();
         if (AErase(r.h.pick) < 0) {
-            write_failed(r.list_no);
+            oppick_write_failed(r.list_no);
             result = -1;
             break;
         }

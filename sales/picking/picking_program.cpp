@@ -89,8 +89,10 @@ bool replace_existing(oppick_run& r) {
         dbi_beginx();
         if (oppick_delete_list(r) < 0) {
             dbi_abortx();
+        } else if (dbi_commitx() < 0) {
+            // The old list is still there: the new one may not take its number.
+            oppick_write_failed(r.list_no);
         } else {
-            dbi_commitx();
             deleted = true;
         }
     }
@@ -498,8 +500,8 @@ int vstr_oppickle(program_params params) {
         oppick_unlock_header(r);
         if (status < 0)
             dbi_abortx();
-        else
-            dbi_commitx();
+        else if (dbi_commitx() < 0)
+            oppick_write_failed(r.list_no);
         oppick_tickover_close(r);
         r.list_no[0] = '\0';
     }

@@ -561,7 +561,7 @@ bool take_order(oppick_run& r, const char* so) {
     dbi_beginx();
     ophead_read(r.h.header, r.order, 1, h, x);
     const int status = errcode;
-    dbi_commitx();
+    dbi_commitx();  // a read only: nothing to lose
     {
         const errcode_kept kept;
         dbi_unlock(r.h.header, 0);

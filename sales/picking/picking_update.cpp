@@ -45,12 +45,6 @@ row_lock_policy silent_wait(const std::string& what) {
     return policy;
 }
 
-void write_failed(const std::string& what) {
-    const int status = errcode;
-    fpopmsg("pick_write_failed", what, status);
-    errcode = status;
-}
-
 // Reads the row of key (its first 42 bytes) with lock, waiting while
 // another user holds it. The read's status.
 int read_row_locked(int pick, const oppick_row& at, oppick_row& row) {
@@ -69,7 +63,7 @@ int read_row_locked(int pick, const oppick_row& at, oppick_row& row) {
 // pop-up of a failed rewrite.
 int rewrite_row(int pick, const oppick_row& row) {
     const int status = ARewrite(pick, &row, sizeof row, 0);
-    if (status < 0) write_failed(std::string(row.list_number, 6));
+    if (status < 0) oppick_write_failed(std::string(row.list_number, 6));
     dbi_unlock(pick, 0);
     return status < 0 ? -1 : 0;
 }
@@ -215,6 +209,12 @@ int update_line(oppick_run& r, const opdet_row& line, const opdet_x& x) {
 }
 
 }  // namespace
+
+void oppick_write_failed(const std::string& what) {
+    const int status = errcode;
+    fpopmsg("pick_write_failed", what, status);
+    errcode = status;
+}
 
 bool oppick_list_in_use(oppick_run& r) {
     char list[7];

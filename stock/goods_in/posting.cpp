@@ -387,9 +387,11 @@ bool st_grn_post(grn_run& r) {
                 std::snprintf(stock_key, sizeof stock_key, "%-2.2s%-20.20s", r.page.warehouse, r.page.product[i]);
                 fpopmsg("stock_gone", stock_key);
                 st_grn_blank_line(r.page, i);
-                if (r.per_line) {
-                    dbi_unlock(r.audit, 0);
-                    dbi_commitx();
+                // The line's transaction holds the page: a commit of it that
+                // fails is told, and the entry is not taken as posted.
+                if (r.per_line && !st_grn_line_done(r.audit, r.page, r.x, i, false, true, true)) {
+                    all_posted = false;
+                    rolled_back_any = true;
                 }
                 continue;
             }

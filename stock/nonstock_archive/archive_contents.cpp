@@ -85,6 +85,9 @@ struct contents {
     char work_path[256] = {};
     enum class then { none, confirm, rebuild, enquire } next = then::none;
     std::string enquire_key;
+    // A change the work table could not take: its confirmation would
+    // rewrite the references from a list that is not what the clerk sees.
+    bool incomplete = false;
 };
 contents* current = nullptr;
 
@@ -106,12 +109,21 @@ bool erase_references(const std::string& code, bool only_marked) {
     return ok;
 }
 
-void write_work_row(int work, const ns_list_row& row) {
+// The confirmation rewrites the references from the work table: a row it
+// could not take is told, and the list may not be confirmed.
+void work_change_failed(contents& c, const std::string& stock_key) {
+    fpopmsg("work_write_failed", std::string(rtrim(stock_key)), errcode);
+    c.incomplete = true;
+}
+
+void write_work_row(contents& c, const ns_list_row& row) {
     char key[RECORD_KEY_MAX + 1] = {};
     std::memcpy(key, row.stock_key, STOCK_KEY);
     ns_list_row old{};
-    if (ARead(work, DBI_EQUAL, key, 1, 1, &old, sizeof old) >= 0) AErase(work);
-    AWrite(work, &row, sizeof row, 0);
+    const int work = c.work.get();
+    if ((ARead(work, DBI_EQUAL, key, 1, 1, &old, sizeof old) >= 0 && AErase(work) < 0) ||
+        AWrite(work, &row, sizeof row, 0) < 0)
+        work_change_failed(c, std::string(row.stock_key, STOCK_KEY));
 }
 
 ns_list_row row_for(const std::string& code, const std::string& key, const std::string& source, const stock_row& s,
@@ -156,8 +168,8 @@ void load(contents& c) {
             instock = fmsg("not_instock");
         }
         const std::string orig(rtrim(field_text(x.orig_stkey, STOCK_KEY)));
-        write_work_row(c.work.get(), row_for(c.code, stock_key, orig.empty() ? stock_key : orig, s,
-                                       text_of(ref.archive_date, 8), instock));
+        write_work_row(c, row_for(c.code, stock_key, orig.empty() ? stock_key : orig, s, text_of(ref.archive_date, 8),
+                                  instock));
     }
     FileClose(STOCK_FILE, 1);
     FileClose(ASTOCK_FILE, 1);
@@ -229,7 +241,7 @@ bool add_products(contents& c) {
         char code[STOCK_KEY + 1];
         std::snprintf(code, sizeof code, "%s", source.c_str());
         ns_next_code(code, nullptr, nullptr);
-        write_work_row(c.work.get(), row_for(c.code, code, source, src, "", ""));
+        write_work_row(c, row_for(c.code, code, source, src, "", ""));
         stnsref_row r{};
         std::snprintf(r.archive, sizeof r.archive + 1, "%-20.20s", c.code.c_str());
         std::snprintf(r.stock_key, sizeof r.stock_key, "%-22.22s", code);
@@ -301,7 +313,8 @@ int key_remove() {
     char k[RECORD_KEY_MAX + 1] = {};
     std::memcpy(k, key.data(), STOCK_KEY);
     ns_list_row row{};
-    if (ARead(c.work.get(), DBI_EQUAL, k, 1, 1, &row, sizeof row) >= 0) AErase(c.work.get());
+    if (ARead(c.work.get(), DBI_EQUAL, k, 1, 1, &row, sizeof row) >= 0 && AErase(c.work.get()) < 0)
+        work_change_failed(c, key);
     c.next = contents::then::confirm;
     BrEnsue(1);
     return 0;
@@ -310,6 +323,10 @@ int key_remove() {
 // The references rewritten from the work table and the copies made: one
 // transaction, so that the archive never keeps half its contents.
 void confirm(contents& c) {
+    if (c.incomplete) {
+        fpopmsg("work_incomplete", c.code);
+        return;
+    }
     dbi_transaction txn;
     if (!erase_references(c.code, false)) {
         fpopmsg("error_writing_ref", errcode);
@@ -425,6 +442,7 @@ int ns_archive_contents(const stnsarch_row& archive, const char* form) {
             dbi_drop(c.work_path, 0, 1);
             break;
         }
+        c.incomplete = false;
         load(c);
         c.next = contents::then::none;
         int key = 0;

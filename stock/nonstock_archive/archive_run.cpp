@@ -119,6 +119,8 @@ void build_archive_list(const std::string& code, int list) {
         put_text(row.group_b, sizeof row.group_b, text_of(s.pgroup_b, 10));
         put_text(row.group_c, sizeof row.group_c, text_of(s.pgroup_c, 10));
         put_text(row.instock, sizeof row.instock, fmsg(instock ? "is_instock" : "not_instock").substr(0, 20));
+        // The list is the browse's own: a row it cannot take is only not
+        // shown (F12 archives from the references themselves).
         AWrite(list, &row, sizeof row, 0);
     }
 }
@@ -461,10 +463,14 @@ bool new_table(int record_length, char* path, size_t size, int& handle) {
     return true;
 }
 
-void add_selection(int selection, const std::string& stock_key) {
+// False after "selection_write_failed": the run would leave the product
+// out of what the clerk chose.
+bool add_selection(int selection, const std::string& stock_key) {
     status_row r{};
     put_text(r.stock_key, sizeof r.stock_key, std::string(field_text(stock_key.c_str(), STOCK_KEY)));
-    AWrite(selection, &r, sizeof r, 0);
+    if (AWrite(selection, &r, sizeof r, 0) >= 0) return true;
+    fpopmsg("selection_write_failed", std::string(rtrim(stock_key)), errcode);
+    return false;
 }
 
 // One code: its list, browsed and run until F1.
@@ -502,18 +508,19 @@ void archive_code(const stnsarch_row& archive) {
             char selection_path[256];
             dbi_handle selection;
             if (new_table(SELECTION_ROW, selection_path, sizeof selection_path, *selection.out())) {
+                bool noted = true;
                 if (key == 9) {
-                    for (int n = 0; n < MOST_SELECTED; ++n) {
+                    for (int n = 0; n < MOST_SELECTED && noted; ++n) {
                         const std::string chosen(rtrim(brselkey(n)));
                         if (chosen.empty()) break;
-                        add_selection(selection.get(), chosen.substr(0, STOCK_KEY));
+                        noted = add_selection(selection.get(), chosen.substr(0, STOCK_KEY));
                     }
                 } else {
                     for (const stnsref_row& r : references_of(code))
-                        if (text_of(r.archive_date, 8).empty())
-                            add_selection(selection.get(), std::string(field_text(r.stock_key, STOCK_KEY)));
+                        if (noted && text_of(r.archive_date, 8).empty())
+                            noted = add_selection(selection.get(), std::string(field_text(r.stock_key, STOCK_KEY)));
                 }
-                run_products(archive, selection.get());
+                if (noted) run_products(archive, selection.get());
                 selection.reset();
                 dbi_drop(selection_path, 0, 1);
             }

@@ -1071,7 +1071,7 @@ bool header_entry(maint_state& m) {
         WRecordSourceLocation("NEWGET", "card_maint", __LINE__);
         int key = newget(1, 0);
         if (key == 1) {
-            dbi_commitx();
+            dbi_commitx();  // nothing written since the last number was taken
             return false;
         }
         if (key == 2) {
@@ -1080,8 +1080,16 @@ bool header_entry(maint_state& m) {
             key = 9;
         } else if (key == 6) {
             if (!next_card(m)) continue;
-            dbi_commitx();
+            // The number is the series' only once its commit stands: else
+            // another clerk could be given it too.
+            const int committed = dbi_commitx();
+            const int status = errcode;
             dbi_beginx();
+            if (committed < 0) {
+                fpopmsg("write_failed", "STLASTCARD", status);
+                m.number[0] = '\0';
+                continue;
+            }
             putfield("new_main", "card_number", m.number);
             key = 9;
         }

@@ -158,14 +158,21 @@ std::vector<std::string> texts_of(int h, const char* page_key, int line) {
     return out;
 }
 
-void texts_erase(int h, const char* page_key, int line) {
+// False after "text_not_erased": the line's text is then not what the
+// clerk was shown.
+bool texts_erase(int h, const char* page_key, int line) {
     for (int n = 1; n <= TEXT_LINES_MAX; ++n) {
         char key[RECORD_KEY_MAX + 1] = {};
         text_key(key, page_key, line, n);
         sttext_row row{};
         if (ARead(h, DBI_EQUAL, key, 1, 1, &row, sizeof row) < 0) break;
-        AErase(h);
+        if (AErase(h) < 0) {
+            fpopmsg("text_not_erased", std::string(key), errcode);
+            dbi_unlock(h, 0);
+            return false;
+        }
     }
+    return true;
 }
 
 // ---- the print run's state
@@ -731,10 +738,11 @@ void st_ship_text_entry(const goods_in_page& page, int line) {
             bell();
             continue;
         }
-        texts_erase(h, page.key, line);
+        // The old text goes first; where it cannot, the new one is not
+        // written over what is left of it.
+        bool failed = !texts_erase(h, page.key, line);
         int last = rows - 1;
         while (last >= 0 && text(lines[last], 60).empty()) --last;
-        bool failed = false;
         for (int i = last; i >= 0 && !failed; --i) {
             sttext_row row{};
             text_key(row.text_key, page.key, line, i + 1);

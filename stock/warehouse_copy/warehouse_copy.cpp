@@ -320,7 +320,7 @@ std::vector<std::string> targets_of(whcpy_program& p) {
 }
 
 // The run over the target warehouses; F1 at a question ends it after the
-// warehouse it was asked in.
+// warehouse it was asked in, a warehouse that could not be copied at once.
 void run_copy(whcpy_program& p) {
     fkeys("");
     p.run.ask = true;
@@ -331,7 +331,7 @@ void run_copy(whcpy_program& p) {
         const int stop = st_whcpy_copy_warehouse(p.run, p.sel, wh.c_str());
         copied += p.run.count;
         ++warehouses;
-        if (stop == 1) break;
+        if (stop == 1 || p.run.failed) break;
     }
     openform("tickover");
     putfield("tickover", "complete",

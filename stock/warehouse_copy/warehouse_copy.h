@@ -51,6 +51,7 @@ struct whcpy_run {
     bool ask = true;        // an existing target is asked about
     bool overwrite = false; // an existing empty target is overwritten
     bool stop = false;      // F1 at the question: the run ends after this warehouse
+    bool failed = false;    // a write or the commit failed: nothing of the warehouse is kept
     int count = 0;          // records written in the current warehouse
     int last_key = 0;       // the key that answered the last question
 };
@@ -63,7 +64,9 @@ void st_whcpy_close(whcpy_run& run);
 
 // Copies the selected records of the from warehouse into the target
 // warehouse, in one transaction (committed also when the clerk stops at
-// the question): the "tickover" form shows the progress and the count.
+// the question): the "tickover" form shows the progress and the count. A
+// row of a copied record that cannot be written, or a commit that fails,
+// undoes the whole warehouse (count 0, run.failed set).
 // Returns the key that answered the last question of the warehouse (0
 // when none was asked), so that F1 ends the run.
 int st_whcpy_copy_warehouse(whcpy_run& run, const whcpy_selection& selection, const char* target_wh);

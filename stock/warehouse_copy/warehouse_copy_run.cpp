@@ -104,27 +104,36 @@ bool prepare_site_row(whcpy_run& run, const char* source_key, const char* target
     return !(master && !run.copy_masters) && !(obsolete && !run.copy_obsolete);
 }
 
-// The target's site row: rewritten when it has one, else written.
-void write_site_row(whcpy_run& run, const bsstockext_row& site) {
+// The target's site row: rewritten when it has one, else written. False
+// (errcode the status) when it could not be.
+bool write_site_row(whcpy_run& run, const bsstockext_row& site) {
     char key[RECORD_KEY_MAX + 1];
     std::snprintf(key, sizeof key, "%s", site.stock_key);
-    if (ARead(run.site, DBI_EQUAL, key, 1, 1, nullptr, 0) >= 0)
-        ARewrite(run.site, &site, sizeof site, 0);
-    else
-        AWrite(run.site, &site, sizeof site, 0);
+    if (ARead(run.site, DBI_EQUAL, key, 1, 1, nullptr, 0) >= 0) return ARewrite(run.site, &site, sizeof site, 0) >= 0;
+    return AWrite(run.site, &site, sizeof site, 0) >= 0;
 }
 
 // The target's EC row is replaced by the source's (or removed when the
-// source has none).
-void st_whcpy_copy_ec_item(whcpy_run& run, const char* source_key, const char* target_key) {
+// source has none). False (errcode the status) when a change failed.
+bool st_whcpy_copy_ec_item(whcpy_run& run, const char* source_key, const char* target_key) {
     stocke_row row{};
     char key[RECORD_KEY_MAX + 1];
     std::snprintf(key, sizeof key, "%s", target_key);
-    if (ARead(run.ec, DBI_EQUAL, key, 1, 1, &row, sizeof row) >= 0) AErase(run.ec);
+    if (ARead(run.ec, DBI_EQUAL, key, 1, 1, &row, sizeof row) >= 0 && AErase(run.ec) < 0) return false;
     std::snprintf(key, sizeof key, "%s", source_key);
-    if (ARead(run.ec, DBI_EQUAL, key, 1, 0, &row, sizeof row) < 0) return;
+    if (ARead(run.ec, DBI_EQUAL, key, 1, 0, &row, sizeof row) < 0) return true;
     std::memcpy(row.item_key, target_key, STOCK_KEY_LENGTH + 1);
-    AWrite(run.ec, &row, sizeof row, 0);
+    return AWrite(run.ec, &row, sizeof row, 0) >= 0;
+}
+
+// A row that goes with a copied record could not be written: the record
+// would stand half copied, so the warehouse's transaction is undone and
+// the run stops after it. False.
+bool satellite_failed(whcpy_run& run, const char* target_key) {
+    answered(run, fpopmsg("write_failed", rtrim(target_key), errcode));
+    run.failed = true;
+    run.stop = true;
+    return false;
 }
 
 // The target's technical pages become exactly the source's.
@@ -232,11 +241,11 @@ bool copy_product(whcpy_run& run, stock_row& row, stock_x& x) {
         answered(run, fpopmsg("write_failed", rtrim(target_key), errcode));
         return false;
     }
-    st_whcpy_copy_ec_item(run, source_key, target_key);
+    if (!st_whcpy_copy_ec_item(run, source_key, target_key)) return satellite_failed(run, target_key);
     if (run.eans) st_ean_copy(source_key, target_key);
     copy_tech_desc(run, source_key, target_key);
     st_foreign_desc_copy(source_key, target_key);
-    if (run.site_ext) write_site_row(run, site);
+    if (run.site_ext && !write_site_row(run, site)) return satellite_failed(run, target_key);
     return true;
 }
 
@@ -282,6 +291,7 @@ void st_whcpy_close(whcpy_run& run) {
 int st_whcpy_copy_warehouse(whcpy_run& run, const whcpy_selection& sel, const char* target_wh) {
     std::snprintf(run.target_wh, sizeof run.target_wh, "%-2.2s", target_wh);
     run.stop = false;
+    run.failed = false;
     run.count = 0;
     run.last_key = 0;
     gosub(run.stack, "copy_stock", [&] {
@@ -301,7 +311,17 @@ int st_whcpy_copy_warehouse(whcpy_run& run, const whcpy_selection& sel, const ch
             flushscr();
         }
         dbi_unlock(run.target, 0);
-        dbi_commitx();
+        if (run.failed) {
+            dbi_abortx();
+            run.count = 0;
+            answered(run, fpopmsg("warehouse_not_copied", rtrim(run.target_wh)));
+        } else if (dbi_commitx() < 0) {
+            const int status = errcode;
+            run.count = 0;
+            run.failed = true;
+            run.stop = true;
+            answered(run, fpopmsg("commit_failed", rtrim(run.target_wh), status));
+        }
         return gosub_return(run.stack);
     });
     return run.last_key;

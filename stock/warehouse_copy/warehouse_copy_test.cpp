@@ -15,6 +15,8 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen.h"
+#include "records/access/change_faults.h"
+#include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "stock/warehouse_copy/warehouse_copy.h"
 #include "stock/warehouse_copy/warehouse_copy_test_support.h"
@@ -35,6 +37,16 @@ std::string first(const char* type, const char* from) {
 // The target of an 'I' copy, and the ranges left blank.
 std::string into(const char* to) { return std::string("=") + to + "\nF9\n"; }
 const std::string ALL_RANGES = "F9\n";
+
+// The engine's selection of every record of the warehouse.
+whcpy_selection every_record_of(const char* warehouse) {
+    whcpy_selection sel;
+    field_set(sel.from_wh, warehouse);
+    std::memset(sel.end_prod, HighChar(), 20);
+    std::memset(sel.end_alpha, HighChar(), 10);
+    for (auto& e : sel.end_group) std::memset(e, HighChar(), 10);
+    return sel;
+}
 
 stkcr_run copy(const stkcr_company& co, const std::string& script) {
     return co.run_entry("vstr_stkwhcpy", {}, script);
@@ -391,12 +403,7 @@ TEST(WarehouseCopy, AFailedWriteLeavesNoSatellitesAndNoCount) {
             // The target table is open for reading only: every write fails.
             dbi_close(run.target, 0);
             ASSERT_GE(AOpen("st/stock.m", nullptr, 0, &run.target, 0, 0), 0);
-            whcpy_selection sel;
-            field_set(sel.from_wh, "01");
-            std::memset(sel.end_prod, HighChar(), 20);
-            std::memset(sel.end_alpha, HighChar(), 10);
-            for (auto& e : sel.end_group) std::memset(e, HighChar(), 10);
-            st_whcpy_copy_warehouse(run, sel, "02");
+            st_whcpy_copy_warehouse(run, every_record_of("01"), "02");
             EXPECT_EQ(run.count, 0);
             st_whcpy_close(run);
         },
@@ -407,6 +414,58 @@ TEST(WarehouseCopy, AFailedWriteLeavesNoSatellitesAndNoCount) {
     EXPECT_TRUE(wc_pages(co, t1).empty());
     EXPECT_EQ(wc_ec(co, t1), "");
     EXPECT_TRUE(wc_foreign(co, t1).empty());
+}
+
+// A row that goes with a copied record (its EC row, its site row) that
+// cannot be written undoes the whole warehouse: the records copied before
+// it in the same warehouse go too, nothing is counted, the clerk is told.
+TEST(WarehouseCopy, ASatelliteThatCannotBeWrittenUndoesTheWarehouse) {
+    constexpr int STOCKE_FILE = 30;  // stocke.m in the catalogue
+    const struct {
+        const char* name;
+        int nth;  // the failing change: 2 is the second record's
+        bool site;
+    } cases[] = {{"ec row of the first record", 1, false},
+                 {"ec row of the second record", 2, false},
+                 {"site row of the second record", 2, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stkcr_company co;
+        co.set_key("VX18546", "YES");
+        co.add_stock("01", "P1");
+        co.add_stock("01", "P2");
+        wc_add_ec(co, wc_key("01", "P1"), "8471");
+        wc_add_ec(co, wc_key("01", "P2"), "8472");
+        const bool site = c.site;
+        const int nth = c.nth;
+        const stkcr_run r = co.child(
+            [site, nth] {
+                setapp("st", "st_warehouse_copy", 10);
+                if (site) TableFailChange("bsstockext.m", nth, DBI_ERROR);
+                whcpy_run run;
+                ASSERT_TRUE(st_whcpy_open(run));
+                if (!site) {
+                    // Held by the catalogue (as when the table is audited),
+                    // so that the file's fault switch sees its changes.
+                    FileAssociate(STOCKE_FILE, 1, run.ec, 1);
+                    FileFailChange(STOCKE_FILE, nth, DBI_ERROR);
+                }
+                st_whcpy_copy_warehouse(run, every_record_of("01"), "02");
+                EXPECT_EQ(run.count, 0);
+                EXPECT_TRUE(run.failed);
+                FileFailChangesClear();
+                st_whcpy_close(run);
+            },
+            "ENTER\nENTER\n");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        const std::string failed = nth == 1 ? "02P1" : "02P2";
+        EXPECT_NE(r.transcript.find("POPUP write_failed (\"" + failed + "\""), std::string::npos) << r.transcript;
+        EXPECT_NE(r.transcript.find("POPUP warehouse_not_copied (\"02\")"), std::string::npos) << r.transcript;
+        EXPECT_FALSE(co.stock("02", "P1"));
+        EXPECT_FALSE(co.stock("02", "P2"));
+        EXPECT_EQ(wc_ec(co, wc_key("02", "P1")), "");
+        EXPECT_EQ(wc_site(co, wc_key("02", "P1")), "");
+    }
 }
 
 TEST(WarehouseCopy, ATargetIsEmptyOnlyWhenEveryFigureIsZero) {

@@ -99,12 +99,15 @@ void show_totals(int handle, double control) {
     putfield("apportion", "user_total", money(vl_apportion_total(handle)), "control_total", money(control));
 }
 
+// The amounts put back; a row that keeps its changed amount is told, as
+// its caller would post it.
 void reset(int handle) {
     for (const auto& k : row_keys(handle)) {
         vlapport_row row{};
         if (!read_row(handle, k, &row, 1)) continue;
         row.line_amount = row.original;
-        ARewrite(handle, &row, sizeof row, 0);
+        if (ARewrite(handle, &row, sizeof row, 0) < 0)
+            fpopmsg("apportion_write_failed", text_of(row.ap_key, sizeof row.ap_key), errcode);
     }
 }
 
@@ -137,8 +140,13 @@ int edit(int handle) {
             continue;
         }
         if (read_row(handle, keys[index], &row, 1)) {
+            const double kept = row.line_amount;
             row.line_amount = amount;
-            ARewrite(handle, &row, sizeof row, 0);
+            if (ARewrite(handle, &row, sizeof row, 0) < 0) {
+                // The screen shows what the row holds, as the totals do.
+                fpopmsg("apportion_write_failed", text_of(row.ap_key, sizeof row.ap_key), errcode);
+                amount = kept;
+            }
         }
         putarray("apportion", "line_amount", element, money(amount));
         switch (key) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "records/access/change_faults.h"
+#include "records/catalogue/catalogue.h"
 #include "tables/vote_ledger.h"
 
 namespace {
@@ -61,12 +63,16 @@ struct dialogue {
     std::string transcript;
 };
 
-dialogue apportion(const std::string& path, const std::string& script) {
+// failing_change: the nth change of the work table fails (0: none).
+dialogue apportion(const std::string& path, const std::string& script, int failing_change = 0) {
     const std::string out = (company->root() / "apportion-result").string();
     std::filesystem::remove(out);
     const child_result r = in_child(
         [&] {
-            const dbi_handle h(dbi_open(path.c_str(), 1, 0, 1));
+            if (failing_change > 0)
+                TableFailChange(std::filesystem::path(path).filename().string(), failing_change, DBI_ERROR);
+            dbi_handle h;
+            ASSERT_GE(AOpen(path.c_str(), nullptr, 1, h.out(), 1, 0), 0);
             std::ofstream(out) << vl_apportion(h.get()) << "\n";
         },
         script);
@@ -117,6 +123,36 @@ TEST(VoteApportion, TheTotalMustAgreeAtTwoDecimalsAndNoAmountExceedItsMaximum) {
     EXPECT_NE(d.transcript.find("POPUP control_total"), std::string::npos) << d.transcript;
     EXPECT_EQ(d.key, 9) << d.transcript;
     EXPECT_EQ(amounts(path), (std::vector<double>{70, 30})) << d.transcript;
+}
+
+// An amount the work table cannot take is told and shown as the row holds
+// it; amounts that cannot be put back after F1 at the last question are
+// told, since the caller posts what the rows hold.
+TEST(VoteApportion, AnAmountThatCannotBeStoredIsTold) {
+    const struct {
+        const char* name;
+        const char* script;
+        int failing_change;
+        int key;
+        std::vector<double> after;
+        const char* shown;  // the first row's amount on the screen after the pop-up
+    } cases[] = {
+        {"a changed amount", "F4\n=70\nF1\nENTER\nF9\n", 1, 9, {60, 40}, "60.00"},
+        {"an amount put back", "F4\n=70\nF8\n=30\nF1\nF1\nENTER\n", 3, 1, {70, 40}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = work_table({{"V1", 60, 100}, {"V2", 40, 100}});
+        const dialogue d = apportion(path, std::string("SIZE 80x24\n") + c.script, c.failing_change);
+        const size_t told = d.transcript.find("POPUP apportion_write_failed (\"0001\"");
+        ASSERT_NE(told, std::string::npos) << d.transcript;
+        EXPECT_EQ(d.key, c.key) << d.transcript;
+        EXPECT_EQ(amounts(path), c.after) << d.transcript;
+        if (c.shown) {
+            EXPECT_NE(d.transcript.find(std::string("line_amount[1] = \"") + c.shown, told), std::string::npos)
+                << d.transcript;
+        }
+    }
 }
 
 }  // namespace

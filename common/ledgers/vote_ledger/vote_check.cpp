@@ -110,17 +110,20 @@ int vl_vote_narrative() {
     return closed;
 }
 
-void vl_delete_document(const char* ledger_type, const char* key, const char* company) {
+bool vl_delete_document(const char* ledger_type, const char* key, const char* company) {
     (void)company;
     app_context_scope app("vl", "vote_entry", 5);
-    if (!installed()) return;
+    if (!installed()) return true;
     const dbi_handle batch(vb_open());
-    if (batch.get() < 0) return;
+    if (batch.get() < 0) return true;
     vlbatch_row row{};
-    if (read_row(batch.get(), ledger_type ? ledger_type : "", key ? key : "", &row) >= 0) {
-        AErase(batch.get());
-        dbi_unlock(batch.get(), 0);
-    }
+    if (read_row(batch.get(), ledger_type ? ledger_type : "", key ? key : "", &row) < 0) return true;
+    const int erased = AErase(batch.get());
+    dbi_unlock(batch.get(), 0);
+    if (erased >= 0) return true;
+    // Left behind, the entry would still count against its vote.
+    fpopmsg("vote_erase_failed", std::string(rtrim(key ? key : "")), erased);
+    return false;
 }
 
 int vl_vote_entry(const char* ledger_type, const char* key, const char* code, const char* company, double amount) {

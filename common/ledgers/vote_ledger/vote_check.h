@@ -22,8 +22,10 @@ int vl_vote_narrative();
 bool vl_vote_refused();
 
 // Erases the vote batch row of a document when the vote ledger is
-// installed (VL_INSTAL present and not "NO").
-void vl_delete_document(const char* ledger_type, const char* key, const char* company);
+// installed (VL_INSTAL present and not "NO"). False after
+// "vote_erase_failed" (with the status) when the row is there and could
+// not be erased.
+bool vl_delete_document(const char* ledger_type, const char* key, const char* company);
 
 // The vote-entry pop-up for one document: fnkey after it, or 9 when the
 // vote entry cannot be set up.

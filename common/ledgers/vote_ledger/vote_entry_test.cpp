@@ -8,6 +8,7 @@
 
 #include "common/ledgers/vote_ledger/vote_check.h"
 #include "common/ledgers/vote_ledger/vote_test_support.h"
+#include "records/access/change_faults.h"
 
 namespace {
 
@@ -176,6 +177,24 @@ TEST_F(VoteEntry, WithoutTheVoteLedgerTheCheckPassesAndTheEntryGoes) {
     EXPECT_EQ(in_child([] { vl_delete_document("CP", "NOSUCHDOC", "01"); }).status, 0);
     EXPECT_EQ(batch_count(), 1);
     EXPECT_EQ(in_child([&] { vl_delete_document("CP", key.c_str(), "01"); }).status, 0);
+    EXPECT_EQ(batch_count(), 0);
+}
+
+// The entry of a deleted document that cannot be erased is told and the
+// call says so, so that its caller keeps the document: left behind, the
+// entry would still count against its vote.
+TEST_F(VoteEntry, AnEntryThatCannotBeErasedIsToldAndStays) {
+    const std::string key = document_key("CP00000003");
+    batch_row("CP", key, "", "05", {{0, "V1", 10.00}});
+    const child_result r = in_child([&] {
+        TableFailChange("vlbatch.m", 1, DBI_ERROR);
+        EXPECT_FALSE(vl_delete_document("CP", key.c_str(), "01"));
+        FileFailChangesClear();
+        // Without a fault the same call erases it.
+        EXPECT_TRUE(vl_delete_document("CP", key.c_str(), "01"));
+    }, "ENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP vote_erase_failed"), std::string::npos) << r.transcript;
     EXPECT_EQ(batch_count(), 0);
 }
 

@@ -129,14 +129,16 @@ std::vector<opdespd_row> group_details(int handle, const char* group) {
 bool is_bundle_component(const opdet_row& line) { return !blank_text(line.bundle_link, sizeof line.bundle_link); }
 
 // Writes the opdespo.m row of group and order; a row already there stays
-// (the first row stands).
-void note_order(int despo_handle, const char* group, const char* order, const char* despatch) {
+// (the first row stands). False when the row could not be written: the
+// order would then not be split off with the group.
+bool note_order(int despo_handle, const char* group, const char* order, const char* despatch) {
     opdespo_row row{};
     std::snprintf(row.group_number, sizeof row.group_number, "%-10.10s", group);
     std::snprintf(row.source_order, sizeof row.source_order, "%-10.10s", order);
     std::snprintf(row.despatch_order, sizeof row.despatch_order, "%-10.10s", despatch);
     errcode_kept kept;
-    AWrite(despo_handle, &row, sizeof row, 0);
+    const int written = AWrite(despo_handle, &row, sizeof row, 0);
+    return written >= 0 || written == DUPLICATE;
 }
 
 opdespd_row detail_found_row{};
@@ -510,8 +512,13 @@ std::vector<std::string> dg_collect_components(int line_handle, const char* line
     return out;
 }
 
-std::vector<std::string> dg_collect_lines(int handle, const char* group, int despo_handle) {
+std::vector<std::string> dg_collect_lines(int handle, const char* group, int despo_handle, bool* noted) {
     std::vector<std::string> keys;
+    bool all_noted = true;
+    const auto note = [&](const char* order, const char* despatch) {
+        if (!note_order(despo_handle, group, order, despatch)) all_noted = false;
+    };
+    if (noted) *noted = true;
     if (groups_off()) return keys;
     errcode_kept kept;
     const int oo = FileOpen(OPORIGX_FILE, SLOT);
@@ -529,7 +536,7 @@ std::vector<std::string> dg_collect_lines(int handle, const char* group, int des
                 if (line.line_type[0] == 'B')
                     for (const std::string& c : dg_collect_components(FileOpen(OPDET_FILE, SLOT), key.c_str()))
                         keys.push_back(c);
-                note_order(despo_handle, group, order.c_str(), "");
+                note(order.c_str(), "");
                 break;
             }
             case 'S': {
@@ -540,7 +547,7 @@ std::vector<std::string> dg_collect_lines(int handle, const char* group, int des
                 if (sect_read(1, 1, FileOpen(OPSECT_FILE, SLOT), k, &section) != -1) break;
                 for (const oporigx_row& r : oo_rows_with_key(oo, 3, padded(order.c_str(), 10) + code)) {
                     keys.push_back(std::string(r.line_key, 14));
-                    note_order(despo_handle, group, std::string(r.line_key, 10).c_str(), "");
+                    note(std::string(r.line_key, 10).c_str(), "");
                 }
                 break;
             }
@@ -548,18 +555,19 @@ std::vector<std::string> dg_collect_lines(int handle, const char* group, int des
                 ophead_row header{};
                 const bool present = read_header(order.c_str(), header);
                 if (present && header.status[0] == '6') {
-                    note_order(despo_handle, group, order.c_str(), order.c_str());
+                    note(order.c_str(), order.c_str());
                     break;
                 }
                 const bool derived = oo_is_derived_order(oo, order.c_str()) != 0;
                 for (const opdet_row& line : order_lines(order.c_str())) {
                     keys.push_back(line_key_of(line));
-                    note_order(despo_handle, group, order.c_str(), derived ? order.c_str() : "");
+                    note(order.c_str(), derived ? order.c_str() : "");
                 }
                 break;
             }
         }
     }
+    if (noted) *noted = all_noted;
     return keys;
 }
 

@@ -115,8 +115,9 @@ int dg_erase_details(int handle, int despo_handle, const char* group);
 // of a section detail, every line of an order detail not yet at '6'. The
 // opdespo.m rows of the group's orders are written with them (an order at
 // '6', and a derived order, with itself as despatch order; a row already
-// there stays as it is). Keys are "%-10.10s%4d".
-std::vector<std::string> dg_collect_lines(int handle, const char* group, int despo_handle);
+// there stays as it is). Keys are "%-10.10s%4d". noted (when given) is
+// false when such a row could not be written.
+std::vector<std::string> dg_collect_lines(int handle, const char* group, int despo_handle, bool* noted = nullptr);
 // The keys of the component lines that follow the bundle line line_key.
 std::vector<std::string> dg_collect_components(int line_handle, const char* line_key);
 // For each detail of a derived order, its opdespo.m row with the order

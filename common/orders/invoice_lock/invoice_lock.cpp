@@ -13,8 +13,8 @@
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
-#include "platform/db/holds.h"
 #include "platform/screen/popups.h"
+#include "records/access/holder_presence.h"
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
 
@@ -95,52 +95,16 @@ void new_row(sysdir_rec* row, char mode) {
 }
 
 // The holders' presence: every program that holds the lock also holds the
-// work table "opinvlock.t" through the database runtime, exclusively for a
-// run and shared for an entry. That hold is a record lock of the store,
-// given back by no close of tables, and dies with its process however it
-// ends. So a stamp whose holders are all gone is known at once: when the
-// table can be had exclusively, nobody holds the lock whatever its row
-// says, be it the stamp of a killed run, the count of killed entries or a
-// count an older version left. Every hold is taken and given back while
-// the lock row is read with lock, so a look never meets a holder half in.
-std::string presence_path() {
-    char path[512] = {};
-    buildpath(path, "WORKDD", "opinvlock.t");
-    return path;
-}
+// work table "opinvlock.t", exclusively for a run and shared for an entry;
+// it dies with its process however it ends. So a stamp whose holders are
+// all gone is known at once: when the table can be had exclusively, nobody
+// holds the lock whatever its row says, be it the stamp of a killed run,
+// the count of killed entries or a count an older version left.
+constexpr const char* PRESENCE = "opinvlock.t";
 
-// Takes a hold of the presence table for mode ('E' exclusive, else
-// shared), making the table when it is missing: 0, FLOCKED while another
-// program holds it in a way that conflicts, or another failure (the lock
-// then goes without its presence, as it did before the table).
-int presence_take(char mode) {
-    const std::string path = presence_path();
-    if (path.empty()) return DBI_ERROR;
-    const errcode_kept kept;
-    const int exclusive = mode == 'E' ? 1 : 0;
-    int status = dbi_hold(path.c_str(), exclusive);
-    if (status == MISSING) {
-        dbi_create(path.c_str(), 0, 16, 0, 0, {{0, 16}});
-        status = dbi_hold(path.c_str(), exclusive);
-    }
-    return status;
-}
-
-void presence_give_back(char mode) {
-    const std::string path = presence_path();
-    if (path.empty()) return;
-    const errcode_kept kept;
-    dbi_unhold(path.c_str(), mode == 'E' ? 1 : 0);
-}
-
-// Whether a program other than this one holds the lock: its presence
-// keeps the table from being had exclusively. Where that cannot be told
-// the answer is yes, so that no living holder is ever taken over.
-bool others_hold() {
-    if (presence_take('E') != 0) return true;
-    presence_give_back('E');
-    return false;
-}
+int presence_take(char mode) { return ::presence_take(PRESENCE, mode == 'E'); }
+void presence_give_back(char mode) { ::presence_give_back(PRESENCE, mode == 'E'); }
+bool others_hold() { return presence_others_hold(PRESENCE); }
 
 // The release at the program's end. A transaction still open then keeps
 // nothing of its writes whatever happens, so it is aborted first: the

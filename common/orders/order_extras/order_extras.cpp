@@ -167,13 +167,18 @@ int opplus_label_qty(int mode, int header_handle, char* header_row) {
     char stored[4] = {};
     std::snprintf(stored, sizeof stored, "%3.3s", std::string(trim(quantity)).c_str());
     std::memcpy(header_row + H_LABELS, stored, 3);
-    ARewrite(header_handle, header_row, OPPLUS_HEADER_ROW, 0);
-    audit_sop_amend(0, AUDIT_OPHEAD, header_row);
+    const int written = ARewrite(header_handle, header_row, OPPLUS_HEADER_ROW, 0);
+    if (written < 0) {
+        fpopmsg("label_write_failed", text_at(header_row, 0, 10), written);
+    } else {
+        audit_sop_amend(0, AUDIT_OPHEAD, header_row);
+    }
     {
         const errcode_kept kept;
         closform("label_form");
     }
-    return 0;
+    errcode = written;
+    return written < 0 ? -1 : 0;
 }
 
 int order_suffix_len(const char* order_number) {

@@ -24,7 +24,8 @@ constexpr int OPPLUS_STATUS_TEXT = 80;
 // starts from the header's own quantity, any other mode from an empty
 // field), F9 alone accepting it; stores it at offset 426 and rewrites the
 // header through header_handle (which holds it locked) with its column
-// audit. Always 0; errcode: the status of the rewrite.
+// audit. 0; -1 after "label_write_failed" when the rewrite failed (no
+// audit then); errcode: the status of the rewrite.
 int opplus_label_qty(int mode, int header_handle, char* header_row);
 
 // Length of the text after the last '/' of an order number (trailing

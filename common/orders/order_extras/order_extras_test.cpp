@@ -13,10 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "common/orders/order_records/order_records.h"
 #include "common/screens/testing/common_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
+#include "records/access/change_faults.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
 #include "tables/legal_paper_screens.h"
 #include "tables/sales_orders.h"
 
@@ -299,6 +303,35 @@ TEST_F(OrderExtras, LabelQuantityRefusesNegativeAndOtherKeys) {
     ASSERT_TRUE(header_of("555", stored));
     const char* raw = reinterpret_cast<const char*>(&stored);
     EXPECT_EQ(std::string(raw + 426, 3), "  3");
+}
+
+// The label quantity whose header cannot be rewritten: the clerk is told
+// with the status, the call says so, and the stored header keeps its own.
+TEST_F(OrderExtras, LabelQuantityThatCannotBeWrittenIsTold) {
+    ophead_row before = header("556");
+    std::memcpy(reinterpret_cast<char*>(&before) + 426, "  7", 3);
+    put_row("op/ophead.m", before);
+    const child_result r = in_child(
+        [] {
+            const int h = FileOpen(OPHEAD_FILE, 1);
+            ASSERT_GE(h, 0);
+            char key[64] = "556";
+            char head[OPPLUS_HEADER_ROW];
+            ASSERT_GE(ARead(h, DBI_EQUAL, key, 1, 1, head, sizeof head), 0);
+            // Held by the catalogue (as when the table is audited), so that
+            // the fault switch of the file sees the handle's changes.
+            FileAssociate(OPHEAD_FILE, 1, h, 1);
+            FileFailChange(OPHEAD_FILE, 1, DBI_ERROR);
+            EXPECT_EQ(opplus_label_qty(0, h, head), -1);
+            EXPECT_EQ(errcode, DBI_ERROR);
+            FileFailChangesClear();
+        },
+        "=4\nF9\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP label_write_failed")) << r.transcript;
+    ophead_row stored{};
+    ASSERT_TRUE(header_of("556", stored));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&stored) + 426, 3), "  7");
 }
 
 TEST_F(OrderExtras, PagesOfEightLines) {

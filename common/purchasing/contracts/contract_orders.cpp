@@ -300,11 +300,18 @@ int contract_actuals_update(const char* contract, const char* contract_line_numb
         policy.give_up = [&] { runlog_write(fmsg("record_locked", std::string(text, 28))); };
         const int status =
             wait_for_row_lock([&] { return ARead(h, DBI_EQUAL, key, 1, 1, &held, sizeof held); }, policy);
+        // The link is what the contract's enquiries and receipts find the
+        // order line by: one that cannot be changed ends the booking as a
+        // contract line that cannot be written does.
+        int changed = 0;
         if (status >= 0 && remove)
-            AErase(h);
+            changed = AErase(h);
         else if (status == MISSING)
-            AWrite(h, &link, sizeof link, 0);
+            changed = AWrite(h, &link, sizeof link, 0);
         dbi_unlock(h, 0);
+        if (changed < 0)
+            aborterr(fmsg("contract_link_fault", trimmed(std::string(order_line_key ? order_line_key : "")),
+                          trimmed(number)));
     }
     return flags;
 }

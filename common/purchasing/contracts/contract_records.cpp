@@ -225,21 +225,25 @@ int contract_line_write(int handle, char* slot_key, const contract_line& line, c
     if (!rewrite) ARead(handle, DBI_EQUAL, k, 1, 0, nullptr, 0);
     if (!mode_contracts) return status;
     const contract_line_index row = contract_index_row_build(line);
+    // The index is how the contract's enquiries find the line: a line whose
+    // index row cannot follow it fails as its own write would, and its
+    // caller's transaction goes.
+    int indexed = 0;
     if (!rewrite) {
-        index_write(line);
+        indexed = index_write(line);
     } else {
         const int h = FileOpen(POSCHDDM_FILE, INDEX_SLOT);
         std::string key = index_key2(line.contract, line.line_type[0], line.line_number);
         contract_line_index current{};
         if (h >= 0 && ARead(h, DBI_EQUAL, key.data(), 2, 0, &current, sizeof current) >= 0 &&
             std::memcmp(&current, &row, sizeof row) != 0) {
-            ARead(h, DBI_EQUAL, key.data(), 2, 1, &current, sizeof current);
-            AErase(h);
-            index_write(line);
+            indexed = ARead(h, DBI_EQUAL, key.data(), 2, 1, &current, sizeof current);
+            if (indexed >= 0) indexed = AErase(h);
+            if (indexed >= 0) indexed = index_write(line);
         }
     }
-    errcode = status;
-    return status;
+    errcode = indexed < 0 ? indexed : status;
+    return errcode;
 }
 
 int contract_line_next_number(int handle, const char* contract, const char* schedule_date) {

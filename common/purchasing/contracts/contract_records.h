@@ -88,7 +88,8 @@ void contract_line_x_init(contract_line_terms& terms);
 bool contract_line_read(int handle, const char* key, contract_line* line, contract_line_terms* terms);
 // Writes a line with its terms and keeps its index row. slot_key (21 bytes)
 // names an existing line; empty, the line's own key decides (and is put
-// there). errcode: the status of the line's write.
+// there). errcode: the status of the line's write, or of its index row's
+// when that failed (the line is then not to be kept).
 int contract_line_write(int handle, char* slot_key, const contract_line& line, const contract_line_terms& terms);
 // The number after the last line of the contract and schedule date (1 when
 // there is none); 0 after the pop-up "too_many_lines" when the last is 9999.

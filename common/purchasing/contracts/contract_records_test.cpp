@@ -16,6 +16,7 @@
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "platform/base/globals.h"
 #include "platform/db/dbi.h"
+#include "records/access/change_faults.h"
 #include "records/access/record_access.h"
 #include "tables/po_line_coding.h"
 
@@ -131,6 +132,39 @@ TEST_F(ContractLines, RewritingALineMovesItsIndexRow) {
     std::snprintf(slot, sizeof slot, "%s", contract_line_key("K1", nullptr, 1).c_str());
     EXPECT_GE(contract_line_write(h, slot, l, t), 0);
     EXPECT_EQ(index_rows("K1"), (std::vector<std::string>{"NEW@0001"}));
+}
+
+// A line whose index row cannot follow it (the old row's erase, the new
+// row's write) fails as its own write would: its caller then drops it.
+TEST_F(ContractLines, AnIndexRowThatCannotBeChangedFailsTheLine) {
+    const struct {
+        const char* name;
+        bool existing;  // a rewrite of line 1, else a new line 2
+        int nth;        // the failing change of the index table
+    } cases[] = {{"new line", false, 1}, {"old row erased", true, 1}, {"new row written", true, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear_contracts();
+        put_header("K1", 0, 0);
+        put_line("K1", {1, 'P', "OLD", 1, 1});
+        const int h = FileOpen(POSCHEDD_FILE, 1);
+        contract_line l{};
+        contract_line_terms t{};
+        ASSERT_TRUE(contract_line_read(h, contract_line_key("K1", nullptr, 1).c_str(), &l, &t));
+        field_set(l.product, "NEW");
+        char slot[CONTRACT_LINE_KEY + 1] = {};
+        if (c.existing)
+            std::snprintf(slot, sizeof slot, "%s", contract_line_key("K1", nullptr, 1).c_str());
+        else
+            std::memcpy(l.line_number, "0002", 4);
+        // Held by the catalogue (as when the table is audited), so that the
+        // file's fault switch sees the index's changes.
+        FileAssociate(POSCHDDM_FILE, 2, FileOpen(POSCHDDM_FILE, 2), 1);
+        FileFailChange(POSCHDDM_FILE, c.nth, DBI_ERROR);
+        EXPECT_EQ(contract_line_write(h, slot, l, t), DBI_ERROR);
+        EXPECT_EQ(errcode, DBI_ERROR);
+        FileFailChangesClear();
+    }
 }
 
 TEST(ContractLineValues, TotalPriceDecimalsAndText) {

@@ -16,6 +16,7 @@
 #include "platform/db/dbi.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
+#include "records/access/holder_presence.h"
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
@@ -101,9 +102,15 @@ bool counter_row(sysdir_rec& row) {
 
 // ---------------------------------------------------------------- the lock
 
+// A stamp cannot tell a live holder from one killed or cut off, so the
+// holder also holds the lock's presence, which dies with its process: a
+// stamp without it names a holder that is gone, and is taken over.
+constexpr const char* PRESENCE = "stsnlock.t";
+
 struct lock_state {
     bool held = false;
     bool registered = false;
+    bool present = false;  // this process holds the presence
 };
 lock_state& lock() {
     static lock_state s;
@@ -115,6 +122,24 @@ std::string holder_text() {
     std::snprintf(text, sizeof text, "%05d %-8.8s%-12.12s", static_cast<int>(getpid()), ch_getuser().c_str(),
                   getdev().c_str());
     return text;
+}
+
+// Gives back this process's presence, once.
+void presence_leave() {
+    if (!lock().present) return;
+    presence_give_back(PRESENCE, true);
+    lock().present = false;
+}
+
+// Takes the presence before the stamp is written: false while another
+// process holds it (it is making the row or holds the lock this moment);
+// a presence that cannot be had for another reason lets the lock go
+// without it.
+bool presence_enter() {
+    if (lock().present) return true;
+    const int status = presence_take(PRESENCE, true);
+    lock().present = status == 0;
+    return status != FLOCKED;
 }
 
 // Reads the STSNLOCK row with lock into row: its status.
@@ -147,12 +172,14 @@ int release_lock() {
                     return written == LOCKED ? DBI_ERROR : written;
                 }
                 lock().held = false;
+                presence_leave();
                 released = 1;
                 return 0;
             }
             ACommit();
             if (status == LOCKED) return LOCKED;
             lock().held = false;
+            presence_leave();
             released = status == MISSING ? 1 : 0;
             return status;
         },
@@ -188,6 +215,10 @@ int take_lock() {
             sysdir_rec row{};
             const int status = read_lock_row(row);
             if (status == MISSING) {
+                if (!presence_enter()) {
+                    ACommit();
+                    return LOCKED;
+                }
                 std::memset(&row, 0, sizeof row);
                 std::snprintf(row.key, sizeof row.key, "%s", "STSNLOCK");
                 std::snprintf(row.value, sizeof row.value, "%-30.30s", holder.c_str());
@@ -195,19 +226,24 @@ int take_lock() {
                 const int written = AWrite(FileOpen(SYSDIR, SYSDIR_SLOT), &row, sizeof row, 0);
                 ACommit();
                 if (written >= 0) return 0;
+                presence_leave();
                 if (written != DUPLICATE) return written == LOCKED ? DBI_ERROR : written;
                 // Another process made the row meanwhile: read it again.
                 continue;
             }
             if (status >= 0) {
-                if (rtrim(field_text(row.value)).empty()) {
+                const std::string stamp(rtrim(field_text(row.value)));
+                const bool gone = !stamp.empty() && !lock().held && !presence_others_hold(PRESENCE);
+                if (gone) runlog_write(fmsg("serial_lock_taken_over", stamp));
+                if ((stamp.empty() || gone) && presence_enter()) {
                     std::snprintf(row.value, sizeof row.value, "%-30.30s", holder.c_str());
                     const int written = ARewrite(FileOpen(SYSDIR, SYSDIR_SLOT), &row, sizeof row, 0);
                     FileUnlock(SYSDIR, SYSDIR_SLOT);
                     ACommit();
+                    if (written < 0) presence_leave();
                     return written >= 0 ? 0 : written == LOCKED ? DBI_ERROR : written;
                 }
-                other = std::string(rtrim(field_text(row.value)));
+                other = stamp;
                 FileUnlock(SYSDIR, SYSDIR_SLOT);
             } else if (status != LOCKED) {
                 ACommit();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/holder_process.h"
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
@@ -121,28 +122,17 @@ TEST_F(SerialNumbers, TwoProcessesNeverGetTheSameNumber) {
 
 // ---------------------------------------------------------------- the lock
 
-// Another holder's lock, let go after a moment by its own process: the
-// row waited for in line, then blanked.
-int let_go_later() {
-    usleep(200 * 1000);
-    const int h = dbi_open("sysdir.m", 1, 0, 1);
-    if (h < 0) return 2;
-    sysdir_rec row{};
-    char key[64] = "STSNLOCK";
-    int status = dbi_read_wait(h, DBI_EQUAL, key, 1, &row, sizeof row, 10000);
-    if (status >= 0) {
-        field_set(row.value, "");
-        status = dbi_rewrt(h, &row, sizeof row, 0);
-    }
-    dbi_close(h, 0);
-    return status >= 0 ? 0 : 3;
-}
-
+// Another process takes the lock first and lets go of it after a moment:
+// the lock is waited for in line, then blanked.
 TEST_F(SerialNumbers, TakingTheLockWaitsUntilItIsFree) {
     setenv("SLEEP", "1", 1);
-    set_key("STSNLOCK", "12345 someone tty9");
     at_once(2, [](int p) {
-        if (p == 1) return let_go_later();
+        if (p == 1) {
+            if (serial_lock(1) != 1) return 2;
+            usleep(300 * 1000);
+            return serial_lock(0) == 1 ? 0 : 3;
+        }
+        usleep(100 * 1000);
         if (serial_lock(1) != 1) return 4;
         char holder[40];
         std::snprintf(holder, sizeof holder, "%05d %-8.8s", static_cast<int>(getpid()), ch_getuser().c_str());
@@ -153,6 +143,46 @@ TEST_F(SerialNumbers, TakingTheLockWaitsUntilItIsFree) {
     EXPECT_EQ(key_value("STSNLOCK"), "");
 }
 
+// The run log of a child, kept in a file of the company.
+std::string run_log_path() { return (company->root() / "runlog.txt").string(); }
+void log_to_file(std::string_view line) { std::ofstream(run_log_path(), std::ios::app) << line << '\n'; }
+
+// The lock held at another terminal: a clerk waits and may give up after
+// each minute while that program runs; once it was killed (or lost its
+// line) its stamp is taken over at once and told in the run log.
+TEST_F(SerialNumbers, TheLockOfAKilledHolderIsTakenOverALiveOneIsWaitedFor) {
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "holder killed" : "holder running");
+        set_key("STSNLOCK", nullptr);
+        std::remove(run_log_path().c_str());
+        holder_process holder("t1", [] { return serial_lock(1) == 1; });
+        ASSERT_TRUE(holder.held());
+        const std::string stamp = key_value("STSNLOCK");
+        ASSERT_NE(stamp, "");
+        if (killed) holder.kill_now();
+        const child_result r = in_child(
+            [killed] {
+                setenv("SLEEP", "1", 1);
+                set_runlog_sink(log_to_file);
+                EXPECT_EQ(serial_lock(1), killed ? 1 : 0);
+                char own[16];
+                std::snprintf(own, sizeof own, "%05d", static_cast<int>(getpid()));
+                if (killed) {
+                    EXPECT_EQ(key_value("STSNLOCK").substr(0, 5), std::string(own).substr(0, 5));
+                }
+            },
+            "F1\n");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_EQ(r.transcript.find(stamp.substr(0, 14)) == std::string::npos, killed) << r.transcript;
+        EXPECT_EQ(slurp(run_log_path()).find("The serial number lock was held by " + stamp +
+                                             ", which has ended: taken over") != std::string::npos,
+                  killed)
+            << slurp(run_log_path());
+        // The taker let go at its end; the running holder keeps its stamp.
+        EXPECT_EQ(key_value("STSNLOCK"), killed ? "" : stamp);
+    }
+}
+
 TEST_F(SerialNumbers, TheLockIsMadeWhenItHasNoRowYet) {
     const child_result r = in_child([] {
         EXPECT_EQ(serial_lock(1), 1);
@@ -161,19 +191,6 @@ TEST_F(SerialNumbers, TheLockIsMadeWhenItHasNoRowYet) {
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(key_value("STSNLOCK"), "");
-}
-
-TEST_F(SerialNumbers, AClerkMayGiveUpAfterAMinute) {
-    set_key("STSNLOCK", "12345 someone tty9");
-    const child_result r = in_child(
-        [] {
-            setenv("SLEEP", "1", 1);
-            EXPECT_EQ(serial_lock(1), 0);
-        },
-        "F1\n");
-    EXPECT_EQ(r.status, 0) << r.transcript;
-    EXPECT_NE(r.transcript.find("12345 someone"), std::string::npos) << r.transcript;
-    EXPECT_EQ(key_value("STSNLOCK"), "12345 someone tty9");
 }
 
 TEST_F(SerialNumbers, TheLockIsReleasedAtEveryEnd) {

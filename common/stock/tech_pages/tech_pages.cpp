@@ -148,7 +148,7 @@ void show_page(tech_screen& s) {
 
 // Erases the current page and positions the table on its key again.
 void erase_page(tech_screen& s) {
-    AErase(s.h);
+    if (AErase(s.h) < 0) fpopmsg("tech_erase_failed", s.page, errcode);
     char key[32];
     page_key(s, s.page, key);
     ARead(s.h, DBI_EQUAL, key, 1, 0, nullptr, 0);
