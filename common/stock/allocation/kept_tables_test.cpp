@@ -105,6 +105,15 @@ protected:
         }
         close_all_tables();
     }
+
+    // The tables of the case emptied, the first company open and a row
+    // marked "ZQA" written into it through the unit's handle.
+    void start_in_first(const kept_case& c) {
+        clear_both(c);
+        open_company(company());
+        const std::string a = marked_row(c, "ZQA");
+        ASSERT_GE(dbi_write(c.handle(), a.data(), c.length, 0), 0) << dbi_errmsg();
+    }
 };
 
 // Rows written through the kept handle land in the company open at the
@@ -112,10 +121,7 @@ protected:
 TEST_P(KeptTables, AnotherCompanyOpenedIsReadAndWrittenThroughItsOwnTable) {
     for (const kept_case& c : kept_cases()) {
         SCOPED_TRACE(c.name);
-        clear_both(c);
-        open_company(company());
-        const std::string a = marked_row(c, "ZQA");
-        ASSERT_GE(dbi_write(c.handle(), a.data(), c.length, 0), 0) << dbi_errmsg();
+        ASSERT_NO_FATAL_FAILURE(start_in_first(c));
 
         open_company(other());
         ASSERT_GE(c.handle(), 0) << dbi_errmsg();
@@ -135,10 +141,7 @@ TEST_P(KeptTables, AnotherCompanyOpenedIsReadAndWrittenThroughItsOwnTable) {
 TEST_P(KeptTables, ANumberGivenToAnotherTableIsNotTakenForTheKeptOne) {
     for (const kept_case& c : kept_cases()) {
         SCOPED_TRACE(c.name);
-        clear_both(c);
-        open_company(company());
-        const std::string a = marked_row(c, "ZQA");
-        ASSERT_GE(dbi_write(c.handle(), a.data(), c.length, 0), 0) << dbi_errmsg();
+        ASSERT_NO_FATAL_FAILURE(start_in_first(c));
         close_all_tables();
         // Every number the kept handle might have had is given to another
         // table of the same kind.
