@@ -916,7 +916,12 @@ void ec_company() {
                                {"IS_INSTAL", "YES"}, {"ISUK2001", "YES"}, {"ISUNIQUENO", "41"},
                                {"ISSUMMRUN", "YES"}, {"ECSTATE", "GB"}, {"NONECSTATE", "XN"}, {"STECKGDEC", "2"}})
         set_key(k, v);
-    for (const char* t : {"sl/slitem.m", "is/isstatu.m", "op/opheade.m", "st/stkwhe.m", "st/stocke.m"}) clear_table(t);
+    // The EC headers and lines of invoices too: a case before may have
+    // invoiced under the same invoice numbers, and the run keeps an
+    // invoice's header that is there.
+    for (const char* t : {"sl/slitem.m", "is/isstatu.m", "op/opheade.m", "sl/slinvhe.m", "sl/slinvde.m", "st/stkwhe.m",
+                          "st/stocke.m"})
+        clear_table(t);
     stkwhe_row wh{};
     field_set(wh.warehouse, "01");
     field_set(wh.our_ssd_state, "GB");

@@ -6,9 +6,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "common/postings/cash_book/cash_book_test_support.h"
+#include "common/postings/cash_book/cash_history.h"
 #include "common/screens/testing/same_process.h"
+#include "records/services/close_all.h"
 #include "table_modules/project.h"
 #include "tables/nominal.h"
 #include "tables/project_posting.h"
@@ -270,6 +273,25 @@ TEST_F(Distribution, NonRecoverableVatIsStoredWithTheLine) {
         "F4\nENTER\n");
     EXPECT_NE(missing.transcript.find("POPUP nr_vat_no_line"), std::string::npos) << missing.transcript;
     install_projects({});
+}
+
+}  // namespace
+
+namespace {
+
+// close_all_tables gives the work table's number out again: the next use
+// makes a work table anew rather than write into the table that has the
+// number now.
+TEST_F(Distribution, TheWorkTableIsMadeAnewAfterTheTablesWereClosed) {
+    ASSERT_GE(cb_dist_work_table(1), 0) << dbi_errmsg();
+    close_all_tables();
+    std::vector<int> others;
+    for (int i = 0; i < 8; ++i) others.push_back(dbi_open("cb/prcb.m", 0, 0, 0));
+    const int h = cb_dist_work_table(3);
+    EXPECT_GE(h, 0) << dbi_errmsg();
+    for (int other : others) EXPECT_NE(h, other) << "the work handle is a number given to cb/prcb.m";
+    cb_dist_work_table(2);
+    close_all_tables();
 }
 
 }  // namespace

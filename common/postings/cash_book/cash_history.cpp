@@ -383,13 +383,16 @@ int cb_dist_work_table(int type) {
     }
     if (type == 3 && work_handle >= 0) return work_handle;
     if (type != 1 && type != 3) return -1;
-    if (work_handle >= 0) cb_dist_work_table(2);
+    // A table whose handle the runtime closed (close_all_tables) is dropped too.
+    if (work_handle >= 0 || work_path[0]) cb_dist_work_table(2);
     char name[32];
     std::snprintf(name, sizeof name, "cbx%ldt", uniqueno());
     if (!buildpath(work_path, "WORKDD", name) || !work_path[0]) return -1;
     dbi_drop(work_path, 0, 0);
     if (dbi_create(work_path, 0, WORK_ROW, -1, 0, {{0, WORK_KEY}}) != 0) return -1;
     work_handle = dbi_open(work_path, 1, 0, 1);
+    // Its number may be given to another table once the runtime closes it.
+    if (work_handle >= 0) HandleResetOnClose(&work_handle, nullptr);
     return work_handle;
 }
 
