@@ -15,6 +15,7 @@
 
 #include "platform/base/build_paths.h"
 #include "platform/screen/test_programs.h"
+#include "purchasing/goods_receipt/receipt_pane_test_support.h"
 #include "purchasing/goods_receipt/receipt_test_support.h"
 
 namespace {
@@ -65,18 +66,8 @@ protected:
 // received as it would be alone.
 TEST_F(GoodsReceiptClerks, ASecondClerkTakesANumberWhileTheFirstIsOnTheLines) {
     co_.printed_order("000125", {{10, 0}});
-    ASSERT_TRUE(pane_->start(environment(), {VESTRAP_BIN, "vstr_porecp"}));
-    ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
-    pane_->keys({"F6"});
-    ASSERT_TRUE(pane_->wait_for("00042")) << pane_->screen();
-    pane_->keys({"F9"});
-    ASSERT_TRUE(pane_->wait_for("F4 Receive all")) << pane_->screen();
-    pane_->keys({"Tab"});
-    pane_->type("S001");
-    pane_->keys({"Tab", "Tab", "Tab", "Tab", "Tab"});
-    pane_->type("000125");
-    pane_->keys({"F9"});
-    ASSERT_TRUE(pane_->wait_for("F4 Back orders")) << pane_->screen();
+    receive_order_125(*pane_, environment());
+    if (HasFatalFailure()) return;
 
     // The number and its reservation saved, then given back; the number
     // taken stays taken.
@@ -90,18 +81,6 @@ TEST_F(GoodsReceiptClerks, ASecondClerkTakesANumberWhileTheFirstIsOnTheLines) {
     EXPECT_NE(read_file(co_.dir() / "second_transcript.txt").find("00044"), std::string::npos)
         << read_file(co_.dir() / "second_transcript.txt");
 
-    pane_->type("6");
-    pane_->keys({"Tab"});
-    pane_->type("n");
-    pane_->keys({"F9"});
-    ASSERT_TRUE(pane_->wait_for("F1 End receipt")) << pane_->screen();
-    pane_->keys({"F1"});
-    ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
-    pane_->keys({"F1"});
-    EXPECT_EQ(pane_->status(), "exit=0\n") << pane_->screen();
-    const podet_row line = co_.lines("000125").at(0);
-    EXPECT_EQ(+line.qty_received, 6);
-    EXPECT_EQ(line.status[0], 'R');
-    EXPECT_EQ(+co_.stock_of("P1").on_order_qty, 0);
+    receive_six_and_leave(*pane_, co_);
     EXPECT_EQ(read_file(check_), "") << "a clerk's wait held the company's writes";
 }

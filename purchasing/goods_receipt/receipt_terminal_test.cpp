@@ -12,6 +12,7 @@
 #include "platform/base/build_paths.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "purchasing/goods_receipt/receipt_pane_test_support.h"
 #include "purchasing/goods_receipt/receipt_test_support.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
@@ -27,22 +28,7 @@ protected:
         if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
         pane_ = std::make_unique<terminal_pane>(tmux, co_.dir());
     }
-    // The program started, a new receipt taken by F6 for supplier S001
-    // and order 000125, its lines on the screen.
-    void receive_order_125() {
-        ASSERT_TRUE(pane_->start(co_.environment(), {VESTRAP_BIN, "vstr_porecp"}));
-        ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
-        pane_->keys({"F6"});
-        ASSERT_TRUE(pane_->wait_for("00042")) << pane_->screen();
-        pane_->keys({"F9"});
-        ASSERT_TRUE(pane_->wait_for("F4 Receive all")) << pane_->screen();
-        pane_->keys({"Tab"});
-        pane_->type("S001");
-        pane_->keys({"Tab", "Tab", "Tab", "Tab", "Tab"});
-        pane_->type("000125");
-        pane_->keys({"F9"});
-        ASSERT_TRUE(pane_->wait_for("F4 Back orders")) << pane_->screen();
-    }
+    void receive_order_125() { ::receive_order_125(*pane_, co_.environment()); }
     grn_company co_;
     std::unique_ptr<terminal_pane> pane_;
 };
@@ -62,19 +48,7 @@ TEST_F(GoodsReceiptTerminal, AClerkReceivesALineWhileAnotherFindsTheOrderInUse) 
     EXPECT_NE(other.transcript.find("Order 000125 is in use by another user"), std::string::npos)
         << other.transcript;
 
-    pane_->type("6");
-    pane_->keys({"Tab"});
-    pane_->type("n");
-    pane_->keys({"F9"});
-    ASSERT_TRUE(pane_->wait_for("F1 End receipt")) << pane_->screen();
-    pane_->keys({"F1"});
-    ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
-    pane_->keys({"F1"});
-    EXPECT_EQ(pane_->status(), "exit=0\n") << pane_->screen();
-    const podet_row line = co_.lines("000125").at(0);
-    EXPECT_EQ(+line.qty_received, 6);
-    EXPECT_EQ(line.status[0], 'R');
-    EXPECT_EQ(+co_.stock_of("P1").on_order_qty, 0);
+    receive_six_and_leave(*pane_, co_);
 }
 
 TEST_F(GoodsReceiptTerminal, AClerkSendsGoodsBackAndPostsTheirDebitNote) {
