@@ -201,7 +201,8 @@ int equal_kept(dbi_handle_rec* h, int k, std::string_view want, uint64_t serial,
     store_table* t = h->table;
     db_store* store = h->ref.se->store.get();
     if (serial == 0 || !h->filters.empty() || h->sql_base) return store->equal(t, k, want, id, h->row.data());
-    const std::string& at = locked_at_key(h, k, want);
+    locked_at_key(h, k, want);  // made in the handle's scratch
+    const std::string& at = h->kept_key;
     const uint64_t undone = h->ref.se->undone;
     if (auto it = t->kept.find(at); it != t->kept.end()) {
         const kept_row& r = it->second;
