@@ -187,9 +187,9 @@ void dbi_idle_check(const char* where) {
     line += "\n";
     const int fd = ::open(idle_check_file().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return;
-    // One write, so that the lines of processes running at once stay whole.
-    if (::write(fd, line.data(), line.size()) < 0) {
-    }
+    // One write, so that the lines of processes running at once stay whole;
+    // a line that cannot be written is only a developer's note lost.
+    [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
     ::close(fd);
 }
 

@@ -1118,8 +1118,9 @@ bool receipt_header(porecp_run& r) {
         if (r.s.deferred) {
             porech_unlock(r.t.lock);
             while (dbi_intrans()) dbi_commitx();
+        } else {
+            porecp_save(r);
         }
-        if (!r.s.deferred) porecp_save(r);
         if (!orders_loop(r, k)) {
             // What the failed stock update wrote is taken back; the lines
             // saved before it stay, and the reservation goes.
