@@ -124,6 +124,29 @@ TEST_P(LockWaits, AHolderThatMustWaitForTheStoreWhileSomebodyWaitsForItsRowGives
     EXPECT_EQ(count("lw.t"), 3);
 }
 
+// A writer refused a row asks its holder to give way until the writer's
+// own transaction ends; a holder that has let go of every row since keeps
+// nobody waiting, so its next write waits for the store like any other.
+TEST_P(LockWaits, AWriterThatLetGoOfEveryRowWaitsForTheStoreInsteadOfGivingWay) {
+    helper_process other;
+    ASSERT_EQ(other.ask("open lw.t"), "0");
+    ASSERT_EQ(other.ask("lock B"), "0 B");
+    ASSERT_EQ(dbi_beginx(), 0);
+    ASSERT_EQ(put("lw.t", "X", "x"), 0);
+    char key[16] = "B";
+    EXPECT_EQ(dbi_read(h, DBI_EQUAL, key, 1, 1, buf, 40), LOCKED);
+    ASSERT_EQ(other.ask("unlock"), "0");
+    other.send("begin");
+    other.send("write Y x");
+    other.send("commit");
+    usleep(300 * 1000);
+    EXPECT_EQ(dbi_commitx(), 0);
+    EXPECT_EQ(other.answer(), "0");
+    EXPECT_EQ(other.answer(), "0") << "a writer that held no row was turned away";
+    EXPECT_EQ(other.answer(), "0");
+    EXPECT_EQ(count("lw.t"), 4);
+}
+
 // The programs' own waits for a row ask again and again with a plain
 // locked read, pausing between tries, and keep what their transaction has
 // written meanwhile. A writer that holds the store and asks so for a row

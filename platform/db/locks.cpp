@@ -130,6 +130,8 @@ public:
         turn_held_ = false;
     }
 
+    void holding_rows(bool holding) override { holding_rows_ = holding; }
+
     void forget() override {
         asked_.clear();
         turn_held_ = false;
@@ -173,6 +175,9 @@ private:
     // True when the holder of the writer's turn asked this process to give
     // way (holds its give-way byte).
     bool asked_to_give_way() {
+        // An ask outlives the row it was for: its asker keeps it until its
+        // own turn ends, although the row was let go of meanwhile.
+        if (!holding_rows_) return false;
         const uint64_t way = give_way_of(getpid());
         struct flock fl = byte_lock(way, F_WRLCK);
         return fcntl(fd_of(way), F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
@@ -242,6 +247,7 @@ private:
 
     std::vector<int> fds_;
     bool turn_held_ = false;
+    bool holding_rows_ = true;
     std::vector<asked_row> asked_;  // their holders are asked to give way
 };
 
@@ -332,7 +338,11 @@ bool lock_file::row_wait(int64_t table, int64_t row, int ms) {
     return true;
 }
 
-int lock_file::writer_turn(int ms) { return target_ ? target_->wait(turn_byte, ms) : 0; }
+int lock_file::writer_turn(int ms) {
+    if (!target_) return 0;
+    target_->holding_rows(!rows_.empty());
+    return target_->wait(turn_byte, ms);
+}
 
 void lock_file::writer_turn_end() {
     if (target_) target_->turn_ending();

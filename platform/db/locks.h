@@ -57,6 +57,10 @@ public:
     virtual void granted(uint64_t) {}
     // The writer's turn ends: whoever was asked to give way is let be.
     virtual void turn_ending() {}
+    // Whether this process holds any row as it waits for the writer's
+    // turn: one that holds none keeps nobody waiting, so it never gives
+    // way, however long ago it was asked to.
+    virtual void holding_rows(bool) {}
     // True when locks this target granted are no longer held although they
     // were not given back (the server's session that held them ended).
     // sure asks the server rather than judge by what is known already.
