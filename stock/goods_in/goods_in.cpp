@@ -217,8 +217,9 @@ bool next_trans_number(grn_run& r) {
 // purchase ledger), the customer (returns, with the sales ledger) or the
 // works order (production, with works orders). True when found or when
 // the mode has no table to look in; the name is then in name (33). A
-// completed works order takes no more receipts: false after
-// "wo_completed".
+// source not on file is refused with "no_details" naming what it was
+// looked up as. A completed works order takes no more receipts: false
+// after "wo_completed".
 bool source_lookup(const grn_run& r, const char* source, char* name) {
     int file = -1;
     int name_at = 20;
@@ -237,7 +238,8 @@ bool source_lookup(const grn_run& r, const char* source, char* name) {
     std::vector<char> row(2048, '\0');
     const errcode_kept kept;
     if (!FileRead(file, 0, 'D', 1, key, 0, row.data(), 0)) {
-        fpopmsg("no_details", text(source, 10));
+        const char* kind = file == SUPPLIER_FILE ? "supplier" : file == CUSTOMER_FILE ? "customer" : "wono_prompt";
+        fpopmsg("no_details", text(source, 10), fmsg(kind));
         return false;
     }
     if (file == WORKS_ORDER_FILE && reinterpret_cast<const bmwoh_row*>(row.data())->status[0] == 'C') {

@@ -643,12 +643,32 @@ TEST(GoodsIn, TheSupplierIsLookedUpWithThePurchaseLedger) {
     // An unknown supplier is refused; S001 takes its name onto the page.
     const stkcr_run r = co.grn("F6\n" + header("S999") + "F9\n=S001\nF9\n" + line("P1", "1", "1") + "F9\nF9\nF1\n");
     EXPECT_RAN(r);
-    EXPECT_NE(r.transcript.find("POPUP no_details (\"S999\")"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("  | Supplier S999 is not on file\n"), std::string::npos) << r.transcript;
     const auto pages = rows_of<stkaud_row>("st/stkaud.m");
     ASSERT_EQ(pages.size(), 1u);
     goods_in_page page{};
     std::memcpy(&page, &pages.front(), sizeof page);
     EXPECT_EQ(text_of(page.source_name, 32), "Lamp Company Limited");
+}
+
+// The refusal of a source not on file says what the source was looked up
+// as, so that the clerk knows which table lacks it.
+TEST(GoodsIn, ASourceNotOnFileIsNamedByItsKind) {
+    const struct {
+        const char* type;
+        const char* ledger;
+        const char* said;
+    } cases[] = {
+        {"G", "PL_INSTAL", "  | Supplier X999 is not on file\n"},
+        {"R", "SL_INSTAL", "  | Customer X999 is not on file\n"},
+    };
+    for (const auto& c : cases) {
+        grn_company co;
+        co.set_key(c.ledger, "YES");
+        const stkcr_run r = co.grn("F6\n" + header("X999") + "F1\nF1\nF1\n", c.type);
+        EXPECT_NE(r.transcript.find(c.said), std::string::npos) << c.type << "\n" << r.transcript;
+        EXPECT_TRUE(rows_of<stkaud_row>("st/stkaud.m").empty()) << c.type;
+    }
 }
 
 TEST(GoodsIn, ATypedNumberPassesTheBranchTestBeforeItIsShown) {
