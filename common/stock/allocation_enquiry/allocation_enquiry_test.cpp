@@ -173,6 +173,33 @@ TEST_F(AllocationEnquiry, TheDespatchedViewShowsTheMemosOfTheOrder) {
     }
 }
 
+// The heading of one line's allocations reads as the clerk's words: each
+// label apart from the value before it, whether the line's product is
+// traced by batch or by serial number.
+TEST_F(AllocationEnquiry, TheHeadingKeepsItsLabelsApart) {
+    for (const char traced : {'N', 'S'}) {
+        SCOPED_TRACE(traced);
+        stock_row item = product();
+        item.traceability[0] = traced;
+        put_row("st/stock.m", item);
+        layer(1, 10, 9);
+        allocation(1, "S00000001  0001", 2);
+        const auto r = in_process(
+            [&] {
+                start();
+                alloc_enquiry("00000001", 'A', "0001", item);
+            },
+            "SCREEN\nF1\n");
+        ASSERT_EQ(r.status, 0) << r.transcript;
+        const size_t shot = r.transcript.find("SCREEN 80x24");
+        ASSERT_NE(shot, std::string::npos) << r.transcript;
+        const std::string screen = r.transcript.substr(shot);
+        EXPECT_TRUE(has(screen, "Warehouse 01 ")) << screen;
+        EXPECT_TRUE(has(screen, " Product WIDGET ")) << screen;
+        EXPECT_FALSE(has(screen, "01Product")) << screen;
+    }
+}
+
 TEST_F(AllocationEnquiry, PaddedTextsCompareEqual) {
     EXPECT_EQ(fixed_text_differs("ABC\0\0\0", "ABC   ", 6), 0);
     EXPECT_EQ(fixed_text_differs("ABC", "ABC   ", 6), 0);

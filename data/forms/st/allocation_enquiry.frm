@@ -6,7 +6,7 @@ form line_bank1 title="Allocations of an order line"
   field  order_number   -S10   2 20  label="Order number"
   field  line_number    -S4    2 40  label="Line"
   field  h_warehouse    -S2    3 20  label="Warehouse"
-  field  h_product      -S20   3 30  label="Product"
+  field  h_product      -S20   3 34  label="Product"
   field  h_unit_code    -S10   3 60  label="Unit"
   field  head2          -S10   5 2
   field  pallet_msg     -S20   5 60
@@ -29,7 +29,7 @@ form line_serial_bank1 title="Allocations of an order line"
   field  order_number   -S10   2 20  label="Order number"
   field  line_number    -S4    2 40  label="Line"
   field  h_warehouse    -S2    3 20  label="Warehouse"
-  field  h_product      -S20   3 30  label="Product"
+  field  h_product      -S20   3 34  label="Product"
   field  h_unit_code    -S10   3 60  label="Unit"
   field  head2          -S10   5 2
   field  pallet_msg     -S20   5 60
