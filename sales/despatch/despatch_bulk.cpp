@@ -16,7 +16,6 @@
 #include "common/orders/order_browses/order_browses.h"
 #include "common/orders/line_values/line_values.h"
 #include "common/orders/sales_orders/sales_orders.h"
-#include "common/stock/labels/labels.h"
 #include "platform/base/dates.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/env.h"
@@ -561,7 +560,9 @@ void process(opdent_state& r, bulk_list& l, int& lock_count) {
     putfield(FORM, "page_number", "");
     putfield(FORM, "page_total", "");
     openform(PROGRESS_FORM);
-    spool_tickover("desp_in_progress");
+    // On the key line: the list's headings stay in sight above the rows.
+    fkeys(fmsg("desp_in_progress"));
+    flushscr();
     int processed = 0;
     std::set<std::string> done;
     // Another clerk's run may hold an order of the list: waited for, not
@@ -601,7 +602,7 @@ void process(opdent_state& r, bulk_list& l, int& lock_count) {
         for (const bulk_entry& e : l.entries) one(trimmed(e.order), e.date);
     }
     r.lock_waits_logged = false;
-    spool_tickover_close();
+    fkeys("");
     closform(PROGRESS_FORM);
     if (l.load.chosen) closform(LOAD_FORM);
 }

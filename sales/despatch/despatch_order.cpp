@@ -13,7 +13,6 @@
 #include "common/orders/line_values/line_values.h"
 #include "common/orders/order_browses/order_browses.h"
 #include "common/orders/order_lots/order_lots.h"
-#include "common/stock/labels/labels.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -381,11 +380,14 @@ bool opdent_confirm_order(opdent_state& r) {
     o.memo_number = r.s.lifo_fifo ? opdent_next_memo_number(o.number) : 0;
     const bool to_despatch = o.counted > o.despatched;
     if (o.whole_order && to_despatch) {
-        spool_tickover("desp_in_progress");
+        // The progress goes on the key line: what the despatch asks on the
+        // way stands over the header, which stays in sight.
+        fkeys(fmsg("desp_in_progress"));
+        flushscr();
         opdent_lines_prepare(r);
         opdent_despatch_all(r.lines);
         o.lines_despatched = r.lines.lines_despatched;
-        spool_tickover_close();
+        fkeys("");
     } else if (o.by_line && to_despatch) {
         opdent_lines_prepare(r);
         opdent_line_screen(r.lines);

@@ -493,6 +493,30 @@ TEST(DespatchWholeOrder, F6AsksForTheLotsOfAnOrderThatHasNone) {
     }
 }
 
+// While F6 despatches the order, what it asks stands over a header the
+// clerk can still read: the order's dates and territory are not drawn
+// over, and the progress is told on the key line.
+TEST(DespatchWholeOrder, F6KeepsTheHeaderInSightWhileTheOrderGoes) {
+    despatch_company co;
+    co.set_key("ST_INSTAL", "YES");
+    co.set_key("STLIFOFIFO", "FIFO");
+    despatch_test::product("BOLT", 10, 5);
+    despatch_test::layer("BOLT", "000001", 10, 5, 2.0);
+    co.add_order("S3", '6');
+    despatch_test::put_line("S3", {1, 'P', "BOLT", 5});
+    despatch_test::allocation("BOLT", "000001", despatch_test::line_key("S3", 1), 5);
+    const run_result r = co.run({""}, "=S3\nF9\nF6\nSCREEN\nF9\nF1\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    const size_t shot = r.transcript.find("SCREEN 80x24");
+    ASSERT_NE(shot, std::string::npos) << r.transcript;
+    const std::string screen = r.transcript.substr(shot, r.transcript.find("END SCREEN", shot) - shot);
+    EXPECT_TRUE(has(screen, "F9 Issue the stock of S3")) << screen;
+    EXPECT_TRUE(has(screen, "Entered 15/01/24")) << screen;
+    EXPECT_TRUE(has(screen, "Territory")) << screen;
+    EXPECT_TRUE(has(screen, "|Despatching the order")) << screen;
+    EXPECT_EQ(co.order("S3")->status[0], '7');
+}
+
 }  // namespace
 
 namespace {
