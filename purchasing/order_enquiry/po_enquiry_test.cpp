@@ -701,6 +701,87 @@ TEST_P(PoEnquiry, TheOrderPrintFitsEightyColumnsWithItsFiguresUnderTheirHeadings
     }
 }
 
+// The newest spooled text document of the company, in lines.
+std::vector<std::string> newest_document(const std::string& company) {
+    std::filesystem::path newest;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(temp_company()->root() / company / "spool", ec))
+        if (e.path().extension() == ".txt" &&
+            (newest.empty() || std::atol(e.path().filename().c_str()) > std::atol(newest.filename().c_str())))
+            newest = e.path();
+    std::vector<std::string> lines;
+    if (newest.empty()) return lines;
+    const std::string text = common_test::slurp(newest);
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+// The prints of the lists (by product, supplier, alpha code and project)
+// are read on the clerk's 80 columns: no line is wider, and each figure or
+// code of a listed row starts, or for a figure ends, where its heading
+// does.
+TEST_P(PoEnquiry, EachListsPrintFitsEightyColumnsWithItsColumnsUnderTheirHeadings) {
+    put_order(order("LW1", "S1", ' ', "AL80", "10/01/24", "USD"));
+    podet_row l = line("LW1", 1, "WIDEPRODUCT", 1234.5, 17, 2.5);
+    put_line(l);
+    code_line("LW1", 1, "PJ80", 617.25);
+    struct column {
+        int line;  // of the row's lines, from 0
+        const char* heading;
+        const char* shown;
+        bool right;
+    };
+    struct list_print {
+        const char* name;
+        std::function<void()> list;
+        std::vector<column> columns;
+    };
+    const list_print prints[] = {
+        {"product", [] { popenq_enquiry("", "p", "WIDEPRODUCT", "", ""); },
+         {{0, "Order", "LW1", false}, {0, "Supplier", "S1", false}, {0, "Ordered", "1234.50", true},
+          {0, "Received", "17.00", true}, {1, "Line value", "3086.25", true}, {1, "Cur", "USD", false}}},
+        {"supplier", [] { posenq_enquiry("", "s", "S1", "", ""); },
+         {{0, "Order", "LW1", false}, {0, "Ln", "1", true}, {0, "Entered", "10/01/24", false}}},
+        {"alpha code", [] { poaenq_enquiry("", "AL80", "", ""); },
+         {{0, "Order", "LW1", false}, {0, "Supplier", "S1", false}, {0, "Entered", "10/01/24", false},
+          {1, "Value", "3086.25", true}}},
+        {"project", [] { pojenq_enquiry("", "PJ80"); },
+         {{0, "Order", "LW1", false}, {0, "Product", "WIDEPRODUCT", false}, {0, "Ordered", "1234.50", true},
+          {1, "Supplier", "S1", false}, {1, "%", "20.00", true}, {1, "Project value", "617", true}}},
+    };
+    for (const list_print& p : prints) {
+        SCOPED_TRACE(p.name);
+        const child_result r = run_body("F10\nF1\n", p.list);
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        const std::vector<std::string> lines = newest_document(company());
+        std::string text;
+        for (const std::string& t : lines) text += t + "\n";
+        for (const std::string& t : lines) EXPECT_LE(t.size(), 80u) << t << "\n" << text;
+        size_t heading = 0, row = 0;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].rfind("Order ", 0) == 0) heading = i;
+            if (lines[i].rfind("LW1 ", 0) == 0) row = i;
+        }
+        ASSERT_TRUE(heading > 0 && row > heading) << text;
+        for (const column& c : p.columns) {
+            const std::string& h = lines[heading + static_cast<size_t>(c.line)];
+            const std::string& v = lines[row + static_cast<size_t>(c.line)];
+            const size_t at = h.find(c.heading);
+            ASSERT_NE(at, std::string::npos) << c.heading << "\n" << text;
+            // The word as a whole field of the row, blanks about it.
+            const size_t place = c.right ? at + std::strlen(c.heading) - std::strlen(c.shown) : at;
+            EXPECT_EQ(v.compare(place, std::strlen(c.shown), c.shown), 0) << c.heading << "\n" << text;
+            if (place > 0) {
+                EXPECT_EQ(v[place - 1], ' ') << c.heading << "\n" << text;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 namespace {
