@@ -46,10 +46,11 @@ void put_stock(const char* product, double physical, double allocated = 0, const
     put_row("st/stock.m", s);
 }
 
-void put_assembly(const char* product, const char* phantom = "N") {
+void put_assembly(const char* product, const char* phantom = "N", const char* description = "") {
     bmassh_row h{};
     field_set(h.assembly, trial_kit_key("01", product));
     field_set(h.phantom, phantom);
+    field_set(h.description, description);
     field_set(h.quantity_decimals, "0");
     put_row("bm/bmassh.m", h);
 }
@@ -298,7 +299,7 @@ TEST(TrialKitEnquiry, DetailsAndPrint) {
     kit_company co;
     put_stock("A", 10);
     put_stock("B", 4);
-    put_assembly("KIT");
+    put_assembly("KIT", "N", "Kit of the longest description it may have");
     put_bill_line("KIT", "001", "A", 2);
     put_bill_line("KIT", "002", "B", 3);
     const child_result r = enquire("2", "=2\nF9\nENTER\nF10\nENTER\nF1\n");
@@ -314,6 +315,12 @@ TEST(TrialKitEnquiry, DetailsAndPrint) {
         EXPECT_NE(t.find(shown), std::string::npos) << shown << "\n" << t;
     const std::string spool = newest_spool_text();
     EXPECT_NE(spool.find("Most that can be made: 1"), std::string::npos) << spool;
+    // Read on the clerk's 80 columns, the assembly's description whole.
+    EXPECT_NE(spool.find("Kit of the longest description it may ha"), std::string::npos) << spool;
+    {
+        std::istringstream lines(spool);
+        for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line << "\n" << spool;
+    }
     // Each row of the print carries the screen's required, available and short.
     std::vector<std::string> rows;
     std::istringstream in(spool);
