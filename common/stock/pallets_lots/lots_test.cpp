@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,29 @@ TEST_F(Lots, MaintenanceOfAStockItemsLots) {
     EXPECT_EQ(std::string(rtrim(field_text(row.description))), "New lot");
     EXPECT_EQ(std::string(rtrim(field_text(row.product_group))), "G1");
     EXPECT_EQ(row.in_time, 36000);
+}
+
+// The list of every lot (F10 on the key) and the print of one lot (F10 on
+// the lot) are read on the clerk's 80 columns, each lot's description
+// whole.
+TEST_F(Lots, ThePrintsOfLotsFitEightyColumns) {
+    put_row(LOTS, lot_row("LONGPRODUCTCODE12345", "LOT4567890", "GROUP67890",
+                          "A description of the full forty letters."));
+    for (const char* keys : {"F10\nENTER\nF1\n", "=LOT4567890\nF9\nF10\nENTER\nF1\nF1\n"}) {
+        SCOPED_TRACE(keys);
+        const child_result r = in_process(
+            [] {
+                const stock_row s = product("LONGPRODUCTCODE12345", "GROUP67890");
+                lot_maintain(&s, "1", "");
+            },
+            keys);
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        const std::string spool = newest_spool_text();
+        EXPECT_NE(spool.find("A description of the full forty letters"), std::string::npos) << spool << r.transcript;
+        EXPECT_NE(spool.find("LOT4567890"), std::string::npos) << spool;
+        std::istringstream lines(spool);
+        for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line << "\n" << spool;
+    }
 }
 
 TEST_F(Lots, PurgeKeepsOnlyTheLotsOfQueueLayers) {
