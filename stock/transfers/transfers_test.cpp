@@ -214,6 +214,27 @@ TEST(StockTransfers, HeaderAndLineRefusals) {
     EXPECT_TRUE(rows_of<stlock_row>("st/stlock.m").empty());
 }
 
+// The shipping note's header covers the transfer's screen from its first
+// column: nothing of the lines' headings shows through beside it.
+TEST(StockTransfers, TheShippingHeadCoversTheScreenBelowIt) {
+    trf_company co;
+    const stkcr_run r = co.trf("F6\nTAB\n=01\nTAB\n=02\nTAB\n=\nF9\nSCREEN\nF1\nF1\nF1\nF1\n");
+    const size_t shot = r.transcript.find("SCREEN 80x24");
+    ASSERT_NE(shot, std::string::npos) << r.transcript;
+    const std::string screen = r.transcript.substr(shot, r.transcript.find("END SCREEN", shot) - shot);
+    EXPECT_TRUE(has(screen, "Deliver to")) << screen;
+    std::istringstream lines(screen);
+    std::string line;
+    std::getline(lines, line);  // the SCREEN line
+    // Below the header and the row of "Deliver to", the address lines
+    // stand from column 14.
+    for (int row = 0; row <= 5 && std::getline(lines, line); ++row) {
+        if (row < 2) continue;
+        EXPECT_EQ(line.substr(1, 13), std::string(13, ' ')) << "row " << row << "\n" << screen;
+    }
+    EXPECT_TRUE(pages().empty());
+}
+
 TEST(StockTransfers, AnAbandonedTransactionLeavesNoPages) {
     trf_company co;
     // Page 1 written by F6, page 2 entered, then F1.

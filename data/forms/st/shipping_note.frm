@@ -2,6 +2,9 @@
 # texts of a line (text) and the page definition and first form number of
 # a print (pagedef).
 form ship_head title="Shipping note"
+  # A blank in the first column: the form covers the transfer's screen
+  # from its edge.
+  text   1 1 " "
   text   1 2 "Deliver to"
   field  address_line        S32   1 14  array=5
   field  delmeth             S10   7 14  label="Method"
