@@ -147,6 +147,25 @@ TEST(SerialEnquiry, BatchDetailsTellTheAllocation) {
     EXPECT_NE(r.transcript.find("10.00"), std::string::npos) << r.transcript;  // the material cost
 }
 
+// The batch details of a unit read as the clerk's words: its inspection
+// date and its supplier each whole, a blank between them.
+TEST(SerialEnquiry, BatchDetailsShowTheInspectionDateBesideTheSupplier) {
+    serial_company co;
+    stque_row q = unit("01", "SER1", 1, "SN001", 1);
+    std::snprintf(q.passed, sizeof q.passed, "Y");
+    std::snprintf(q.inspector, sizeof q.inspector, "JS");
+    std::snprintf(q.inspection_date, sizeof q.inspection_date, "03/01/24");
+    std::snprintf(q.source_reference, sizeof q.source_reference, "SUPP01");
+    co.put_row("st/stque.m", &q, sizeof q);
+    const stkcr_run r = co.run_entry("st_new_serial_enq", {}, CHOOSE_SER1 + "F9\nSCREEN\nF9\nF1\nF1\n");
+    EXPECT_RAN(r);
+    const size_t shot = r.transcript.find("SCREEN 80x24");
+    ASSERT_NE(shot, std::string::npos) << r.transcript;
+    const std::string screen = r.transcript.substr(shot, r.transcript.find("END SCREEN", shot) - shot);
+    EXPECT_NE(screen.find("On 03/01/24 "), std::string::npos) << screen;
+    EXPECT_NE(screen.find(" Supplier SUPP01"), std::string::npos) << screen;
+}
+
 TEST(SerialEnquiry, TheTextSearchLooksAfterTheCursorOnly) {
     serial_company co;
     co.units(25);
