@@ -23,6 +23,7 @@
 #include "records/catalogue/catalogue.h"
 #include "records/testing/backend_company.h"
 #include "tables/po_line_coding.h"
+#include "tables/stock.h"
 #include "extensions/purchasing_stock.h"
 #include "records/services/narrative_codes.h"
 #include "platform/screen/form_defs.h"
@@ -698,6 +699,46 @@ TEST_P(PoEnquiry, TheOrderPrintFitsEightyColumnsWithItsFiguresUnderTheirHeadings
         const size_t under = end_of(lines[heading + c.line], c.heading);
         EXPECT_NE(under, std::string::npos) << c.heading << "\n" << text;
         EXPECT_EQ(end_of(lines[detail + c.line], c.figure), under) << c.heading << "\n" << text;
+    }
+}
+
+// The screen of a SCREEN line of the run, "" when it has none.
+std::string screen_of(const child_result& r) {
+    const size_t shot = r.transcript.find("SCREEN 80x24");
+    if (shot == std::string::npos) return "";
+    return r.transcript.substr(shot, r.transcript.find("END SCREEN", shot) - shot);
+}
+
+// Every code of the order's requisition row and of the product list's
+// heading stands whole, a blank before the label that follows it.
+TEST_P(PoEnquiry, LabelsStandClearOfTheValuesBeforeThem) {
+    pohead_row h = order("RQ1");
+    field_set(h.req_number, "REQ4567890");
+    field_set(h.last_amend_req, "SPL4567890");
+    field_set(h.paper_no, "PAP4567890");
+    field_set(h.req_id, "ID345678");
+    field_set(h.committed, "Y");
+    put_order(h);
+    put_line(line("RQ1", 1, "LONGDESC", 2));
+    stock_row item{};
+    field_pad(item.warehouse, sizeof item.warehouse, "01");
+    field_set(item.product, "LONGDESC");
+    field_set(item.description, "A twenty letter text");
+    field_set(item.unit_code, "EACH");
+    common_test::put_row("st/stock.m", item);
+    const child_result order_screen = run_clean("SCREEN\nF1\n", {"", "RQ1"});
+    const child_result product_list = run_body("SCREEN\nF1\n", [] { popenq_enquiry("", "p", "LONGDESC", "", ""); });
+    const struct {
+        const char* name;
+        std::string screen;
+        std::vector<const char*> shown;
+    } screens[] = {
+        {"order", screen_of(order_screen), {"SPL4567890 ", " Paper PAP4567890 ", " Id ID345678 ", " Commit Y"}},
+        {"product list", screen_of(product_list), {" A twenty letter text ", " Unit "}},
+    };
+    for (const auto& c : screens) {
+        ASSERT_FALSE(c.screen.empty()) << c.name << "\n" << order_screen.transcript << product_list.transcript;
+        for (const char* shown : c.shown) EXPECT_NE(c.screen.find(shown), std::string::npos) << shown << "\n" << c.screen;
     }
 }
 

@@ -31,10 +31,10 @@ form main title="Purchase order enquiry"
   field  contract        -S10  8 50 label="Contract"
   field  del_terms       -S10  8 68 label="Terms"
   field  requisition     -S10  9 6  label="Req"
-  field  split_requisition -S10 9 20
-  field  paper_number    -S10  9 35 label="Paper"
-  field  req_id          -S8   9 50 label="Id"
-  field  committed       -S1   9 63 label="Commit"
+  field  split_requisition -S10 9 17
+  field  paper_number    -S10  9 34 label="Paper"
+  field  req_id          -S8   9 48 label="Id"
+  field  committed       -S1   9 64 label="Commit"
   field  commit_year     -S2   9 66
   field  memo_1          -S10  10 7 label="Memo"
   field  memo_2          -S10  10 18

@@ -2,7 +2,7 @@
 form main title="Purchase orders of a product"
   field  product           S22   1 10 label="Product"
   field  description       -S20  1 34
-  field  units             -S11  1 56 label="Unit"
+  field  units             -S11  1 60 label="Unit"
   field  quantity_on_order -S14  2 12 label="On order"
   field  value             -S14  2 36 label="Value"
   field  page_no           -S4   2 62 label="Page"
