@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 
 #include "platform/base/env.h"
 #include "platform/screen/screen_state.h"
@@ -239,6 +240,42 @@ TEST(InstalledForms, EachLabelHasItsPlaceLeftOfItsField) {
             const int last = std::max(1, f.col - length - 1) + length - 1;
             EXPECT_LT(last, f.col) << where << ": the label \"" << f.label << "\" of " << f.name << " at column "
                                    << f.col;
+        }
+    });
+    EXPECT_GT(labels, 0);
+}
+
+// A label stands clear of the other fields of its row: it lies on no
+// field's place and does not start right where a field ends, so that a
+// value at its full width never runs into the label after it ("Warehouse
+// 01Product"). The forms named are still too full to give every label its
+// blank; they are to be laid out anew.
+TEST(InstalledForms, EachLabelStandsClearOfTheOtherFieldsOfItsRow) {
+    if (!std::filesystem::exists(data_path("forms"))) GTEST_SKIP() << "no forms installed yet";
+    const std::set<std::string> too_full = {"op/order_entry details", "op/order_entry details_2",
+                                            "po/po_enquiry detail", "po/purchase_receipts receipt_details",
+                                            "st/st_stock_maint main2"};
+    int labels = 0;
+    each_installed_form([&](const form_def& d, const std::string& where) {
+        if (too_full.count(where)) return;
+        for (const form_field_def& f : d.fields) {
+            if (f.label.empty()) continue;
+            ++labels;
+            const int length = static_cast<int>(f.label.size());
+            const int first = std::max(1, f.col - length - 1), last = first + length - 1;
+            for (const form_field_def& g : d.fields) {
+                if (&g == &f) continue;
+                for (int e = 0; e < std::max(1, g.count); ++e) {
+                    int row = 0, col = 0;
+                    form_element_pos(g, e, &row, &col);
+                    const int end = col + g.width - 1;
+                    if (row != f.row) continue;
+                    EXPECT_FALSE(first <= end && last >= col) << where << ": the label \"" << f.label << "\" of "
+                                                              << f.name << " lies on " << g.name;
+                    EXPECT_NE(end + 1, first) << where << ": " << g.name << " runs into the label \"" << f.label
+                                              << "\" of " << f.name;
+                }
+            }
         }
     });
     EXPECT_GT(labels, 0);

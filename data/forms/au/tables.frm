@@ -134,15 +134,15 @@ form Aaudit_event title="Audit event"
   field  key_column_value6    -S30  7 24
   field  key_column_value7    -S30  8 24
   field  key_column_value8    -S30  9 24
-  field  audit_reference      -S12  2 58  label="Ref"
-  field  audit_event          -S1   3 58  label="Event"
-  field  name_or_event        -S18  3 60
-  field  audit_user           -S8   4 58  label="User"
-  field  audit_program        -S12  5 58  label="Prog"
-  field  audit_date           -S8   6 58  label="Date"
-  field  audit_time           -S8   7 58  label="Time"
-  field  audit_saved          -S1   8 58  label="Kept"
-  field  maybe_notes          -S1   8 70  label="Notes"
+  field  audit_reference      -S12  2 61  label="Ref"
+  field  audit_event          -S1   3 61  label="Event"
+  field  name_or_event        -S18  3 63
+  field  audit_user           -S8   4 61  label="User"
+  field  audit_program        -S12  5 61  label="Prog"
+  field  audit_date           -S8   6 61  label="Date"
+  field  audit_time           -S8   7 61  label="Time"
+  field  audit_saved          -S1   8 61  label="Kept"
+  field  maybe_notes          -S1   8 71  label="Notes"
   field  super_audit_ref_:    -S18  10 2
   field  super_audit_ref      -S12  10 22
   field  option_name          -S20  10 36

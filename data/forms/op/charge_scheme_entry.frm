@@ -72,7 +72,7 @@ form charge_scheme_rules title="Scheme rule"
   field  unit_type          S6    7 52  label="Unit"
   field  end_date           D8    6 52  label="To date"
   field  cust_hier          S10   4 52  label="Cust hierarchy"
-  field  prod_hier          S10   5 52  label="Prod hierarchy"
+  field  prod_hier          S10   5 56  label="Prod hierarchy"
   field  price_list         S3    3 52  label="Price list"
   field  unit_exp           S1    8 52  label="In this unit (Y/N)"
 end

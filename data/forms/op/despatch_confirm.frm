@@ -103,7 +103,7 @@ form add_service title="Add a service to the order"
   field  service_code      S20   2 20  label="Service"
   field  service_desc      -S40  2 41
   field  quantity          N20.2 4 20  label="Quantity"
-  field  unit              -S12  4 42  label="Unit"
+  field  unit              -S12  4 46  label="Unit"
   field  short_desc        S20   5 20  label="Description"
   field  long_desc         S40   6 20  label="Long description"
   field  cost              N20.2 7 20  label="Cost"

@@ -3,7 +3,7 @@ form unit_details title="Selling unit"
   field stock_unit  -S6    2 20  label="Stock unit"
   field stock_qty   N20.   3 20  label="Stock quantity"
   field factor      -S20   5 20  label="Factor"
-  field operator    -S1    5 44  label="Operator"
+  field operator    -S1    5 50  label="Operator"
   field sell_unit   -S11   6 20  label="Selling unit"
   field sell_qty    -S20   7 20  label="Selling quantity"
 end

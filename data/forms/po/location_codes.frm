@@ -4,7 +4,7 @@
 # and the address of a location.
 form location_quantities title="Delivery location split"
   field  title                -S10 1 2
-  field  warehouse            -S2  1 14  label="Wh"
+  field  warehouse            -S2  1 16  label="Wh"
   field  product              -S20 1 20
   field  product_desc         -S20 1 42
   field  value_entered        -S14 2 14  label="To split"

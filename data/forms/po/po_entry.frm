@@ -11,7 +11,7 @@ end
 
 form discounts title="Discounts"
   field  disc_type_mess  -S30  1 2
-  field  disc_unit       -S6   1 34 label="Unit"
+  field  disc_unit       -S6   1 38 label="Unit"
   field  break_mess      -S20  2 4
   field  perc_mess       -S20  2 26
   field  qty_pointer     -S1   3 2  array=9
@@ -189,7 +189,7 @@ form line_details_pr title="Line details"
   field  ponlacc           S16   20 16 label="Account"
   field  pa_proj_code      S20   20 42 label="Project"
   field  pa_exprev_code    S20   12 48 label="Exp/rev"
-  field  project_code      -S20  10 40 label="Project"
+  field  project_code      -S20  10 48 label="Project"
   field  total_value       -S20  21 16 label="Order total"
   field  local_value       -S20  21 56 label="Base total"
 end

@@ -32,7 +32,7 @@ form po_header title="Purchase order"
   field  status_msg        -S30  5 18
   field  held              -S1   6 16 label="Held"
   field  held_msg          -S30  6 18
-  field  contract          -S10  6 56 optional label="Contract"
+  field  contract          -S10  6 60 optional label="Contract"
   field  include_mrp       -S12  7 2  optional
   field  mrp_flag          -S1   7 16 optional
   field  mrp_firm_prompt   -S12  7 30 optional

@@ -20,6 +20,6 @@ form tickover title="Printing the card"
   field  card               -S7   18 24 label="Card"
   field  status             -S30  19 24 label="Step"
   field  stock              -S20  20 24 label="Product"
-  field  batch              -S10  20 50 label="Batch"
+  field  batch              -S10  20 51 label="Batch"
   field  status2            -S40  21 2
 end
