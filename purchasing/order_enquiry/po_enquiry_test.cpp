@@ -657,6 +657,25 @@ TEST_P(PoEnquiry, ThePrintListsTheOrderAndItsLines) {
     EXPECT_NE(newest.find("7.50"), std::string::npos) << newest;
 }
 
+// The newest spooled text document of the company, in lines.
+std::vector<std::string> newest_document(const std::string& company) {
+    std::filesystem::path newest;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(temp_company()->root() / company / "spool", ec))
+        if (e.path().extension() == ".txt" &&
+            (newest.empty() || std::atol(e.path().filename().c_str()) > std::atol(newest.filename().c_str())))
+            newest = e.path();
+    std::vector<std::string> lines;
+    if (newest.empty()) return lines;
+    const std::string text = common_test::slurp(newest);
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
 // The order's print is read on the clerk's 80 columns: no line is wider,
 // and each figure of a line ends under the end of its heading.
 TEST_P(PoEnquiry, TheOrderPrintFitsEightyColumnsWithItsFiguresUnderTheirHeadings) {
@@ -664,20 +683,10 @@ TEST_P(PoEnquiry, TheOrderPrintFitsEightyColumnsWithItsFiguresUnderTheirHeadings
     put_line(line("PR2", 1, "WIDEPRODUCT", 1234.5, 17, 2.5));
     const child_result r = run_clean("F10\nF1\n", {"", "PR2"});
     EXPECT_EQ(r.status, 0) << r.transcript;
-    std::filesystem::path newest;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(temp_company()->root() / company() / "spool", ec))
-        if (e.path().extension() == ".txt" &&
-            (newest.empty() || std::atol(e.path().filename().c_str()) > std::atol(newest.filename().c_str())))
-            newest = e.path();
-    ASSERT_FALSE(newest.empty());
-    const std::string text = common_test::slurp(newest);
-    std::vector<std::string> lines;
-    for (size_t at = 0; at < text.size();) {
-        const size_t end = text.find('\n', at);
-        lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
-        at = end == std::string::npos ? text.size() : end + 1;
-    }
+    const std::vector<std::string> lines = newest_document(company());
+    ASSERT_FALSE(lines.empty());
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
     for (const std::string& l : lines) EXPECT_LE(l.size(), 80u) << l << "\n" << text;
     // The end of a word in a line, npos when the line lacks it.
     const auto end_of = [](const std::string& l, const std::string& word) {
@@ -740,25 +749,6 @@ TEST_P(PoEnquiry, LabelsStandClearOfTheValuesBeforeThem) {
         ASSERT_FALSE(c.screen.empty()) << c.name << "\n" << order_screen.transcript << product_list.transcript;
         for (const char* shown : c.shown) EXPECT_NE(c.screen.find(shown), std::string::npos) << shown << "\n" << c.screen;
     }
-}
-
-// The newest spooled text document of the company, in lines.
-std::vector<std::string> newest_document(const std::string& company) {
-    std::filesystem::path newest;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(temp_company()->root() / company / "spool", ec))
-        if (e.path().extension() == ".txt" &&
-            (newest.empty() || std::atol(e.path().filename().c_str()) > std::atol(newest.filename().c_str())))
-            newest = e.path();
-    std::vector<std::string> lines;
-    if (newest.empty()) return lines;
-    const std::string text = common_test::slurp(newest);
-    for (size_t at = 0; at < text.size();) {
-        const size_t end = text.find('\n', at);
-        lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
-        at = end == std::string::npos ? text.size() : end + 1;
-    }
-    return lines;
 }
 
 // The prints of the lists (by product, supplier, alpha code and project)

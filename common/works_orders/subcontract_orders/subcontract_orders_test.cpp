@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,13 @@ TEST(SubcontractOrders, OperationsAreGroupedAndNumbered) {
     }
 }
 
+// What was ordered and what was refused is read on the clerk's 80
+// columns.
+void expect_within_80_columns(const std::string& print) {
+    std::istringstream lines(print);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line << "\n" << print;
+}
+
 // A fixed price of 0 is refused: logged on the system log, announced once
 // by "no_po_details", and left to be ordered. A blank service is ordered
 // as state "3" and shows on the error print; a service not on file as "2".
@@ -182,6 +190,7 @@ TEST(SubcontractOrders, RefusedAndFailingOperationsStayToBeOrdered) {
     EXPECT_NE(print.find("No service code on the operation"), std::string::npos) << print;
     EXPECT_NE(print.find("The service is not on file"), std::string::npos) << print;
     EXPECT_NE(print.find("Lines ordered:    0"), std::string::npos) << print;
+    expect_within_80_columns(print);
 }
 
 // The program's caller "SC" counts what it read and raised on the form;
@@ -207,6 +216,7 @@ TEST(SubcontractOrders, TheCallerDecidesCountsAndPrints) {
     EXPECT_NE(print.find("WO000001  010"), std::string::npos) << print;
     EXPECT_NE(print.find("999999"), std::string::npos) << print;
     EXPECT_NE(print.find("Lines ordered:    1"), std::string::npos) << print;
+    expect_within_80_columns(print);
 }
 
 // An operation held by another clerk: a run without a clerk waits for it
