@@ -68,7 +68,9 @@ int porecp_reservation_write(int handle, const char* transaction);
 // or takes over the reservation of a clerk whose program has ended (a
 // run-log line says so), and keeps it held by a record lock through a
 // handle of its own until porecp_reservation_remove or the process ends.
-// 0 when held; 1 when the number has lines or a live clerk holds it;
+// A number with lines whose clerk's program ended is completed (its
+// reservation erased, a run-log line). 0 when held; 1 when the number has
+// lines or a live clerk holds it;
 // another negative status when it could not be written (nothing written).
 int porecp_reservation_take(int handle, const char* transaction);
 // True when transaction has lines, or a reservation that a live clerk

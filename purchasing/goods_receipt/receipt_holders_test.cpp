@@ -125,20 +125,34 @@ TEST(GoodsReceiptHolders, AReservationIsRefusedOnlyWhileItsHolderRuns) {
 }
 
 // A clerk killed after a line was saved leaves a receipt, not a free
-// number: the number stays used, and its lines are left alone.
+// number: the number stays used and its lines are left alone; its
+// reservation, which nobody can now end, goes once its clerk is known to
+// have ended, so that the receipt stands complete. A running clerk's
+// receipt keeps its reservation.
 TEST(GoodsReceiptHolders, ANumberWithLinesStaysUsedWhenItsHolderIsKilled) {
-    grn_company co;
-    co.set_key("POLASTREC", "00049");
-    reservation_holder holder(true);
-    ASSERT_TRUE(holder.held());
-    holder.kill_now();
-    const int h = porecp_open(1);
-    EXPECT_TRUE(porecp_number_taken(h, "Q00050"));
-    EXPECT_EQ(porecp_reservation_take(h, "Q00050"), 1);
-    char next[8] = "";
-    ASSERT_TRUE(porecp_next_number(h, next));
-    EXPECT_STREQ(next, "Q00051");
-    EXPECT_EQ(records_of(co, false), (std::vector<std::string>{"Q00050*", "Q00050"}));
+    set_runlog_sink(log_to_test);
+    msg_set_application("po", "purchase_receipts");
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "holder killed" : "holder running");
+        grn_company co;
+        co.set_key("POLASTREC", "00049");
+        reservation_holder holder(true);
+        ASSERT_TRUE(holder.held());
+        if (killed) holder.kill_now();
+        const int h = porecp_open(1);
+        run_log().clear();
+        EXPECT_TRUE(porecp_number_taken(h, "Q00050"));
+        EXPECT_EQ(porecp_reservation_take(h, "Q00050"), 1);
+        char next[8] = "";
+        ASSERT_TRUE(porecp_next_number(h, next));
+        EXPECT_STREQ(next, "Q00051");
+        const std::vector<std::string> left = killed ? std::vector<std::string>{"Q00050"}
+                                                     : std::vector<std::string>{"Q00050*", "Q00050"};
+        EXPECT_EQ(records_of(co, false), left);
+        EXPECT_EQ(run_log(),
+                  killed ? "Receipt Q00050 was left by a terminal that has ended: its lines stand as received\n" : "");
+    }
+    set_runlog_sink(nullptr);
 }
 
 // At the real program: a clerk in a tmux pane took 00042 by F6 and F9

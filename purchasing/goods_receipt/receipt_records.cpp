@@ -261,6 +261,20 @@ bool reservation_held_by_a_clerk(const char* transaction) {
     return status != 0 && status != MISSING;
 }
 
+// A receipt whose clerk's program ended after some of its lines were
+// saved keeps them and its reservation: nobody can carry it on, so its
+// reservation goes (the run log says so) and the receipt stands complete,
+// as its end would have left it. One whose clerk lives is left alone.
+void left_receipt_complete(int handle, const char* transaction) {
+    porecp2_row first{};
+    if (!porecp_read(handle, transaction, 0, first, nullptr)) return;
+    if (std::string(rtrim(field_text(first.supp_no))) != "dummy") return;
+    if (!held_row_is_held(reservation_name(transaction).c_str()) && reservation_hold(transaction) != 0) return;
+    dbi_discrete_beginx();
+    const bool removed = porecp_reservation_remove(handle, transaction);
+    if (dbi_discrete_commitx() >= 0 && removed) runlog_write(fmsg("left_receipt_completed", rtrim(transaction)));
+}
+
 }  // namespace
 
 int porecp_reservation_take(int handle, const char* transaction) {
@@ -270,7 +284,10 @@ int porecp_reservation_take(int handle, const char* transaction) {
     // at again; each turn ends unless another process changed them.
     for (int turn = 0; turn < 3; ++turn) {
         const number_state state = number_state_of(handle, t.c_str());
-        if (state == number_state::used) return 1;
+        if (state == number_state::used) {
+            left_receipt_complete(handle, t.c_str());
+            return 1;
+        }
         if (state == number_state::reserved) {
             const int status = reservation_hold(t.c_str());
             if (status == LOCKED) return 1;
@@ -278,7 +295,7 @@ int porecp_reservation_take(int handle, const char* transaction) {
             if (status < 0) return status;
             // Its holder may have written a line before it ended.
             if (number_state_of(handle, t.c_str()) != number_state::reserved) {
-                held_row_let_go(reservation_name(t.c_str()).c_str());
+                left_receipt_complete(handle, t.c_str());
                 return 1;
             }
             runlog_write(fmsg("reservation_taken_over", rtrim(t)));
