@@ -4,9 +4,11 @@
 // line, in either form of the receipt table and at the real program.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -153,6 +155,58 @@ TEST(GoodsReceiptHolders, ANumberWithLinesStaysUsedWhenItsHolderIsKilled) {
                   killed ? "Receipt Q00050 was left by a terminal that has ended: its lines stand as received\n" : "");
     }
     set_runlog_sink(nullptr);
+}
+
+// Clerks who accept one number at the same moment: exactly one holds it,
+// every other is refused, and the number keeps one reservation, in
+// either form of the table (the narrow one's key takes duplicates).
+TEST(GoodsReceiptHolders, ClerksAskingAtOnceGetTheNumberOnce) {
+    constexpr int CLERKS = 4;
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "wide" : "narrow");
+        grn_company co;
+        if (wide) {
+            co.install({"DA0526"});
+            ASSERT_TRUE(co.projects_seen({"DA0526"}));
+        }
+        // Each clerk waits for the word, so that all ask at once, tells its
+        // answer and then holds what it took until the test has looked.
+        int go[2], answers[2], done[2];
+        ASSERT_EQ(pipe(go), 0);
+        ASSERT_EQ(pipe(answers), 0);
+        ASSERT_EQ(pipe(done), 0);
+        dbi_shutdown();
+        std::vector<pid_t> clerks;
+        for (int i = 0; i < CLERKS; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                close(go[1]);
+                close(answers[0]);
+                close(done[1]);
+                db_company_open("pe");
+                char c = 0;
+                if (read(go[0], &c, 1) != 1) _exit(2);
+                const char answer = static_cast<char>('0' + porecp_reservation_take(porecp_open(1), "Q00050"));
+                if (write(answers[1], &answer, 1) != 1) _exit(2);
+                while (read(done[0], &c, 1) > 0) {
+                }
+                _exit(0);
+            }
+            clerks.push_back(pid);
+        }
+        db_company_open("pe");
+        const std::string word(CLERKS, 'g');
+        ASSERT_EQ(write(go[1], word.data(), word.size()), static_cast<ssize_t>(word.size()));
+        close(answers[1]);
+        std::string told;
+        for (char c = 0; told.size() < CLERKS && read(answers[0], &c, 1) == 1;) told += c;
+        const std::vector<std::string> records = records_of(co, wide);
+        for (int fd : {go[0], go[1], answers[0], done[0], done[1]}) close(fd);
+        for (pid_t pid : clerks) waitpid(pid, nullptr, 0);
+        std::sort(told.begin(), told.end());
+        EXPECT_EQ(told, "0111");
+        EXPECT_EQ(records, std::vector<std::string>{"Q00050*"});
+    }
 }
 
 // At the real program: a clerk in a tmux pane took 00042 by F6 and F9

@@ -237,9 +237,13 @@ int reservation_write_held(int handle, const char* transaction) {
     status = reservation_hold(transaction);
     if (status < 0) {
         // A reservation nobody holds would be free to any clerk: it goes.
+        // One held by another clerk who wrote his first (the narrow key
+        // takes duplicates) makes the number his; a row of this one's
+        // that cannot go is taken for his when his receipt ends.
         const errcode_kept kept;
         porecp_reservation_remove(handle, transaction);
         dbi_discrete_commitx();
+        if (status == LOCKED) return DUPLICATE;
         return status == MISSING ? DBI_ERROR : status;
     }
     status = dbi_discrete_commitx();
@@ -275,14 +279,47 @@ void left_receipt_complete(int handle, const char* transaction) {
     if (dbi_discrete_commitx() >= 0 && removed) runlog_write(fmsg("left_receipt_completed", rtrim(transaction)));
 }
 
+// The key of the receipt-number series in use.
+const char* series_key() {
+    return std::string(rtrim(syskey_get("POLASTREC", "00"))) == "STOCK" ? "STLASTGRN" : "POLASTREC";
+}
+
+// Reservations are made one at a time, in the lock of the series key:
+// the narrow table's key takes duplicates, so that two clerks who asked
+// at the same moment would otherwise both write one and each think the
+// number his. Without the key, or while it stays held, they go on
+// without it (the wide table's unique key still keeps one).
+class reservation_turn {
+public:
+    reservation_turn() : sysdir_(dbi_open("sysdir.m", 1, 0, 1)) {
+        if (!sysdir_.ok()) return;
+        char key[16];
+        std::snprintf(key, sizeof key, "%s", series_key());
+        const errcode_kept kept;
+        sysdir_rec row{};
+        held_ = dbi_read_wait(sysdir_.get(), DBI_EQUAL, key, 1, &row, sizeof row, SERIES_WAIT_MS) >= 0;
+    }
+    ~reservation_turn() {
+        const errcode_kept kept;
+        if (held_) dbi_unlock(sysdir_.get(), 0);
+    }
+    reservation_turn(const reservation_turn&) = delete;
+    reservation_turn& operator=(const reservation_turn&) = delete;
+
+private:
+    dbi_handle sysdir_;
+    bool held_ = false;
+};
+
 }  // namespace
 
 int porecp_reservation_take(int handle, const char* transaction) {
     const std::string t = transaction_of(transaction);
     if (held_row_is_held(reservation_name(t.c_str()).c_str())) return 0;
+    const reservation_turn turn;
     // A number whose records go or come while it is looked at is looked
     // at again; each turn ends unless another process changed them.
-    for (int turn = 0; turn < 3; ++turn) {
+    for (int look = 0; look < 3; ++look) {
         const number_state state = number_state_of(handle, t.c_str());
         if (state == number_state::used) {
             left_receipt_complete(handle, t.c_str());
@@ -387,9 +424,8 @@ bool porecp_lookup(int handle, char* number) {
 }
 
 bool porecp_next_number(int handle, char* transaction) {
-    const bool stock_series = std::string(rtrim(syskey_get("POLASTREC", "00"))) == "STOCK";
-    const char* series = stock_series ? "STLASTGRN" : "POLASTREC";
-    const char letter = stock_series ? 'G' : 'Q';
+    const char* series = series_key();
+    const char letter = std::strcmp(series, "STLASTGRN") == 0 ? 'G' : 'Q';
     dbi_handle sysdir(dbi_open("sysdir.m", 1, 0, 1));
     // A store that gives way to another writer reads the series again.
     const int taken = take_giving_way([&] {
