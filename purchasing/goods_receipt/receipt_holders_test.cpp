@@ -210,46 +210,55 @@ TEST(GoodsReceiptHolders, ClerksAskingAtOnceGetTheNumberOnce) {
 }
 
 // At the real program: a clerk in a tmux pane took 00042 by F6 and F9
-// and stands on the receipt header; a second clerk types 00042.
+// and stands on the receipt header; a second clerk types 00042. Under
+// deferred updates the receipt is held by its lock row, not by a
+// reservation.
 TEST(GoodsReceiptHolders, AKilledClerksNumberIsTakenOverAtTheProgram) {
     const std::string tmux = terminal_pane::find_tmux();
     if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
     const std::string received = "=00042\nF9\nENTER\n=S001\nENTER\nENTER\nENTER\nENTER\nENTER\n=000125\nF9\n"
                                  "=6\nENTER\nF9\nF1\nF1\n";
-    for (const bool killed : {false, true}) {
-        SCOPED_TRACE(killed ? "first clerk killed" : "first clerk running");
-        grn_company co;
-        co.printed_order("000125", {{10, 0}});
-        terminal_pane pane(tmux, co.dir());
-        ASSERT_TRUE(pane.start(co.environment(), {VESTRAP_BIN, "vstr_porecp"}));
-        ASSERT_TRUE(pane.wait_for("F6 Next number")) << pane.screen();
-        pane.keys({"F6"});
-        ASSERT_TRUE(pane.wait_for("00042")) << pane.screen();
-        pane.keys({"F9"});
-        ASSERT_TRUE(pane.wait_for("F4 Receive all")) << pane.screen();
-        if (killed) {
-            const int pid = pane.program_pid();
-            ASSERT_GT(pid, 0);
-            kill(pid, SIGKILL);
-            EXPECT_NE(pane.status(), "exit=0\n");
-            if (env_text("VESTRA_BACKEND") == "pg") usleep(1500 * 1000);
-        }
-
-        const poord_result r = co.receipt(killed ? received : "=00042\nF9\nENTER\nF1\n", "second");
-        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
-        EXPECT_EQ(has(r.transcript, "POPUP already_used"), !killed) << r.transcript;
-        EXPECT_EQ(has(system_log(co), "Receipt Q00042 was held by a terminal that has ended: taken over"), killed)
-            << system_log(co);
-        // Taken over, the number is the second clerk's receipt of 6, its
-        // reservation gone; otherwise the first clerk's reservation stands.
-        EXPECT_EQ(records_of(co, false), killed ? std::vector<std::string>{"Q00042"}
-                                                : std::vector<std::string>{"Q00042*"});
-        EXPECT_EQ(+co.lines("000125").at(0).qty_received, killed ? 6 : 0);
-        if (!killed) {
-            pane.keys({"F1"});
+    for (const bool deferred : {false, true}) {
+        for (const bool killed : {false, true}) {
+            SCOPED_TRACE(std::string(deferred ? "deferred, " : "") +
+                         (killed ? "first clerk killed" : "first clerk running"));
+            grn_company co;
+            if (deferred) co.install({"DA0651", "DA0526"});
+            co.printed_order("000125", {{10, 0}});
+            terminal_pane pane(tmux, co.dir());
+            ASSERT_TRUE(pane.start(co.environment(), {VESTRAP_BIN, "vstr_porecp"}));
             ASSERT_TRUE(pane.wait_for("F6 Next number")) << pane.screen();
-            pane.keys({"F1"});
-            EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+            pane.keys({"F6"});
+            ASSERT_TRUE(pane.wait_for("00042")) << pane.screen();
+            pane.keys({"F9"});
+            ASSERT_TRUE(pane.wait_for("F4 Receive all")) << pane.screen();
+            if (killed) {
+                const int pid = pane.program_pid();
+                ASSERT_GT(pid, 0);
+                kill(pid, SIGKILL);
+                EXPECT_NE(pane.status(), "exit=0\n");
+                if (env_text("VESTRA_BACKEND") == "pg") usleep(1500 * 1000);
+            }
+
+            const poord_result r = co.receipt(killed ? received : "=00042\nF9\nENTER\nF1\n", "second");
+            EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+            const char* refusal = deferred ? "POPUP receipt_in_use" : "POPUP already_used";
+            EXPECT_EQ(has(r.transcript, refusal), !killed) << r.transcript;
+            EXPECT_EQ(has(system_log(co), "Receipt Q00042 was held by a terminal that has ended: taken over"), killed)
+                << system_log(co);
+            // Taken over, the number is the second clerk's receipt of 6, its
+            // reservation gone; otherwise the first clerk's holds it.
+            std::vector<std::string> left;
+            if (killed) left = {"Q00042"};
+            else if (!deferred) left = {"Q00042*"};
+            EXPECT_EQ(records_of(co, deferred), left);
+            EXPECT_EQ(+co.lines("000125").at(0).qty_received, killed ? 6 : 0);
+            if (!killed) {
+                pane.keys({"F1"});
+                ASSERT_TRUE(pane.wait_for("F6 Next number")) << pane.screen();
+                pane.keys({"F1"});
+                EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+            }
         }
     }
 }

@@ -1017,12 +1017,15 @@ bool receipt_header(porecp_run& r) {
                 continue;
             }
             dbi_discrete_beginx();
-            porech_claim(r.t.lock, r.rc.transaction);
+            const int claimed = porech_claim(r.t.lock, r.rc.transaction);
             dbi_discrete_commitx();
             if (!porech_lock(r.t.lock, r.rc.transaction)) {
                 fpopmsg("receipt_in_use", r.rc.transaction);
                 continue;
             }
+            // Every end of a receipt erases its row: one found, and had,
+            // is left by a clerk whose program ended.
+            if (claimed == DUPLICATE) runlog_write(fmsg("reservation_taken_over", r.rc.transaction));
             porecp2_row first{};
             if (porecp_read(r.t.receipt, r.rc.transaction, 0, first, nullptr)) {
                 r.rc.continued = true;
