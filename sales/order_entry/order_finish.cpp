@@ -303,8 +303,9 @@ void back_order_offer(opord_run& r, finish_state& st) {
 
 // The serial numbers of pick confirmation: F8 enters them, F9 is accepted
 // once they are complete (or OPSNBLANK is "BLANK"). The keys read here do
-// not count as the clerk's last key.
-void serial_step(const std::string& number) {
+// not count as the clerk's last key. The numbers entered are stored
+// before the keys are asked again.
+void serial_step(opord_run& r, const std::string& number) {
     if (!stock_po_serials_on() || !opserial_needed(number.c_str())) return;
     const int kept_fn = fnkey, kept_got = gotkey;
     const bool blank_ok = rtrim(syskey_get("OPSNBLANK", "10")) == "BLANK";
@@ -312,6 +313,7 @@ void serial_step(const std::string& number) {
         const int k = key_line("list_89", {8, 9});
         if (k == 8) {
             opserial_enter(number.c_str());
+            opord_commit_point(r);
             continue;
         }
         if (k == 9 && (blank_ok || opserial_complete(number.c_str()))) break;
@@ -324,7 +326,7 @@ void serial_step(const std::string& number) {
 // Pick confirmation: serials, the ship note, then the last key decides.
 void pick_confirmation_choice(opord_run& r, finish_state& st) {
     ophead_row& h = r.o.header;
-    serial_step(opord_text(h.order_number, 10));
+    serial_step(r, opord_text(h.order_number, 10));
     if (h.status[0] == '6') {
         gotkey = 0;
         int choice = 0;
