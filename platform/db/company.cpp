@@ -495,6 +495,7 @@ list_sign sign_of(const std::string& file) {
 // The installed projects as last read, the sign of the file they were read
 // from, when they were read and when the file was looked at last.
 struct project_list {
+    std::string dir;  // the company's folder the file is in
     std::string file;
     bool read = false;
     list_sign sign;
@@ -563,13 +564,16 @@ int IsProjectInstalled(int project) {
         errcode = saved;
         return 0;
     }
-    const std::string file = company_dir + "projects";
+    // Asked hundreds of times a line: within the look-again time the
+    // answer costs no more than a comparison of the company's folder.
     const auto now = std::chrono::steady_clock::now();
-    if (c.read && file == c.file && now - c.looked < kLookAgain) {
+    if (c.read && now - c.looked < kLookAgain && c.dir == company_dir) {
         errcode = saved;
         return c.projects.count(project) ? 1 : 0;
     }
+    const std::string file = company_dir + "projects";
     c.looked = now;
+    c.dir = company_dir;
     const list_sign sign = sign_of(file);
     if (!c.read || file != c.file || !(sign == c.sign) || sign_unsure(c)) {
         c.file = file;

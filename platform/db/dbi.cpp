@@ -191,12 +191,30 @@ int read_equal_locked_at(dbi_handle_rec* h, int k, std::string_view want, int64_
 constexpr size_t kept_max_rows = 4096;
 constexpr size_t kept_max_bytes = 4 * 1024 * 1024;
 
+void kept_let_go(store_table* t) {
+    t->kept.clear();
+    t->kept_bytes = 0;
+    t->written.clear();
+}
+
+// True when the kept row at (key k, its bytes) still answers a read: no
+// row-changing write other than those followed, and no followed change
+// since the read of the row it names; a missing key, or the first row of a
+// key that many rows share, also no write or rewrite since.
+bool kept_current(const store_table* t, const kept_row& r, int k) {
+    if (r.writes != t->kept_writes) return false;
+    if ((r.status != 0 || !t->layout.keys[static_cast<size_t>(k - 1)].unique) && r.seq < t->grown_seq) return false;
+    if (r.status != 0) return true;
+    const auto w = t->written.find(r.id);
+    return w == t->written.end() || w->second <= r.seq;
+}
+
 // Finds the row of key k equal to want, as store_table::equal does. While
 // serial (the store's sole_writer_serial) is not 0 no other process can
 // change the store, so that a row read under it is served again, without
-// the store, until this process writes the table, takes a transaction
-// back or another process may have committed. A handle's own filters or
-// SQL view decide which rows it sees: its reads go to the store.
+// the store, until this process changes it (or the table otherwise), takes
+// a transaction back or another process may have committed. A handle's own
+// filters or SQL view decide which rows it sees: its reads go to the store.
 int equal_kept(dbi_handle_rec* h, int k, std::string_view want, uint64_t serial, int64_t& id) {
     store_table* t = h->table;
     db_store* store = h->ref.se->store.get();
@@ -206,7 +224,7 @@ int equal_kept(dbi_handle_rec* h, int k, std::string_view want, uint64_t serial,
     const uint64_t undone = h->ref.se->undone;
     if (auto it = t->kept.find(at); it != t->kept.end()) {
         const kept_row& r = it->second;
-        if (r.serial == serial && r.writes == t->own_writes && r.undone == undone) {
+        if (r.serial == serial && r.undone == undone && kept_current(t, r, k)) {
             id = r.id;
             if (r.status == 0) std::memcpy(h->row.data(), r.row.data(), h->row.size());
             return errcode = r.status;
@@ -214,15 +232,13 @@ int equal_kept(dbi_handle_rec* h, int k, std::string_view want, uint64_t serial,
     }
     const int st = store->equal(t, k, want, id, h->row.data());
     if (st != 0 && st != MISSING) return st;
-    if (t->kept.size() >= kept_max_rows || t->kept_bytes >= kept_max_bytes) {
-        t->kept.clear();
-        t->kept_bytes = 0;
-    }
+    if (t->kept.size() >= kept_max_rows || t->kept_bytes >= kept_max_bytes) kept_let_go(t);
     kept_row& r = t->kept[at];
     t->kept_bytes -= r.row.size();
     r.serial = serial;
-    r.writes = t->own_writes;
+    r.writes = t->kept_writes;
     r.undone = undone;
+    r.seq = t->write_seq;
     r.status = st;
     r.id = st == 0 ? id : 0;
     if (st == 0) r.row.assign(h->row.begin(), h->row.end());
@@ -410,6 +426,39 @@ int check_writable(const dbi_handle_rec* h) {
     return h->writable ? 0 : dbi_failm("db_read_only", h->ref.abs);
 }
 
+// The kept rows after this process changed row id of the handle's table
+// (row: its bytes now, h->keys its keys; null: erased) with status st:
+// the row is kept under each of its unique keys, so that a row read again
+// after its write needs no read of the store; a failed change, or one
+// through an SQL view, lets the table's kept rows go.
+void kept_follow(dbi_handle_rec* h, int64_t id, const unsigned char* row, int st) {
+    store_table* t = h->sql_base ? h->sql_base : h->table;
+    if (st != 0 || h->sql_base) {
+        ++t->kept_writes;
+        return;
+    }
+    if (t->written.size() >= kept_max_rows) kept_let_go(t);
+    t->written[id] = ++t->write_seq;
+    if (!row) return;
+    t->grown_seq = t->write_seq;
+    const uint64_t serial = h->ref.se->store->sole_writer_serial();
+    const auto& keys = t->layout.keys;
+    for (size_t k = 0; k < keys.size(); ++k) {
+        if (serial == 0 || !keys[k].unique) continue;
+        if (t->kept.size() >= kept_max_rows || t->kept_bytes >= kept_max_bytes) kept_let_go(t);
+        kept_row& r = t->kept[locked_at_key(h, static_cast<int>(k + 1), h->keys[k])];
+        t->kept_bytes -= r.row.size();
+        r.serial = serial;
+        r.writes = t->kept_writes;
+        r.undone = h->ref.se->undone;
+        r.seq = t->write_seq;
+        r.status = 0;
+        r.id = id;
+        r.row.assign(row, row + t->layout.reclen);
+        t->kept_bytes += r.row.size();
+    }
+}
+
 // Rewrites (row given) or erases (row null) the handle's current row.
 int change_current(dbi_handle_rec* h, const unsigned char* row) {
     if (h->current == 0) return dbi_failm("db_no_current", h->ref.abs);
@@ -426,7 +475,7 @@ int change_current(dbi_handle_rec* h, const unsigned char* row) {
     if (!se->locks.row_acquire(h->table->id, id)) return errcode = LOCKED;
     int st = txn_prepare_write(se);
     ++se->changes;
-    table_written(h);
+    ++(h->sql_base ? h->sql_base : h->table)->own_writes;
     if (st >= 0) {
         if (row) {
             all_keys(h, row);
@@ -436,6 +485,7 @@ int change_current(dbi_handle_rec* h, const unsigned char* row) {
         }
         txn_write_done();
     }
+    kept_follow(h, id, row, st);
     if (st < 0) {
         se->locks.row_release(h->table->id, id);
         return errcode = st;
@@ -508,7 +558,11 @@ table_mark dbi_table_mark(int handle) {
     return {h->ref.se->store->sole_writer_serial(), t->id, t->own_writes, h->ref.se->undone};
 }
 
-void table_written(dbi_handle_rec* h) { ++(h->sql_base ? h->sql_base : h->table)->own_writes; }
+void table_written(dbi_handle_rec* h) {
+    store_table* t = h->sql_base ? h->sql_base : h->table;
+    ++t->own_writes;
+    ++t->kept_writes;
+}
 
 void handles_close_table(store_entry* se, const std::string& name) {
     for (size_t i = 0; i < handles.size(); ++i) {
@@ -658,9 +712,10 @@ int dbi_write(int handle, const void* buffer, int length, int) {
     all_keys(h, row);
     int64_t id = 0;
     ++h->ref.se->changes;
-    table_written(h);
+    ++(h->sql_base ? h->sql_base : h->table)->own_writes;
     const int st = h->ref.se->store->insert(h->table, row, h->keys, id);
     txn_write_done();
+    kept_follow(h, id, row, st);
     return errcode = st;
 }
 

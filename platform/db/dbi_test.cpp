@@ -1,6 +1,7 @@
 // The table calls against a temporary company: opening and closing, keyed
 // reads and positions, writes, filters.
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -314,6 +315,80 @@ TEST_P(Dbi, ARewriteIsFoundByTheKeysItChangedAndKept) {
         EXPECT_EQ(count("rk.t"), 1);
         ASSERT_EQ(dbi_drop("rk.t", 0, 0), 0);
     }
+}
+
+// Inside a transaction a process reads back what it wrote itself, by every
+// key: the data it rewrote, a key it gave or took away, the first row of a
+// key many rows share, a row it added where it had found none, a row it
+// erased; and once the transaction is taken back, the rows as they were.
+TEST_P(Dbi, ATransactionReadsBackEachRowItChangedByEveryKey) {
+    make_table("own.t");
+    ASSERT_EQ(put("own.t", "A", "x", "a0"), 0);
+    ASSERT_EQ(put("own.t", "B", "y", "b0"), 0);
+    const int h = dbi_open("own.t", 1, 0, 1);
+    // The data of the row of key k, "-" when there is none.
+    const auto data = [&](int k, const char* key) {
+        char kb[32] = {};
+        std::snprintf(kb, sizeof kb, "%s", key);
+        char buf[40] = {};
+        const int st = dbi_read(h, DBI_EQUAL, kb, k, 0, buf, 40);
+        return st == 0 ? std::string(buf + 20) : st == MISSING ? std::string("-") : "status " + std::to_string(st);
+    };
+    const auto rewrite = [&](const char* k1, const char* k2, const char* d) {
+        char kb[32] = {};
+        std::snprintf(kb, sizeof kb, "%s", k1);
+        char buf[40] = {};
+        if (dbi_read(h, DBI_EQUAL, kb, 1, 1, buf, 40) != 0) return false;
+        const std::string r = row(k1, k2, d);
+        return dbi_rewrt(h, r.data(), 40, 1) == 0;
+    };
+    const auto erase = [&](const char* k1) {
+        char kb[32] = {};
+        std::snprintf(kb, sizeof kb, "%s", k1);
+        char buf[40] = {};
+        return dbi_read(h, DBI_EQUAL, kb, 1, 1, buf, 40) == 0 && dbi_erase(h, 1) == 0;
+    };
+    const auto insert = [&](const char* k1, const char* k2, const char* d) {
+        const std::string r = row(k1, k2, d);
+        return dbi_write(h, r.data(), 40, 0) == 0;
+    };
+    struct read_case {
+        int key;
+        const char* value;
+        const char* data;
+    };
+    struct step {
+        const char* what;
+        std::function<bool()> change;
+        std::vector<read_case> reads;
+    };
+    const std::vector<read_case> before = {{1, "A", "a0"}, {1, "B", "b0"}, {1, "C", "-"},
+                                           {2, "x", "a0"}, {2, "y", "b0"}, {2, "w", "-"}, {2, "z", "-"}};
+    const step steps[] = {
+        {"read before any change", [] { return true; }, before},
+        {"the data rewritten", [&] { return rewrite("A", "x", "a1"); }, {{1, "A", "a1"}, {2, "x", "a1"}}},
+        {"a shared key given", [&] { return rewrite("A", "w", "a2"); }, {{1, "A", "a2"}, {2, "x", "-"}, {2, "w", "a2"}}},
+        {"the same key given to a later row", [&] { return rewrite("B", "w", "b1"); },
+         {{1, "B", "b1"}, {2, "y", "-"}, {2, "w", "a2"}}},
+        {"the first row's key taken away", [&] { return rewrite("A", "v", "a3"); }, {{2, "w", "b1"}, {2, "v", "a3"}}},
+        {"a row added where none was", [&] { return insert("C", "z", "c0"); }, {{1, "C", "c0"}, {2, "z", "c0"}}},
+        {"a row erased", [&] { return erase("B"); }, {{1, "B", "-"}, {2, "w", "-"}, {1, "C", "c0"}}},
+        {"a row added again under an erased key", [&] { return insert("B", "w", "b2"); },
+         {{1, "B", "b2"}, {2, "w", "b2"}}},
+    };
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(dbi_beginx(), 0);
+        for (const step& s : steps) {
+            SCOPED_TRACE(std::string(s.what) + (round ? " (again)" : ""));
+            ASSERT_TRUE(s.change()) << dbi_errmsg();
+            for (int pass = 0; pass < 2; ++pass)  // the second read is served as the first
+                for (const read_case& r : s.reads) EXPECT_EQ(data(r.key, r.value), r.data) << r.key << " " << r.value;
+        }
+        ASSERT_EQ(dbi_abortx(), 0);
+        SCOPED_TRACE("taken back");
+        for (const read_case& r : before) EXPECT_EQ(data(r.key, r.value), r.data) << r.key << " " << r.value;
+    }
+    dbi_close(h, 0);
 }
 
 TEST_P(Dbi, AScanSeesTheRowsItsOwnProcessWroteAtOnce) {

@@ -41,6 +41,7 @@ struct kept_row {
     uint64_t serial = 0;  // db_store::sole_writer_serial at the read
     uint64_t writes = 0;  // store_table::own_writes at the read
     uint64_t undone = 0;  // store_entry::undone at the read
+    uint64_t seq = 0;     // store_table::write_seq at the read
     int status = 0;       // 0 or MISSING
     int64_t id = 0;
     std::vector<unsigned char> row;
@@ -64,6 +65,18 @@ struct store_table {
     // table and its transactions taken back are where they were.
     std::unordered_map<std::string, kept_row> kept;
     size_t kept_bytes = 0;
+    // The kept rows follow the writes, rewrites and erases of single rows
+    // this process makes through the runtime; every other change of the
+    // table's rows (emptying, SQL changes, a failed write) counts here and
+    // lets them all go.
+    uint64_t kept_writes = 0;
+    // The followed changes: a sequence number per change, the last change
+    // of each row written or erased, and the last write or rewrite (after
+    // which a key kept as missing, or a key that many rows share, may have
+    // another answer).
+    uint64_t write_seq = 0;
+    std::unordered_map<int64_t, uint64_t> written;
+    uint64_t grown_seq = 0;
     virtual ~store_table() = default;
 };
 

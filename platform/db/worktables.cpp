@@ -73,6 +73,7 @@ int dbi_drop(const char* path, int keep, int) {
     }
     ++ref.se->changes;
     ++t->own_writes;
+    ++t->kept_writes;
     st = ref.se->store->drop(ref.name, keep != 0);
     txn_write_done();
     ref.se->locks.table_release(id, !keep);

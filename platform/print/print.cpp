@@ -38,6 +38,12 @@ struct binding {
     bool copied = false;
     std::string copy;
     std::string format;
+    // Whether a form held when the field was last bound shows it, and the
+    // forms it was looked for in: a document binds the same fields by name
+    // for each of its lines.
+    bool found = false;
+    std::vector<const print_form*> looked_in;
+    unsigned generation = 0;
 };
 
 using value_key = std::pair<std::string, int>;
@@ -135,12 +141,6 @@ std::string binding_text(const binding& b) {
     return print_format_value(b.ref, b.format);
 }
 
-bool section_has(const print_section& s, const std::string& name) {
-    for (const print_field& f : s.fields)
-        if (f.name == name) return true;
-    return false;
-}
-
 // The texts of the first count bound fields (all for -1); with only, of
 // those that section shows.
 value_map bound_values(int count, const print_section* only = nullptr) {
@@ -148,7 +148,7 @@ value_map bound_values(int count, const print_section* only = nullptr) {
     const size_t n = count < 0 ? bindings.size() : std::min(bindings.size(), static_cast<size_t>(count));
     for (size_t i = 0; i < n; ++i) {
         const binding& b = bindings[i];
-        if (b.set && (!only || section_has(*only, b.name))) v[{b.name, b.element}] = binding_text(b);
+        if (b.set && (!only || only->has_field(b.name))) v[{b.name, b.element}] = binding_text(b);
     }
     return v;
 }
@@ -455,15 +455,26 @@ int bind_field(int number, std::string_view name, int row, const field_ref& valu
     if (number < 1 || static_cast<size_t>(number) > max_fields) return -1;
     if (bindings.size() < static_cast<size_t>(number)) bindings.resize(static_cast<size_t>(number));
     binding& b = bindings[static_cast<size_t>(number - 1)];
-    b = binding{};
+    const bool same_name = b.set && b.name == name;
     b.set = true;
-    b.name = std::string(name);
+    b.name.assign(name);
     b.element = row < 0 ? 0 : row;
     b.ref = value;
-    b.format = std::string(format);
-    for (const print_form* f : form_holder().forms)
-        if (f->field(name)) return 0;
-    return -1;
+    b.copied = false;
+    b.copy.clear();
+    b.format.assign(format);
+    const std::vector<const print_form*>& forms = form_holder().forms;
+    if (!same_name || b.generation != print_forms_generation() || b.looked_in != forms) {
+        b.found = false;
+        for (const print_form* f : forms)
+            if (f->field(name)) {
+                b.found = true;
+                break;
+            }
+        b.looked_in = forms;
+        b.generation = print_forms_generation();
+    }
+    return b.found ? 0 : -1;
 }
 
 void fill_info(const print_field& f, field_info* info, const print_form& form) {
@@ -669,7 +680,7 @@ int usefield_text(int number, std::string_view name, int element, std::string_vi
     if (number >= 1 && static_cast<size_t>(number) <= bindings.size()) {
         binding& b = bindings[static_cast<size_t>(number - 1)];
         b.copied = true;
-        b.copy = std::string(text);
+        b.copy.assign(text);
     }
     return r;
 }

@@ -309,6 +309,16 @@ const print_field* print_form::field(std::string_view n) const {
     return it == index_.first.end() ? nullptr : it->second;
 }
 
+bool print_section::has_field(std::string_view n) const {
+    if (index_.fields != fields.data() || index_.count != fields.size()) {
+        index_.names.clear();
+        for (const print_field& f : fields) index_.names.emplace(f.name, true);
+        index_.fields = fields.data();
+        index_.count = fields.size();
+    }
+    return index_.names.count(n) != 0;
+}
+
 bool print_form::field_limits(std::string_view n, int* first, int* last) const {
     bool found = false;
     int lo = 0, hi = 0;
@@ -352,7 +362,16 @@ const print_form* print_form_find(std::string_view name) {
     return general;
 }
 
-void print_forms_reload() { cat() = catalogue{}; }
+namespace {
+unsigned generation = 0;
+}
+
+void print_forms_reload() {
+    cat() = catalogue{};
+    ++generation;
+}
+
+unsigned print_forms_generation() { return generation; }
 
 const std::vector<std::string>& print_forms_errors() {
     ensure_loaded();

@@ -52,6 +52,28 @@ struct print_section {
     int at = 0;    // page line the section starts on, 0 for anywhere
     int upto = 0;  // last page line it may use, 0 for the page's end
     int height() const { return static_cast<int>(text.size()); }
+    // True when the section shows a field of that name.
+    bool has_field(std::string_view name) const;
+
+private:
+    // The names of the fields, made on the first look-up: each print of a
+    // document's line asks it for every field the program bound. A copy
+    // starts without one, as its entries point into the section it was
+    // made from.
+    struct name_index {
+        std::unordered_map<std::string_view, bool> names;
+        const print_field* fields = nullptr;
+        size_t count = 0;
+        name_index() = default;
+        name_index(const name_index&) {}
+        name_index& operator=(const name_index&) {
+            names.clear();
+            fields = nullptr;
+            count = 0;
+            return *this;
+        }
+    };
+    mutable name_index index_;
 };
 
 struct print_form {
@@ -102,4 +124,7 @@ const print_form* print_form_find(std::string_view name);
 // Drops the loaded catalogue (after VESTRA_HOME changed); the faults found
 // while loading are returned by print_forms_errors.
 void print_forms_reload();
+// A number that changes each time the catalogue is dropped, so that what a
+// caller found in a form it holds is known to be of the forms now loaded.
+unsigned print_forms_generation();
 const std::vector<std::string>& print_forms_errors();

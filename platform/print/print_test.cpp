@@ -188,6 +188,52 @@ TEST_F(Print, BoundFieldsAreReadWhenTheSectionPrintsInBindingOrder) {
               "changed |bee  |  12  |c2    |\n");
 }
 
+// A binding answers for the forms held when it is made, though the same
+// number is bound to the same name line after line; a value bound by
+// pointer after a text prints the pointer's value.
+TEST_F(Print, ABindingAnswersForTheFormsHeldWhenItIsMade) {
+    forms(
+        "form with_a\nsection s\n|{a   }\n"
+        "form without_a\nsection t\n|{b   }\n");
+    ASSERT_GT(spoolopn(4, "t"), 0);
+    struct step {
+        const char* how;
+        const char* use;  // form taken up before the binding, or null
+        const char* end;  // form let go before the binding, or null
+        int answer;
+    };
+    const step steps[] = {
+        {"no form held", nullptr, nullptr, -1},
+        {"the form showing it taken up", "with_a", nullptr, 0},
+        {"another form taken up after it", "without_a", nullptr, 0},
+        {"the form showing it let go", nullptr, "with_a", -1},
+        {"taken up again", "with_a", nullptr, 0},
+    };
+    for (const step& s : steps) {
+        if (s.use) {
+            ASSERT_EQ(useprint(s.use), 0) << s.how;
+        }
+        if (s.end) {
+            ASSERT_EQ(endprint(s.end), 0) << s.how;
+        }
+        EXPECT_EQ(usefield_text(1, "a", 0, "text"), s.answer) << s.how;
+    }
+    char a[8] = "ptr";
+    EXPECT_EQ(usefield(1, "a", 0, a), 0);
+    ASSERT_EQ(printout("s"), 0);
+    EXPECT_EQ(usefield_text(1, "a", 0, "copy"), 0);
+    ASSERT_EQ(printout("s"), 0);
+    const int handle = print_current_spool();
+    // The catalogue read again: the binding looks at the forms now loaded.
+    ASSERT_EQ(endprint("with_a"), 0);
+    ASSERT_EQ(endprint("without_a"), 0);
+    forms("form with_a\nsection s\n|{c   }\n");
+    EXPECT_EQ(useprint("with_a"), 0);
+    EXPECT_EQ(usefield_text(1, "a", 0, "text"), -1);
+    spoolcl();
+    EXPECT_EQ(job_text(handle), "ptr\ncopy\n");
+}
+
 // Fields stand at their character column whatever the bytes of the
 // characters of the values and of the fixed text.
 TEST_F(Print, FieldsArePlacedByCharacterColumn) {
