@@ -20,6 +20,7 @@
 #include "platform/base/numbers.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/db/after_commit.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/popups.h"
@@ -468,10 +469,15 @@ int podeb_post_batch(podbhd_row& header, const char* due_date, const char* effec
     field_set(header.posted_time, systime);
     const int headers = FileOpen(PODBHD_FILE, 4);
     if (headers < 0 || ARewrite(headers, &header, sizeof header, 0) < 0) return 0;
-    if (posting.commit() < 0) return 0;
+    // Told once the caller's transaction (when there is one) has committed:
+    // the clerk's answer is not awaited with the batch's writes held.
     if (any) {
-        fpopmsg("posting_complete", pl_batch);
-        printlog(fmsg("posting_complete", pl_batch));
+        const std::string done(pl_batch);
+        dbi_after_commit([done] {
+            fpopmsg("posting_complete", done);
+            printlog(fmsg("posting_complete", done));
+        });
     }
+    if (posting.commit() < 0) return 0;
     return -1;
 }
