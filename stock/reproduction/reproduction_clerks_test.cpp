@@ -2,15 +2,11 @@
 // a saved record, a second clerk saves a record of the same company at
 // once, and no program waits for its clerk with the company's writes held.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/screen/test_programs.h"
@@ -41,24 +37,15 @@ protected:
         return env;
     }
     // The second clerk's run of script: its exit status, -1 when it has not
-    // ended within seconds (it is then killed).
+    // ended within seconds.
     int second_clerk(const std::string& script, int seconds) const {
         const std::filesystem::path script_path = co_.dir() / "second_script.txt";
         std::ofstream(script_path) << script;
         std::vector<std::string> env = environment();
         env.push_back("VESTRA_SCRIPT=" + script_path.string());
         env.push_back("VESTRA_TRANSCRIPT=" + (co_.dir() / "second_transcript.txt").string());
-        const int pid = start_program({stkcr_bundle_path(), "vstr_stkcr", "ALL"}, env, co_.dir() / "second_stderr.txt");
-        if (pid < 0) return -1;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        int st = 0;
-        while (std::chrono::steady_clock::now() < end) {
-            if (waitpid(pid, &st, WNOHANG) == pid) return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        kill(pid, SIGKILL);
-        waitpid(pid, &st, 0);
-        return -1;
+        return run_program_within({stkcr_bundle_path(), "vstr_stkcr", "ALL"}, env, co_.dir() / "second_stderr.txt",
+                                  seconds);
     }
     std::string second_output() const {
         return read_file(co_.dir() / "second_transcript.txt") + read_file(co_.dir() / "second_stderr.txt");
