@@ -364,7 +364,7 @@ bool podeb_next_debit_no(char* number) {
     }) == 1;
 }
 
-int podeb_post_batch(podbhd_row& header, const char* due_date, const char* effective_date) {
+int podeb_post_batch(podbhd_row& header, const char* due_date, const char* effective_date, bool after_commit) {
     char batch[8];
     std::snprintf(batch, sizeof batch, "%-4.4s", header.batch);
     printlog(fmsg("post_debit", batch));
@@ -469,15 +469,15 @@ int podeb_post_batch(podbhd_row& header, const char* due_date, const char* effec
     field_set(header.posted_time, systime);
     const int headers = FileOpen(PODBHD_FILE, 4);
     if (headers < 0 || ARewrite(headers, &header, sizeof header, 0) < 0) return 0;
-    // Told once the caller's transaction (when there is one) has committed:
-    // the clerk's answer is not awaited with the batch's writes held.
+    if (posting.commit() < 0) return 0;
     if (any) {
         const std::string done(pl_batch);
-        dbi_after_commit([done] {
+        const auto tell = [done] {
             fpopmsg("posting_complete", done);
             printlog(fmsg("posting_complete", done));
-        });
+        };
+        if (after_commit) dbi_after_commit(tell);
+        else tell();
     }
-    if (posting.commit() < 0) return 0;
     return -1;
 }
