@@ -626,17 +626,9 @@ TEST(LineMatrixEntry, FamilyCodeOnTheLineListBecomesLines) {
     }
 }
 
-// The same at a clerk's 80 by 24 terminal: once the grid is accepted the
-// line list is on the screen again with the grid's lines, not the line
-// details form the grid leaves open.
-TEST(LineMatrixEntry, TheLineListIsBackOnTheScreenAfterTheGrid) {
-    const std::string tmux = terminal_pane::find_tmux();
-    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
-    matrix_company co;
-    const auto dir = co.dir() / "pane";
-    std::filesystem::create_directories(dir);
-    terminal_pane pane(tmux, dir);
-    ASSERT_TRUE(pane.start(co.environment(), {std::string(VESTRAP_BIN), "vstr_poord", "-"}));
+// At the terminal: order 000125 taken, its header screens passed and
+// family FAM typed on the line list; the grid on the screen.
+static void grid_of_order_125(const terminal_pane& pane) {
     ASSERT_TRUE(pane.wait_for("F6 Next number")) << pane.screen();
     pane.type("000125");
     pane.keys({"F9"});
@@ -653,13 +645,13 @@ TEST(LineMatrixEntry, TheLineListIsBackOnTheScreenAfterTheGrid) {
     pane.type("FAM");
     pane.keys({"F9"});
     ASSERT_TRUE(pane.wait_for("F8 Back orders")) << pane.screen();
-    pane.keys({"Enter"});
-    pane.type("3");
-    pane.keys({"Enter"});
-    pane.type("5");
+}
+
+// The grid's quantities accepted (F9): each line is asked its price and
+// account, the second offered the account of the first; the line list on
+// the screen again.
+static void grid_lines_priced(const terminal_pane& pane) {
     pane.keys({"F9"});
-    // Each line of the grid is asked its price and account, the second
-    // offered the account of the first.
     ASSERT_TRUE(pane.wait_for("FAMSBCA")) << pane.screen();
     ASSERT_TRUE(pane.wait_for("F9 Accept")) << pane.screen();
     pane.keys({"Enter"});
@@ -669,6 +661,27 @@ TEST(LineMatrixEntry, TheLineListIsBackOnTheScreenAfterTheGrid) {
     ASSERT_TRUE(pane.wait_for("F9 Accept")) << pane.screen();
     pane.keys({"F9"});
     ASSERT_TRUE(pane.wait_for("F1 Leave lines")) << pane.screen();
+}
+
+// The same at a clerk's 80 by 24 terminal: once the grid is accepted the
+// line list is on the screen again with the grid's lines, not the line
+// details form the grid leaves open.
+TEST(LineMatrixEntry, TheLineListIsBackOnTheScreenAfterTheGrid) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    matrix_company co;
+    const auto dir = co.dir() / "pane";
+    std::filesystem::create_directories(dir);
+    terminal_pane pane(tmux, dir);
+    ASSERT_TRUE(pane.start(co.environment(), {std::string(VESTRAP_BIN), "vstr_poord", "-"}));
+    grid_of_order_125(pane);
+    if (HasFatalFailure()) return;
+    pane.keys({"Enter"});
+    pane.type("3");
+    pane.keys({"Enter"});
+    pane.type("5");
+    grid_lines_priced(pane);
+    if (HasFatalFailure()) return;
     const std::string list = pane.screen();
     EXPECT_NE(list.find("FAMSBCA"), std::string::npos) << list;
     EXPECT_NE(list.find("OTHER"), std::string::npos) << list;
@@ -700,22 +713,8 @@ TEST(LineMatrixEntry, ASecondClerksGridSavesWhileTheFirstSitsOnItsGrid) {
     std::filesystem::create_directories(dir);
     terminal_pane pane(tmux, dir);
     ASSERT_TRUE(pane.start(env, {std::string(VESTRAP_BIN), "vstr_poord", "-"}));
-    ASSERT_TRUE(pane.wait_for("F6 Next number")) << pane.screen();
-    pane.type("000125");
-    pane.keys({"F9"});
-    ASSERT_TRUE(pane.wait_for("F10 Print")) << pane.screen();
-    pane.keys({"F9"});
-    ASSERT_TRUE(pane.wait_for("F4 Delivery address")) << pane.screen();
-    pane.keys({"F9"});
-    ASSERT_TRUE(pane.wait_for("Analysis 1")) << pane.screen();
-    pane.keys({"F9"});
-    ASSERT_TRUE(pane.wait_for("F1 Leave lines")) << pane.screen();
-    pane.keys({"F7"});
-    pane.type("01");
-    pane.keys({"Enter"});
-    pane.type("FAM");
-    pane.keys({"F9"});
-    ASSERT_TRUE(pane.wait_for("F8 Back orders")) << pane.screen();
+    grid_of_order_125(pane);
+    if (HasFatalFailure()) return;
     pane.keys({"Enter"});
     pane.type("3");
 
@@ -738,16 +737,8 @@ TEST(LineMatrixEntry, ASecondClerksGridSavesWhileTheFirstSitsOnItsGrid) {
     // The first clerk's grid goes on as it would alone.
     pane.keys({"Enter"});
     pane.type("5");
-    pane.keys({"F9"});
-    ASSERT_TRUE(pane.wait_for("FAMSBCA")) << pane.screen();
-    ASSERT_TRUE(pane.wait_for("F9 Accept")) << pane.screen();
-    pane.keys({"Enter"});
-    pane.type("4000");
-    pane.keys({"F9"});
-    ASSERT_TRUE(pane.wait_for("FAMSACB")) << pane.screen();
-    ASSERT_TRUE(pane.wait_for("F9 Accept")) << pane.screen();
-    pane.keys({"F9"});
-    ASSERT_TRUE(pane.wait_for("F1 Leave lines")) << pane.screen();
+    grid_lines_priced(pane);
+    if (HasFatalFailure()) return;
     pane.keys({"F1"});
     ASSERT_TRUE(pane.wait_for("maximum order value")) << pane.screen();
     pane.keys({"Enter"});
