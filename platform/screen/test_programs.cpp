@@ -1,6 +1,7 @@
 #include "platform/screen/test_programs.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -40,6 +41,21 @@ int run_program(std::vector<std::string> args, std::vector<std::string> env, con
     int st = 0;
     waitpid(pid, &st, 0);
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+int run_program_within(std::vector<std::string> args, std::vector<std::string> env, const std::filesystem::path& err,
+                       int seconds) {
+    const int pid = start_program(std::move(args), std::move(env), err);
+    if (pid < 0) return -1;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int st = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        if (waitpid(pid, &st, WNOHANG) == pid) return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &st, 0);
+    return -1;
 }
 
 std::string read_file(const std::filesystem::path& p) {

@@ -13,6 +13,12 @@ int run_program(std::vector<std::string> args, std::vector<std::string> env, con
 // -1 when it did not start. The caller waits for it (or kills it, as a
 // power cut would).
 int start_program(std::vector<std::string> args, std::vector<std::string> env, const std::filesystem::path& err);
+// Runs args[0] as run_program does, for at most seconds: its exit status;
+// -1 when it did not start, did not exit normally, or had not ended by
+// then (it is then killed). For a second clerk that must not be kept
+// waiting by the first.
+int run_program_within(std::vector<std::string> args, std::vector<std::string> env, const std::filesystem::path& err,
+                       int seconds);
 
 // The environment of a program run by a test on company of root, as a
 // clerk on the test clock (15/01/2024 10:00:00): the outside settings

@@ -269,9 +269,14 @@ void run_batch(const char* batch, const char* receipt, const char* due, const ch
     std::snprintf(key, sizeof key, "%-4.4s", batch);
     podbhd_row header{};
     if (podeb_post_confirm()) {
+        // A run of its own tells the clerk the posting is complete once the
+        // batch has committed, so that the answer is not awaited with the
+        // batch's writes held; within another program's transaction (goods
+        // receipt's) that program's order of screens stands.
+        const bool outermost = dbi_intrans() == 0;
         dbi_transaction posting;
         if (headers >= 0 && ARead(headers, DBI_EQUAL, key, 1, 1, &header, sizeof header) >= 0 &&
-            podeb_post_batch(header, due, effective) && posting.commit() >= 0) {
+            podeb_post_batch(header, due, effective, outermost) && posting.commit() >= 0) {
             podeb_print_batch(batch);
             return;
         }

@@ -159,8 +159,11 @@ double podeb_group_vat(const podbdet_row& line, const char* vat_code, double* no
 // Posts the batch of header into plinv.m and marks the header posted,
 // inside the caller's transaction (its own when none is open). -1 posted;
 // 0 when it failed (a missing counter: "syskey_not_found"; a failed
-// write): nothing is then kept of it when the caller aborts.
-int podeb_post_batch(podbhd_row& header, const char* due_date, const char* effective_date);
+// write): nothing is then kept of it when the caller aborts. With
+// after_commit the clerk is told the posting is complete once the caller's
+// transaction has committed (never when it is aborted), else at once.
+int podeb_post_batch(podbhd_row& header, const char* due_date, const char* effective_date,
+                     bool after_commit = false);
 // The next purchase ledger batch (5 bytes out) from PLLASTINV: after 9999
 // comes 1, and a number plinv.m already holds is passed over. False after
 // "syskey_not_found" or "numbers_exhausted".

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <regex>
 #include <sstream>
@@ -264,6 +267,29 @@ TEST_F(DebitNotes, AReturnIsDebitedPostedToTheLedgerAndPrinted) {
     EXPECT_NE(note.find("POSTED"), std::string::npos) << note;
     EXPECT_EQ(note.find("UNPOSTED"), std::string::npos) << note;
     EXPECT_NE(note.find("PL batch 0016"), std::string::npos) << note;
+}
+
+// The clerk is told the posting is complete once the batch has committed:
+// no write of it is held while the clerk reads the pop-up.
+TEST_F(DebitNotes, PostingIsToldOnceTheBatchHasCommitted) {
+    const std::string check = ::testing::TempDir() + "debit_idle_check_" + std::to_string(getpid()) + ".txt";
+    std::remove(check.c_str());
+    order("000125");
+    order_line("000125", 1);
+    receipt_line("Q00042", 1, "000125", 1, 10, 2);
+    setenv("VESTRA_IDLE_CHECK", check.c_str(), 1);
+    const child_result r = generate("Q00042", "=CONFIRM\nF9\nENTER\n");
+    unsetenv("VESTRA_IDLE_CHECK");
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP posting_complete"), std::string::npos) << r.transcript;
+    EXPECT_EQ(all_rows<podbhd_row>("po/podbhd.m").at(0).posted_status[0], 'P');
+    std::string held;
+    if (FILE* f = std::fopen(check.c_str(), "r")) {
+        for (int c; (c = std::fgetc(f)) != EOF;) held += static_cast<char>(c);
+        std::fclose(f);
+    }
+    std::remove(check.c_str());
+    EXPECT_EQ(held, "") << "a clerk's wait held the batch's writes";
 }
 
 // The printed note within 80 columns, from the company to the supplier,

@@ -20,6 +20,7 @@
 #include "platform/base/numbers.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/db/after_commit.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/popups.h"
@@ -363,7 +364,7 @@ bool podeb_next_debit_no(char* number) {
     }) == 1;
 }
 
-int podeb_post_batch(podbhd_row& header, const char* due_date, const char* effective_date) {
+int podeb_post_batch(podbhd_row& header, const char* due_date, const char* effective_date, bool after_commit) {
     char batch[8];
     std::snprintf(batch, sizeof batch, "%-4.4s", header.batch);
     printlog(fmsg("post_debit", batch));
@@ -470,8 +471,13 @@ int podeb_post_batch(podbhd_row& header, const char* due_date, const char* effec
     if (headers < 0 || ARewrite(headers, &header, sizeof header, 0) < 0) return 0;
     if (posting.commit() < 0) return 0;
     if (any) {
-        fpopmsg("posting_complete", pl_batch);
-        printlog(fmsg("posting_complete", pl_batch));
+        const std::string done(pl_batch);
+        const auto tell = [done] {
+            fpopmsg("posting_complete", done);
+            printlog(fmsg("posting_complete", done));
+        };
+        if (after_commit) dbi_after_commit(tell);
+        else tell();
     }
     return -1;
 }

@@ -514,13 +514,18 @@ void poline_count(poord_run& r, int* page_ends, int page_ends_size) {
         }
         if (line.new_rec_this_run[0] != 'N' && line.new_rec_this_run[0] != 'Y') {
             // Lines from before the flag existed count as new for the next print.
+            // The mark commits at once by itself: the list is not shown to the
+            // clerk with it held among the order's writes.
             char key[24];
             std::snprintf(key, sizeof key, "%s", key_text.c_str());
+            dbi_discrete_beginx();
+            int status = 0;
             if (dbi_read(r.t.line, DBI_EQUAL, key, 1, 1, &line, sizeof line) >= 0) {
                 line.new_rec_this_run[0] = 'Y';
-                const int status = dbi_rewrt(r.t.line, &line, sizeof line, 0);
-                if (status < 0) poord_fatal(r, "syserr_op", status);
+                status = dbi_rewrt(r.t.line, &line, sizeof line, 0);
             }
+            if (dbi_discrete_commitx() < 0 && status >= 0) status = errcode;
+            if (status < 0) poord_fatal(r, "syserr_op", status);
         }
     }
     o.pages = o.lines > 0 ? (o.lines - 1) / PAGE_LINES + 1 : 1;

@@ -36,14 +36,20 @@ constexpr int STOCK_KEY_CHARS = 22;
 std::string trimmed(std::string_view text) { return std::string(rtrim(text)); }
 
 // Drops the work tables and closes the stock table of the grid; they serve
-// it from its build to its end.
+// it from its build to its end. The grid's work tables are private to the
+// run: their writes commit at once in a discrete transaction, so that they
+// are never held with the order's writes (on the embedded back end the
+// work directory's store, which every clerk's grid writes) while the clerk
+// types.
 void work_tables_drop(pomatrix_state& s) {
     if (s.cell_handle >= 0) dbi_close(s.cell_handle, 0);
     if (s.axis_handle >= 0) dbi_close(s.axis_handle, 0);
     if (s.stock_handle >= 0) dbi_close(s.stock_handle, 0);
     s.cell_handle = s.axis_handle = s.stock_handle = -1;
+    dbi_discrete_beginx();
     if (s.cell_path[0]) dbi_drop(s.cell_path, 0, 0);
     if (s.axis_path[0]) dbi_drop(s.axis_path, 0, 0);
+    dbi_discrete_commitx();
     s.cell_path[0] = s.axis_path[0] = '\0';
 }
 
@@ -104,6 +110,8 @@ int pomatrix_build(pomatrix_state& s, const vestra_code_config& config) {
     const int f = config.family_length;
     stock_row row{};
     char key[RECORD_KEY_MAX + 1] = {};
+    // The cells commit at once, as the grid's other work-table writes do.
+    dbi_discrete_beginx();
     if (colours >= 0 && sizes >= 0 && !config.family_from_alpha) {
         std::snprintf(key, sizeof key, "%-2.2s%-20.20s", s.warehouse, s.family);
         stock_row own{};
@@ -126,6 +134,7 @@ int pomatrix_build(pomatrix_state& s, const vestra_code_config& config) {
             pomatrix_product_add(s, config, row, colours, sizes);
         }
     }
+    dbi_discrete_commitx();
     fkeys("");
     if (no_cells(s)) {
         pomatrix_popup("matrix_no_items");
@@ -162,8 +171,11 @@ int pomatrix_load_order_qty(pomatrix_state& s, const pohead_row& head) {
         cell.quantity = line.qty_ordered;
         // A cell that cannot take the line's quantity would show the
         // product as not on the order.
-        if (ARewrite(s.cell_handle, &cell, sizeof cell, 0) < 0) {
-            const int failed = errcode;
+        dbi_discrete_beginx();
+        const int rewritten = ARewrite(s.cell_handle, &cell, sizeof cell, 0);
+        const int failed = errcode;
+        dbi_discrete_commitx();
+        if (rewritten < 0) {
             pomatrix_popup("matrix_cell_failed", {trimmed(field_text(line.product)), std::to_string(failed)});
             errcode = failed;
             continue;

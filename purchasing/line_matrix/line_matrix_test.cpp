@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -625,17 +626,9 @@ TEST(LineMatrixEntry, FamilyCodeOnTheLineListBecomesLines) {
     }
 }
 
-// The same at a clerk's 80 by 24 terminal: once the grid is accepted the
-// line list is on the screen again with the grid's lines, not the line
-// details form the grid leaves open.
-TEST(LineMatrixEntry, TheLineListIsBackOnTheScreenAfterTheGrid) {
-    const std::string tmux = terminal_pane::find_tmux();
-    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
-    matrix_company co;
-    const auto dir = co.dir() / "pane";
-    std::filesystem::create_directories(dir);
-    terminal_pane pane(tmux, dir);
-    ASSERT_TRUE(pane.start(co.environment(), {std::string(VESTRAP_BIN), "vstr_poord", "-"}));
+// At the terminal: order 000125 taken, its header screens passed and
+// family FAM typed on the line list; the grid on the screen.
+static void grid_of_order_125(const terminal_pane& pane) {
     ASSERT_TRUE(pane.wait_for("F6 Next number")) << pane.screen();
     pane.type("000125");
     pane.keys({"F9"});
@@ -652,13 +645,13 @@ TEST(LineMatrixEntry, TheLineListIsBackOnTheScreenAfterTheGrid) {
     pane.type("FAM");
     pane.keys({"F9"});
     ASSERT_TRUE(pane.wait_for("F8 Back orders")) << pane.screen();
-    pane.keys({"Enter"});
-    pane.type("3");
-    pane.keys({"Enter"});
-    pane.type("5");
+}
+
+// The grid's quantities accepted (F9): each line is asked its price and
+// account, the second offered the account of the first; the line list on
+// the screen again.
+static void grid_lines_priced(const terminal_pane& pane) {
     pane.keys({"F9"});
-    // Each line of the grid is asked its price and account, the second
-    // offered the account of the first.
     ASSERT_TRUE(pane.wait_for("FAMSBCA")) << pane.screen();
     ASSERT_TRUE(pane.wait_for("F9 Accept")) << pane.screen();
     pane.keys({"Enter"});
@@ -668,6 +661,27 @@ TEST(LineMatrixEntry, TheLineListIsBackOnTheScreenAfterTheGrid) {
     ASSERT_TRUE(pane.wait_for("F9 Accept")) << pane.screen();
     pane.keys({"F9"});
     ASSERT_TRUE(pane.wait_for("F1 Leave lines")) << pane.screen();
+}
+
+// The same at a clerk's 80 by 24 terminal: once the grid is accepted the
+// line list is on the screen again with the grid's lines, not the line
+// details form the grid leaves open.
+TEST(LineMatrixEntry, TheLineListIsBackOnTheScreenAfterTheGrid) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    matrix_company co;
+    const auto dir = co.dir() / "pane";
+    std::filesystem::create_directories(dir);
+    terminal_pane pane(tmux, dir);
+    ASSERT_TRUE(pane.start(co.environment(), {std::string(VESTRAP_BIN), "vstr_poord", "-"}));
+    grid_of_order_125(pane);
+    if (HasFatalFailure()) return;
+    pane.keys({"Enter"});
+    pane.type("3");
+    pane.keys({"Enter"});
+    pane.type("5");
+    grid_lines_priced(pane);
+    if (HasFatalFailure()) return;
     const std::string list = pane.screen();
     EXPECT_NE(list.find("FAMSBCA"), std::string::npos) << list;
     EXPECT_NE(list.find("OTHER"), std::string::npos) << list;
@@ -681,4 +695,57 @@ TEST(LineMatrixEntry, TheLineListIsBackOnTheScreenAfterTheGrid) {
     pane.keys({"F1"});
     EXPECT_EQ(pane.status(), "exit=0\n");
     EXPECT_EQ(co.lines("000125").size(), 3u);
+}
+
+// Two clerks at grids at once: while the first sits on the grid of order
+// 000125, a second enters the grid of order 000126 and saves its lines at
+// once. The grid's work tables commit by themselves, and no program waits
+// for its clerk with the work store or the company's writes held.
+TEST(LineMatrixEntry, ASecondClerksGridSavesWhileTheFirstSitsOnItsGrid) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    matrix_company co;
+    co.add_order("000126", "S001");
+    const std::filesystem::path check = co.dir() / "idle_check.txt";
+    std::vector<std::string> env = co.environment();
+    env.push_back("VESTRA_IDLE_CHECK=" + check.string());
+    const auto dir = co.dir() / "pane";
+    std::filesystem::create_directories(dir);
+    terminal_pane pane(tmux, dir);
+    ASSERT_TRUE(pane.start(env, {std::string(VESTRAP_BIN), "vstr_poord", "-"}));
+    grid_of_order_125(pane);
+    if (HasFatalFailure()) return;
+    pane.keys({"Enter"});
+    pane.type("3");
+
+    const std::filesystem::path script = co.dir() / "second_script.txt";
+    const std::filesystem::path transcript = co.dir() / "second_transcript.txt";
+    std::ofstream(script) << "=000126\nF9\nF9\nF9\nF9\nF7\n=01\nENTER\n=FAM\nF9\nENTER\n=4\nF9\nENTER\n=4000\nF9\n"
+                             "F1\nF1\nF1\n";
+    std::vector<std::string> second = env;
+    second.push_back("VESTRA_SCRIPT=" + script.string());
+    second.push_back("VESTRA_TRANSCRIPT=" + transcript.string());
+    EXPECT_EQ(run_program_within({std::string(VESTRAP_BIN), "vstr_poord", "-"}, second,
+                                 co.dir() / "second_stderr.txt", 10),
+              0)
+        << read_file(transcript) << read_file(co.dir() / "second_stderr.txt");
+    const std::vector<podet_row> theirs = co.lines("000126");
+    ASSERT_EQ(theirs.size(), 1u) << read_file(transcript);
+    EXPECT_EQ(row_text(theirs[0].product), "FAMSBCA");
+    EXPECT_DOUBLE_EQ(theirs[0].qty_ordered, 4);
+
+    // The first clerk's grid goes on as it would alone.
+    pane.keys({"Enter"});
+    pane.type("5");
+    grid_lines_priced(pane);
+    if (HasFatalFailure()) return;
+    pane.keys({"F1"});
+    ASSERT_TRUE(pane.wait_for("maximum order value")) << pane.screen();
+    pane.keys({"Enter"});
+    ASSERT_TRUE(pane.wait_for("F6 Next number")) << pane.screen();
+    pane.keys({"F1"});
+    EXPECT_EQ(pane.status(), "exit=0\n");
+    EXPECT_EQ(co.lines("000125").size(), 3u);
+    EXPECT_DOUBLE_EQ(co.on_order("FAMSBCA"), 7);
+    EXPECT_EQ(read_file(check), "") << "a clerk's wait held the company's writes or the work store";
 }

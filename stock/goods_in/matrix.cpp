@@ -34,8 +34,13 @@ void tables_drop(pomatrix_state& s) {
     if (s.cell_handle >= 0) dbi_close(s.cell_handle, 0);
     if (s.axis_handle >= 0) dbi_close(s.axis_handle, 0);
     s.cell_handle = s.axis_handle = -1;
+    // The grid's work tables are private to the run: their writes commit
+    // at once, never held with the receipt's writes (on the embedded back
+    // end the work directory's store) while the clerk types.
+    dbi_discrete_beginx();
     if (s.cell_path[0]) dbi_drop(s.cell_path, 0, 0);
     if (s.axis_path[0]) dbi_drop(s.axis_path, 0, 0);
+    dbi_discrete_commitx();
     s.cell_path[0] = s.axis_path[0] = '\0';
 }
 
@@ -74,6 +79,7 @@ bool cells_load(pomatrix_state& s, const vestra_code_config& c, int stock) {
     stock_row row{};
     char key[RECORD_KEY_MAX + 1] = {};
     const errcode_kept kept;
+    dbi_discrete_beginx();
     if (!c.family_from_alpha) {
         std::snprintf(key, sizeof key, "%-2.2s%-20.20s", s.warehouse, s.family);
         stock_row own{};
@@ -93,6 +99,7 @@ bool cells_load(pomatrix_state& s, const vestra_code_config& c, int stock) {
             pomatrix_product_add(s, c, row, colours, sizes);
         }
     }
+    dbi_discrete_commitx();
     fkeys("");
     pomatrix_cell_row cell{};
     if (ARead(s.cell_handle, DBI_FIRST, nullptr, 1, 0, &cell, sizeof cell) < 0) {

@@ -556,6 +556,21 @@ int st_reproduce(stkcr_state& st, int key) {
         family = answer == 9;
     }
     if (!stkcr_save_record(st)) return -1;
+    // The record stands saved before the clerk types the copies: each copy
+    // is written by itself, so that no write of the dialogue is held open
+    // (on the embedded back end, the company's writes) while the clerk
+    // types. The commit gives back the lock of the rewritten record; it is
+    // taken again at once, and held until the end of the dialogue. The
+    // copies come from the record as saved, whoever takes it meanwhile.
+    if (dbi_intrans()) {
+        if (dbi_commitx() < 0) {
+            fpopmsg("write_failed", rtrim(st.key), errcode);
+            return -1;
+        }
+        char key[RECORD_KEY_MAX + 1];
+        std::snprintf(key, sizeof key, "%s", st.key);
+        ARead(st.stock_update, DBI_EQUAL, key, 1, 1, nullptr, 0);
+    }
     if (key == 4)
         wrepro_in_new_wh(st);
     else

@@ -240,7 +240,15 @@ int pomatrix_store_page(pomatrix_state& s) {
         pomatrix_cell_row cell{};
         if (!cell_read(s, s.colour_seq[r], s.size_seq[c], cell, 1)) continue;
         cell.quantity = q;
-        if (ARewrite(s.cell_handle, &cell, sizeof cell, 0) < 0) {
+        // A work-table write of its own, committed at once: the grid's
+        // cells never hold the work store while the clerk types.
+        dbi_discrete_beginx();
+        const int rewritten = ARewrite(s.cell_handle, &cell, sizeof cell, 0);
+        {
+            const errcode_kept kept;
+            dbi_discrete_commitx();
+        }
+        if (rewritten < 0) {
             const errcode_kept kept;
             dbi_unlock(s.cell_handle, 0);
             continue;
