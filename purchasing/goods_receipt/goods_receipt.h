@@ -64,14 +64,27 @@ bool porecp_lookup(int handle, char* number);
 // Writes the reservation ("dummy") record of a new transaction number:
 // sequence 0, supplier "dummy". The write's status.
 int porecp_reservation_write(int handle, const char* transaction);
-// Erases the first reservation record of transaction. True when one was
-// erased.
+// Reserves transaction for this process: writes its reservation record,
+// or takes over the reservation of a clerk whose program has ended (a
+// run-log line says so), and keeps it held by a record lock through a
+// handle of its own until porecp_reservation_remove or the process ends.
+// A number with lines whose clerk's program ended is completed (its
+// reservation erased, a run-log line). 0 when held; 1 when the number has
+// lines or a live clerk holds it;
+// another negative status when it could not be written (nothing written).
+int porecp_reservation_take(int handle, const char* transaction);
+// True when transaction has lines, or a reservation that a live clerk
+// holds (or whose holder cannot be told); a reservation left by a clerk
+// whose program has ended leaves the number free.
+bool porecp_number_taken(int handle, const char* transaction);
+// Erases the first reservation record of transaction and lets go of its
+// hold. True when one was erased.
 bool porecp_reservation_remove(int handle, const char* transaction);
 
 // The next free receipt number of the series (POLASTREC, or STLASTGRN
 // when receipts are numbered from the stock series), with its type letter
 // into transaction (7 bytes): candidates are stepped from the key's value
-// (after 99999 comes 00001); a number whose records exist, or whose lock
+// (after 99999 comes 00001); a number taken (porecp_number_taken), or whose lock
 // row another user holds (deferred updates), is passed over. The key is
 // rewritten with the number given. True when a number was given; false
 // after "polastrec_locked", "polastrec_missing" or, when every number of

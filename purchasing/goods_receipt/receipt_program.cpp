@@ -1001,20 +1001,11 @@ bool receipt_header(porecp_run& r) {
         if (typed.empty()) continue;
         std::snprintf(r.rc.transaction, sizeof r.rc.transaction, "%c%-5.5s", r.s.type_letter, typed.c_str());
         if (!r.s.deferred) {
-            if (porecp_exists(r.t.receipt, r.rc.transaction)) {
-                fpopmsg("already_used", r.rc.transaction);
-                continue;
-            }
             // The reservation is saved at once: it holds the number while
             // the receipt is entered, and the receipt's writes are saved as
-            // they are made, so that no clerk waits for another's.
-            dbi_discrete_beginx();
-            if (porecp_reservation_write(r.t.receipt, r.rc.transaction) < 0) {
-                dbi_discrete_commitx();  // nothing was written
-                fpopmsg("already_used", r.rc.transaction);
-                continue;
-            }
-            if (dbi_discrete_commitx() < 0) {
+            // they are made, so that no clerk waits for another's. One left
+            // by a clerk whose program ended is taken over.
+            if (porecp_reservation_take(r.t.receipt, r.rc.transaction) != 0) {
                 fpopmsg("already_used", r.rc.transaction);
                 continue;
             }
@@ -1026,12 +1017,15 @@ bool receipt_header(porecp_run& r) {
                 continue;
             }
             dbi_discrete_beginx();
-            porech_claim(r.t.lock, r.rc.transaction);
+            const int claimed = porech_claim(r.t.lock, r.rc.transaction);
             dbi_discrete_commitx();
             if (!porech_lock(r.t.lock, r.rc.transaction)) {
                 fpopmsg("receipt_in_use", r.rc.transaction);
                 continue;
             }
+            // Every end of a receipt erases its row: one found, and had,
+            // is left by a clerk whose program ended.
+            if (claimed == DUPLICATE) runlog_write(fmsg("reservation_taken_over", r.rc.transaction));
             porecp2_row first{};
             if (porecp_read(r.t.receipt, r.rc.transaction, 0, first, nullptr)) {
                 r.rc.continued = true;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/base/dates.h"
+#include "platform/base/env.h"
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
@@ -15,6 +16,7 @@
 #include "platform/screen/popups.h"
 #include "purchasing/goods_receipt/goods_receipt.h"
 #include "records/access/extension_engine.h"
+#include "records/access/held_rows.h"
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
@@ -192,8 +194,184 @@ int porecp_reservation_write(int handle, const char* transaction) {
     return porecp_write(handle, record, nullptr);
 }
 
+namespace {
+
+// The name this process holds the reservation of transaction under.
+std::string reservation_name(const char* transaction) { return "porecp " + transaction_of(transaction); }
+
+// Holds the reservation row of transaction with its record lock (the
+// first row of the number: sequence 0 in the wide form, the row written
+// first in the narrow one), as held_row_take answers.
+int reservation_hold(const char* transaction) {
+    const int file = porecp_wide() ? PORECP2_FILE : PORECP_FILE;
+    char path[512];
+    std::snprintf(path, sizeof path, "%s%s", FilePrefix(file), FileName(file));
+    const std::string key = porecp_wide() ? porecp_line_key(transaction, 0) : transaction_of(transaction);
+    return held_row_take(reservation_name(transaction).c_str(), path, key.c_str());
+}
+
+enum class number_state { free, reserved, used };
+
+// Whether transaction has no records, only its reservation, or lines.
+number_state number_state_of(int handle, const char* transaction) {
+    const std::string t = transaction_of(transaction);
+    porecp2_row record{};
+    if (!porecp_read(handle, t.c_str(), 0, record, nullptr)) return number_state::free;
+    for (bool found = true; found && same_transaction(record, t.c_str()); found = porecp_next(handle, record, nullptr))
+        if (std::string(rtrim(field_text(record.supp_no))) != "dummy") return number_state::used;
+    return number_state::reserved;
+}
+
+// Writes the reservation of transaction and takes its record lock in one
+// transaction, so that no other process ever sees the row before its lock
+// is held: 0 when held; DUPLICATE when another process wrote it first;
+// another negative status when it could not be written or locked.
+int reservation_write_held(int handle, const char* transaction) {
+    dbi_discrete_beginx();
+    int status = porecp_reservation_write(handle, transaction);
+    if (status < 0) {
+        const errcode_kept kept;
+        dbi_discrete_commitx();  // nothing was written
+        return status;
+    }
+    status = reservation_hold(transaction);
+    if (status < 0) {
+        // A reservation nobody holds would be free to any clerk: it goes.
+        // One held by another clerk who wrote his first (the narrow key
+        // takes duplicates) makes the number his; a row of this one's
+        // that cannot go is taken for his when his receipt ends.
+        const errcode_kept kept;
+        porecp_reservation_remove(handle, transaction);
+        dbi_discrete_commitx();
+        if (status == LOCKED) return DUPLICATE;
+        return status == MISSING ? DBI_ERROR : status;
+    }
+    status = dbi_discrete_commitx();
+    if (status < 0) {
+        const errcode_kept kept;
+        held_row_let_go(reservation_name(transaction).c_str());
+    }
+    return status < 0 ? status : 0;
+}
+
+// True when the reservation of transaction is held by a process that
+// lives (this one included). Where that cannot be told the answer is
+// yes, so that no living holder's number is ever given again.
+bool reservation_held_by_a_clerk(const char* transaction) {
+    const std::string name = reservation_name(transaction);
+    if (held_row_is_held(name.c_str())) return true;
+    const int status = reservation_hold(transaction);
+    if (status == 0) held_row_let_go(name.c_str());
+    return status != 0 && status != MISSING;
+}
+
+// A receipt whose clerk's program ended after some of its lines were
+// saved keeps them and its reservation: nobody can carry it on, so its
+// reservation goes (the run log says so) and the receipt stands complete,
+// as its end would have left it. One whose clerk lives is left alone.
+void left_receipt_complete(int handle, const char* transaction) {
+    porecp2_row first{};
+    if (!porecp_read(handle, transaction, 0, first, nullptr)) return;
+    if (std::string(rtrim(field_text(first.supp_no))) != "dummy") return;
+    if (!held_row_is_held(reservation_name(transaction).c_str()) && reservation_hold(transaction) != 0) return;
+    dbi_discrete_beginx();
+    const bool removed = porecp_reservation_remove(handle, transaction);
+    if (dbi_discrete_commitx() >= 0 && removed) runlog_write(fmsg("left_receipt_completed", rtrim(transaction)));
+}
+
+// The key of the receipt-number series in use.
+const char* series_key() {
+    return std::string(rtrim(syskey_get("POLASTREC", "00"))) == "STOCK" ? "STLASTGRN" : "POLASTREC";
+}
+
+// Reservations are made one at a time, in the lock of the series key:
+// the narrow table's key takes duplicates, so that two clerks who asked
+// at the same moment would otherwise both write one and each think the
+// number his. Without the key, or while it stays held, they go on
+// without it (the wide table's unique key still keeps one).
+class reservation_turn {
+public:
+    reservation_turn() : sysdir_(dbi_open("sysdir.m", 1, 0, 1)) {
+        if (!sysdir_.ok()) return;
+        char key[16];
+        std::snprintf(key, sizeof key, "%s", series_key());
+        const errcode_kept kept;
+        sysdir_rec row{};
+        held_ = dbi_read_wait(sysdir_.get(), DBI_EQUAL, key, 1, &row, sizeof row, SERIES_WAIT_MS) >= 0;
+    }
+    ~reservation_turn() {
+        const errcode_kept kept;
+        if (held_) dbi_unlock(sysdir_.get(), 0);
+    }
+    reservation_turn(const reservation_turn&) = delete;
+    reservation_turn& operator=(const reservation_turn&) = delete;
+
+private:
+    dbi_handle sysdir_;
+    bool held_ = false;
+};
+
+}  // namespace
+
+int porecp_reservation_take(int handle, const char* transaction) {
+    const std::string t = transaction_of(transaction);
+    if (held_row_is_held(reservation_name(t.c_str()).c_str())) return 0;
+    const reservation_turn turn;
+    // A number whose records go or come while it is looked at is looked
+    // at again; each turn ends unless another process changed them.
+    for (int look = 0; look < 3; ++look) {
+        const number_state state = number_state_of(handle, t.c_str());
+        if (state == number_state::used) {
+            left_receipt_complete(handle, t.c_str());
+            return 1;
+        }
+        if (state == number_state::reserved) {
+            const int status = reservation_hold(t.c_str());
+            if (status == LOCKED) return 1;
+            if (status == MISSING) continue;  // its holder gave it back meanwhile
+            if (status < 0) return status;
+            // Its holder may have written a line before it ended.
+            if (number_state_of(handle, t.c_str()) != number_state::reserved) {
+                left_receipt_complete(handle, t.c_str());
+                return 1;
+            }
+            runlog_write(fmsg("reservation_taken_over", rtrim(t)));
+            return 0;
+        }
+        int status = reservation_write_held(handle, t.c_str());
+        // On SQLite a writer that another writer asked to give way is
+        // answered LOCKED before it writes; its transaction is gone, so
+        // the row is written again once that writer has gone first.
+        for (int ways = 1; status == LOCKED && ways < ROW_LOCK_TRIES; ++ways) {
+            lock_retry_pause();
+            status = reservation_write_held(handle, t.c_str());
+        }
+        if (status == DUPLICATE) continue;  // another clerk was quicker
+        return status;
+    }
+    return 1;
+}
+
+bool porecp_number_taken(int handle, const char* transaction) {
+    switch (number_state_of(handle, transaction)) {
+        case number_state::free:
+            return false;
+        case number_state::reserved:
+            return reservation_held_by_a_clerk(transaction);
+        case number_state::used:
+            break;
+    }
+    return true;
+}
+
 bool porecp_reservation_remove(int handle, const char* transaction) {
     const std::string t = transaction_of(transaction);
+    // The reservation's lock is let go once the row is erased (or found
+    // gone), so that no other process takes it over in between.
+    struct let_go {
+        std::string name;
+        ~let_go() { held_row_let_go(name.c_str()); }
+    } holding{reservation_name(t.c_str())};
     porecp2_row record{};
     for (bool found = porecp_read(handle, t.c_str(), 1, record, nullptr); found && same_transaction(record, t.c_str());
          found = porecp_next(handle, record, nullptr)) {
@@ -246,9 +424,8 @@ bool porecp_lookup(int handle, char* number) {
 }
 
 bool porecp_next_number(int handle, char* transaction) {
-    const bool stock_series = std::string(rtrim(syskey_get("POLASTREC", "00"))) == "STOCK";
-    const char* series = stock_series ? "STLASTGRN" : "POLASTREC";
-    const char letter = stock_series ? 'G' : 'Q';
+    const char* series = series_key();
+    const char letter = std::strcmp(series, "STLASTGRN") == 0 ? 'G' : 'Q';
     dbi_handle sysdir(dbi_open("sysdir.m", 1, 0, 1));
     // A store that gives way to another writer reads the series again.
     const int taken = take_giving_way([&] {
@@ -273,7 +450,7 @@ bool porecp_next_number(int handle, char* transaction) {
             n = n >= 0 && n < SERIES_TOP ? n + 1 : 1;
             std::snprintf(candidate, sizeof candidate, "%c%05ld", letter, n);
             if (lock_rows >= 0 && porech_in_use(lock_rows, candidate)) continue;
-            if (porecp_exists(handle, candidate)) continue;
+            if (porecp_number_taken(handle, candidate)) continue;
             found = true;
         }
         if (!found) {

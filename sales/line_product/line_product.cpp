@@ -314,21 +314,36 @@ int opdet_validate_line(order_entry_context& context, line_entry_work& work, pro
 
 // After the matrix made the family's lines: the lines are committed and
 // the header takes the status their back orders give it. In order entry
-// the commit carries the header with the lines' running totals and the
-// customer's balance they stand for, so that no end of the program after
-// it leaves lines on file that the order's totals do not count; where the
-// header cannot be stored the lines stay in the pass's transaction and
-// stand or fall with the header at the close of the pass.
+// the commit carries the header with the lines' running totals, the
+// customer's balance they stand for and that status, so that no end of
+// the program after it leaves lines on file that the order's header does
+// not count; where the header cannot be stored the lines stay in the
+// pass's transaction and stand or fall with the header at the close of the
+// pass. Elsewhere the status is written in a commit of its own. Either
+// way the new transaction holds the header locked and has written nothing
+// when the row is shown to the clerk again.
 static void after_matrix(order_entry_context& context) {
     const std::string number = context.header ? text(field_text(context.header->order_number)) : "";
     const int h = context.handles && context.handles->header ? context.handles->header : -1;
-    if ((context.mode & OPMODE_ORDER_ENTRY) && context.header) {
+    const bool back_orders = context.back_order_count && *context.back_order_count > 0;
+    const auto back_order_status = [&] {
+        const char s = context.header->status[0];
+        context.header->status[0] = (s == '2' || s == '3') ? '3' : '4';
+    };
+    const bool entry = (context.mode & OPMODE_ORDER_ENTRY) && context.header;
+    if (entry) {
         // The pass holds the header; the read makes it the handle's current
         // row again (the grid read others meanwhile) and keeps what the pass
         // changed in it, which the store then writes.
         ophead_row held{};
         ophead_x held_x{};
-        if (!lprod_read_header_locked(h, number.c_str(), held, held_x) || !opdet_header_store(context)) return;
+        if (!lprod_read_header_locked(h, number.c_str(), held, held_x)) return;
+        const char status_before = context.header->status[0];
+        if (back_orders && context.header_x && context.handles) back_order_status();
+        if (!opdet_header_store(context)) {
+            context.header->status[0] = status_before;
+            return;
+        }
     }
     if (dbi_commitx() < 0) {
         // Nothing of the family's lines is kept: the clerk is told, and the
@@ -341,15 +356,20 @@ static void after_matrix(order_entry_context& context) {
     dbi_beginx();
     if (!context.header || !context.header_x || !context.handles) return;
     if (!lprod_read_header_locked(h, number.c_str(), *context.header, *context.header_x)) return;
-    if (context.back_order_count && *context.back_order_count > 0) {
-        const char s = context.header->status[0];
-        context.header->status[0] = (s == '2' || s == '3') ? '3' : '4';
-        if (!ophead_rewrite(h, *context.header, *context.header_x)) {
-            fpopmsg("write_error", errcode);
-            return;
-        }
-        lprod_read_header_locked(h, number.c_str(), *context.header, *context.header_x);
+    if (entry || !back_orders) return;
+    back_order_status();
+    if (!ophead_rewrite(h, *context.header, *context.header_x)) {
+        fpopmsg("write_error", errcode);
+        return;
     }
+    if (dbi_commitx() < 0) {
+        const int status = errcode;
+        dbi_beginx();
+        fpopmsg("write_error", status);
+        return;
+    }
+    dbi_beginx();
+    lprod_read_header_locked(h, number.c_str(), *context.header, *context.header_x);
 }
 
 int opdet_stock_product_step(order_entry_context& context, line_entry_work& work, product_work& product) {

@@ -237,6 +237,18 @@ int opord_convert(opord_run& r);
 // tries while another user holds it. Any other failure ends the program.
 void opord_reread_locked(opord_run& r);
 
+// Locks the order's header and its legal-paper row again, as
+// opord_reread_locked does, leaving the header in memory as it is.
+void opord_relock_header(opord_run& r);
+
+// Commits what the order's transaction wrote so far, with the order's
+// value moved onto the customer's balance, and begins the next, the header
+// locked again (the header in memory keeps what was not yet stored):
+// called before the clerk is asked, so that no other clerk's writes wait
+// for his answer. false (nothing committed) when the balance could not be
+// moved; a failed commit ends the program.
+bool opord_commit_point(opord_run& r);
+
 // The text of a fixed-width field without trailing blanks, in a buffer that
 // the next call overwrites: copy it before a second call in one expression.
 const char* opord_text(const char* field, int width);

@@ -125,6 +125,7 @@ struct finish_state {
     bool leave = false;        // pick confirmation left without accepting
     int last_key = 0;          // the last key the clerk pressed
     char back_number[11] = "";
+    bool backed = false;       // a back order was made or its lines cancelled
 };
 
 // Shows the key line of text_key, allows only keys and reads one of them;
@@ -249,6 +250,7 @@ void create_back_order(opord_run& r, finish_state& st, int mode) {
     // quantities leave the balance with the order's new value.
     opord_totals_recalc(r);
     if (mode == OPBACK_MAKE && !trim(std::string_view(st.back_number)).empty()) o.value_before -= back_value;
+    st.backed = true;
 }
 
 // The offer of a back order when some lines of the order, not all, are on
@@ -301,8 +303,9 @@ void back_order_offer(opord_run& r, finish_state& st) {
 
 // The serial numbers of pick confirmation: F8 enters them, F9 is accepted
 // once they are complete (or OPSNBLANK is "BLANK"). The keys read here do
-// not count as the clerk's last key.
-void serial_step(const std::string& number) {
+// not count as the clerk's last key. The numbers entered are stored
+// before the keys are asked again.
+void serial_step(opord_run& r, const std::string& number) {
     if (!stock_po_serials_on() || !opserial_needed(number.c_str())) return;
     const int kept_fn = fnkey, kept_got = gotkey;
     const bool blank_ok = rtrim(syskey_get("OPSNBLANK", "10")) == "BLANK";
@@ -310,6 +313,7 @@ void serial_step(const std::string& number) {
         const int k = key_line("list_89", {8, 9});
         if (k == 8) {
             opserial_enter(number.c_str());
+            opord_commit_point(r);
             continue;
         }
         if (k == 9 && (blank_ok || opserial_complete(number.c_str()))) break;
@@ -322,7 +326,7 @@ void serial_step(const std::string& number) {
 // Pick confirmation: serials, the ship note, then the last key decides.
 void pick_confirmation_choice(opord_run& r, finish_state& st) {
     ophead_row& h = r.o.header;
-    serial_step(opord_text(h.order_number, 10));
+    serial_step(r, opord_text(h.order_number, 10));
     if (h.status[0] == '6') {
         gotkey = 0;
         int choice = 0;
@@ -451,6 +455,7 @@ bool balances(opord_run& r) {
         const int status = oi_customer_balance_update(r.h.customer, &buffer, &o.header, &first, value,
                                                       o.value_before, r.s.stat_order ? 1 : 0);
         if (status < 0 && status != MISSING) return false;
+        o.value_before = value;
     }
     char key[16];
     std::snprintf(key, sizeof key, "%-8.8s", o.header.customer);
@@ -459,19 +464,40 @@ bool balances(opord_run& r) {
     return true;
 }
 
+}  // namespace
+
+bool opord_commit_point(opord_run& r) {
+    if (!(r.s.kind.mode & (OPMODE_STANDARD | OPMODE_QUOTATION)) && !balances(r)) return false;
+    // A header rewritten in the transaction is held by the transaction
+    // alone, and the commit lets it go: it is locked again at once. The
+    // order stays the clerk's meanwhile through its hold.
+    const int committed = dbi_commitx();
+    dbi_beginx();
+    if (committed < 0) opord_system_error(committed);
+    opord_relock_header(r);
+    return true;
+}
+
+namespace {
+
 enum class advance_result { not_asked, stored, not_covered };
 
 // The advance payment the order needs before it is released: not asked
 // for a held order, one left in pick confirmation, or where advances do
 // not apply; stored in the header's extension when covered; otherwise the
 // order is held after "suspend_order".
+// Whether the advance payment check asks the clerk about this order.
+bool advance_asked(const opord_run& r, const finish_state& st) {
+    const ophead_row& h = r.o.header;
+    return !st.hold && !st.leave && using_project("DA0688", 0) && !r.s.consolidate && h.consol_flag[0] != 'O' &&
+           h.net_total > 0;
+}
+
 advance_result advance_check(opord_run& r, const finish_state& st) {
     opord_order& o = r.o;
     ophead_row& h = o.header;
     const double value = h.net_total;
-    if (st.hold || st.leave || !using_project("DA0688", 0) || r.s.consolidate || h.consol_flag[0] == 'O' ||
-        value <= 0)
-        return advance_result::not_asked;
+    if (!advance_asked(r, st)) return advance_result::not_asked;
     const std::string account = opord_text(h.customer, 8);
     if (opord_advance_check(account.c_str(), h, value)) {
         o.x.advance_amnt = opord_advance_amount();
@@ -569,6 +595,10 @@ opord_next opord_finish(opord_run& r, dbi_transaction& txn) {
     st.last_key = fnkey;
     opord_pick_option_state(0);
 
+    // What line entry and the recalculation after it wrote is stored
+    // before the clerk is asked: the order's lines and totals stand
+    // together, and nobody else's writes wait for the answers below.
+    if (!opord_commit_point(r)) return abandon(r, txn);
     if (o.converted) {
         status_after_conversion(r, count_lines(r).back);
     }
@@ -577,6 +607,14 @@ opord_next opord_finish(opord_run& r, dbi_transaction& txn) {
     if (working && (!pick_confirm || profix())) back_order_offer(r, st);
 
     if (!standard) {
+        // A back order moved lines off the order: the header that counts
+        // them is stored with them before the finish menu waits, and its
+        // audit afterwards tells only what the clerk chose there.
+        if (st.backed) {
+            if (!rewrite_header(r)) return abandon(r, txn);
+            audit_sop_keep(0, OPHEAD_FILE, reinterpret_cast<const char*>(&h));
+        }
+        if (!opord_commit_point(r)) return abandon(r, txn);
         if (pick_confirm) pick_confirmation_choice(r, st);
         else finish_menu(r, st);
         if (st.raise) raise_back_to_back(r);
@@ -592,6 +630,8 @@ opord_next opord_finish(opord_run& r, dbi_transaction& txn) {
         if (!balances(r)) {
             return abandon(r, txn);
         }
+        // The finished order is stored before the advance is asked for.
+        if (advance_asked(r, st) && !opord_commit_point(r)) return abandon(r, txn);
         const advance_result advance = advance_check(r, st);
         if (advance == advance_result::not_covered) st.pick = false;
         if (advance != advance_result::not_asked && !rewrite_header(r)) {

@@ -148,24 +148,42 @@ void fill_context(opord_run& r) {
 
 }  // namespace
 
-void opord_reread_locked(opord_run& r) {
-    opord_order& o = r.o;
-    const std::string number = opord_text(o.header.order_number, 10);
+namespace {
+
+// Reads the order's header with lock into header and x, and its
+// legal-paper row with lock into legal; the clerk paces the tries while
+// another user holds the header. Any other failure ends the program.
+void read_header_locked(opord_run& r, ophead_row& header, ophead_x& x, opheadl_row& legal) {
+    const std::string number = opord_text(r.o.header.order_number, 10);
     row_lock_policy policy;
     policy.popup = "order_locked";
     policy.popup_text = number.c_str();
     policy.clerk_waits = true;
     const int status = wait_for_row_lock(
         [&] {
-            ophead_read(r.h.header, number.c_str(), 1, o.header, o.x);
+            ophead_read(r.h.header, number.c_str(), 1, header, x);
             return errcode;
         },
         policy);
     if (status < 0) aborterr("Failed to write Audit Record (HD)");
     char key[OPHEAD_KEY_SIZE];
     order_key(key, number.c_str());
-    lp_record_read(1, 1, key, 1, &o.legal, 8);
+    lp_record_read(1, 1, key, 1, &legal, 8);
+}
+
+}  // namespace
+
+void opord_reread_locked(opord_run& r) {
+    opord_order& o = r.o;
+    read_header_locked(r, o.header, o.x, o.legal);
     audit_sop_keep(0, OPHEAD_FILE, row_of(o.header));
+}
+
+void opord_relock_header(opord_run& r) {
+    ophead_row held{};
+    ophead_x held_x{};
+    opheadl_row held_legal{};
+    read_header_locked(r, held, held_x, held_legal);
 }
 
 void opord_totals_recalc(opord_run& r) {
@@ -203,6 +221,10 @@ void sales_tax_after_lines(opord_run& r) {
     bool liable = false;
     for (int k = 0; k < 3; ++k) liable = liable || *opord_text(o.customer_x.stax_code + 4 * k, 3);
     if (!liable) return;
+    // The recalculated order is stored before the clerk is asked; a
+    // balance that cannot move is refused again by the finish, which then
+    // keeps nothing of it.
+    opord_commit_point(r);
     keys_allow_only({1, 9});
     fkeys(fmsg("at_F1_F9_View_Tax"));
     keys_apply();
@@ -269,6 +291,10 @@ void after_details(opord_run& r) {
         sales_tax_after_lines(r);
     }
     if (r.s.labels) opplus_label_qty(-1, r.h.header, reinterpret_cast<char*>(&h));
+    // The recalculation is stored before the clerk is asked for the
+    // shipping details and the legal papers.
+    if (legal || ((r.s.kind.mode & OPMODE_PICK_CONFIRM) && h.status[0] == '6' && syskey_yes("OPSHIPTOT", "00")))
+        opord_commit_point(r);
     if (((r.s.kind.mode & OPMODE_PICK_CONFIRM) && h.status[0] == '6') || legal) {
         if (syskey_yes("OPSHIPTOT", "00") || legal) {
             long packages = h.total_packages;

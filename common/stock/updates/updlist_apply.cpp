@@ -14,6 +14,7 @@
 #include "platform/base/numbers.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/db/company_forgets.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
 #include "platform/screen/appctx.h"
@@ -30,11 +31,18 @@ constexpr int STOCK_SLOT = 2;
 constexpr int STOCK_EXT_SIZE = sizeof(stock_x);
 constexpr int WRITE_FAILED = -109;    // the rewrite failed (reported as a failure)
 
-// Special allocations held apart (BMSPALLOCS), read once.
+// Special allocations held apart (BMSPALLOCS), read once for the company
+// open: -1 until it is read.
+int special_allocations_kept = -1;
+
+void forget_special_allocations() { special_allocations_kept = -1; }
+
+[[maybe_unused]] const bool forgotten_on_open =
+    (db_on_company_open("stock update special allocations", forget_special_allocations), true);
+
 bool special_allocations() {
-    static int kept = -1;
-    if (kept < 0) kept = syskey_yes("BMSPALLOCS", "00") ? 1 : 0;
-    return kept == 1;
+    if (special_allocations_kept < 0) special_allocations_kept = syskey_yes("BMSPALLOCS", "00") ? 1 : 0;
+    return special_allocations_kept == 1;
 }
 
 // A change counts when it is not 0 at the entry's decimals.

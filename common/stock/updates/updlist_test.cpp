@@ -10,6 +10,7 @@
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "records/lists/linked_list.h"
 #include "tables/extensions_stock.h"
@@ -218,6 +219,45 @@ TEST_F(DeferredUpdates, SpecialAllocationsHeldApart) {
                   }).status,
                   0)
             << held;
+    }
+}
+
+// BMSPALLOCS belongs to the company open: a process that opens another
+// company holds allocations apart as that company says, whichever it
+// opened first.
+TEST_F(DeferredUpdates, SpecialAllocationsFollowTheCompanyOpen) {
+    db_company_create("t2", "Second company");
+    for (const char* company : {"t2", "t1"}) {
+        ASSERT_EQ(db_company_open(company), 0) << dbi_errmsg();
+        clear_table("st/stock.m");
+        put_row("st/stock.m", stock("SHIRT", 10, 1));
+        set_key("BMSPALLOCS", std::strcmp(company, "t1") == 0 ? "YES" : "NO");
+    }
+    const struct {
+        const char *first, *second;
+    } orders[] = {{"t1", "t2"}, {"t2", "t1"}};
+    for (const auto& order : orders) {
+        SCOPED_TRACE(std::string(order.first) + " then " + order.second);
+        for (const char* company : {"t2", "t1"}) {
+            ASSERT_EQ(db_company_open(company), 0);
+            put_row("st/stock.m", stock("SHIRT", 10, 1));
+        }
+        EXPECT_EQ(in_child([&order] {
+                      for (const char* company : {order.first, order.second}) {
+                          SCOPED_TRACE(company);
+                          ASSERT_EQ(db_company_open(company), 0);
+                          updlist_create();
+                          const stock_row shirt = stock("SHIRT");
+                          updlist_add_stock(&shirt, 2, 0, 0, 2);
+                          ASSERT_EQ(updlist_apply(), 0);
+                          updlist_free();
+                          const bool apart = std::strcmp(company, "t1") == 0;
+                          const stock_row s = read_stock("SHIRT");
+                          EXPECT_DOUBLE_EQ(s.allocated_qty, apart ? 1 : 3);
+                          EXPECT_DOUBLE_EQ(s.worder_allocations, apart ? 2 : 0);
+                      }
+                  }).status,
+                  0);
     }
 }
 

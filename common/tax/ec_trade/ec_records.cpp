@@ -12,6 +12,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
+#include "platform/db/company_forgets.h"
 #include "platform/db/dbi.h"
 #include "records/access/record_access.h"
 #include "records/audit/column_audit.h"
@@ -125,12 +126,28 @@ const ec_settings& ec_settings_current() {
 void ec_our_state(char* out) { std::snprintf(out, 4, "%.3s", ec_settings_current().our_state); }
 void ec_non_ec_state(char* out) { std::snprintf(out, 4, "%.3s", ec_settings_current().non_ec_state); }
 
+namespace {
+
+// Whether EC trade is in use in the company open: -1 until it is asked.
+int trade_in_use = -1;
+
+// The settings and the answer belong to the company open: another one
+// opened is asked anew.
+void forget_company_settings() {
+    settings_loaded = false;
+    trade_in_use = -1;
+}
+
+[[maybe_unused]] const bool forgotten_on_open = (db_on_company_open("ec trade", forget_company_settings), true);
+
+}  // namespace
+
 bool ec_trade_in_use() {
-    static const bool in_use = [] {
+    if (trade_in_use < 0) {
         ec_settings_load(-1);
-        return opens("SL_INSTAL", 29) || opens("ST_INSTAL", 30) || opens("PL_INSTAL", 31);
-    }();
-    return in_use;
+        trade_in_use = opens("SL_INSTAL", 29) || opens("ST_INSTAL", 30) || opens("PL_INSTAL", 31) ? 1 : 0;
+    }
+    return trade_in_use == 1;
 }
 
 void ec_decimals_load(int* weight_decimals, int* supp_decimals, bool* weight_from_stock, char* weight_format,

@@ -82,6 +82,33 @@ TEST_F(EcRecords, NothingIsTouchedWithoutEcTrade) {
     EXPECT_EQ(child_value(run.out, "delete"), "0");
 }
 
+// Whether EC trade is in use belongs to the company open: a process that
+// opens another company answers as that company says, whichever it opened
+// first.
+TEST_F(EcRecords, InUseFollowsTheCompanyOpen) {
+    make_company("c2");
+    for (const char* module : {"SL_INSTAL", "ST_INSTAL", "PL_INSTAL"}) set_key("c2", module, "NO");
+    const struct {
+        const char *first, *second;
+    } orders[] = {{"c1", "c2"}, {"c2", "c1"}};
+    for (const auto& order : orders) {
+        SCOPED_TRACE(std::string(order.first) + " then " + order.second);
+        const child_run run = in_child([&order] {
+            for (const char* company : {order.first, order.second}) {
+                open_company(company);
+                note(company, ec_trade_in_use() ? 1L : 0L);
+                char state[4] = "";
+                ec_our_state(state);
+                note(std::string(company) + " state", state);
+            }
+        });
+        EXPECT_EQ(child_value(run.out, "c1"), "1") << run.out;
+        EXPECT_EQ(child_value(run.out, "c2"), "0") << run.out;
+        EXPECT_EQ(child_value(run.out, "c1 state"), "GB") << run.out;
+        EXPECT_EQ(child_value(run.out, "c2 state"), "") << run.out;
+    }
+}
+
 TEST_F(EcRecords, ReadsSavesAndDeletes) {
     const child_run run = in_child([] {
         open_company("c1");

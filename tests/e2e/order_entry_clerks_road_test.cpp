@@ -1,0 +1,187 @@
+// Sales order entry with a second clerk beside the first on the
+// demonstration company: while one clerk stands at a screen of his order,
+// another takes an order to its end at once; a clerk killed at such a
+// screen leaves an order whose lines, totals and customer's balance agree.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/base/build_paths.h"
+#include "tables/sales_orders.h"
+#include "tests/e2e/clerks.h"
+#include "tests/e2e/invariants.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr milliseconds hang_bound{90'000};
+// A clerk alone saves an order in well under this; one kept waiting for
+// another's answer does not.
+constexpr milliseconds second_clerk_bound{20'000};
+
+// A new order for C001 of quantity widgets of warehouse 01, up to its line
+// screen with that line entered and the cursor on the next row.
+std::string order_with_a_line(int quantity) {
+    return "F6\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF9\nF9\n=01\nTAB\n=WIDGET\nF9\n=" + std::to_string(quantity) +
+           "\nF9\nF9\nF9\n";
+}
+const std::string leave_lines = "F1\n";
+const std::string accept_and_leave = "F9\nF1\n";
+
+std::optional<ophead_row> order(const std::string& number) {
+    for (const ophead_row& h : clerk_rows<ophead_row>("op/ophead.m"))
+        if (clerk_text(h.order_number, sizeof h.order_number) == number) return h;
+    return std::nullopt;
+}
+
+// The ordered quantity of the order's lines.
+double ordered(const std::string& number) {
+    double sum = 0;
+    for (const opdet_row& l : clerk_rows<opdet_row>("op/opdet.m"))
+        if (clerk_text(l.line_key, 10) == number) sum += l.ordered_qty;
+    return sum;
+}
+
+// Where the first clerk stops, and the keys that end his order from there.
+struct stop {
+    const char* where;
+    std::string to_stop;
+    std::string to_end;
+};
+const stop stops[] = {
+    {"on the line screen with a line entered", order_with_a_line(2), leave_lines + accept_and_leave},
+    {"at the finish menu", order_with_a_line(2) + leave_lines, accept_and_leave},
+};
+
+class OrderEntryClerks : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        const std::vector<std::string> backends = clerk_backends();
+        if (std::find(backends.begin(), backends.end(), GetParam()) == backends.end())
+            GTEST_SKIP() << "no PostgreSQL server: set VESTRA_PG, or run the tests with ./setup test";
+        ASSERT_EQ(co_.make(GetParam()), "");
+        check_ = co_.root() / "idle_check.txt";
+    }
+    std::vector<std::string> settings() const { return {"VESTRA_IDLE_CHECK=" + check_.string()}; }
+
+    // Starts order entry with keys, then the clerk stops pressing keys
+    // until the file go is made beside the script: its process id and run
+    // name.
+    std::pair<int, std::string> stand(const std::string& keys, const std::string& go, const std::string& then) {
+        const std::string name = "s" + std::to_string(++runs_);
+        const int pid =
+            co_.start(VESTRAD_BIN, "vstr_opord", {""}, keys + "WAIT " + go + "\n" + then, name, settings());
+        const std::string shown = "WAIT \"" + go + "\"";
+        for (int i = 0; i < 3000 && co_.transcript(name).find(shown) == std::string::npos; ++i)
+            std::this_thread::sleep_for(milliseconds(10));
+        EXPECT_NE(co_.transcript(name).find(shown), std::string::npos) << co_.transcript(name) << co_.errors(name);
+        return {pid, name};
+    }
+    void go(const std::string& file) const { std::ofstream(co_.root() / file) << "go\n"; }
+    // Kills it as a closed terminal would.
+    void kill_hard(int pid) const {
+        kill(pid, SIGKILL);
+        int st = 0;
+        waitpid(pid, &st, 0);
+        // The database server lets go of a killed session's locks a moment
+        // after its process has gone.
+        if (GetParam() == "pg") std::this_thread::sleep_for(milliseconds(1500));
+    }
+    // A whole order of quantity widgets by a second clerk: its exit status
+    // (-2 when it had not ended within the bound) and its run name.
+    std::pair<int, std::string> second_order(int quantity) {
+        const std::string name = "o" + std::to_string(++runs_);
+        const int pid = co_.start(VESTRAD_BIN, "vstr_opord", {""}, order_with_a_line(quantity) + leave_lines +
+                                                                       accept_and_leave,
+                                  name, settings());
+        return {clerk_company::wait(pid, second_clerk_bound), name};
+    }
+    void expect_invariants(const std::string& after) {
+        const std::vector<std::string> faults = company_invariants_check();
+        EXPECT_TRUE(faults.empty()) << "after " << after << ":\n" << company_invariants_text(faults);
+    }
+    std::string idle_lines() const {
+        std::ifstream in(check_);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    clerk_company co_;
+    std::filesystem::path check_;
+    int runs_ = 0;
+};
+
+// Wherever the first clerk stands, the second clerk's order is numbered,
+// stored and finished without a pop-up of a locked record or number, and
+// the first clerk's order is then finished as it would be alone.
+TEST_P(OrderEntryClerks, ASecondClerkSavesAnOrderWhileTheFirstWaits) {
+    int go_files = 0;
+    for (const stop& s : stops) {
+        SCOPED_TRACE(s.where);
+        const std::string file = "go" + std::to_string(++go_files);
+        const auto [first, first_name] = stand(s.to_stop, file, s.to_end);
+        const std::string number = transcript_value(co_.transcript(first_name), "order_number");
+        ASSERT_FALSE(number.empty()) << co_.transcript(first_name);
+
+        const auto [status, second_name] = second_order(3);
+        const std::string t = co_.transcript(second_name);
+        EXPECT_EQ(status, 0) << t << co_.errors(second_name);
+        EXPECT_EQ(t.find("locked"), std::string::npos) << t;
+        const std::string second_number = transcript_value(t, "order_number");
+        ASSERT_FALSE(second_number.empty()) << t;
+        EXPECT_NE(second_number, number);
+        EXPECT_EQ(ordered(second_number), 3) << t;
+
+        go(file);
+        EXPECT_EQ(clerk_company::wait(first, hang_bound), 0) << co_.transcript(first_name) << co_.errors(first_name);
+        EXPECT_EQ(ordered(number), 2);
+        const auto h = order(number);
+        ASSERT_TRUE(h.has_value());
+        EXPECT_EQ(clerk_text(h->hold, sizeof h->hold), "") << "an accepted order is not held";
+        expect_invariants(std::string("two clerks, the first ") + s.where);
+    }
+    EXPECT_EQ(idle_lines(), "") << "a clerk's wait held the company's writes";
+}
+
+// A clerk killed at either screen leaves his order with the line he
+// entered, totals that count it and the customer's balance holding them:
+// what line entry and the recalculation after it wrote stands, nothing of
+// the finish he did not answer. The next clerk enters an order at once.
+TEST_P(OrderEntryClerks, AClerkKilledMidOrderLeavesItWhole) {
+    int go_files = 0;
+    for (const stop& s : stops) {
+        SCOPED_TRACE(s.where);
+        const auto [first, first_name] = stand(s.to_stop, "never" + std::to_string(++go_files), "");
+        const std::string number = transcript_value(co_.transcript(first_name), "order_number");
+        ASSERT_FALSE(number.empty()) << co_.transcript(first_name);
+        kill_hard(first);
+
+        EXPECT_EQ(ordered(number), 2);
+        const auto h = order(number);
+        ASSERT_TRUE(h.has_value());
+        EXPECT_GT(h->net_total, 0) << "the totals count the line";
+        expect_invariants(std::string("a clerk killed ") + s.where);
+
+        const auto [status, second_name] = second_order(1);
+        EXPECT_EQ(status, 0) << co_.transcript(second_name) << co_.errors(second_name);
+        const std::string next = transcript_value(co_.transcript(second_name), "order_number");
+        EXPECT_EQ(ordered(next), 1);
+        expect_invariants(std::string("an order after a clerk killed ") + s.where);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, OrderEntryClerks, ::testing::Values("sqlite", "pg"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
