@@ -262,6 +262,11 @@ void screen_configure_forget() {
     configured_transcript.clear();
 }
 
+void screen_state_forget() {
+    end_terminal();
+    scr() = screen_state{};
+}
+
 bool term_available(std::string* error) {
     if (the_terminal()) return true;
     std::string e;

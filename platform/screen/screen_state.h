@@ -87,6 +87,10 @@ void screen_configure(const std::string& script, const std::string& transcript);
 // next screen call starts the driver VESTRA_SCRIPT and VESTRA_TRANSCRIPT
 // decide, as in a process that never chose.
 void screen_configure_forget();
+// Ends a running driver and starts the screen as a process starts it: no
+// form open, every key allowed, no application chosen. For a test that runs
+// one program after another in its own process.
+void screen_state_forget();
 
 // The terminal a form needs on its own, its fields empty: lines and
 // columns as view_needed_size counts them.

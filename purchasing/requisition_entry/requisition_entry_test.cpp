@@ -19,6 +19,7 @@
 #include "common/purchasing/requisitions/requisition_lines.h"
 #include "tables/requisitions.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/purchasing.h"
 #include "platform/base/build_paths.h"
 #include "platform/base/dates.h"
@@ -137,7 +138,7 @@ protected:
 
 TEST_F(RequisitionEntry, SequenceModeRefusesATypedNewNumberAndF6GivesOne) {
     set_key("POREQSEQ", "YES");
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             const number_result n = number_screen('0');
             EXPECT_EQ(n.key, 6);
@@ -170,7 +171,7 @@ TEST_F(RequisitionEntry, ANumberNotOnFileByModeAndLevel) {
         set_key("POREQSEQ", c.seq);
         set_key("POLASTREQ", c.last);
         const char level = c.level;
-        const child_result r = in_child([level] { number_screen(level); }, "=R7\nF9\nENTER\nF1\n");
+        const child_result r = in_process([level] { number_screen(level); }, "=R7\nF9\nENTER\nF1\n");
         EXPECT_EQ(has_header("R7"), c.made) << c.level << (c.seq ? c.seq : "") << "\n" << r.transcript;
     }
 }
@@ -207,7 +208,7 @@ TEST_F(RequisitionEntry, AnotherUsersIdNeedsHisPassword) {
     for (const auto& c : cases) {
         const int key = c.key;
         const std::string user = c.user;
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 const number_result n = number_screen('0');
                 EXPECT_EQ(n.key, key);
@@ -224,7 +225,7 @@ TEST_F(RequisitionEntry, AnotherUsersIdNeedsHisPassword) {
     pwcryp_old("secret", PWCRYP_BUILT_IN_KEY, old_form);
     std::memcpy(a.password, old_form, sizeof a.password);
     put_row(path_of(574, "nluact.m").c_str(), a);
-    const child_result renewed = in_child([] { EXPECT_EQ(number_screen('0').user, "BOSS"); },
+    const child_result renewed = in_process([] { EXPECT_EQ(number_screen('0').user, "BOSS"); },
                                           "=R1\nTAB\n=BOSS\nF9\n=secret\nENTER\n");
     EXPECT_EQ(renewed.status, 0) << renewed.transcript;
     const dbi_handle t(dbi_open(path_of(574, "nluact.m").c_str(), 0, 0, 0));
@@ -264,7 +265,7 @@ TEST_F(RequisitionEntry, ASecondClerkOnAHeldRequisitionIsToldItIsLocked) {
             return dbi_read(h, DBI_EQUAL, k, 1, 1, nullptr, 0) >= 0;
         },
         [] {
-            const child_result r = in_child([] { EXPECT_EQ(number_screen('0').key, 1); }, "=R1\nF9\nENTER\nF1\n");
+            const child_result r = in_process([] { EXPECT_EQ(number_screen('0').key, 1); }, "=R1\nF9\nENTER\nF1\n");
             EXPECT_EQ(r.status, 0) << r.transcript;
             EXPECT_NE(r.transcript.find("POPUP record_locked (\"R1\")"), std::string::npos) << r.transcript;
         },
@@ -306,7 +307,7 @@ TEST_F(RequisitionEntry, TheDateRequiredIsAskedUntilItIsADate) {
     };
     undated();
     const std::string out = (company->root() / "required").string();
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             poreq_row h{};
             const int key = header_entry('0', 0, &h);
@@ -331,7 +332,7 @@ TEST_F(RequisitionEntry, TheDateRequiredIsAskedUntilItIsADate) {
 
     // A new one: today's date stands in the field and is taken.
     undated();
-    const child_result fresh = in_child(
+    const child_result fresh = in_process(
         [&] {
             poreq_row h{};
             EXPECT_EQ(header_entry('0', 1, &h), 9);
@@ -344,9 +345,9 @@ TEST_F(RequisitionEntry, TheDateRequiredIsAskedUntilItIsADate) {
 
 TEST_F(RequisitionEntry, TheFieldsOfferedFollowTheLevel) {
     put_header("R1", '2');
-    const child_result low = in_child([] { header_entry('0', 0, nullptr); }, "F1\n");
+    const child_result low = in_process([] { header_entry('0', 0, nullptr); }, "F1\n");
     EXPECT_NE(low.transcript.find("READ header_entry.paper_number"), std::string::npos) << low.transcript;
-    const child_result two = in_child([] { header_entry('2', 0, nullptr); }, "F1\n");
+    const child_result two = in_process([] { header_entry('2', 0, nullptr); }, "F1\n");
     EXPECT_EQ(two.transcript.find("READ header_entry.paper_number"), std::string::npos) << two.transcript;
     EXPECT_NE(two.transcript.find("READ header_entry.commit_year"), std::string::npos) << two.transcript;
 }
@@ -359,7 +360,7 @@ TEST_F(RequisitionEntry, Level2OffersTheFieldsOfTheSwitchedOnProjects) {
     put_header("R1", '2');
     make_purchase_company();
     // commit_year, memo 1, memo 2, req_type, delivery_address, consolidate
-    const child_result r = in_child([] { EXPECT_EQ(header_entry('2', 0, nullptr), 1); },
+    const child_result r = in_process([] { EXPECT_EQ(header_entry('2', 0, nullptr), 1); },
                                     "TAB\nTAB\nTAB\nTAB\nTAB\n=X\nF9\nENTER\nF1\n");
     install_projects({});
     EXPECT_EQ(r.status, 0) << r.transcript;
@@ -380,7 +381,7 @@ TEST_F(RequisitionEntry, TheCommitYearTakesBlankNOrP) {
     for (const auto& c : cases) {
         const std::string script = std::string("=") + c.typed + "\nF9\n" + (c.refused ? "ENTER\nF1\n" : "");
         const bool refused = c.refused;
-        const child_result r = in_child(
+        const child_result r = in_process(
             [refused] { EXPECT_EQ(header_entry('2', 0, nullptr), refused ? 1 : 9); }, script);
         EXPECT_EQ(r.status, 0) << c.typed << "\n" << r.transcript;
         EXPECT_EQ(r.transcript.find("POPUP commit_year_invalid") != std::string::npos, c.refused) << r.transcript;
@@ -402,7 +403,7 @@ TEST_F(RequisitionEntry, AnOrderOfAnotherSupplierAsksAndF4TakesItsSupplier) {
     put_row("po/pohead.m", dead);
 
     // "order" field 2, "supplier" field 5 at level 0.
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             poreq_row h{};
             EXPECT_EQ(header_entry('0', 0, &h), 9);
@@ -432,7 +433,7 @@ TEST_F(RequisitionEntry, AStoppedSupplierByStatus) {
         clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
         put_header("R1", c.status);
         const int key = c.key, flag = c.stopped;
-        const child_result r = in_child(
+        const child_result r = in_process(
             [key, flag] {
                 int stopped = 0;
                 EXPECT_EQ(header_entry('0', 0, nullptr, &stopped), key);
@@ -447,7 +448,7 @@ TEST_F(RequisitionEntry, AStoppedSupplierByStatus) {
 
 TEST_F(RequisitionEntry, F5RingsOnANewRequisition) {
     put_header("R1", '0');
-    const child_result r = in_child([] { EXPECT_EQ(header_entry('0', 1, nullptr), 1); }, "F5\nF1\n");
+    const child_result r = in_process([] { EXPECT_EQ(header_entry('0', 1, nullptr), 1); }, "F5\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("BELL"), std::string::npos) << r.transcript;
 }
@@ -566,7 +567,7 @@ TEST_F(RequisitionEntry, TheProgramRefusesAnUnknownLevel) {
 // An invalid delivery state on the tax form is refused and the state is
 // read again; F1 then leaves without accepting.
 TEST_F(RequisitionEntry, AnInvalidDeliveryStateGoesBackToItsField) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             setapp("pq", "requisition_entry", 10);
             poreq_context context;
@@ -637,7 +638,7 @@ TEST_F(RequisitionEntry, TheBatchOfAConsolidatedRequisitionIsShown) {
         put_header(c.number, c.status);
         const char level = c.level;
         const std::string script = std::string("=") + c.number + "\nF9\n" + (c.shown ? "F9\n" : "") + "F1\n";
-        const child_result r = in_child([level] { EXPECT_EQ(number_screen(level).key, 9); }, script);
+        const child_result r = in_process([level] { EXPECT_EQ(number_screen(level).key, 9); }, script);
         EXPECT_EQ(r.status, 0) << c.number << c.level << "\n" << r.transcript;
         EXPECT_EQ(r.transcript.find("Requisition R300 stands in consolidation batch B00042") != std::string::npos,
                   c.shown)
@@ -666,7 +667,7 @@ TEST_F(RequisitionEntry, ThePlanningFlagsTakeYOrN) {
         const std::string script = std::string("TAB\nTAB\nTAB\n=") + c.include + "\nTAB\n=" + c.firm + "\nF9\n" +
                                    (c.refused ? "ENTER\nF1\n" : "");
         const bool refused = c.refused != nullptr;
-        const child_result r = in_child(
+        const child_result r = in_process(
             [refused] {
                 poreq_row h{};
                 EXPECT_EQ(header_entry('2', 0, &h), refused ? 1 : 9);
@@ -683,7 +684,7 @@ TEST_F(RequisitionEntry, ThePlanningFlagsTakeYOrN) {
         }
     }
     // A new requisition starts from the form's N and N.
-    const child_result fresh = in_child(
+    const child_result fresh = in_process(
         [] {
             poreq_row h{};
             EXPECT_EQ(header_entry('2', 1, &h), 9);
@@ -711,7 +712,7 @@ TEST_F(RequisitionEntry, F8ShowsTheSupplierAndWhereEnteredLetsHisDetailsChange) 
         ASSERT_GE(dbi_rewrt(t.get(), &h, sizeof h, 0), 0);
     }
     // Supplier name, alpha, then the reference.
-    const child_result edited = in_child(
+    const child_result edited = in_process(
         [] {
             poreq_row h{};
             EXPECT_EQ(header_entry('0', 0, &h), 9);
@@ -722,7 +723,7 @@ TEST_F(RequisitionEntry, F8ShowsTheSupplierAndWhereEnteredLetsHisDetailsChange) 
     EXPECT_NE(edited.transcript.find("READ supplier.supplier_ref"), std::string::npos) << edited.transcript;
     EXPECT_NE(edited.transcript.find("BELL"), std::string::npos) << edited.transcript;
 
-    const child_result shown = in_child([] { header_entry('2', 0, nullptr); }, "F8\nF9\nF1\n");
+    const child_result shown = in_process([] { header_entry('2', 0, nullptr); }, "F8\nF9\nF1\n");
     EXPECT_EQ(shown.status, 0) << shown.transcript;
     EXPECT_NE(shown.transcript.find("FORM supplier"), std::string::npos) << shown.transcript;
     EXPECT_EQ(shown.transcript.find("READ supplier."), std::string::npos) << shown.transcript;
@@ -731,7 +732,7 @@ TEST_F(RequisitionEntry, F8ShowsTheSupplierAndWhereEnteredLetsHisDetailsChange) 
     plsuppu_row pending{};
     field_set(pending.supplier, "SUP1");
     put_row("pl/plsuppu.m", pending);
-    const child_result refused = in_child([] { header_entry('0', 0, nullptr); }, "F8\nENTER\nF1\n");
+    const child_result refused = in_process([] { header_entry('0', 0, nullptr); }, "F8\nENTER\nF1\n");
     install_projects({});
     EXPECT_EQ(refused.status, 0) << refused.transcript;
     EXPECT_NE(refused.transcript.find("POPUP supplier_not_auth (\"SUP1\")"), std::string::npos) << refused.transcript;
@@ -746,7 +747,7 @@ TEST_F(RequisitionEntry, TheHeadersFormsCloseOnF9) {
     make_purchase_company();
     for (const char* key : {"F4", "F8"}) {
         const child_result r =
-            in_child([] { EXPECT_EQ(header_entry('2', 0, nullptr), 1); }, std::string(key) + "\nF9\nF1\n");
+            in_process([] { EXPECT_EQ(header_entry('2', 0, nullptr), 1); }, std::string(key) + "\nF9\nF1\n");
         EXPECT_EQ(r.status, 0) << key << "\n" << r.transcript;
         EXPECT_EQ(r.transcript.find("The script ran out"), std::string::npos) << key << "\n" << r.transcript;
     }
@@ -760,7 +761,7 @@ TEST_F(RequisitionEntry, F2OnTheSupplierFieldTakesTheChosenSupplier) {
     clear_table(path_of(19, "plsupp.m").c_str());
     put_supplier("SUP1");
     // paper, order, PL company, NL company, supplier.
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             poreq_row h{};
             EXPECT_EQ(header_entry('0', 0, &h), 9);
@@ -777,7 +778,7 @@ TEST_F(RequisitionEntry, TheSupplierPageOffersRatesUnderKeptRates) {
     put_header("R1", '0');
     make_purchase_company();
     install_projects({"DA0659"});
-    const child_result r = in_child([] { EXPECT_EQ(header_entry('0', 0, nullptr), 1); }, "F8\nF4\nENTER\nF9\nF1\n");
+    const child_result r = in_process([] { EXPECT_EQ(header_entry('0', 0, nullptr), 1); }, "F8\nF4\nENTER\nF9\nF1\n");
     install_projects({});
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("F4 Rates"), std::string::npos) << r.transcript;
@@ -978,7 +979,7 @@ TEST_F(RequisitionEntry, TheKeptRatesStandAloneAtATerminal) {
     set_key("BASECURR", "GBP");
     install_projects({"DA0659"});
     clear_table(path_of(POREQ_FILE, "poreqe.m").c_str());
-    const child_result written = in_child([] {
+    const child_result written = in_process([] {
         poreq_row h{};
         h.current_status = '1';
         field_set(h.requisition_number, "R6");
@@ -1047,7 +1048,7 @@ TEST_F(RequisitionEntry, TheSupplierAndDateFieldsAreEnteredBelowTheBuyerOnly) {
         for (int i = 0; i < c.tabs; ++i) script += "TAB\n";
         script += "F1\n";
         const char level = c.level;
-        const child_result r = in_child([level] { EXPECT_EQ(header_entry(level, 0, nullptr), 1); }, script);
+        const child_result r = in_process([level] { EXPECT_EQ(header_entry(level, 0, nullptr), 1); }, script);
         EXPECT_EQ(r.status, 0) << c.level << "\n" << r.transcript;
         for (const char* field : c.read)
             EXPECT_NE(r.transcript.find(std::string("READ header_entry.") + field), std::string::npos)

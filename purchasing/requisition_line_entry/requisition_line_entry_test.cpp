@@ -22,6 +22,7 @@
 #include "common/purchasing/requisitions/requisition_headers.h"
 #include "common/purchasing/requisitions/requisition_lines.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/purchasing.h"
 #include "platform/base/build_paths.h"
 #include "platform/base/dates.h"
@@ -202,7 +203,7 @@ protected:
 };
 
 TEST_F(RequisitionLineEntry, AStandardCommentSavesItsFilledLinesInOrder) {
-    const child_result r = in_child(entry, "=dd\nTAB\n=SC1\nF9\nF9\nF1\n");
+    const child_result r = in_process(entry, "=dd\nTAB\n=SC1\nF9\nF9\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(lines(), (std::vector<std::string>{"0001:C:dd::Second line", "0002:C:dd::Fifth line"})) << r.transcript;
 }
@@ -210,7 +211,7 @@ TEST_F(RequisitionLineEntry, AStandardCommentSavesItsFilledLinesInOrder) {
 // A code that names no standard comment opens the single comment form;
 // the line keeps the code as it was typed, beside the text.
 TEST_F(RequisitionLineEntry, ANewCommentLineKeepsACodeThatIsNoStandardComment) {
-    const child_result r = in_child(entry, "=d\nTAB\n=NOTACODE\nF9\nTAB\n=Ring first\nF9\nF1\n");
+    const child_result r = in_process(entry, "=d\nTAB\n=NOTACODE\nF9\nTAB\n=Ring first\nF9\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(r.transcript.find("FORM standard_comment"), std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("FORM comment_entry"), std::string::npos) << r.transcript;
@@ -219,21 +220,21 @@ TEST_F(RequisitionLineEntry, ANewCommentLineKeepsACodeThatIsNoStandardComment) {
 
 TEST_F(RequisitionLineEntry, AnExistingCommentLineIsNotExpandedAgain) {
     put_line(1, 'C', "dd", "SC1", "Kept text");
-    const child_result r = in_child(entry, "F9\nF9\nF1\n");
+    const child_result r = in_process(entry, "F9\nF9\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(r.transcript.find("FORM standard_comment"), std::string::npos) << r.transcript;
     EXPECT_EQ(lines(), (std::vector<std::string>{"0001:C:dd::Kept text"})) << r.transcript;
 }
 
 TEST_F(RequisitionLineEntry, AStockLineWithoutQuantityIsRefusedUnlessNegativesAreAllowed) {
-    const child_result refused = in_child(entry, "=01\nTAB\n=LAMP\nF9\nF9\nENTER\nF1\nF1\n");
+    const child_result refused = in_process(entry, "=01\nTAB\n=LAMP\nF9\nF9\nENTER\nF1\nF1\n");
     EXPECT_EQ(refused.status, 0) << refused.transcript;
     EXPECT_NE(refused.transcript.find("POPUP invalid_qty"), std::string::npos) << refused.transcript;
     EXPECT_TRUE(lines().empty());
 
     // Quantity 3 at a typed cost of 2.50: the line and its value.
     const child_result typed =
-        in_child(entry, "=01\nTAB\n=LAMP\nF9\nTAB\nTAB\nTAB\nTAB\n=3\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=2.50\nF9\nF1\n");
+        in_process(entry, "=01\nTAB\n=LAMP\nF9\nTAB\nTAB\nTAB\nTAB\n=3\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=2.50\nF9\nF1\n");
     EXPECT_EQ(typed.status, 0) << typed.transcript;
     EXPECT_EQ(lines(), (std::vector<std::string>{"0001:P:01:LAMP:"})) << typed.transcript;
     EXPECT_DOUBLE_EQ(line_of(1).quantity, 3);
@@ -241,7 +242,7 @@ TEST_F(RequisitionLineEntry, AStockLineWithoutQuantityIsRefusedUnlessNegativesAr
 
     clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
     set_key("PONEGREQ", "YES");
-    const child_result allowed = in_child(entry, "=01\nTAB\n=LAMP\nF9\nF9\nF1\n");
+    const child_result allowed = in_process(entry, "=01\nTAB\n=LAMP\nF9\nF9\nF1\n");
     EXPECT_EQ(allowed.status, 0) << allowed.transcript;
     EXPECT_EQ(allowed.transcript.find("POPUP invalid_qty"), std::string::npos) << allowed.transcript;
     EXPECT_EQ(lines().size(), 1u);
@@ -272,7 +273,7 @@ TEST_F(RequisitionLineEntry, TheDetailsTakeTheLinesOtherFields) {
     };
     for (const auto& c : cases) {
         clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
-        const child_result r = in_child(entry, c.script);
+        const child_result r = in_process(entry, c.script);
         EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
         EXPECT_EQ(r.transcript.find("POPUP show_detail_bad") != std::string::npos, !c.saved) << c.what << "\n"
                                                                                           << r.transcript;
@@ -298,7 +299,7 @@ TEST_F(RequisitionLineEntry, ConfirmingNotToOverwriteKeepsTheOldCoding) {
     ponl_key('R', key(1).c_str(), 0, c.coding_key);
     field_set(c.account, "OLDACC");
     put_row(path_of(PONL_FILE, "ponlcode.m").c_str(), c);
-    const child_result r = in_child(entry, "TAB\n=BULB\nF9\nF1\nF9\nF1\nENTER\n");
+    const child_result r = in_process(entry, "TAB\n=BULB\nF9\nF1\nF9\nF1\nENTER\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("replace the line's nominal coding"), std::string::npos) << r.transcript;
     EXPECT_EQ(lines(), (std::vector<std::string>{"0001:P:01:BULB:"})) << r.transcript;
@@ -309,7 +310,7 @@ TEST_F(RequisitionLineEntry, TheCursorKeysOfTheList) {
     for (int n = 1; n <= 3; ++n) put_line(n, 'C', "dd", "", ("Note " + std::to_string(n)).c_str());
     // F3 on row 0 of page 1 rings; F6 on a page with 3 of 10 rows goes to
     // the first free row, the fourth.
-    const child_result r = in_child(entry, "F3\nF6\nF1\n");
+    const child_result r = in_process(entry, "F3\nF6\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("BELL"), std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("READ line_entry_1.warehouse[4]"), std::string::npos) << r.transcript;
@@ -318,7 +319,7 @@ TEST_F(RequisitionLineEntry, TheCursorKeysOfTheList) {
 TEST_F(RequisitionLineEntry, LeavingRecostsEveryLineFromItsForeignCost) {
     put_line(1, 'P', "01", "LAMP", "", 10);
     put_line(2, 'P', "01", "BULB", "", 4);
-    const child_result r = in_child(entry, "F1\n");
+    const child_result r = in_process(entry, "F1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_DOUBLE_EQ(line_of(1).total_cost, 20);
     EXPECT_DOUBLE_EQ(line_of(2).total_cost, 8);
@@ -333,12 +334,12 @@ TEST_F(RequisitionLineEntry, LeavingRecostsEveryLineFromItsForeignCost) {
 // up either way.
 TEST_F(RequisitionLineEntry, InsertAndDeleteRenumberTheLines) {
     for (int n = 1; n <= 3; ++n) put_line(n, 'C', "dd", "", ("Note " + std::to_string(n)).c_str());
-    const child_result inserted = in_child(entry, "F11\nF4\n=dd\nF9\nTAB\n=Inserted\nF9\nF1\n");
+    const child_result inserted = in_process(entry, "F11\nF4\n=dd\nF9\nTAB\n=Inserted\nF9\nF1\n");
     EXPECT_EQ(inserted.status, 0) << inserted.transcript;
     EXPECT_EQ(lines(), (std::vector<std::string>{"0001:C:dd::Note 1", "0002:C:dd::Inserted", "0003:C:dd::Note 2",
                                                  "0004:C:dd::Note 3"}))
         << inserted.transcript;
-    const child_result deleted = in_child(entry, "F11\nF5\nF9\nF1\n");
+    const child_result deleted = in_process(entry, "F11\nF5\nF9\nF1\n");
     EXPECT_EQ(deleted.status, 0) << deleted.transcript;
     EXPECT_EQ(lines(), (std::vector<std::string>{"0001:C:dd::Note 1", "0002:C:dd::Note 2", "0003:C:dd::Note 3"}))
         << deleted.transcript;
@@ -377,7 +378,7 @@ TEST_F(RequisitionLineEntry, DeletingALineTakesItsValueOffTheTotal) {
         h.currency_rate = 1;
         h.total_cost = 48;
         put_row(path_of(POREQ_FILE, "poreq.m").c_str(), h);
-        const child_result r = in_child(entry, std::string("F5\n") + c.answer + "\nF1\n");
+        const child_result r = in_process(entry, std::string("F5\n") + c.answer + "\nF1\n");
         EXPECT_EQ(r.status, 0) << c.answer << "\n" << r.transcript;
         const size_t last = r.transcript.rfind("FORM summary_header");
         ASSERT_NE(last, std::string::npos) << r.transcript;
@@ -403,7 +404,7 @@ TEST_F(RequisitionLineEntry, TheCommentFormSavesEachCommentType) {
         // The existing line opens the comment form; its type is retyped.
         const std::string script = std::string("F9\n=") + c.typed + "\nTAB\n=Gate 4\nF9\n" +
                                    (c.saved[0] ? "F1\n" : "ENTER\nF1\nF1\n");
-        const child_result r = in_child(entry, script);
+        const child_result r = in_process(entry, script);
         EXPECT_EQ(r.status, 0) << c.typed << "\n" << r.transcript;
         EXPECT_EQ(r.transcript.find("POPUP comment_type_invalid") != std::string::npos, !c.saved[0])
             << c.typed << "\n" << r.transcript;
@@ -426,7 +427,7 @@ TEST_F(RequisitionLineEntry, AfterAnInsertTheCursorStaysOnItsLine) {
     for (const auto& c : cases) {
         clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
         for (int n = 1; n <= 3; ++n) put_line(n, 'C', "dd", "", ("Note " + std::to_string(n)).c_str());
-        const child_result r = in_child(entry, std::string("F11\nF4\n") + c.typed + "F1\n");
+        const child_result r = in_process(entry, std::string("F11\nF4\n") + c.typed + "F1\n");
         EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
         const size_t inserted = r.transcript.find("FORM insert_line_1");
         ASSERT_NE(inserted, std::string::npos) << c.what << "\n" << r.transcript;
@@ -445,7 +446,7 @@ TEST_F(RequisitionLineEntry, AfterAnInsertTheCursorStaysOnItsLine) {
 // nothing and its split field stands blank.
 TEST_F(RequisitionLineEntry, TheFreeRowShowsNoSplitMark) {
     put_line(1, 'C', "dd", "", "Note 1");
-    const child_result r = in_child([] { entry_at('1'); }, "F6\nF1\n");
+    const child_result r = in_process([] { entry_at('1'); }, "F6\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     const size_t free_row = r.transcript.find("READ line_entry_1.warehouse[2]");
     ASSERT_NE(free_row, std::string::npos) << r.transcript;
@@ -457,7 +458,7 @@ TEST_F(RequisitionLineEntry, TheFreeRowShowsNoSplitMark) {
 TEST_F(RequisitionLineEntry, NoLineGoesInAfterLine9999) {
     put_line(1, 'C', "dd", "", "First");
     put_line(9999, 'C', "dd", "", "Last");
-    const child_result r = in_child(entry, "F4\nENTER\nF1\n");
+    const child_result r = in_process(entry, "F4\nENTER\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("POPUP line_limit"), std::string::npos) << r.transcript;
     EXPECT_EQ(lines(), (std::vector<std::string>{"0001:C:dd::First", "9999:C:dd::Last"}));
@@ -469,7 +470,7 @@ TEST_F(RequisitionLineEntry, MarkedLinesAreSplitOffOnLeaving) {
     set_key("POLASTREQ", "R200");
     set_key("POREQFMT", "R###");
     for (int n = 1; n <= 5; ++n) put_line(n, 'P', "01", "LAMP", ("Lamp " + std::to_string(n)).c_str(), n);
-    const child_result r = in_child([] { entry_at('1'); },
+    const child_result r = in_process([] { entry_at('1'); },
                                     "F11\nTAB\nTAB\n=Y\nF9\nF9\nF11\nTAB\nTAB\n=y\nF9\nF9\nF1\nENTER\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("POPUP requisition_created (\"R201\")"), std::string::npos) << r.transcript;
@@ -549,17 +550,17 @@ TEST_F(RequisitionLineEntry, AProjectCodeMustTakePostingsAndItsAccountReplacesTh
     put_project();
     // A project not on file keeps the line off the requisition.
     const child_result refused =
-        in_child(entry, std::string(kCodedLine) + "=CD-456\nTAB\n=NOPE\nTAB\n=EXP-1\nF9\nENTER\nF1\nF1\n");
+        in_process(entry, std::string(kCodedLine) + "=CD-456\nTAB\n=NOPE\nTAB\n=EXP-1\nF9\nENTER\nF1\nF1\n");
     EXPECT_EQ(refused.status, 0) << refused.transcript;
     EXPECT_TRUE(lines().empty()) << refused.transcript;
 
     const child_result taken =
-        in_child(entry, std::string(kCodedLine) + "=CD-456\nTAB\n=P1\nTAB\n=EXP-1\nF9\nENTER\nF1\n");
+        in_process(entry, std::string(kCodedLine) + "=CD-456\nTAB\n=P1\nTAB\n=EXP-1\nF9\nENTER\nF1\n");
     EXPECT_EQ(taken.status, 0) << taken.transcript;
     EXPECT_NE(taken.transcript.find("POPUP warn_diff_code (\"CD-456\", \"AB-123\")"), std::string::npos)
         << taken.transcript;
     EXPECT_EQ(coding_of(1), (std::vector<std::string>{"AB-123:7.50"})) << taken.transcript;
-    in_child([] {
+    in_process([] {
         EXPECT_EQ(std::string(rtrim(ponl_line_project(key(1).c_str(), 'R'))), "P1");
         EXPECT_EQ(std::string(rtrim(ponl_line_expense(key(1).c_str(), 'R'))), "EXP-1");
     });
@@ -580,7 +581,7 @@ TEST_F(RequisitionLineEntry, KeyTwoOnTheDetailFormBrowsesByField) {
         {"TAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n", "BROWSE \"Expense and revenue codes\""},  // expense code
     };
     for (const browse_case& c : cases) {
-        const child_result r = in_child(entry, std::string("=01\nTAB\n=LAMP\nF9\n") + c.to_field + "F2\nESC\nF1\nF1\n");
+        const child_result r = in_process(entry, std::string("=01\nTAB\n=LAMP\nF9\n") + c.to_field + "F2\nESC\nF1\nF1\n");
         EXPECT_EQ(r.status, 0) << r.transcript;
         EXPECT_NE(r.transcript.find(c.shown), std::string::npos) << c.to_field << "\n" << r.transcript;
         EXPECT_TRUE(lines().empty()) << r.transcript;
@@ -608,7 +609,7 @@ TEST_F(RequisitionLineEntry, ALineCodedToManyAccountsIsRescaledToItsNewValue) {
         put_row(path_of(PONL_FILE, "ponlcode.m").c_str(), c);
     }
     // Quantity 4 instead of 2: the value doubles.
-    const child_result r = in_child(entry, "F9\nTAB\nTAB\nTAB\nTAB\n=4\nF9\nF1\nF1\n");
+    const child_result r = in_process(entry, "F9\nTAB\nTAB\nTAB\nTAB\n=4\nF9\nF1\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_DOUBLE_EQ(line_of(1).quantity, 4) << r.transcript;
     EXPECT_EQ(coding_of(1), (std::vector<std::string>{"AB-123:12.00", "CD-456:8.00"})) << r.transcript;
@@ -620,7 +621,7 @@ TEST_F(RequisitionLineEntry, AShownRequisitionOpensTheLineChosenByItsNumber) {
     put_line(1, 'C', "dd", "", "Note");
     put_line(2, 'P', "01", "LAMP", "Lamp", 5);
     put_line(3, 'P', "01", "BULB", "Bulb", 4);
-    const child_result r = in_child([] { entry_at('2'); }, "DOWN\nDOWN\nF9\nF9\nF1\n");
+    const child_result r = in_process([] { entry_at('2'); }, "DOWN\nDOWN\nF9\nF9\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("MENU at 3: 0003"), std::string::npos) << r.transcript;
     const size_t details = r.transcript.find("FORM product_entry");
@@ -629,7 +630,7 @@ TEST_F(RequisitionLineEntry, AShownRequisitionOpensTheLineChosenByItsNumber) {
     EXPECT_NE(r.transcript.find("KEYS \"Press Enter\"", details), std::string::npos) << r.transcript;
     EXPECT_EQ(lines(), (std::vector<std::string>{"0001:C:dd::Note", "0002:P:01:LAMP:Lamp", "0003:P:01:BULB:Bulb"}));
     // Enter, as the key line says, goes back to the bar.
-    const child_result entered = in_child([] { entry_at('2'); }, "DOWN\nF9\nENTER\nF1\n");
+    const child_result entered = in_process([] { entry_at('2'); }, "DOWN\nF9\nENTER\nF1\n");
     EXPECT_EQ(entered.status, 0) << entered.transcript;
     const size_t shown = entered.transcript.find("FORM product_entry");
     ASSERT_NE(shown, std::string::npos) << entered.transcript;
@@ -637,7 +638,7 @@ TEST_F(RequisitionLineEntry, AShownRequisitionOpensTheLineChosenByItsNumber) {
 
     // With no lines there is nothing to choose.
     clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
-    const child_result empty = in_child([] { entry_at('2'); }, "ENTER\n");
+    const child_result empty = in_process([] { entry_at('2'); }, "ENTER\n");
     EXPECT_EQ(empty.status, 0) << empty.transcript;
     EXPECT_NE(empty.transcript.find("POPUP no_lines"), std::string::npos) << empty.transcript;
 }
@@ -678,7 +679,7 @@ TEST_F(RequisitionLineEntry, TextLinesTakeTheirCostPerPricePerUnits) {
         clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
         const std::string script =
             std::string("TAB\n=Paper\nTAB\n=3\nTAB\nTAB\n=") + c.cost + "\nTAB\n=3\nF9\n" + c.answer + "F1\n";
-        const child_result r = in_child(free_text, script);
+        const child_result r = in_process(free_text, script);
         EXPECT_EQ(r.status, 0) << r.transcript;
         EXPECT_EQ(r.transcript.find("is kept as") != std::string::npos, c.warned) << c.cost << "\n"
                                                                                           << r.transcript;
@@ -691,7 +692,7 @@ TEST_F(RequisitionLineEntry, TextLinesTakeTheirCostPerPricePerUnits) {
         EXPECT_EQ(std::string(rtrim(field_text(line_of(1).price_per))), "3");
     }
     clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
-    const child_result comment = in_child(free_text, "TAB\n=Deliver to gate 4\nF9\nF1\n");
+    const child_result comment = in_process(free_text, "TAB\n=Deliver to gate 4\nF9\nF1\n");
     EXPECT_EQ(comment.status, 0) << comment.transcript;
     EXPECT_EQ(lines(), (std::vector<std::string>{"0001:C:d ::Deliver to gate 4"})) << comment.transcript;
     set_key("POPERCODE", nullptr);
@@ -709,7 +710,7 @@ TEST_F(RequisitionLineEntry, TheCursorPassesOverLegalPaperTaxLines) {
         std::snprintf(lp.base_key, sizeof lp.base_key, "%s", key(2).c_str());
         field_set(lp.icms_line, tax);
         put_row(path_of(257, "poreqdlp.m").c_str(), lp);
-        const child_result r = in_child(entry, "F11\nF12\nF1\n");
+        const child_result r = in_process(entry, "F11\nF12\nF1\n");
         EXPECT_EQ(r.status, 0) << r.transcript;
         const size_t down = r.transcript.find("READ line_entry_1.warehouse[3]");
         ASSERT_NE(down, std::string::npos) << tax << "\n" << r.transcript;
@@ -772,7 +773,7 @@ TEST_F(RequisitionLineEntry, LeavingUnderLegalPapersMakesTheIpiLinesOfTheGoods) 
         FileWritex(POREQD_FILE, 1, -1, &r, &x, 0, sizeof r, sizeof x);
         ASSERT_GE(errcode, 0);
         for (int pass = 1; pass <= 2; ++pass) {
-            const child_result left = in_child(entry, "F1\nENTER\n");
+            const child_result left = in_process(entry, "F1\nENTER\n");
             EXPECT_EQ(left.status, 0) << left.transcript;
             EXPECT_EQ(lines(), c.lines) << c.service << " pass " << pass << "\n" << left.transcript;
             if (c.popup) {
@@ -807,13 +808,13 @@ TEST_F(RequisitionLineEntry, AUseCodeMustMakeAnOperationCodeWithTheTransit) {
     // description, long text, unit and its group, quantity, then the use
     // code after the weight, analysis codes, date, category and VAT code.
     const std::string to_use = "=01\nTAB\n=LAMP\nF9\nTAB\nTAB\nTAB\nTAB\n=3\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n";
-    const child_result refused = in_child(entry, to_use + "=02\nF9\nENTER\nF1\nF1\n");
+    const child_result refused = in_process(entry, to_use + "=02\nF9\nENTER\nF1\nF1\n");
     EXPECT_EQ(refused.status, 0) << refused.transcript;
     EXPECT_NE(refused.transcript.find("POPUP invalid_op_code_comb (\"1\", \"02\")"), std::string::npos)
         << refused.transcript;
     EXPECT_TRUE(lines().empty()) << refused.transcript;
 
-    const child_result picked = in_child(entry, to_use + "F2\nENTER\nF9\nF1\n");
+    const child_result picked = in_process(entry, to_use + "F2\nENTER\nF9\nF1\n");
     EXPECT_EQ(picked.status, 0) << picked.transcript;
     EXPECT_NE(picked.transcript.find("Purchase for resale"), std::string::npos) << picked.transcript;
     EXPECT_EQ(lines(), (std::vector<std::string>{"0001:P:01:LAMP:"})) << picked.transcript;
@@ -830,7 +831,7 @@ TEST_F(RequisitionLineEntry, AShownLineShowsItsTaxesUnderLegalPapers) {
     lp.ipi_amount = 12.5;
     lp.icms_amount = 7.25;
     put_row(path_of(257, "poreqdlp.m").c_str(), lp);
-    const child_result r = in_child([] { entry_at('2'); }, "ENTER\nF9\nF9\nF1\n");
+    const child_result r = in_process([] { entry_at('2'); }, "ENTER\nF9\nF9\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     const size_t taxes = r.transcript.find("FORM legal_paper");
     ASSERT_NE(taxes, std::string::npos) << r.transcript;
@@ -882,7 +883,7 @@ TEST_F(RequisitionLineEntry, LegalPaperRowsWithAMissingTaxOperationRefuseTheLine
         clear_table(path_of(257, "poreqdlp.m").c_str());
         const std::string quick = c.stock ? "=01\nTAB\n=LAMP\nF9\n" : "TAB\n=SVC1\nF9\n";
         const std::string script = quick + (c.popup ? "ENTER\nF1\n" : "TAB\nTAB\nTAB\nTAB\n=3\nF9\nF1\n");
-        const child_result r = in_child(entry, script);
+        const child_result r = in_process(entry, script);
         EXPECT_EQ(r.status, 0) << what << "\n" << r.transcript;
         if (c.popup) {
             EXPECT_NE(r.transcript.find(c.popup), std::string::npos) << what << "\n" << r.transcript;
@@ -926,10 +927,10 @@ TEST_F(RequisitionLineEntry, AnExistingServiceLineTakesItsExpenseCodeFromTheServ
     install_projects({"DA0588"});
     // To the project field, P1 typed; the expense code comes by itself.
     const child_result r =
-        in_child(entry, "F9\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=P1\nF9\nF1\n");
+        in_process(entry, "F9\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=P1\nF9\nF1\n");
     install_projects({});
     EXPECT_EQ(r.status, 0) << r.transcript;
-    in_child([] {
+    in_process([] {
         EXPECT_EQ(std::string(rtrim(ponl_line_project(key(1).c_str(), 'R'))), "P1");
         EXPECT_EQ(std::string(rtrim(ponl_line_expense(key(1).c_str(), 'R'))), "EXP-1");
     });
@@ -965,7 +966,7 @@ TEST_F(RequisitionLineEntry, AQuantityAboveWhatTheBillOfMaterialsLeavesOpenIsRef
         put_row("pb/pbldet.m", detail);
         const std::string script =
             std::string("F9\nTAB\nTAB\nTAB\nTAB\n=") + c.quantity + "\nF9\n" + (c.refused ? "ENTER\nF1\nF1\n" : "F1\n");
-        const child_result r = in_child(entry, script);
+        const child_result r = in_process(entry, script);
         EXPECT_EQ(r.status, 0) << c.quantity << "\n" << r.transcript;
         EXPECT_EQ(r.transcript.find("POPUP qty_greater_pbom") != std::string::npos, c.refused) << c.quantity << "\n"
                                                                                               << r.transcript;
@@ -1079,7 +1080,7 @@ poreq_row stored_header(const char* number, bool* found = nullptr) {
 // on file opens that line's comment, not the standard comment.
 TEST_F(RequisitionLineEntry, RetypingAStandardCommentsCodeOnAnExistingLineDoesNotExpandIt) {
     put_line(1, 'C', "dd", "", "Kept text");
-    const child_result r = in_child(entry, "TAB\n=SC1\nF9\nF9\nF1\n");
+    const child_result r = in_process(entry, "TAB\n=SC1\nF9\nF9\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(r.transcript.find("FORM standard_comment"), std::string::npos) << r.transcript;
     EXPECT_EQ(r.transcript.find("Second line"), std::string::npos) << r.transcript;
@@ -1095,7 +1096,7 @@ TEST_F(RequisitionLineEntry, TheSplitIsStoredOnBothHeaders) {
     set_key("POLASTREQ", "R200");
     set_key("POREQFMT", "R###");
     for (int n = 1; n <= 5; ++n) put_line(n, 'P', "01", "LAMP", ("Lamp " + std::to_string(n)).c_str(), n);
-    const child_result r = in_child([] { entry_at('1'); },
+    const child_result r = in_process([] { entry_at('1'); },
                                     "F11\nTAB\nTAB\n=Y\nF9\nF9\nF11\nTAB\nTAB\n=y\nF9\nF9\nF1\nENTER\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("Splitting requisition R1"), std::string::npos) << r.transcript;
@@ -1150,7 +1151,7 @@ TEST_F(RequisitionLineEntry, TheLineDetailsAfterThePriceAreStored) {
         // To the unit group, then quantity 3 and on to the weight.
         const std::string script =
             quick + tab + tab + tab + c.unit_group_typed + tab + "=3\n" + tab + c.typed + "F1\n";
-        const child_result r = in_child(entry, script);
+        const child_result r = in_process(entry, script);
         EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
         EXPECT_EQ(r.transcript.find("POPUP invalid_qty"), std::string::npos) << c.what << "\n" << r.transcript;
         if (c.popup) {
@@ -1195,7 +1196,7 @@ TEST_F(RequisitionLineEntry, TheListOffersTheKeysOfItsLayoutAndMode) {
         set_key("ST_INSTAL", c.stock);
         const bool free_text = c.free_text;
         const char status = c.status;
-        const child_result r = in_child(
+        const child_result r = in_process(
             [free_text, status] {
                 setapp("pq", "requisition_entry", 10);
                 const dbi_handle heads(dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 1, 0, 1));
@@ -1258,7 +1259,7 @@ TEST_F(RequisitionLineEntry, AChangedQuantityIsPricedAgainFromThePriceList) {
         h.currency_rate = 1;
         put_row(path_of(POREQ_FILE, "poreq.m").c_str(), h);
         put_line(1, 'P', "01", "LAMP", "", 1);
-        const child_result r = in_child(entry, std::string("F9\n") + c.script + "F1\n");
+        const child_result r = in_process(entry, std::string("F9\n") + c.script + "F1\n");
         EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
         // Priced again, F9 leaves the screen standing with the new price.
         const size_t opened = r.transcript.find("FORM product_entry");
@@ -1343,7 +1344,7 @@ TEST_F(RequisitionLineEntry, ANewLineTakesItsDefaultsFromTheServiceOrProduct) {
         put_row(path_of(POREQ_FILE, "poreq.m").c_str(), h);
         // Quantity 3, and the line taken as it came.
         const std::string script = std::string(c.quick) + (c.category ? "TAB\nTAB\nTAB\nTAB\n=3\nF9\n" : "ENTER\n") + "F1\n";
-        const child_result r = in_child(entry, script);
+        const child_result r = in_process(entry, script);
         EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
         if (!c.category) {
             EXPECT_NE(r.transcript.find("POPUP stock_company_bad (\"OTHER\")"), std::string::npos) << c.what << "\n"
@@ -1388,7 +1389,7 @@ TEST_F(RequisitionLineEntry, AnOwnVatLineWithoutAVatAccountIsTold) {
         service.vat_ind = c.vat_ind;
         put_row("po/poserv.m", service);
         const std::string script = std::string("TAB\n=SVC1\nF9\n") + (c.told ? "ENTER\n" : "") + "TAB\nTAB\nTAB\nTAB\n=3\nF9\nF1\n";
-        const child_result r = in_child(entry, script);
+        const child_result r = in_process(entry, script);
         EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
         EXPECT_EQ(r.transcript.find("POPUP inv_vat_gl_code (\"S\", \"\")") != std::string::npos, c.told)
             << c.what << "\n" << r.transcript;
@@ -1400,7 +1401,7 @@ TEST_F(RequisitionLineEntry, AnOwnVatLineWithoutAVatAccountIsTold) {
 // reads it, and nothing is written.
 TEST_F(RequisitionLineEntry, AShownCommentLineIsShownOnItsForm) {
     put_line(1, 'C', "dr", "", "Deliver to the back door");
-    const child_result r = in_child([] { entry_at('2'); }, "F9\nENTER\nF1\n");
+    const child_result r = in_process([] { entry_at('2'); }, "F9\nENTER\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     const size_t form = r.transcript.find("FORM comment_entry");
     ASSERT_NE(form, std::string::npos) << r.transcript;
@@ -1426,7 +1427,7 @@ TEST_F(RequisitionLineEntry, AbcAnalysisCodesOfALineMustBeOfTheirTypes) {
     field_set(code.description, "Region one");
     put_row("ce/cenacode.m", code);
     const child_result r =
-        in_child(entry, "=01\nTAB\n=LAMP\nF9\nTAB\nTAB\nTAB\nTAB\n=3\nTAB\nTAB\n=ZZ\nF9\nENTER\n=X1\nF9\nF1\n");
+        in_process(entry, "=01\nTAB\n=LAMP\nF9\nTAB\nTAB\nTAB\nTAB\n=3\nTAB\nTAB\n=ZZ\nF9\nENTER\n=X1\nF9\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("POPUP miss_nacode"), std::string::npos) << r.transcript;
     ASSERT_EQ(lines().size(), 1u) << r.transcript;
@@ -1475,7 +1476,7 @@ TEST_F(RequisitionLineEntry, AnotherUnitCostsWhatItHoldsOfTheStockUnit) {
         poreqd_row l = line_of(1);
         field_set(l.unit_code, "EA");
         put_row(path_of(POREQD_FILE, "poreqd.m").c_str(), l);
-        const child_result r = in_child(entry, std::string("F9\n") + c.script + "F1\n");
+        const child_result r = in_process(entry, std::string("F9\n") + c.script + "F1\n");
         EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
         const poreqd_row line = line_of(1);
         EXPECT_DOUBLE_EQ(line.foreign_cost, c.cost) << c.what << "\n" << r.transcript;
@@ -1506,7 +1507,7 @@ TEST_F(RequisitionLineEntry, TheBudgetHolderMayRecodeAShownLine) {
     for (const auto& k : cases) {
         const char status = k.status;
         const char level = k.level;
-        const child_result r = in_child([status, level] { entry_at(status, level); }, "F9\nF9\nF1\nF1\nF1\n");
+        const child_result r = in_process([status, level] { entry_at(status, level); }, "F9\nF9\nF1\nF1\nF1\n");
         EXPECT_EQ(r.status, 0) << status << level << "\n" << r.transcript;
         EXPECT_EQ(r.transcript.find("(po/line_nl_code)") != std::string::npos, k.coding_screen)
             << status << level << "\n" << r.transcript;
@@ -1539,7 +1540,7 @@ TEST_F(RequisitionLineEntry, ANewLinesAccountTakesTheLocationsPrefix) {
         put_row(path_of(451, "poreqx1.m").c_str(), x);
         // On leaving, the recosting tells that the plain test accounts fit
         // no code structure.
-        const child_result r = in_child(entry, "=01\nTAB\n=LAMP\nF9\nTAB\nTAB\nTAB\nTAB\n=3\nF9\nF1\nENTER\n");
+        const child_result r = in_process(entry, "=01\nTAB\n=LAMP\nF9\nTAB\nTAB\nTAB\nTAB\n=3\nF9\nF1\nENTER\n");
         EXPECT_EQ(r.status, 0) << c.location << "\n" << r.transcript;
         ASSERT_EQ(lines().size(), 1u) << c.location << "\n" << r.transcript;
         EXPECT_EQ(account_of(1), c.account) << c.location << "\n" << r.transcript;
@@ -1575,7 +1576,7 @@ TEST_F(RequisitionLineEntry, TheListRowShowsTheLinesAccountAndAStockLineWithoutS
             field_set(coding.account, i == 0 ? "ACC1" : "ACC2");
             put_row(path_of(PONL_FILE, "ponlcode.m").c_str(), coding);
         }
-        const child_result r = in_child([] { entry_at('2'); }, c.told ? "ENTER\nF1\n" : "F1\n");
+        const child_result r = in_process([] { entry_at('2'); }, c.told ? "ENTER\nF1\n" : "F1\n");
         EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
         EXPECT_EQ(r.transcript.find("POPUP product_on_req") != std::string::npos, c.told) << c.what << "\n"
                                                                                            << r.transcript;
@@ -1617,10 +1618,15 @@ std::string site_home(const std::vector<std::pair<std::string, std::string>>& ed
     return home.string();
 }
 
+// The entry with the forms of home; the test program's own home is put
+// back afterwards.
 void entry_at_home(const std::string& home, char status) {
+    const std::string own = vestra_home();
     setenv("VESTRA_HOME", home.c_str(), 1);
     form_defs_reload();
     entry_at(status);
+    setenv("VESTRA_HOME", own.c_str(), 1);
+    form_defs_reload();
 }
 
 }  // namespace
@@ -1659,7 +1665,7 @@ TEST_F(RequisitionLineEntry, ALayoutWithRoomShowsSerialTrackingAndTheVatMessage)
         r.quantity = r.stock_quantity = 1;
         r.serial_number = c.serial;
         put_row(path_of(POREQD_FILE, "poreqd.m").c_str(), r);
-        const child_result run = in_child([&home] { entry_at_home(home, '2'); }, "F1\n");
+        const child_result run = in_process([&home] { entry_at_home(home, '2'); }, "F1\n");
         EXPECT_EQ(run.status, 0) << c.what << "\n" << run.transcript;
         for (const std::string& t : c.shown)
             EXPECT_NE(run.transcript.find(t), std::string::npos) << c.what << ": " << t << "\n" << run.transcript;
@@ -1683,7 +1689,7 @@ TEST_F(RequisitionLineEntry, TheTextRowTakesNumbersForQuantityAndCost) {
          "too_many_decimals"},
     };
     for (const auto& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [] {
                 setapp("pq", "requisition_entry", 10);
                 const dbi_handle heads(dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 1, 0, 1));
@@ -1708,7 +1714,7 @@ TEST_F(RequisitionLineEntry, TheTextRowTakesNumbersForQuantityAndCost) {
 TEST_F(RequisitionLineEntry, AStandardCommentsBlankTypeTakesTheFormsInitialType) {
     const std::string home = site_home({{"  field  comment_type     S2    14 15 label=\"Type\"",
                                          "  field  comment_type     S2    14 15 label=\"Type\" init=\"dr\""}});
-    const child_result r = in_child([&home] { entry_at_home(home, '0'); }, "=dd\nTAB\n=SC1\nF9\n=\nF9\nF1\n");
+    const child_result r = in_process([&home] { entry_at_home(home, '0'); }, "=dd\nTAB\n=SC1\nF9\n=\nF9\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(lines(), (std::vector<std::string>{"0001:C:dr::Second line", "0002:C:dr::Fifth line"})) << r.transcript;
     std::filesystem::remove_all(home);
@@ -1781,7 +1787,7 @@ TEST_F(RequisitionLineEntry, AnOwnVatLineOffersItsAccountOnlyAfterAVatAccountErr
         put_service(c.vat_ind);
         const std::string script =
             std::string("TAB\n=SVC1\nF9\n") + (c.told ? "ENTER\n" : "") + "TAB\nTAB\nTAB\nTAB\n=3\nF9\nF1\n";
-        const child_result r = in_child(entry, script);
+        const child_result r = in_process(entry, script);
         EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
         EXPECT_EQ(r.transcript.find("POPUP inv_vat_gl_code") != std::string::npos, c.told) << c.what << "\n"
                                                                                           << r.transcript;
@@ -1828,7 +1834,7 @@ TEST_F(RequisitionLineEntry, WithoutPriceListsAChangedQuantityKeepsTheLinesDisco
             r.net_st_foreign_cost = c.net_stock;
             put_row(path_of(POREQD_FILE, "poreqd.m").c_str(), r);
         }
-        const child_result r = in_child(entry, std::string("F9\n") + c.script + "F1\n");
+        const child_result r = in_process(entry, std::string("F9\n") + c.script + "F1\n");
         EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
         const poreqd_row line = line_of(1);
         EXPECT_DOUBLE_EQ(line.net_foreign_cost, c.net) << c.what << "\n" << r.transcript;
@@ -1874,7 +1880,7 @@ TEST_F(RequisitionLineEntry, TheDiscountFieldShowsTheLinesDiscount) {
             r.net_st_foreign_cost = c.net;
             put_row(path_of(POREQD_FILE, "poreqd.m").c_str(), r);
         }
-        const child_result r = in_child(entry, "F9\n" + c.typed + "F1\n");
+        const child_result r = in_process(entry, "F9\n" + c.typed + "F1\n");
         EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
         const std::string field = *c.shown ? "discount = \"" + std::string(c.shown) + "\"" : "discount = \"\"";
         const size_t shown = r.transcript.rfind("  discount");
@@ -1910,7 +1916,7 @@ TEST_F(RequisitionLineEntry, UnderSplitVatASavedLineCarriesItsNonRecoverableVat)
         clear_table(path_of(472, "poreqdx1.m").c_str());
         // Three hours at 2.50: 7.50, of which VAT 1.50 and half of that lost.
         // The switches asked before they were installed are asked again.
-        const child_result r = in_child(
+        const child_result r = in_process(
             [] {
                 using_forget_kept();
                 entry();
@@ -1943,7 +1949,7 @@ TEST_F(RequisitionLineEntry, UnderSplitVatALineIsSavedWithItsNonRecoverableVat) 
     put_service('G');
     clear_table(path_of(472, "poreqdx1.m").c_str());
     // Three hours at 2.50: 7.50, of which VAT 1.50 and half of that lost.
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             using_forget_kept();
             setapp("pq", "requisition_entry", 10);

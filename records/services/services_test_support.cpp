@@ -277,6 +277,7 @@ ServicesTest::child_run ServicesTest::in_process(const std::function<void()>& bo
     const bool failed_before = ::testing::Test::HasFailure();
     dbi_shutdown();
     forget_process_kept();
+    screen_state_forget();
     screen_configure(script_path.string(), transcript_path.string());
     set_runlog_sink(runlog_to_parent);
     noted_here = &run.out;

@@ -60,10 +60,10 @@ protected:
     // that needs no process of its own (it neither ends the program nor
     // needs its finish handlers, holds no lock for another process): what
     // the process keeps for its life (the switches' answers, the narrative
-    // codes) is forgotten first, as at a program's start, and every handle
-    // of the body is closed afterwards, its transaction aborted. What the
-    // body notes is the run's out; its status is 1 when an expectation
-    // failed in it.
+    // codes, the screen's forms and allowed keys) is forgotten first, as at
+    // a program's start, and every handle of the body is closed afterwards,
+    // its transaction aborted. What the body notes is the run's out; its
+    // status is 1 when an expectation failed in it.
     child_run in_process(const std::function<void()>& body, const std::string& script = "");
     // From inside a child: appends a line to what the parent receives.
     static void note(const std::string& line);

@@ -20,6 +20,7 @@
 #include "common/postings/sales_invoice_posting/invoice_rows.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/tax/excise/excise.h"
 #include "extensions/stock.h"
 #include "platform/base/globals.h"
@@ -331,7 +332,7 @@ TEST_F(InvoiceDocument, DiscountTexts) {
 }
 
 TEST_F(InvoiceDocument, DerivedDiscountIsPrintedAndStored) {
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         install_projects({"DA0450"});
         invoice_run_context ctx{};
         ctx.order_line = order_line("OP1", 1, 'P', 50, 40, 1);
@@ -416,7 +417,7 @@ TEST_F(InvoiceDocument, IntrastatRecordOfEachPostedLine) {
 }
 
 TEST_F(InvoiceDocument, AssetsOfBundleLinesWithTemplates) {
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         install_projects({"DA0476"});
         static int created = 0;
         static const invp_document_services assets = {nullptr, nullptr,
@@ -518,7 +519,7 @@ TEST_F(InvoiceDocument, DiscountVatUnderOpvatroundGoesWithItsSlot) {
 TEST_F(InvoiceDocument, RunTotalsPerKindAndStream) {
     // The totals read the project switches, which a process keeps: the
     // case runs in a child so that the processes after it read them afresh.
-    const child_result run = in_child([&] {
+    const child_result run = in_process([&] {
         ctx.doc_goods_total = 100;
         ctx.doc_vat_total = 17.5;
         ctx.doc_cost_total = 60;
@@ -542,7 +543,7 @@ TEST_F(InvoiceDocument, RunTotalsPerKindAndStream) {
 }
 
 TEST_F(InvoiceDocument, EachDocumentAddsItsOwnWithholding) {
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         install_projects({"DA0460"});
         invoice_run_context c{};
         c.doc_decimals = 2;
@@ -572,7 +573,7 @@ TEST_F(InvoiceDocument, SalesTaxesAddUpPerKind) {
     };
     const doc docs[] = {{false, 10, 8}, {false, 4, 4}, {true, 3, 3}};
     for (const bool in_use : {true, false}) {
-        const child_result run = in_child([&] {
+        const child_result run = in_process([&] {
             if (in_use)
                 install_projects({"DA0460"});
             else
@@ -683,7 +684,7 @@ TEST_F(InvoiceHeader, DueAndSettlementDates) {
 // country of its account: a customer at home gets its address in one line,
 // an account without a country indicator none.
 TEST_F(InvoiceHeader, TaxAddressBlocksForTheSalesTaxLibrary) {
-    const child_result run = in_child([this] {
+    const child_result run = in_process([this] {
         install_projects({"DA0263"});
         set_key("COUNTRY", "US");
         clear_table("sl/slcustu.m");
@@ -728,7 +729,7 @@ TEST_F(InvoiceHeader, InvoiceWithoutDueDateFallsDueByItsCreditCategory) {
         const char* due;
     } cases[] = {{nullptr, "15/03/24"}, {"N030", "14/04/24"}, {"E010", "10/04/24"}};
     for (const Case& c : cases) {
-        const child_result run = in_child([&] {
+        const child_result run = in_process([&] {
             set_key("SLCREDCAT", c.rule);
             invp_doc_header(ctx);
             EXPECT_STREQ(ctx.due_date, c.due) << (c.rule ? c.rule : "no rule");
@@ -783,7 +784,7 @@ TEST_F(InvoiceHeader, CreditNoteRateReplacesTheDocumentRate) {
 // run without a user.
 TEST_F(InvoiceHeader, MissingRateLeavesTheDocument) {
     customer("CCHF", "CHF");
-    const child_result run = in_child([this] {
+    const child_result run = in_process([this] {
         invoice_run_context c = ctx;
         AOpen("sl/slcust.m", nullptr, 0, &c.slcust_handle, 0, 0);
         field_set(c.order_header.customer, "CCHF");
@@ -795,7 +796,7 @@ TEST_F(InvoiceHeader, MissingRateLeavesTheDocument) {
         << run.transcript;
 
     // A run without a user: no pop-up, the run log says it.
-    const child_result unattended = in_child([this] {
+    const child_result unattended = in_process([this] {
         _testing = 0;
         if (!std::freopen("/dev/null", "r", stdin)) _exit(3);
         static std::vector<std::string> logged;
@@ -855,7 +856,7 @@ TEST_F(InvoiceHeader, BilledCustomersVatNumbersAndThePostcodes) {
         EXPECT_STREQ(ctx.invoice_address[4], c.line4) << c.statement << "/" << c.invoice;
         EXPECT_STREQ(ctx.invoice_postcode, "");
     }
-    const child_result run = in_child([this] {
+    const child_result run = in_process([this] {
         install_projects({"DA0820"});
         invoice_run_context own;
         own.slcust_handle = -1;
@@ -965,7 +966,7 @@ TEST_F(InvoiceHeader, VatRegisterKinds) {
 TEST_F(InvoiceHeader, InvalidRegistersArePoppedUpOnlyForAnInstantDocument) {
     vat_register_row("PR", "P", "PR");
     for (int instant : {0, -1}) {
-        const child_result run = in_child([this, instant] {
+        const child_result run = in_process([this, instant] {
             invoice_run_context c = ctx;
             c.slcust_handle = -1;
             c.vat_register_on = -1;
@@ -1095,7 +1096,7 @@ TEST_F(InvoiceBody, TaxReportRowNotWrittenRefusesTheDocument) {
         printed_lines = 0;
         ctx.units.tax_report_rows = [](invoice_run_context&) { return ++rows, line_answer; };
         ctx.units.tax_report_header = [](invoice_run_context&) { return ++headers, header_answer; };
-        const child_result run = in_child([&] {
+        const child_result run = in_process([&] {
             AOpen("op/opdet.m", nullptr, 0, &ctx.opdet_handle, 1, 0);  // the child's own connection
             EXPECT_EQ(invp_doc_body(ctx), c.result) << c.legal;
             EXPECT_EQ(printed_lines, c.lines_printed) << c.legal;
@@ -1118,7 +1119,7 @@ TEST_F(InvoiceBody, CommentsOnlySummaryCarriesTheDocumentsExcise) {
         excisable = c.order_line_x.assessed_value;
         return 0;
     };
-    const child_result run = in_child([&] {
+    const child_result run = in_process([&] {
         ctx.doc_excise_total = 12.5;
         ctx.doc_excise_base_total = 125;
         AOpen("op/opdet.m", nullptr, 0, &ctx.opdet_handle, 1, 0);  // the child's own connection
@@ -1262,7 +1263,7 @@ TEST_F(InvoiceBody, DiscountLineFollowsTheLinesAndPrecedesTheTail) {
 // not live, are each logged as an account error of the line; the document
 // goes on. Invoices and lines without a component ask nothing.
 TEST_F(InvoiceDocument, CreditNoteComponentChecksAreLoggedAndTheDocumentGoesOn) {
-    const child_result run = in_child([this] {
+    const child_result run = in_process([this] {
         install_projects({"DA0476"});
         struct component_case {
             const char* name;
@@ -1333,7 +1334,7 @@ TEST_F(InvoiceDocument, CreditNoteComponentChecksAreLoggedAndTheDocumentGoesOn) 
 // category is given the company's credit category (four characters of
 // SLCREDCAT) before its due date is asked for.
 TEST_F(InvoiceDocument, BillsOfExchangeGiveTheCompanysCreditCategory) {
-    const child_result run = in_child([this] {
+    const child_result run = in_process([this] {
         install_projects({"DA0417"});
         set_key("SLCREDCAT", "CC01X");
         static std::string asked_with;
@@ -1419,7 +1420,7 @@ TEST_F(InvoiceDocument, TheSalesTaxLibraryValuesTheLinesOfTheDocument) {
         double vat, second_vat;
     };
     const library_case cases[] = {{'7', 0, 6.25, 3}, {'7', -1, 6.25, 3}, {'8', 0, 0, 0}};
-    const child_result run = in_child([&] {
+    const child_result run = in_process([&] {
         install_projects({"DA0263"});
         clear_table("ce/taxjur.m");
         taxjur_row jurisdiction{};
@@ -1472,7 +1473,7 @@ TEST_F(InvoiceDocument, IndianExciseOfTheLinesAndOfTheDiscount) {
     set_key("LEGALPAPER", "INDIA");
     // The legal-paper switch is read once a process: the case runs in a
     // child so that the processes after it see no Indian legal papers.
-    const child_result run = in_child([&] {
+    const child_result run = in_process([&] {
         for (const char* t : {"ce/ceexcod.m", "ce/ceexmat.m", "st/stock.m"}) clear_table(t);
         ceexcod_row code{};
         field_set(code.excise_code, "E1");
@@ -1575,7 +1576,7 @@ TEST_F(InvoiceDocument, BillsOfExchangeGetTheVatAnalysis) {
 // Commercial units: each line's quantity in the units of OPCOMUNIT1 to 5,
 // with the document's running totals; a unit without code prints blank.
 TEST_F(InvoiceDocument, QuantitiesInTheCommercialUnits) {
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         install_projects({"DA0743"});
         clear_table("st/stunitd.m");
         stunitd_row unit{};
@@ -1616,7 +1617,7 @@ TEST_F(InvoiceDocument, QuantityAndPricesPerConsumerUnit) {
         const char *quantity, *price, *list_price;
     };
     const consumer_case cases[] = {{"EA", "4.0", "10.00", "12.00"}, {"KG", "", "", ""}};
-    const child_result run = in_child([&] {
+    const child_result run = in_process([&] {
         install_projects({"DA0743", "DA0658"});
         clear_table("st/stunitd.m");
         for (const char* code : {"EA", "KG"}) {
@@ -1746,7 +1747,7 @@ TEST_F(InvoiceDocument, HowTheLineUnitsRelate) {
 // the unit's quantity is 0, and the line and the document are valued as
 // any other.
 TEST_F(InvoiceDocument, UnitsThatDoNotConvertAskNoClerk) {
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         _testing = 0;
         if (!std::freopen("/dev/null", "r", stdin)) _exit(3);
         static std::vector<std::string> logged;
@@ -1807,7 +1808,7 @@ TEST_F(InvoiceDocument, UnitsThatDoNotConvertAskNoClerk) {
 
 // Advances: the order's advance and what the document leaves to pay.
 TEST_F(InvoiceDocument, AdvanceAndBalanceOfTheDocument) {
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         install_projects({"DA0688"});
         clear_table("op/ophead.m");
         clear_table("op/ophadv.m");

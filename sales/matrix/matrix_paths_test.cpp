@@ -13,6 +13,7 @@
 #include "common/orders/order_totals/order_totals.h"
 #include "common/screens/edition/edition_config.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/screens/testing/order_line_test_support.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "common/stock/stock_record/stock_record.h"
@@ -111,7 +112,7 @@ std::vector<std::string> cell_products() {
 }
 
 TEST_F(MatrixPaths, AFamilyTakenOverBySuccessorShowsTheSuccessorsMembers) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             family_pass p("S1", ORDER, "OLD");
             ASSERT_EQ(matrix_begin(p.context, p.work, p.product, edition()), 0);
@@ -135,7 +136,7 @@ TEST_F(MatrixPaths, AFamilyWhoseSuccessorIsMissingOrNoFamilyIsRefused) {
         {"GON", "missing_super"},
     };
     for (const auto& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&c] {
                 family_pass p("S2", ORDER, c.family);
                 const int answer = matrix_begin(p.context, p.work, p.product, edition());
@@ -151,7 +152,7 @@ TEST_F(MatrixPaths, AFamilyWhoseSuccessorIsMissingOrNoFamilyIsRefused) {
 
 TEST_F(MatrixPaths, AMemberIsShownByItsSuccessorAndKeepsItsOwnCellWhenTheSuccessorIsNotOnFile) {
     set_key("OPSUPERMAN", "AUTO");
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             family_pass p("S3", ORDER, "MEM");
             ASSERT_EQ(matrix_begin(p.context, p.work, p.product, edition()), 0);
@@ -186,7 +187,7 @@ TEST_F(MatrixPaths, ALineWhoseCompletionRefusesLeavesNothingAndTheOthersStand) {
     ASSERT_GE(opdet_write(-1, taken, taken_x), 0);
     put_stock("NEWSACA", 4);
     put_stock("NEWSBCB", 4);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             creating_pass p("R1", ORDER, '5', "NEW");
             ASSERT_EQ(matrix_begin(p.context, p.work, p.product, edition()), 0);
@@ -214,7 +215,7 @@ TEST_F(MatrixPaths, ALineWhoseCompletionRefusesLeavesNothingAndTheOthersStand) {
     // The refused line allocated nothing and holds no lock.
     EXPECT_DOUBLE_EQ(stock_test::stored("NEWSACA").allocated_qty, 2);
     EXPECT_DOUBLE_EQ(stock_test::stored("NEWSBCB").allocated_qty, 0);
-    const child_result other = in_child([] {
+    const child_result other = in_process([] {
         const int h = FileOpen(STOCK_FILE, 2);
         char key[64];
         std::snprintf(key, sizeof key, "%s", stock_test::item("NEWSBCB").c_str());

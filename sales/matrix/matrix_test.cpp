@@ -18,6 +18,7 @@
 #include "common/orders/order_values/order_values.h"
 #include "common/screens/edition/edition_config.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/screens/testing/order_line_test_support.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "common/stock/stock_record/stock_record.h"
@@ -118,7 +119,7 @@ protected:
 std::string seq(const char (&s)[5]) { return std::string(field_text(s)); }
 
 TEST_F(Matrix, PagesColoursByTenAndSizesBySixAndWraps) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         family_pass p("M1", ORDER, "FAM");
         const vestra_code_config config = edition();
         ASSERT_EQ(matrix_begin(p.context, p.work, p.product, config), 0);
@@ -174,7 +175,7 @@ TEST_F(Matrix, ReadsEachCellWithTheUnitsDecimals) {
         {"FAM", INVOICE, "4", nullptr, 4},
     };
     for (const auto& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&c] {
                 family_pass p("M2", c.mode, c.family);
                 ASSERT_EQ(matrix_begin(p.context, p.work, p.product, edition()), 0);
@@ -204,7 +205,7 @@ TEST_F(Matrix, ReadsEachCellWithTheUnitsDecimals) {
 
 TEST_F(Matrix, AnInvoiceOffersOnlyCellsWithFreeStock) {
     put_stock("FAMSBCA", 0);
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         family_pass p("M3", INVOICE, "FAM");
         ASSERT_EQ(matrix_begin(p.context, p.work, p.product, edition()), 0);
         matrix_state& s = matrix_now();
@@ -226,7 +227,7 @@ TEST_F(Matrix, NoFreeStockShowsAsNoughtAndACellNotMadeStaysBlank) {
     put_stock("GRDSACA", 0);
     put_stock("GRDSBCA", 3);
     put_stock("GRDSCCB", 5);
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         family_pass p("M9", ORDER, "GRD");
         ASSERT_EQ(matrix_begin(p.context, p.work, p.product, edition()), 0);
         opmatrix_show_window(1, 1);
@@ -255,7 +256,7 @@ int lines_of(const char* order) {
 }
 
 TEST_F(Matrix, RefusesARowThatHoldsALineAndLeavingWritesNothing) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             family_pass p("M4", ORDER, "FAM");
             p.work.read_row = -1;
@@ -276,7 +277,7 @@ TEST_F(Matrix, RefusesARowThatHoldsALineAndLeavingWritesNothing) {
 // counts at once, a text that is no quantity counts nothing until it is
 // corrected, and the cells of another window stay counted.
 TEST_F(Matrix, TheTotalFollowsTheCellsAsTheyAreTyped) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             family_pass p("M9", ORDER, "FAM");
             EXPECT_EQ(opmatrix_enter(p.context, p.work, p.product, edition()), -1);
@@ -323,7 +324,7 @@ TEST_F(Matrix, TheFamilyDescriptionIsShownWhole) {
     };
     for (const desc_case& c : cases) {
         describe(c.description);
-        const child_result r = in_child(
+        const child_result r = in_process(
             [] {
                 family_pass p("M10", ORDER, "FAM");
                 EXPECT_EQ(opmatrix_enter(p.context, p.work, p.product, edition()), -1);
@@ -354,7 +355,7 @@ TEST_F(Matrix, AFormulaThatDoesNotParseEndsTheProgram) {
 }
 
 TEST_F(Matrix, FreeQuantityFollowsTheFormula) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         family_pass p("M6", ORDER, "FAM");
         ASSERT_EQ(matrix_begin(p.context, p.work, p.product, edition()), 0);
         stock_row row{};
@@ -416,7 +417,7 @@ TEST_F(Matrix, ACellBecomesALineAllocatedAsFarAsStockIsFree) {
     for (const auto& c : cases) {
         put_stock("FAMSACA", 4);
         set_key("VXOPALLOC", c.no_allocation);
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&c] {
                 creating_pass p(c.order, c.mode, c.status);
                 ASSERT_EQ(create(p, {{0, 0, "10"}}), 0);
@@ -444,7 +445,7 @@ TEST_F(Matrix, CellsBecomeLinesInCellOrderAndAPassedOverCellLeavesNoLine) {
     put_stock("FAMSACA", 4);
     put_stock("FAMSBCA", 4);
     put_stock("FAMSACB", 4);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             creating_pass p("N6", INVOICE, '5');
             ASSERT_EQ(matrix_begin(p.context, p.work, p.product, edition()), 0);
@@ -472,7 +473,7 @@ TEST_F(Matrix, CellsBecomeLinesInCellOrderAndAPassedOverCellLeavesNoLine) {
     EXPECT_EQ(std::string(rtrim(field_text(lines[1].product))), "FAMSACB");
     EXPECT_EQ(opdet_line_number(lines[1]), opdet_line_number(lines[0]) + 1);
     // No stock row of the family is left locked.
-    const child_result other = in_child([] {
+    const child_result other = in_process([] {
         const int h = FileOpen(STOCK_FILE, 2);
         for (const char* product : {"FAMSACA", "FAMSBCA", "FAMSACB"}) {
             char key[64];
@@ -486,7 +487,7 @@ TEST_F(Matrix, CellsBecomeLinesInCellOrderAndAPassedOverCellLeavesNoLine) {
 
 TEST_F(Matrix, AClerkPagesTypesLooksAtFreeStockAndCreatesTheLines) {
     for (const char* product : {"FAMSACA", "FAMSBCA", "FAMSACK"}) put_stock(product, 4);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             creating_pass p("N7", ORDER, '5');
             EXPECT_EQ(opmatrix_enter(p.context, p.work, p.product, edition()), 0);
@@ -520,7 +521,7 @@ TEST_F(Matrix, AnInvoiceLineTakesNoMoreThanIsPhysicallyFree) {
     set_key("STCALCFQTY", "P");
     put_stock("FAMSACA", 4, "0", 3);  // 1 left
     put_stock("FAMSBCA", 4, "0", 4);  // none left
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             creating_pass p("N10", INVOICE, '5');
             ASSERT_EQ(create(p, {{0, 0, "3"}, {0, 1, "2"}}), 0);
@@ -578,7 +579,7 @@ TEST_F(Matrix, AFamilyByAlphaCodeTakesItsMembersFromTheirAlphaCodes) {
     with_alpha("DRESS-BLUE", "ALFSACB", "02");  // another warehouse
     with_alpha("ALF", "ALFSACC");               // no longer than a family
     set_key("VX17773", "YES");
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         family_pass p("M8", ORDER, "DRESS");
         ASSERT_EQ(matrix_begin(p.context, p.work, p.product, edition()), 0);
         matrix_state& s = matrix_now();
@@ -604,7 +605,7 @@ TEST_F(Matrix, APortfolioOrderTakesOnlyTheMembersOnItsPriceList) {
         row.price = 9;
         put_row("op/oplist.m", row);
     }
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             family_pass p("M9", ORDER, "FAM");
             p.context.price_list_mandatory = -1;

@@ -38,7 +38,7 @@ TEST_F(ContractBrowses, QuickModeTakesTheContractWithF8) {
     std::string second = row_of(433, "K2             ");
     put_text(second, 47, "Second contract");
     put_rows("c1", "rb/rbconth.m", {first, second});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             char contract[16] = "";
@@ -60,7 +60,7 @@ TEST_F(ContractBrowses, QuickModeTakesTheContractWithF8) {
 }
 
 TEST_F(ContractBrowses, LeavingTheCustomerOrderChoiceShowsNoBrowse) {
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             char customer[9] = "C1";
@@ -82,7 +82,7 @@ TEST_F(ContractBrowses, ACoveredSystemListsEachContractOnce) {
               row_of(241, RBKey15_8_10x3("K1", "CUST2", "G2", "S1", "COMP1")),
               row_of(241, RBKey15_8_10x3("K2", "CUST1", "G1", "S1", "COMP2")),
               row_of(241, RBKey15_8_10x3("K1", "CUST1", "G1", "S2", ""))});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             char contract[16] = "", system[11] = "";
@@ -114,7 +114,7 @@ TEST_F(ContractBrowses, AnAssetOfTheSystemsOwnComponentStaysInTheList) {
         return r;
     };
     put_rows("c1", "rb/rbincom.m", {component("S1", "C1", "A1"), component("S2", "C1", "A2")});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             char asset[16] = "";
@@ -146,7 +146,7 @@ TEST_F(ContractBrowses, UsageHistoryOfAConsumableShowsItsOrdersAndTheNewLineFirs
         return r;
     };
     put_rows("c1", "rb/rbuhist.m", {usage("     1", "ORD001"), usage("     2", "ORD002")});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             RBUsageHistoryBrowse(0, 0, "S", "S", 0, 0, 5, "K1", "CUST1", "G1", "S1", "", "PAPER", 1, 1);

@@ -133,7 +133,7 @@ protected:
     outcome validate(const std::string& row, int is_new, const std::function<void(char*, rb_charge_texts*)>& edit,
                      const char* crediting = "") {
         const std::string r = row;
-        const child_run run = in_child(
+        const child_run run = in_process(
             [&] {
                 open_company("c1");
                 rb_maint_context c = group_context(std::string(rtrim(field_text(r.data() + 25, 10))).c_str());
@@ -278,7 +278,7 @@ TEST_F(Charges, TheKeyScreenIsLeftWithF1OrOpensANewCharge) {
     } probes[] = {{"F1\n", "1", false}, {"=C1\nF9\nF1\n", "4", true}};
     for (const probe& p : probes) {
         SCOPED_TRACE(p.keys);
-        const child_run run = in_child(
+        const child_run run = in_process(
             [] {
                 open_company("c1");
                 rb_maint_context c = group_context("");
@@ -302,7 +302,7 @@ void note_visible_forms(int) {
 }
 TEST_F(Charges, TheChargeKeyIsAskedAlone) {
     put_rows("c1", "rb/rbcharg.m", {charge("FIX")});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             setapp("rb", "system", 0);
@@ -324,7 +324,7 @@ TEST_F(Charges, DeletingAChargeCreditedByAnotherIsRefused) {
     put_rows("c1", "rb/rbcharg.m", {charge("FIX"), charge("CR1", "HOURS", "FIX")});
     put_rows("c1", "rb/rbprcat.m", {price_cat("CR1", "GOLD", 100, 0, 0)});
     put_rows("c1", "rb/rbprban.m", {band("CR1", "GOLD", 100, 1, 0, 5), band("CR1", "GOLD", 100, 2, 10, 4)});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             rb_maint_context fixed = group_context("FIX");
@@ -378,7 +378,7 @@ TEST_F(Charges, PriceBandsStartAtZeroAndRise) {
         {{"0", "10", "20"}, "", -1},
     };
     for (const auto& k : cases) {
-        const child_run run = in_child(
+        const child_run run = in_process(
             [&] {
                 open_company("c1");
                 rb_band_table t = bands_of(k.minimums);
@@ -399,7 +399,7 @@ TEST_F(Charges, PriceBandsStartAtZeroAndRise) {
 // A full table takes no further band; the first band goes only when the
 // second starts at zero.
 TEST_F(Charges, TheBandTableHasItsLimits) {
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             rb_band_table full;
@@ -430,7 +430,7 @@ TEST_F(Charges, SavingBandsRenumbersThemAndErasesTheRest) {
     std::vector<std::string> five;
     for (int n = 1; n <= 5; ++n) five.push_back(band("CH", "GOLD", 100, n, (n - 1) * 10.0, 10.0 - n));
     put_rows("c1", "rb/rbprban.m", five);
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             rb_maint_context c = group_context("CH");
@@ -473,7 +473,7 @@ TEST_F(Charges, AVersionStartsAfterThePreviousEnds) {
     for (const auto& k : cases) {
         const std::string number = "CH" + std::to_string(++n);
         put_rows("c1", "rb/rbprcat.m", {price_cat(number.c_str(), "GOLD", 100, k.previous_end, 0)});
-        const child_run run = in_child(
+        const child_run run = in_process(
             [&] {
                 open_company("c1");
                 rb_maint_context c = group_context(number.c_str());
@@ -493,7 +493,7 @@ TEST_F(Charges, TheAllowancePeriodFitsTheChargePeriod) {
     std::string two_monthly = charge("CH");
     put_double(two_monthly, 111, 2);
     put_rows("c1", "rb/rbcharg.m", {two_monthly});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             rb_maint_context c = group_context("CH");
@@ -520,7 +520,7 @@ TEST_F(Charges, LeavingAChargeWithoutCategoriesIsRefused) {
     std::string undated = charge("CH");
     put_day(undated, 77, 0);
     put_rows("c1", "rb/rbcharg.m", {undated});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             rb_maint_context c = group_context("CH");
@@ -541,7 +541,7 @@ TEST_F(Charges, AFailedBandWriteKeepsTheBandsAsTheyWere) {
     put_rows("c1", "rb/rbprcat.m", {price_cat("CH", "GOLD", 100, 0, 0)});
     put_rows("c1", "rb/rbprban.m", {band("CH", "GOLD", 100, 1, 0, 9), band("CH", "GOLD", 100, 2, 10, 8),
                                      band("CH", "GOLD", 100, 3, 20, 7)});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             rb_maint_context c = group_context("CH");
@@ -571,7 +571,7 @@ TEST_F(Charges, AnExistingChargeOpensShortAndGoesOnToTheFullScreen) {
     put_rows("c1", "rb/rbcharg.m", {charge("CH")});
     put_rows("c1", "rb/rbprcat.m", {price_cat("CH", "GOLD", 100, 0, 0)});
     put_rows("c1", "rb/rbprban.m", {band("CH", "GOLD", 100, 1, 0, 9)});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             rb_maint_context c = group_context("CH");

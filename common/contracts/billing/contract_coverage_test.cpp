@@ -144,7 +144,7 @@ TEST_F(ContractCoverage, TheHeaderOfAGroupIsChecked) {
         {"shared group in another currency", "EUR", "", 0, RB_CG_CURRENCY, "diff_contract_curr"},
     };
     for (const auto& k : cases) {
-        const child_run run = in_child(
+        const child_run run = in_process(
             [&] {
                 open_company("c1");
                 rb_maint_context c = contract_context(contract("K1", k.contract_currency), "G1");
@@ -167,7 +167,7 @@ TEST_F(ContractCoverage, TheHeaderOfAGroupIsChecked) {
 TEST_F(ContractCoverage, ASharedGroupInUseIsKept) {
     put_rows("c1", "rb/rbcovgp.m", {group("", "G1")});
     put_rows("c1", "rb/rbcontc.m", {link("K7", "G1", "")});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             rb_maint_context c;
@@ -190,7 +190,7 @@ TEST_F(ContractCoverage, ASharedGroupInUseIsKept) {
 // A new group whose code turns out taken on saving asks for another one;
 // giving up there saves nothing.
 TEST_F(ContractCoverage, ATakenCodeAsksForAnotherAndF1SavesNothing) {
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             rb_maint_context c;
@@ -213,7 +213,7 @@ TEST_F(ContractCoverage, ATakenCodeAsksForAnotherAndF1SavesNothing) {
 // a contract without currency takes any group.
 TEST_F(ContractCoverage, AttachingGroupsToAContract) {
     put_rows("c1", "rb/rbcovgp.m", {group("", "USD1", "USD")});
-    const child_run unknown = in_child(
+    const child_run unknown = in_process(
         [] {
             open_company("c1");
             rb_maint_context c = contract_context(contract("K1"), "");
@@ -222,7 +222,7 @@ TEST_F(ContractCoverage, AttachingGroupsToAContract) {
         "=NEWG\nF9\nF1\nF1\n");
     ASSERT_EQ(unknown.status, 0) << unknown.transcript;
     EXPECT_NE(unknown.transcript.find("FORM enter_cg_mix"), std::string::npos) << unknown.transcript;
-    const child_run other = in_child(
+    const child_run other = in_process(
         [] {
             open_company("c1");
             rb_maint_context c = contract_context(contract("K1", "EUR"), "");
@@ -233,7 +233,7 @@ TEST_F(ContractCoverage, AttachingGroupsToAContract) {
     EXPECT_NE(other.transcript.find("POPUP covgp_diff_currency (\"USD\", \"EUR\")"), std::string::npos)
         << other.transcript;
     EXPECT_NE(other.transcript.find("F9 Create a group of the contract's own"), std::string::npos) << other.transcript;
-    const child_run any = in_child(
+    const child_run any = in_process(
         [] {
             open_company("c1");
             rb_maint_context c = contract_context(contract("K1"), "USD1");
@@ -249,7 +249,7 @@ TEST_F(ContractCoverage, MakingAGroupPrivateCopiesItWhole) {
     put_rows("c1", "rb/rbcovgp.m", {group("", "G1")});
     put_tree("", "G1");
     put_rows("c1", "rb/rbcontc.m", {link("K1", "G1", "")});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             rb_maint_context c = contract_context(contract("K1"), "G1");
@@ -272,7 +272,7 @@ TEST_F(ContractCoverage, AFailedWriteMakesNothingPrivate) {
     put_rows("c1", "rb/rbcovgp.m", {group("", "G1")});
     put_tree("", "G1");
     put_rows("c1", "rb/rbcontc.m", {link("K1", "G1", "")});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             rb_maint_context c = contract_context(contract("K1"), "G1");
@@ -299,7 +299,7 @@ TEST_F(ContractCoverage, DetachingAGroupTakesItsSectionsAndPrivateGroup) {
     put_rows("c1", "rb/rbcontu.m", {user_row("U1"), user_row("U2")});
     put_rows("c1", "rb/rbconts.m", {section("U1", "G1"), section("U2", "G1"), section("U2", "G2")});
     put_rows("c1", "rb/rbcoveq.m", {row_of(241, "K1             U2      G2        SYS1                ")});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             rb_maint_context c = contract_context(contract("K1"), "G2");
@@ -335,7 +335,7 @@ TEST_F(ContractCoverage, ALinkWithChargesKeepsItsStart) {
                   "", "", "", "1");
     put_rows("c1", "rb/rbacchg.m", {row_of(369, key)});
     put_rows("c1", "rb/rbcontu.m", {user_row("U1")});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             rb_maint_context c = contract_context(contract("K1"), "G1");
@@ -354,7 +354,7 @@ TEST_F(ContractCoverage, DeletingAGroupTakesItsTreeOrNothing) {
     put_rows("c1", "rb/rbcovgp.m", {group("", "G1"), group("", "G2")});
     put_tree("", "G1");
     put_tree("", "G2");
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             rb_maint_context c;
@@ -389,7 +389,7 @@ TEST_F(ContractCoverage, ANewLinkTakesTheGroupsEffectiveDates) {
     put_day(shared, 75, from + 30);
     put_day(shared, 79, from + 60);
     put_rows("c1", "rb/rbcovgp.m", {shared});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             rb_maint_context c = contract_context(contract("K1"), "G1");
@@ -416,7 +416,7 @@ TEST_F(ContractCoverage, ANewLinkTakesTheGroupsEffectiveDates) {
 TEST_F(ContractCoverage, TheActionLoopMovesBetweenTheLists) {
     put_rows("c1", "rb/rbcovgp.m", {group("", "G1")});
     put_tree("", "G1");
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             rb_maint_context c;
@@ -482,7 +482,7 @@ std::vector<std::string> drawn_over(const form_def& form, const std::string& ask
 // neither the contract's number nor the prompt lies over it, so the clerk
 // sees what is typed there, puts a refused text right and goes on.
 TEST_F(ContractCoverage, ANewGroupAsksPrivateOrSharedWhereTheClerkSeesIt) {
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             rb_maint_context c = contract_context(contract("K1"), "");

@@ -93,7 +93,7 @@ protected:
 // customer as its first user with a blank bill-to; the coverage group is
 // asked for at once.
 TEST_F(ContractEntry, ANewContractIsWrittenWithItsCustomerAsFirstUser) {
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             rb_maint_context c;
@@ -131,7 +131,7 @@ TEST_F(ContractEntry, ANewContractIsWrittenWithItsCustomerAsFirstUser) {
 // F1 on the header of a new contract writes nothing and ends contract
 // entry.
 TEST_F(ContractEntry, ANewHeaderGivenUpWritesNothing) {
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             rb_maint_context c;
@@ -181,7 +181,7 @@ TEST_F(ContractEntry, TheHeaderChecks) {
          "The contract is being terminated"},
     };
     for (const header_case& k : cases) {
-        const child_run run = in_child(
+        const child_run run = in_process(
             [&] {
                 open_company("c1");
                 const app_context_scope app("rb", "system", 0);
@@ -227,7 +227,7 @@ TEST_F(ContractEntry, AnotherNumberMustBeFree) {
     set_key("c1", "RBLASTCONT", "000007");
     set_key("c1", "RBFORMCONT", "######");
     put_rows("c1", "rb/rbconth.m", {contract("000008", "CUST1", 100)});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             rb_maint_context c;
@@ -268,7 +268,7 @@ TEST_F(ContractEntry, DeletingAContract) {
         put_rows("c1", "rb/rbcontu.m", {row_of(33, RBKey15_8("K3", "CUST1")), row_of(33, RBKey15_8("K3", "C2"))});
         put_rows("c1", "rb/rbconts.m", {row_of(118, RBKey15_8_10("K3", "C2", "SHARED"))});
     }
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             for (const char* number : {"K1", "K2", "K3"}) {
@@ -314,7 +314,7 @@ TEST_F(ContractEntry, AFailedDeletionLeavesTheContractWhole) {
     put_rows("c1", "rb/rbcontc.m", {link});
     put_rows("c1", "rb/rbcovgp.m", {row_of(108, RBKey15_10("K3", "PRIV"))});
     put_rows("c1", "rb/rbcontu.m", {row_of(33, RBKey15_8("K3", "CUST1"))});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             FileFailChange(RB_CONTRACT, 1, -1);

@@ -58,7 +58,7 @@ std::string header(const char* customer, const char* bill_to) {
 // and a customer only shows the start and the customer; a stored status
 // "T" leaves status and reason out as well.
 TEST_F(ContractHeaderFieldsTest, WhichFieldsAreEntered) {
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         const app_context_scope app("rb", "header_test", 0);
         openform("header_test");
@@ -80,7 +80,7 @@ TEST_F(ContractHeaderFieldsTest, WhichFieldsAreEntered) {
 
 // What the clerk types goes into the row: the date as its day number.
 TEST_F(ContractHeaderFieldsTest, TypedFieldsLandInTheRow) {
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             const app_context_scope app("rb", "header_test", 0);
@@ -107,7 +107,7 @@ TEST_F(ContractHeaderFieldsTest, TypedFieldsLandInTheRow) {
 // The key fields show the customer's and the bill-to's names; a missing
 // bill-to answers 0.
 TEST_F(ContractHeaderFieldsTest, KeyFieldsShowTheCustomerAndBillTo) {
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         const app_context_scope app("rb", "header_test", 0);
         openform("header_test");

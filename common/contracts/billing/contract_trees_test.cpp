@@ -35,7 +35,7 @@ protected:
     }
     // Runs one tree action on K1 under script and notes the key it ended on.
         child_run one_action(const std::string& script) {
-        return in_child(
+        return in_process(
             [] {
                 open_company("c1");
                 const app_context_scope app("rb", "system", 0);

@@ -92,7 +92,7 @@ protected:
 TEST_F(ContractUsers, UsersAreEnteredOneAfterAnother) {
     const std::string header = contract("K1", 100, 0);
     put_rows("c1", "rb/rbconth.m", {header});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [&] {
             open_company("c1");
             rb_maint_context c = contract_context(header);
@@ -135,7 +135,7 @@ TEST_F(ContractUsers, ABillToMustBeInTheUsersCurrencyAndAllowed) {
         {"NOPE", "GBP", 0, ""},
     };
     for (const auto& k : cases) {
-        const child_run run = in_child(
+        const child_run run = in_process(
             [&] {
                 open_company("c1");
                 note("accepted", RBCheckBillTo(k.bill_to, k.currency));
@@ -150,7 +150,7 @@ TEST_F(ContractUsers, ABillToMustBeInTheUsersCurrencyAndAllowed) {
     // The same on the screen: the user C1's bill-to C3 is refused and the
     // blank one that follows accepted.
     put_rows("c1", "rb/rbconth.m", {contract("K1", 100, 0)});
-    const child_run screen = in_child(
+    const child_run screen = in_process(
         [&] {
             open_company("c1");
             rb_maint_context c = contract_context(contract("K1", 100, 0));
@@ -187,7 +187,7 @@ TEST_F(ContractUsers, ASectionRunsWithinItsContract) {
         {"end after the latest charge", 300, 0, 0, 260, -1, ""},
     };
     for (const auto& k : cases) {
-        const child_run run = in_child(
+        const child_run run = in_process(
             [&] {
                 open_company("c1");
                 rb_maint_context c = contract_context(contract("K1", 100, k.contract_to));
@@ -216,7 +216,7 @@ TEST_F(ContractUsers, DeletionsAreRefusedWhileSomethingHangsOnThem) {
     put_rows("c1", "rb/rbconts.m", {section("C1", "G1", 0, 0), section("C2", "G1", 0, 0)});
     put_rows("c1", "rb/rbuhist.m", {usage});
     put_rows("c1", "rb/rbacchg.m", {actual("C1", "G2", "1", 250, 260)});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             rb_maint_context c = contract_context(contract("K1", 100, 0));
@@ -243,7 +243,7 @@ TEST_F(ContractUsers, DeletionsAreRefusedWhileSomethingHangsOnThem) {
 // A new live section with blank dates runs with the contract: F9 and the
 // confirmation write it.
 TEST_F(ContractUsers, ANewSectionIsWrittenOnF9) {
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             rb_maint_context c = contract_context(contract("K1", 100, 300));
@@ -265,7 +265,7 @@ TEST_F(ContractUsers, F8OnAGroupLineOfTheSectionsTreeMakesItsLiveSection) {
     put_rows("c1", "rb/rbcontu.m", {user_row("C1")});
     put_rows("c1", "rb/rbcovgp.m", {row_of(108, RBKey15_10("K1", "G1"))});
     put_rows("c1", "rb/rbcontc.m", {row_of(71, RBKey15_10("K1", "G1"))});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             const app_context_scope app("rb", "system", 0);

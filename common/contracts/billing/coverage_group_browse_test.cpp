@@ -40,7 +40,7 @@ protected:
 // Shared only: no contract column, and a search for a private group still
 // lands on the shared groups after it.
 TEST_F(CoverageGroupBrowseTest, SharedOnlyNeverShowsPrivateGroups) {
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             char group[11] = "", contract[16] = "x";
@@ -62,7 +62,7 @@ TEST_F(CoverageGroupBrowseTest, SharedOnlyNeverShowsPrivateGroups) {
 // A currency filter hides groups of other currencies and those without
 // one; without shared only the contract column is there.
 TEST_F(CoverageGroupBrowseTest, TheCurrencyFilterHidesOtherAndBlankCurrencies) {
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             char group[11] = "", contract[16] = "";
@@ -81,7 +81,7 @@ TEST_F(CoverageGroupBrowseTest, TheCurrencyFilterHidesOtherAndBlankCurrencies) {
 // Two private groups of one code show once, with the first description in
 // key order; the work table is gone afterwards, also after F1.
 TEST_F(CoverageGroupBrowseTest, ThePickListShowsEachCodeOnce) {
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             for (const char* name : {"picked", "left"}) {
@@ -121,7 +121,7 @@ std::string link_row(const char* contract, const char* group, const char* owner)
 TEST_F(CoverageGroupBrowseTest, TheContractsOfAGroupFromAContractOn) {
     put_rows("c1", "rb/rbcontc.m",
              {link_row("K1", "G5", "K1"), link_row("K2", "G5", "K2"), link_row("K3", "G6", "")});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             char contract[16] = "K2";

@@ -72,7 +72,7 @@ protected:
 // own, an unknown code nothing; a negative quantity is refused and zero
 // kept.
 TEST_F(CoverageGroupRows, NewActivitiesProposeTheirDescriptionsAndKeepAZeroQuantity) {
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             rb_maint_context c = group_context("", "G1");
@@ -104,7 +104,7 @@ TEST_F(CoverageGroupRows, AReadOnlyGroupOnlyShowsItsActivities) {
     std::string visit = row_of(106, RBKey15_10_20("", "G1", "VISIT"));
     put_text(visit, 46, "Site visit");
     put_rows("c1", "rb/rbact.m", {visit});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             rb_maint_context c = group_context("", "G1");
@@ -127,7 +127,7 @@ TEST_F(CoverageGroupRows, AReadOnlyGroupOnlyShowsItsActivities) {
 TEST_F(CoverageGroupRows, TheActivityBrowseOffersWhatIsInstalled) {
     set_key("c1", "ST_INSTAL", "NO");
     set_key("c1", "OP_INSTAL", "NO");
-    const child_run plain = in_child(
+    const child_run plain = in_process(
         [] {
             open_company("c1");
             char code[21] = "";
@@ -140,7 +140,7 @@ TEST_F(CoverageGroupRows, TheActivityBrowseOffersWhatIsInstalled) {
     EXPECT_EQ(child_value(plain.out, "code"), "VISIT");
     EXPECT_EQ(plain.transcript.find("CHOOSE"), std::string::npos) << plain.transcript;
     set_key("c1", "OP_INSTAL", "YES");
-    const child_run orders = in_child(
+    const child_run orders = in_process(
         [] {
             open_company("c1");
             char code[21] = "";
@@ -160,7 +160,7 @@ TEST_F(CoverageGroupRows, AllowedPriceCategoriesAreAddedOrAmended) {
     std::string gold = row_of(77, RBKey15_10_10("", "G1", "GOLD"));
     put_text(gold, 36, "Gold on this group");
     put_rows("c1", "rb/rballpc.m", {gold});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             rb_maint_context c = group_context("", "G1");
@@ -193,7 +193,7 @@ TEST_F(CoverageGroupRows, AllowedCategoriesInUseAreNotDeleted) {
     std::string equipment = row_of(241, RBKey15_8_10x3("K7", "CUST1", "G1", "S1", ""));
     put_text(equipment, 62, "SILVER");
     put_rows("c1", "rb/rbcoveq.m", {equipment});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             rb_maint_context c = group_context("", "G1");
@@ -244,7 +244,7 @@ TEST_F(CoverageGroupRows, TheChargeEnquiryShowsActualChargesWithoutAsking) {
     std::string half = row_of(369, RBKey15_8_10x5Num("K2", "CUST1", "G1", "C1", "S1", "", "COMP1", 2));
     put_double(half, 280, 1.5);
     put_rows("c1", "rb/rbacchg.m", {one, half});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             note("ended", RBChargeEnquiry(0, 0, nullptr, "", "C", "", "", "", "", "", "", "", "") ? 1 : 0);

@@ -101,7 +101,7 @@ TEST_F(CoveredEquipment, DatesTermsAndLimitsAreChecked) {
     const std::string header = contract(base + 50, base + 400);
     for (const equip_case& k : cases) {
         SCOPED_TRACE(k.name);
-        const child_run run = in_child(
+        const child_run run = in_process(
             [&] {
                 open_company("c1");
                 if (k.section) {
@@ -164,7 +164,7 @@ TEST_F(CoveredEquipment, FirstReadingsOfANewCover) {
     put_rows("c1", "rb/rbausm.m",
              {row_of(60, pad("M1", 10) + pad("COPIES", 10)), row_of(60, pad("M1", 10) + pad("HOURS", 10)),
               row_of(60, pad("M1", 10) + pad("VISITS", 10)), row_of(60, pad("M1", 10) + pad("POWER", 10))});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [&] {
             open_company("c1");
             rb_maint_context c = context_of(header, "00001");
@@ -200,7 +200,7 @@ TEST_F(CoveredEquipment, FirstReadingsOfANewCover) {
 // covered beside it.
 TEST_F(CoveredEquipment, AWholeSystemCoverWaitsForItsComponents) {
     put_rows("c1", "rb/rbcoveq.m", {covered(""), covered("00001")});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             rb_maint_context c = context_of(contract(1, 0), "");
@@ -244,7 +244,7 @@ TEST_F(CoveredEquipment, ALimitSetAloneIsHeldAgainstTheGroupsCharges) {
     const std::string header = contract(1, 0);
     for (const limit_case& k : cases) {
         SCOPED_TRACE(k.name);
-        const child_run run = in_child(
+        const child_run run = in_process(
             [&] {
                 open_company("c1");
                 rb_maint_context c = context_of(header, "00001");
@@ -308,7 +308,7 @@ TEST_F(CoveredEquipment, PooledEquipmentStartsNoEarlierThanTheOthers) {
     for (int n = 0; n < 4; ++n) {
         const pool_case& k = cases[n];
         SCOPED_TRACE(k.name);
-        const child_run run = in_child(
+        const child_run run = in_process(
             [&] {
                 open_company("c1");
                 rb_maint_context c = context_of(header, "00001");
@@ -346,7 +346,7 @@ TEST_F(CoveredEquipment, TheSystemSearchEntersANewSystem) {
     };
     for (const new_case& k : cases) {
         SCOPED_TRACE(k.name);
-        const child_run run = in_child(
+        const child_run run = in_process(
             [] {
                 open_company("c1");
                 rb_set_attach_system(RBEnterNewSystemNumber);
@@ -396,7 +396,7 @@ TEST_F(CoveredEquipment, ChargesRaisedHoldTheStartAndTheEnd) {
     }
     for (const raised_case& k : cases) {
         SCOPED_TRACE(k.name);
-        const child_run run = in_child(
+        const child_run run = in_process(
             [&] {
                 open_company("c1");
                 rb_maint_context c = context_of(header, "00001");
@@ -448,7 +448,7 @@ TEST_F(CoveredEquipment, ASystemCoveredElsewhereIsAttachedAfterAWarning) {
     const std::string header = contract(base - 10, base + 400);
     for (const attach_case& k : cases) {
         SCOPED_TRACE(k.name);
-        const child_run run = in_child(
+        const child_run run = in_process(
             [&] {
                 open_company("c1");
                 rb_maint_context c = context_of(header, "");

@@ -50,7 +50,7 @@ TEST_F(ContractTexts, NumbersShowAtTheirDecimalsAndZeroOnlyWhenEntered) {
     std::string activity = row_of(106, RBKey15_10_20("", "G1", "A1"));
     put_text(activity, 87, "PAGES");
     put_double(activity, 98, 1.5);
-    const child_run run = in_child([&] {
+    const child_run run = in_process([&] {
         open_company("c1");
         rb_charge_texts t{};
         RBChargeTexts(charge.data(), &t, 0);
@@ -94,7 +94,7 @@ TEST_F(ContractTexts, PriceCategoriesReadTheirChargeOnce) {
     put_double(second, 97, 4);
     std::string orphan = row_of(125, RBKey15_10x3Seq("", "G1", "C9", "P1", 100));
     put_double(orphan, 97, 4);
-    const child_run run = in_child([&] {
+    const child_run run = in_process([&] {
         open_company("c1");
         rb_price_cat_texts t{};
         const long before = RBPriceCatChargeReads();
@@ -130,7 +130,7 @@ protected:
     }
     // The check of the new dates: its answer, the field and what popped up.
     std::string check(const std::string& h) {
-        const child_run run = in_child(
+        const child_run run = in_process(
             [&] {
                 open_company("c1");
                 int field = 0;
@@ -187,7 +187,7 @@ TEST_F(ContractDates, AComponentCoveredBeforeTheStartIsNamedAsOne) {
     std::string component = row_of(241, RBKey15_8_10x3("K1", "CUST2", "G1", "S2", "COMP1"));
     put_day(component, 54, 1200);
     put_rows("c1", "rb/rbcoveq.m", {component});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [&] {
             open_company("c1");
             int field = 0;
@@ -213,7 +213,7 @@ TEST_F(ContractDates, TheCreditingChargeIsTheFirstOtherOneNamingIt) {
     std::string self = row_of(310, RBKey15_10_10("", "G1", "C3"));
     put_text(self, 269, "C3");
     put_rows("c1", "rb/rbcharg.m", {fixed, credit, self});
-    const child_run run = in_child([&] {
+    const child_run run = in_process([&] {
         open_company("c1");
         char found[11] = {};
         note("c1", RBFindCreditingCharge("", "G1", "C1", "C1", found));

@@ -75,7 +75,7 @@ protected:
 // and asking for its charges rings the bell.
 TEST_F(ContractTreesTest, AContractWithoutGroupsShowsOneBlankCell) {
     put_rows("c1", "rb/rbconth.m", {row_of(433, "K1             ")});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             const app_context_scope app("rb", "system", 0);
@@ -120,7 +120,7 @@ TEST_F(ContractTreesTest, TheExampleGroupFillsSevenLines) {
         bands.push_back(r);
     }
     put_rows("c1", "rb/rbprban.m", bands);
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         const app_context_scope app("rb", "system", 0);
         rb_maint_context c = contract_context("K1");
@@ -147,7 +147,7 @@ TEST_F(ContractTreesTest, TheExampleGroupFillsSevenLines) {
 TEST_F(ContractTreesTest, ALongDescriptionKeepsToItsColumn) {
     own_group("Parts and labour");
     put_rows("c1", "rb/rbcharg.m", {row_of(310, RBKey15_10_10("K1", "G1", "01"))});
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         const app_context_scope app("rb", "system", 0);
         rb_maint_context c = contract_context("K1");
@@ -176,7 +176,7 @@ TEST_F(ContractTreesTest, PagingAndTheSearchRedisplay) {
         cats.push_back(row_of(125, RBKey15_10x3Seq("", "G1", "C1", code, 261201)));
     }
     put_rows("c1", "rb/rbprcat.m", cats);
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         const app_context_scope app("rb", "system", 0);
         rb_maint_context c = contract_context("K1");
@@ -243,7 +243,7 @@ TEST_F(ContractTreesTest, TheSectionsTreeByMode) {
     put_text(equipment, 62, "PC9");
     put_rows("c1", "rb/rbcoveq.m", {equipment});
     put_rows("c1", "rb/rbinsys.m", {row_of(369, "S1        ")});
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         const app_context_scope app("rb", "system", 0);
         for (int enquiry = 0; enquiry <= 1; ++enquiry) {
@@ -276,7 +276,7 @@ TEST_F(ContractTreesTest, TheSystemsTreeOfAUserAndGroup) {
     std::string m1 = row_of(415, RBKey10_10B("S1", "M1")), m2 = row_of(415, RBKey10_10B("S1", "M2"));
     put_text(m1, 21, "Drum unit");
     put_rows("c1", "rb/rbincom.m", {m1, m2});
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         const app_context_scope app("rb", "system", 0);
         rb_maint_context c = contract_context("K1");
@@ -305,7 +305,7 @@ TEST_F(ContractTreesTest, ActualChargesOfAChargeNode) {
     put_text(c1, 36, "Rental");
     put_rows("c1", "rb/rbcharg.m", {c1, row_of(310, RBKey15_10_10("K1", "G1", "C2"))});
     put_rows("c1", "rb/rbacchg.m", {row_of(369, RBKey15_8_10x5Num("K1", "U1", "G1", "C2", "", "", "", 1))});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             const app_context_scope app("rb", "system", 0);
@@ -367,7 +367,7 @@ TEST_F(ContractTreesTest, EndedCoverageWithTheProject) {
     std::string equipment = row_of(241, RBKey15_8_10x3("K1", "C1", "G3", "S1", ""));
     put_rows("c1", "rb/rbcoveq.m", {equipment});
     auto marks = [this] {
-        return in_child([] {
+        return in_process([] {
             open_company("c1");
             const app_context_scope app("rb", "system", 0);
             rb_maint_context c = contract_context("K1");

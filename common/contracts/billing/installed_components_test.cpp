@@ -139,7 +139,7 @@ TEST_F(InstalledComponents, TheNextNumberFollowsTheHighest) {
         if (*k.highest) rows.push_back(component("SYS1", k.highest, "A"));
         if (!*k.highest) rows = {component("SYS2", "00100", "A")};
         put_rows(company, "rb/rbincom.m", rows);
-        const child_run run = in_child(
+        const child_run run = in_process(
             [&] {
                 open_company(company);
                 char number[11] = {};
@@ -160,7 +160,7 @@ TEST_F(InstalledComponents, TheNextNumberFollowsTheHighest) {
 TEST_F(InstalledComponents, FSixOpensTheNextComponent) {
     put_rows("c1", "rb/rbinsys.m", {system_row("SYS1")});
     put_rows("c1", "rb/rbincom.m", {component("SYS1", "00007", "A")});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             rb_maint_context c = system_context("SYS1");
@@ -189,7 +189,7 @@ TEST_F(InstalledComponents, HistoryFollowsModelSerialAndStatus) {
         std::string fresh = system_row("SYS1");
         put_day(fresh, 233, static_cast<int32_t>(installed));
         put_rows("c1", "rb/rbinsys.m", {fresh});
-        const child_run run = in_child(
+        const child_run run = in_process(
             [] {
                 open_company("c1");
                 rb_maint_context c = system_context("SYS1", "00001");
@@ -203,7 +203,7 @@ TEST_F(InstalledComponents, HistoryFollowsModelSerialAndStatus) {
     }
     {
         // Only the description changes: no history, no date asked.
-        const child_run run = in_child(
+        const child_run run = in_process(
             [] {
                 open_company("c1");
                 rb_maint_context c = system_context("SYS1", "00001");
@@ -220,7 +220,7 @@ TEST_F(InstalledComponents, HistoryFollowsModelSerialAndStatus) {
     {
         // A new serial dated before the latest change: refused; a later
         // day is taken and the old row ends there.
-        const child_run run = in_child(
+        const child_run run = in_process(
             [] {
                 open_company("c1");
                 rb_maint_context c = system_context("SYS1", "00001");
@@ -255,7 +255,7 @@ TEST_F(InstalledComponents, ASerialNumberIsInstalledOnce) {
         put_rows(company, "rb/rbinsys.m", {sys, system_row("SYS9")});
         put_rows(company, "rb/rbmod.m", {row_of(85, pad("M1", 10))});
         put_rows(company, "rb/rbincom.m", {component("SYS9", "00001", k.other_status, "M1", "SN1")});
-        const child_run run = in_child(
+        const child_run run = in_process(
             [&] {
                 open_company(company);
                 rb_maint_context c = system_context("SYS1", "00001");
@@ -274,7 +274,7 @@ TEST_F(InstalledComponents, ASerialNumberIsInstalledOnce) {
 TEST_F(InstalledComponents, WarrantyUnitsOfComponentsAndSystems) {
     put_rows("c1", "rb/rbinsys.m", {system_row("SYS1")});
     put_rows("c1", "rb/rbincom.m", {component("SYS1", "00001", "A")});
-    const child_run component_run = in_child(
+    const child_run component_run = in_process(
         [] {
             open_company("c1");
             rb_maint_context c = system_context("SYS1", "00001");
@@ -284,7 +284,7 @@ TEST_F(InstalledComponents, WarrantyUnitsOfComponentsAndSystems) {
         "F9\nENTER\nF1\n");
     ASSERT_EQ(component_run.status, 0) << component_run.out << component_run.transcript;
     EXPECT_NE(component_run.transcript.find("POPUP unlim_unit"), std::string::npos) << component_run.transcript;
-    const child_run system_run = in_child(
+    const child_run system_run = in_process(
         [] {
             open_company("c1");
             char row[RB_SYSTEM_ROW + 1] = {};
@@ -311,7 +311,7 @@ TEST_F(InstalledComponents, TheWarrantyEndOfASystem) {
     put_day(sys, 241, static_cast<int32_t>(start + 300));
     put_text(sys, 245, std::string(8, '\0').c_str());
     put_rows("c1", "rb/rbinsys.m", {sys});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             rb_maint_context c = system_context("SYS1");
@@ -330,7 +330,7 @@ TEST_F(InstalledComponents, TheWarrantyEndOfASystem) {
 TEST_F(InstalledComponents, ATerminatedSystemCannotBeActivated) {
     set_projects("c1", {"DA0476"});
     put_rows("c1", "rb/rbinsys.m", {system_row("SYS1", "T")});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             rb_maint_context c = system_context("SYS1");
@@ -354,7 +354,7 @@ TEST_F(InstalledComponents, TerminatingTheMainComponentHandsOverItsRole) {
              {component("SYS1", "00001", "A", "", "MAIN"), component("SYS1", "00002", "A", "", "SECOND"),
               component("SYS1", "00003", "T", "", "OLD")});
     put_rows("c1", "rb/rbcomph.m", {history("SYS1", "00001", 100, 1, "", "MAIN")});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             rb_maint_context c = system_context("SYS1", "00001");
@@ -400,7 +400,7 @@ TEST_F(InstalledComponents, AssigningTheMainComponentMovesItsRowsOrNothing) {
     };
     for (const assign_case& k : cases) {
         SCOPED_TRACE(k.name);
-        const child_run run = in_child(
+        const child_run run = in_process(
             [&] {
                 open_company("c1");
                 rb_maint_context c = system_context("SYS1");

@@ -42,7 +42,7 @@ TEST_F(InstalledSystems, AnotherNumberMustBeFree) {
     set_key("c1", "RBLASTSYS", "S00007");
     set_key("c1", "RBFORMSYS", "S#####");
     put_rows("c1", "rb/rbinsys.m", {system_row("S00008"), system_row("TAKEN")});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             rb_maint_context c;
@@ -88,7 +88,7 @@ TEST_F(InstalledSystems, CoveredEquipmentIsFoundForTheSystemOrItsComponent) {
         {"SYS3", "", 'S', ""},
     };
     for (const Case& k : cases) {
-        const child_run run = in_child(
+        const child_run run = in_process(
             [&] {
                 open_company("c1");
                 rb_maint_context c;

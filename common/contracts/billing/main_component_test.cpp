@@ -90,7 +90,7 @@ bool has(int file, const std::string& key, int length) { return !read(file, key,
 // With 99999 and 99998 taken the free number is 99997.
 TEST_F(MainComponent, TheFreeNumberIsTheHighestNotTaken) {
     put_rows("c1", "rb/rbincom.m", {component("99999", "T", ""), component("99998", "T", "")});
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         char number[11] = {};
         note("found", RBFreeComponentNumber(number, "SYS1"));
@@ -107,7 +107,7 @@ TEST_F(MainComponent, TheFreeNumberIsTheHighestNotTaken) {
 // refused with its code.
 TEST_F(MainComponent, TheInvoiceRunTerminatesAComponent) {
     two_live_components();
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             char code[4] = {};
@@ -129,7 +129,7 @@ TEST_F(MainComponent, TheInvoiceRunTerminatesAComponent) {
 // A terminated component does not take the main role: nothing changes.
 TEST_F(MainComponent, ATerminatedComponentCannotBecomeMain) {
     two_live_components();
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             char code[4] = {};
@@ -153,7 +153,7 @@ TEST_F(MainComponent, ATerminatedComponentCannotBecomeMain) {
 TEST_F(MainComponent, TheMainRoleMovesWithEveryRow) {
     two_live_components();
     const std::string log_before = row_of(145, pad("RUN1", 10) + "     1" + " K1 SYS1 00002");
-    const child_run run = in_child([&] {
+    const child_run run = in_process([&] {
         open_company("c1");
         char code[4] = {};
         note("result", RBCheckComponentLive("00002", "SYS1", code));
@@ -199,7 +199,7 @@ TEST_F(MainComponent, TheMainRoleMovesWithEveryRow) {
 // and every dependent row as they were.
 TEST_F(MainComponent, AFailedMoveChangesNothing) {
     two_live_components();
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         FileFailChange(RB_USAGE, 3, -1);
         char code[4] = {};

@@ -8,6 +8,7 @@
 #include "common/contracts/billing/validators.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
+#include "platform/db/company_forgets.h"
 #include "platform/screen/popups.h"
 #include "records/access/contract_keys.h"
 #include "records/access/record_access.h"
@@ -22,8 +23,18 @@ constexpr int RBCONTU_BILL_TO = 24;
 
 std::string code_of(const char* code) { return std::string(rtrim(code ? code : "")); }
 
-// The remembered locked keys, "" when nothing of that kind is held.
+// The remembered locked keys, "" when nothing of that kind is held. A lock
+// is held by a handle of the company open, so a company opened anew holds
+// none of them.
 std::string held_contract, held_group, held_system;
+
+void forget_held_keys() {
+    held_contract.clear();
+    held_group.clear();
+    held_system.clear();
+}
+[[maybe_unused]] const bool held_keys_forgotten_on_open =
+    (db_on_company_open("contract maintenance locks", forget_held_keys), true);
 
 std::string group_key(const rb_maint_context* c) { return RBKey15_10(c->coverage_contract, c->coverage_group); }
 
@@ -93,9 +104,7 @@ int RBContractMaintLock(char action, rb_maint_context* context, int object) {
         if (!key_blank(held_system)) fpopmsg("rbiskey", std::string(rtrim(held_system)));
         break;
     case 'I':
-        held_contract.clear();
-        held_group.clear();
-        held_system.clear();
+        forget_held_keys();
         break;
     case 'L': {
         int failure = 0;

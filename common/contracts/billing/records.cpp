@@ -12,6 +12,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
 #include "platform/db/company.h"
+#include "platform/db/company_forgets.h"
 #include "records/catalogue/catalogue.h"
 #include "platform/db/dbi.h"
 #include "platform/base/messages.h"
@@ -325,7 +326,7 @@ int RBPrevCoverageInCurrency(int slot, const char* contract, char* row, int* fir
 namespace {
 
 // The customer's currency, looked up once while the same customer is asked
-// again (each caller keeps its own).
+// again (each walk keeps its own) and read anew from a company opened.
 struct currency_cache {
     std::string customer, currency;
     const std::string& of(const char* code) {
@@ -336,6 +337,13 @@ struct currency_cache {
         return currency;
     }
 };
+currency_cache next_coverage_currency, prev_coverage_currency, count_coverage_currency;
+
+void forget_coverage_currencies() {
+    for (currency_cache* c : {&next_coverage_currency, &prev_coverage_currency, &count_coverage_currency}) *c = {};
+}
+[[maybe_unused]] const bool coverage_currencies_forgotten_on_open =
+    (db_on_company_open("contract coverage currencies", forget_coverage_currencies), true);
 
 template <typename SectionStep>
 int section_link(int slot, const char* contract, char* row, int* first, SectionStep step) {
@@ -357,21 +365,19 @@ int section_link(int slot, const char* contract, char* row, int* first, SectionS
 
 int RBNextCustomerCoverage(int slot, const char* contract, const char* customer, char* row, int* first,
                            int through_sections) {
-    static currency_cache cache;
     if (through_sections)
         return section_link(slot, contract, row, first, [&](char* r, int* f) {
             return RBNextLiveSection(slot, contract, customer, r, f);
         });
-    return RBNextCoverageInCurrency(slot, contract, row, first, cache.of(customer).c_str());
+    return RBNextCoverageInCurrency(slot, contract, row, first, next_coverage_currency.of(customer).c_str());
 }
 int RBPrevCustomerCoverage(int slot, const char* contract, const char* customer, char* row, int* first,
                            int through_sections) {
-    static currency_cache cache;
     if (through_sections)
         return section_link(slot, contract, row, first, [&](char* r, int* f) {
             return RBPrevLiveSection(slot, contract, customer, r, f);
         });
-    return RBPrevCoverageInCurrency(slot, contract, row, first, cache.of(customer).c_str());
+    return RBPrevCoverageInCurrency(slot, contract, row, first, prev_coverage_currency.of(customer).c_str());
 }
 
 int RBNextMeterCard(int slot, const char* charge_run, const char* card, char* row, int* first) {
@@ -447,9 +453,8 @@ int RBCountUsageRecords(char mode, const char* contract, const char* user, const
     });
 }
 int RBCountCustomerCoverage(char mode, const char* contract, const char* customer, int through_sections) {
-    static currency_cache cache;
     if (through_sections) return RBCountLiveSections(mode, contract, customer);
-    return RBCountCoverageInCurrency(mode, contract, cache.of(customer).c_str());
+    return RBCountCoverageInCurrency(mode, contract, count_coverage_currency.of(customer).c_str());
 }
 int RBCountCoverageInCurrency(char mode, const char* contract, const char* currency) {
     return count_rows(mode, [&](char* r, int* f) {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/contracts/billing/maint_context.h"
@@ -74,7 +75,7 @@ TEST(ContractKeys, BuildersKeepTheirWidths) {
 }
 
 TEST_F(ContractBilling, ExtractorsReadTheirPlacesAndRefuseOtherFiles) {
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             note("user129", ExtractUser("CUST0001rest", 129));
@@ -114,7 +115,7 @@ TEST_F(ContractBilling, ReadersAndCounters) {
              {row_of(79, RBKey15_10x3SeqNum("", "G1", "CH", "P1", 261201, "1")),
               row_of(79, RBKey15_10x3SeqNum("", "G1", "CH", "P1", 261201, "2")),
               row_of(79, RBKey15_10x3SeqNum("", "G1", "CH", "P1", 270101, "1"))});
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         note("M5", RBCountUsers('M', "K1"));
         note("N5", RBCountUsers('N', "K1"));
@@ -163,7 +164,7 @@ TEST_F(ContractBilling, ActualChargesLeaveOutReversedOnes) {
     };
     put_rows("c1", "rb/rbcontu.m", {row_of(33, RBKey15_8("K1", "U1")), row_of(33, RBKey15_8("K1", "U2"))});
     put_rows("c1", "rb/rbacchg.m", {charge("U1", "1", 45000), charge("U2", "1", 0), charge("U2", "2", 0)});
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         note("u1", RBHasActualCharges("K1", "U1", "G1", "", "", "", "", 0, 0) ? 1 : 0);
         note("u1_rev", RBHasActualCharges("K1", "U1", "G1", "", "", "", "", 1, 0) ? 1 : 0);
@@ -216,7 +217,7 @@ TEST_F(ContractBilling, TemporaryChargeTableIsReadLikeTheChargesAndDroppedAtTheE
     // Nothing of the table is left in the work directory's store.
     const std::string name = child_value(run.out, "name");
     EXPECT_EQ(child_value(run.out, "exists"), "1");
-    const child_run after = in_child([name] {
+    const child_run after = in_process([name] {
         open_company("c1");
         note("left", dbi_exists(buildpath("WORKDD", name).c_str()));
     });
@@ -238,7 +239,7 @@ TEST_F(ContractBilling, CopyOntoAnExistingGroupAddsOnlyTheMissingRows) {
     put_rows("c1", "rb/rbprcat.m", {row_of(125, RBKey15_10x3Seq("", "SRC", "CH2", "P1", 261201))});
     put_rows("c1", "rb/rbprban.m", {row_of(79, RBKey15_10x3SeqNum("", "SRC", "CH2", "P1", 261201, "1"))});
     put_rows("c1", "rb/rballpc.m", {row_of(77, RBKey15_10_10("", "SRC", "P1"))});
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         note("copied", RBCopyCoverageGroup("", "SRC", "K1", "DST") ? 1 : 0);
         note("missing", RBCopyCoverageGroup("", "NONE", "K1", "X") ? 1 : 0);
@@ -273,7 +274,7 @@ TEST_F(ContractBilling, UsageTypesAndLimits) {
         return r;
     };
     put_rows("c1", "rb/rbutype.m", {utype("HOURS", 'n'), utype("COPIES", '\0'), utype("PAGES", 'Y')});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             double max = -1;
@@ -314,7 +315,7 @@ TEST_F(ContractBilling, UsageTypesAndLimits) {
 }
 
 TEST_F(ContractBilling, KeyStoresMarkNewSavesAndStampTheLatest) {
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         char key[80] = "K1G1CH1";
         int stamp = -1;
@@ -360,7 +361,7 @@ TEST_F(ContractBilling, KeyStoresMarkNewSavesAndStampTheLatest) {
 TEST_F(ContractBilling, MaintenanceLocks) {
     put_rows("c1", "rb/rbconth.m", {row_of(433, "K1"), row_of(433, "K2")});
     put_rows("c1", "rb/rbinsys.m", {row_of(369, std::string(RBKey10_10("S1", "")).substr(0, 10))});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             rb_maint_context c;
@@ -475,7 +476,7 @@ TEST_F(ContractBilling, EffectiveBillToKeepsTheCustomersCurrency) {
     std::memcpy(eur.data() + 97, "B2", 2);
     put_rows("c1", "rb/rbconth.m", {usd, eur});
     put_rows("c1", "rb/rbcontu.m", {row_of(33, RBKey15_8("K1", "C1")), row_of(33, RBKey15_8("K2", "C1"))});
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         note("other_currency", RBEffectiveContractBillTo("K1", "C1", "", RB_SECTION));
         note("same_currency", RBEffectiveContractBillTo("K2", "C1", "", RB_SECTION));
@@ -516,7 +517,7 @@ TEST_F(ContractBilling, CoverageOpenToACustomerAndMeterCards) {
         return r;
     };
     put_rows("c1", "rb/rbmeter.m", {meter("S1", "261201", 7, 1), meter("S2", "261201", 7, 2), meter("S3", "261201", 8, 1)});
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         char row[600];
         int first = 1;
@@ -543,6 +544,49 @@ TEST_F(ContractBilling, CoverageOpenToACustomerAndMeterCards) {
     EXPECT_EQ(child_value(run.out, "sections"), "G3");
     EXPECT_EQ(child_value(run.out, "run7"), "S1S2");
     EXPECT_EQ(child_value(run.out, "card2"), "S2");
+}
+
+// The currency a customer's coverage is read in is the customer's in the
+// company open: a second company where the customer trades in another
+// currency shows its own groups, however the walk was left in the first.
+TEST_F(ContractBilling, CustomerCoverageFollowsTheCompanyOpen) {
+    make_company("c2");
+    auto customer = [](const char* currency) {
+        std::string r(1302, '\0');
+        std::snprintf(r.data(), 9, "C1");
+        std::memcpy(r.data() + 234, currency, 3);
+        return r;
+    };
+    auto group = [](const char* code, const char* currency) {
+        std::string r = row_of(108, RBKey15_10("", code));
+        std::memcpy(r.data() + 83, currency, 3);
+        return r;
+    };
+    for (const auto& [company, currency] : {std::pair{"c1", "EUR"}, std::pair{"c2", "USD"}}) {
+        put_rows(company, "sl/slcust.m", {customer(currency)});
+        put_rows(company, "rb/rbcovgp.m", {group("GE", "EUR"), group("GU", "USD")});
+        put_rows(company, "rb/rbcontc.m", {row_of(71, RBKey15_10("K1", "GE")), row_of(71, RBKey15_10("K1", "GU"))});
+    }
+    const child_run run = in_process([] {
+        for (const char* company : {"c1", "c2", "c1"}) {
+            open_company(company);
+            char row[600];
+            int first = 1;
+            std::string next, prev;
+            while (RBNextCustomerCoverage(1, "K1", "C1", row, &first, 0))
+                next += std::string(rtrim(ExtractCoverageGroup(row, 107)));
+            first = 1;
+            while (RBPrevCustomerCoverage(1, "K1", "C1", row, &first, 0))
+                prev += std::string(rtrim(ExtractCoverageGroup(row, 107)));
+            note(company, next + "/" + prev + "/" + std::to_string(RBCountCustomerCoverage('A', "K1", "C1", 0)));
+        }
+    });
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    const auto lines = child_lines(run.out);
+    ASSERT_EQ(lines.size(), 3u) << run.out;
+    EXPECT_EQ(lines[0], (std::pair<std::string, std::string>{"c1", "GE/GE/1"}));
+    EXPECT_EQ(lines[1], (std::pair<std::string, std::string>{"c2", "GU/GU/1"}));
+    EXPECT_EQ(lines[2], (std::pair<std::string, std::string>{"c1", "GE/GE/1"}));
 }
 
 TEST(ContractTrees, PagesCountWithTheirKeys) {
@@ -583,7 +627,7 @@ TEST_F(ContractBilling, ComponentsBySerialAndAsset) {
     put_rows("c1", "rb/rbincom.m",
              {component("S1", "00001", "M1", "SER1", "A1"), component("S2", "00001", "M2", "SER1", ""),
               component("S3", "00001", "M1", "SER2", "A1")});
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         char row[600];
         int first = 1;
@@ -615,7 +659,7 @@ TEST_F(ContractBilling, NewContractRowsWithoutAForm) {
     std::string later = row_of(125, RBKey15_10x3Seq("", "G1", "CH", "P1", 260101));
     later[119] = 'C';
     put_rows("c1", "rb/rbprcat.m", {earliest, later});
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         rb_maint_context c;
         RBClearMaintContext(&c);
@@ -687,7 +731,7 @@ TEST_F(ContractBilling, CustomerDetailsPopUpShowsTheCustomerAndItsBillTo) {
         return r;
     };
     put_rows("c1", "sl/slcust.m", {customer("C1", "Alpha Printing", "EUR", "B1"), customer("B1", "Alpha Head Office", "EUR", "")});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             RBCustomerDetails("", "C1", "", "K1", RB_AUTH_USER);
@@ -722,7 +766,7 @@ TEST_F(ContractBilling, UsageTypeAndModelUsageBrowsesGiveTheChosenRow) {
     const double average = 12;
     std::memcpy(allowed.data() + 32, &average, 8);
     put_rows("c1", "rb/rbausm.m", {row_of(60, RBKey10_10("M1", "COPIES")), allowed});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             char code[11] = "C";
@@ -747,10 +791,33 @@ TEST_F(ContractBilling, UsageTypeAndModelUsageBrowsesGiveTheChosenRow) {
     EXPECT_NE(run.transcript.find("12"), std::string::npos);
 }
 
+// A lock is held by a handle of the company open: a company opened anew
+// holds none, so a contract locked before is neither said to be held nor
+// warned of as still locked when it is locked again.
+TEST_F(ContractBilling, ACompanyOpenedAnewHoldsNoContractLock) {
+    put_rows("c1", "rb/rbconth.m", {row_of(433, "K1")});
+    const child_run run = in_process([] {
+        rb_maint_context c;
+        RBClearMaintContext(&c);
+        std::snprintf(c.contract, sizeof c.contract, "K1");
+        for (const char* pass : {"first", "again"}) {
+            open_company("c1");
+            note(std::string(pass) + "_held_before", RBContractMaintLock('A', &c, RB_CONTRACT));
+            note(std::string(pass) + "_locked", RBContractMaintLock('L', &c, RB_CONTRACT));
+        }
+    }, "ENTER\n");
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_EQ(child_value(run.out, "first_held_before"), "0");
+    EXPECT_EQ(child_value(run.out, "first_locked"), "1");
+    EXPECT_EQ(child_value(run.out, "again_held_before"), "0");
+    EXPECT_EQ(child_value(run.out, "again_locked"), "1");
+    EXPECT_EQ(count_lines(run.transcript, "previous contract still locked"), 0) << run.transcript;
+}
+
 TEST_F(ContractBilling, LocksOfOneKindOnlyAndWhatIsHeld) {
     put_rows("c1", "rb/rbconth.m", {row_of(433, "K1")});
     put_rows("c1", "rb/rbcovgp.m", {row_of(108, RBKey15_10("K1", "G1")), row_of(108, RBKey15_10("", "SHARED"))});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             rb_maint_context c;
@@ -823,7 +890,7 @@ protected:
 };
 
 TEST_F(ContractBillingForms, KeyFieldsShowNamesOnlyWhereTheFormHasThem) {
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         setapp("rb", "keys_test", 0);
         rb_maint_context c;

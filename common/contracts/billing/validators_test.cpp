@@ -22,7 +22,7 @@ protected:
 };
 
 TEST_F(Validators, AcceptAndRefuseWithTheirMessages) {
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             char y[4] = "y", blank[4] = "", x[4] = "x";
@@ -65,7 +65,7 @@ TEST_F(Validators, AcceptAndRefuseWithTheirMessages) {
 TEST_F(Validators, DigitKeysAreCheckedOnceAndFormatsFollow) {
     set_key("c1", "RBPERCDEC", "10");
     set_key("c1", "STVALDEC", "3");
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             note("perc", rb_perc_decimals());
@@ -115,7 +115,7 @@ TEST_F(Validators, CoverageGroupsAndLookups) {
     int setting = 12;
     std::memcpy(contc.data() + 42, &setting, 4);
     put_rows("c1", "rb/rbcontc.m", {contc});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             note("now", rb_covgp_available("K1", "NOW", -1));
@@ -154,7 +154,7 @@ std::string queue_layer(const char* product, const char* sequence, const char* s
 }
 
 TEST_F(Validators, SerialNumbersOfTheStockQueue) {
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             for (const std::string& layer : {queue_layer("BOLT", "000001", "SN'1"), queue_layer("BOLT", "000002", "SN3"),
@@ -183,7 +183,7 @@ TEST_F(Validators, SerialNumbersOfTheStockQueue) {
 
 TEST_F(Validators, StockExtensionText) {
     set_projects("c1", {"DA0476"});
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         std::string row(1734, '\0');
         std::memcpy(row.data(), "01", 2);

@@ -324,7 +324,7 @@ TEST_P(LetterGeneration, CantContinueLeavesNoLetterAndNoPrintTable) {
 TEST_P(LetterGeneration, AMissingPaymentTypeEndsTheRunWithoutLetters) {
     order_terms({{50, 0, ""}, {0, 0, "B", "ZZ99"}});
     FileCloseAll();
-    const auto child = letter_test::in_company(
+    const auto child = letter_test::in_company_child(
         company(), [&] { generate(100.00); }, "", false);
     EXPECT_NE(child.status, 0);
     FileCloseAll();
@@ -458,13 +458,13 @@ TEST_P(LetterGeneration, ABadBandKeyEndsTheProgram) {
         SCOPED_TRACE(value ? value : "missing");
         set_key("CMBREAK07", value);
         FileCloseAll();
-        const auto child = letter_test::in_company(
+        const auto child = letter_test::in_company_child(
             company(), [] { cm_amount_bands(); }, "", false);
         EXPECT_NE(child.status, 0);
     }
     set_bands();
     FileCloseAll();
-    const auto child = letter_test::in_company(
+    const auto child = letter_test::in_company_child(
         company(), [] { EXPECT_DOUBLE_EQ(cm_amount_bands()[2], 1000); }, "", false);
     EXPECT_EQ(child.status, 0);
 }

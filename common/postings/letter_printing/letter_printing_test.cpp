@@ -129,7 +129,7 @@ protected:
     int spool_run(const char* run, const char* source, bool caller_spool = false) {
         const std::string name = run ? run : "";
         const std::string src = source;
-        const auto child = letter_test::in_company(
+        const auto child = letter_test::in_company_child(
             company(),
             [&] {
                 int result = 0;
@@ -317,7 +317,7 @@ TEST_P(LetterPrinting, TheFiscalDetailsAndTheChargesTextPrint) {
         std::filesystem::remove_all(spool_dir());
         const std::string name = work_name;
         const std::string source = c.source;
-        const auto child = letter_test::in_company(
+        const auto child = letter_test::in_company_child(
             company(),
             [&] {
                 using_forget_kept();

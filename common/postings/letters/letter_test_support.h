@@ -1,7 +1,7 @@
 // Test support of the letter tests: letter rows on the company a test
-// works on (either back end), the projects installed there, and runs in a
-// child process opened on that company (the switches and the extension
-// tables a process settles once are settled anew in each child).
+// works on (either back end), the projects installed there, and runs on
+// that company opened afresh as a program opens it (the switches and the
+// extension tables a process settles once are settled anew for each run).
 #pragma once
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/ledgers.h"
 #include "platform/base/process.h"
 #include "platform/db/company.h"
@@ -41,12 +42,19 @@ inline void installed(const char* company, std::initializer_list<const char*> co
     projects_forget();
 }
 
-// Runs body in a child process with company opened afresh and the screen
+// Runs body in this process with company opened afresh and the screen
 // under the script driver (script: the keys); with screen false as a run
 // without a user (no script, no terminal). Status 0 when every expectation
 // inside held.
 inline common_test::child_result in_company(const char* company, const std::function<void()>& body,
                                             const std::string& script = "", bool screen = true) {
+    return common_test::in_process(body, script, company, screen);
+}
+
+// As in_company, in a child process of its own: for a body that ends the
+// program or needs its finish handlers (a print job closed).
+inline common_test::child_result in_company_child(const char* company, const std::function<void()>& body,
+                                                  const std::string& script = "", bool screen = true) {
     return common_test::in_child(body, script, company, screen);
 }
 

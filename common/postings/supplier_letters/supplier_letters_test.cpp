@@ -257,7 +257,7 @@ TEST_P(SupplierLetters, AMissingPaymentTypeEndsTheProgram) {
     item_term(1, 50, 0, "");
     item_term(2, 0, 0, "B", "ZZ99");
     FileCloseAll();
-    const auto child = letter_test::in_company(company(), [&] { generate(1000.00); }, "", false);
+    const auto child = letter_test::in_company_child(company(), [&] { generate(1000.00); }, "", false);
     EXPECT_NE(child.status, 0);
     EXPECT_TRUE(letters().empty()) << "the item's letters are not kept";
 }

@@ -22,7 +22,8 @@ namespace common_test {
 // (t1 unless named) opened afresh first, as a program starts (what the
 // services kept of the company open before is read anew, and what the
 // process keeps for its life, the switches' answers among it, is
-// forgotten) and, when screen is true, the screen under the script driver;
+// forgotten, and the screen starts with no form open and every key
+// allowed) and, when screen is true, the screen under the script driver;
 // the company is opened again afterwards, with every handle of the body
 // closed and its transaction aborted. For a body that neither ends the
 // process nor needs its finish handlers (a print job closed, locks let go
@@ -41,6 +42,7 @@ inline child_result in_process(const std::function<void()>& body, const std::str
     const bool failed_before = ::testing::Test::HasFailure();
     dbi_shutdown();
     forget_process_kept();
+    screen_state_forget();
     EXPECT_EQ(db_company_open(company), 0) << dbi_errmsg();
     if (screen) screen_configure(script_path, transcript_path);
     else screen_configure_forget();

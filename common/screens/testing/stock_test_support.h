@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "platform/base/strings.h"
@@ -82,13 +83,13 @@ inline void start(int run_mode = 0) {
     st_settings().run_mode = run_mode;
 }
 
-// Runs body in a child process at a screen that follows script, inside
-// application st/lifo_fifo, with the stock settings loaded and then
-// changed by prepare (when given). Expects the child to end well and the
-// script to be used up; the transcript.
+// Runs body at a screen that follows script, inside application
+// st/lifo_fifo, on the company opened afresh with the stock settings loaded
+// and then changed by prepare (when given). Expects the run to end well and
+// the script to be used up; the transcript.
 inline std::string lifo_fifo_run(const std::function<void()>& prepare, const std::function<void()>& body,
                                  const std::string& script) {
-    const auto r = common_test::in_child(
+    const auto r = common_test::in_process(
         [&] {
             load_settings();
             if (prepare) prepare();

@@ -13,6 +13,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
+#include "platform/db/company_forgets.h"
 #include "platform/db/dbi.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
@@ -57,6 +58,9 @@ alloc_expiry_settings& expiry_settings() {
     static alloc_expiry_settings e;
     return e;
 }
+// The expiry keys of a company opened anew are read anew.
+[[maybe_unused]] const bool expiry_forgotten_on_open =
+    (db_on_company_open("allocation expiry", [] { expiry_settings() = alloc_expiry_settings{}; }), true);
 
 }  // namespace
 

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "common/stock/allocation/allocation.h"
+#include "common/stock/allocation/allocation_plan.h"
 #include "common/stock/allocation/reservation_hooks.h"
 #include "common/stock/stock_queue/stock_queue.h"
 #include "common/stock/stock_record/stock_record.h"
@@ -260,6 +262,28 @@ TEST_F(BatchScreens, TheBrowseShowsTheColumnsOfItsOrderAndProduct) {
 // A chosen layer is marked where it has expired against the reference
 // day or was not inspected, and warned of when it expires on the day or
 // within the warning days; each may still be taken.
+// The expiry keys are read once for a company: one opened anew after they
+// changed is read anew, as a program started on it reads them.
+TEST_F(BatchScreens, TheExpiryKeysAreReadAnewForACompanyOpened) {
+    set_key("STEXPIRY", nullptr);
+    set_key("STWARNDAYS", nullptr);
+    const auto r = common_test::in_process(
+        [] {
+            EXPECT_EQ(alloc_expiry().expiry, 'N');
+            EXPECT_EQ(alloc_expiry().warn_days, 0);
+            set_key("STEXPIRY", "YES");
+            set_key("STWARNDAYS", "3");
+            dbi_shutdown();
+            ASSERT_EQ(db_company_open("t1"), 0);
+            EXPECT_EQ(alloc_expiry().expiry, 'Y');
+            EXPECT_EQ(alloc_expiry().warn_days, 3);
+        },
+        "", "t1", false);
+    set_key("STEXPIRY", nullptr);
+    set_key("STWARNDAYS", nullptr);
+    EXPECT_EQ(r.status, 0);
+}
+
 TEST_F(BatchScreens, ChosenRowsCarryTheirExpiryAndInspectionWarnings) {
     clear_table("st/stque.m");
     set_key("STEXPIRY", "YES");

@@ -29,6 +29,7 @@
 #include "tables/sales_orders.h"
 #include "tables/stock_history.h"
 #include "tables/stock_posting.h"
+#include "common/screens/testing/same_process.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ void expect_nothing_received() {
 }
 
 TEST_F(Receipt, GoodsInBecomeALayerWithItsHistoryAndPostings) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         start(2);
         stock_movement move = values(70);
         EXPECT_DOUBLE_EQ(receive('G', "st", 10, move), 10);
@@ -140,7 +141,7 @@ TEST_F(Receipt, GoodsInBecomeALayerWithItsHistoryAndPostings) {
 }
 
 TEST_F(Receipt, FurtherLayersTakeTheNextSequenceOfTheirOrder) {
-    const child_result fifo = in_child([] {
+    const child_result fifo = in_process([] {
         start(2);
         for (int i = 0; i < 3; ++i) {
             stock_movement move = values(10);
@@ -154,7 +155,7 @@ TEST_F(Receipt, FurtherLayersTakeTheNextSequenceOfTheirOrder) {
 
     clear_table("st/stque.m");
     set_key("STLIFOFIFO", "LIFO");
-    const child_result lifo = in_child([] {
+    const child_result lifo = in_process([] {
         start(2);
         for (int i = 0; i < 2; ++i) {
             stock_movement move = values(10);
@@ -180,7 +181,7 @@ TEST_F(Receipt, RefusedReceiptsWriteNothingAndZeroTheValues) {
     };
     for (const refused_case& c : cases) {
         SCOPED_TRACE(std::string(1, c.kind) + " " + std::to_string(c.qty));
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 start(0);
                 stock_movement move = values(70, 1, 1, 1);
@@ -198,7 +199,7 @@ TEST_F(Receipt, RefusedReceiptsWriteNothingAndZeroTheValues) {
 }
 
 TEST_F(Receipt, ATransferCarriesItsUpliftIntoTheLayerAndTheDutyLine) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         start(2);
         field_set(fifo_transfer().issued_sequence, "000000");
         stock_movement move = values(200);
@@ -225,7 +226,7 @@ TEST_F(Receipt, ATransferCarriesItsUpliftIntoTheLayerAndTheDutyLine) {
 
 TEST_F(Receipt, WithoutAQueueTheStockRecordAloneTakesTheReceipt) {
     set_key("STLIFOFIFO", "");
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         start(2);
         stock_movement move = values(30);
         fifo_receipt_args args;
@@ -244,7 +245,7 @@ TEST_F(Receipt, ATransferOfASerialProductWithoutItsSerialIsRefused) {
     stock_row serial = product();
     field_set(serial.serial_numbered, "S");
     put_row("st/stock.m", serial);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             start(0);
             stock_movement move = values(10);
@@ -262,7 +263,7 @@ TEST_F(Receipt, AFullQueueReceivesNothingAndSaysTheReceiptWasReduced) {
     field_set(last.sequence, "999999");
     last.quantity = last.free_quantity = 1;
     put_row("st/stque.m", last);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             start(0);
             stock_movement move = values(10);
@@ -350,7 +351,7 @@ TEST_F(Receipt, AProcessKilledBeforeItsCallerCommitsLeavesNothing) {
     EXPECT_TRUE(rows_of<stnlmov_row>("st/stnlmov.m").empty());
     EXPECT_DOUBLE_EQ(stored_product().units, 10);
 
-    const child_result again = in_child([] {
+    const child_result again = in_process([] {
         start(2);
         stock_movement move = values(70);
         EXPECT_DOUBLE_EQ(receive('G', "st", 10, move), 10);
@@ -369,7 +370,7 @@ TEST_F(Receipt, AStockRecordHeldElsewhereIsWaitedForThenGivenUp) {
     set_projects({"DA0651"});
     setenv("SLEEP", "1", 1);
     with_row_locked("st/stock.m", ITEM, [] {
-        const child_result r = in_child([] {
+        const child_result r = in_process([] {
             start(2);
             stock_movement move = values(70);
             int h = -1;
@@ -404,7 +405,7 @@ child_result pallet_receipt(const char* script) {
     set_key("STBATINFO", "YES");
     set_key("STNLMOVTYP", "N");
     put_row("st/stock.m", product(10, 5, 'B'));
-    return in_child(
+    return in_process(
         [] {
             start(0);
             stock_movement move = values(70);
@@ -443,7 +444,7 @@ TEST_F(Receipt, EachPalletListedBecomesALayer) {
 // no current row) undoes the whole receipt instead of leaving layers the
 // record does not count.
 TEST_F(Receipt, AStockRecordThatCannotBeRewrittenUndoesTheReceipt) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         start(2);
         stock_movement move = values(70);
         int h = -1;
@@ -466,7 +467,7 @@ TEST_F(Receipt, AStockRecordThatCannotBeRewrittenUndoesTheReceipt) {
 // Under cost-update mode 2 the history row of a receipt carries the stock
 // cost of the product, while the layer keeps the receipt's own cost.
 TEST_F(Receipt, AtStockCostTheHistoryCarriesTheStockCost) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         start(2);
         st_settings().cost_update_mode = 2;
         stock_movement move = values(70);
@@ -498,7 +499,7 @@ TEST_F(Receipt, AWarehouseInAnotherCurrencyRefusesPurchaseReceipts) {
     for (const char* module : {"po", "bm", "st"}) {
         SCOPED_TRACE(module);
         const bool refused = std::string(module) != "st";
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 start(0);
                 stock_movement move = values(10);
@@ -517,7 +518,7 @@ TEST_F(Receipt, AWarehouseInAnotherCurrencyRefusesPurchaseReceipts) {
 TEST_F(Receipt, TheReceiptSideOfATransferKeepsTheIssuedLayersDetails) {
     set_key("STBATCHTRN", "YES");
     set_key("STNLMOVTYP", "");
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             start(0);
             fifo_transfer_context& t = fifo_transfer();
@@ -553,7 +554,7 @@ TEST_F(Receipt, TheReceiptSideOfATransferKeepsTheIssuedLayersDetails) {
 // ("ou") is a stock receipt, and the caller's module text says so.
 TEST_F(Receipt, TheUnitsInterfaceReceivesAsTheStockModule) {
     set_key("OU_INSTAL", "YES");
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         start(2);
         stock_movement move = values(10);
         fifo_receipt_args args;
@@ -593,7 +594,7 @@ TEST_F(Receipt, TheDepartmentComesFromTheCustomersDeliveryLocation) {
     field_set(location.base_key, "C0001");
     field_set(location.location, "LOC1");
     put_row("sl/slcustloc.m", location);
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         char out[FIFO_DEPARTMENT_SIZE];
         EXPECT_STREQ(fifo_receipt_department("C0001", out), "DEPT7");
         EXPECT_STREQ(fifo_receipt_department("C0002", out), "");
@@ -601,7 +602,7 @@ TEST_F(Receipt, TheDepartmentComesFromTheCustomersDeliveryLocation) {
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
     set_projects({});
-    const child_result off = in_child([] {
+    const child_result off = in_process([] {
         char out[FIFO_DEPARTMENT_SIZE];
         EXPECT_STREQ(fifo_receipt_department("C0001", out), "") << "without cost types there is no department";
     });
@@ -642,7 +643,7 @@ TEST_F(Receipt, ALayerReceivedForAProjectIsReservedForIt) {
             set_projects({"DA0558", "DA0555"});
         else
             set_projects({"DA0558"});
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 start(0);
                 fifo_set_project_rights(c.rights);
@@ -685,7 +686,7 @@ TEST_F(Receipt, ALayerIsReservedWhenTheClerksProjectAuthorityAllowsIt) {
         field_pad(authority.code, sizeof authority.code, "STOCK");
         field_set(authority.authority, c.authority);
         put_row("pr/pruspa.m", authority);
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 setenv("VESTRA_USER", "RECV", 1);
                 start(0);
@@ -713,7 +714,7 @@ TEST_F(Receipt, ALotChoiceLeftReceivesNothing) {
     set_key("STLOTINFO", "YES");
     set_key("STBATINFO", "YES");
     put_row("st/stock.m", product(10, 5, 'B'));
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             start(0);
             stock_movement move = values(70);
@@ -834,7 +835,7 @@ TEST_F(Receipt, ASalesReversalGoesBackIntoTheLayersItCameFrom) {
             m.mark = ' ';
             put_row("op/opmem.m", m);
         }
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 start(0);
                 stock_movement move = values(10);

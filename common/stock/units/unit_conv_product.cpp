@@ -9,6 +9,7 @@
 #include "common/stock/units/unit_convert_internal.h"
 #include "common/stock/units/unit_rows.h"
 #include "common/stock/units/units.h"
+#include "platform/db/company_forgets.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
@@ -25,9 +26,14 @@ namespace {
 
 constexpr int STOCK_KEY = 22;
 
-// stunitp.m, opened by path on first use and kept for the run.
+// stunitp.m, opened by path on first use and kept for the run; that of a
+// company opened anew is opened anew.
+int kept_product_handle = -1;
+[[maybe_unused]] const bool product_handle_forgotten_on_open =
+    (db_on_company_open("unit product conversions", [] { kept_product_handle = -1; }), true);
+
 int product_handle() {
-    static int handle = -1;
+    int& handle = kept_product_handle;
     if (handle < 0) {
         char path[512];
         buildpath(path, "STFILESDD", "stunitp.m");

@@ -10,6 +10,7 @@
 #include "common/stock/units/unit_convert_internal.h"
 #include "common/stock/units/unit_rows.h"
 #include "common/stock/units/units.h"
+#include "platform/db/company_forgets.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -37,6 +38,19 @@ remembered_units& memory() {
     static remembered_units m;
     return m;
 }
+
+// The conversion settings of the company open, read once.
+unit_conv_settings& kept_settings() {
+    static unit_conv_settings s;
+    return s;
+}
+
+void forget_company_units() {
+    memory() = remembered_units{};
+    kept_settings() = unit_conv_settings{};
+}
+[[maybe_unused]] const bool units_forgotten_on_open =
+    (db_on_company_open("unit conversions", forget_company_units), true);
 
 std::string code_of(const char* code) { return std::string(unit_lookup_code(code)); }
 
@@ -87,7 +101,7 @@ void remember_base(const char* base) { std::snprintf(memory().base, sizeof memor
 }  // namespace
 
 unit_conv_settings& unit_conv_settings_get() {
-    static unit_conv_settings s;
+    unit_conv_settings& s = kept_settings();
     if (!s.loaded) {
         s.loaded = true;
         const char c = syskey_get("STCHECKDEC", "10")[0];

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/db/company_forgets.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
@@ -31,6 +32,14 @@ unit_settings& settings() {
 }
 int desc_handle = -1;
 int conv_handle = -1;
+
+// The handles and settings of the company before are not those of one
+// opened anew.
+void forget_unit_rows() {
+    settings() = unit_settings{};
+    desc_handle = conv_handle = -1;
+}
+[[maybe_unused]] const bool unit_rows_forgotten_on_open = (db_on_company_open("unit rows", forget_unit_rows), true);
 
 int digit_of(const char* text, int fallback) {
     return (text && *text >= '0' && *text <= '9') ? *text - '0' : fallback;

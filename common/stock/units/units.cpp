@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/stock/units/unit_rows.h"
+#include "platform/db/company_forgets.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
@@ -80,9 +81,22 @@ void unit_op_invert(char* op) {
     else if (op[0] == '/') op[0] = '*';
 }
 
+namespace {
+
+// The company's default unit, read once from the company open.
+bool default_unit_read = false;
+char default_unit[7] = "      ";
+[[maybe_unused]] const bool default_unit_forgotten_on_open = (db_on_company_open("default unit", [] {
+                                                                  default_unit_read = false;
+                                                                  std::memcpy(default_unit, "      ", sizeof default_unit);
+                                                              }),
+                                                              true);
+
+}  // namespace
+
 void unit_default_code(char* unit_out) {
-    static bool read = false;
-    static char kept[7] = "      ";
+    bool& read = default_unit_read;
+    char(&kept)[7] = default_unit;
     if (!read) {
         read = true;
         if (dbi_handle sysdir; AOpen("sysdir.m", nullptr, 0, sysdir.out(), 1, 0) >= 0) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "tables/stock.h"
@@ -156,7 +157,7 @@ TEST_F(Units, DecimalsOfAQuantity) {
 
 TEST_F(Units, DefaultUnitAndUnitOfAUse) {
     set_key("STUNITDEF", "EA");
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   char u[7];
                   unit_default_code(u);
                   EXPECT_STREQ(u, "EA    ");
@@ -171,6 +172,27 @@ TEST_F(Units, DefaultUnitAndUnitOfAUse) {
                   EXPECT_STREQ(u, "EA    ");
               }).status,
               0);
+}
+
+// What the units read once of a company is read anew when a company is
+// opened, as at a program's start: the default unit from the system key
+// and the unit records through a handle of the company just opened.
+TEST_F(Units, ACompanyOpenedAnewIsReadAnew) {
+    set_key("STUNITDEF", "EA");
+    const child_result r = in_process([] {
+        char u[7];
+        unit_default_code(u);
+        EXPECT_STREQ(u, "EA    ");
+        EXPECT_STREQ(unit_description(1, "KG"), "Kilogram");
+        set_key("STUNITDEF", "BOX");
+        dbi_shutdown();
+        ASSERT_EQ(db_company_open("t1"), 0);
+        unit_default_code(u);
+        EXPECT_STREQ(u, "BOX   ");
+        EXPECT_STREQ(unit_description(1, "KG"), "Kilogram");
+        EXPECT_STREQ(unit_description(1, "G"), "Gram");
+    });
+    EXPECT_EQ(r.status, 0);
 }
 
 TEST_F(Units, ProductFactorsByUse) {
@@ -216,7 +238,7 @@ TEST_F(Units, ProductFactorsByUse) {
 // ---------------------------------------------------------------- settling
 
 TEST_F(Units, LineUnitSettledAgainstTheStockUnit) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             stock_row s = product("G");
             char unit[7] = "*KG", decs[2] = "", op[2] = "";
@@ -272,7 +294,7 @@ TEST_F(Units, LineUnitSettledAgainstTheStockUnit) {
 }
 
 TEST_F(Units, ConversionBetweenTwoUnits) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             double factor = 0;
             char op[2] = "";
@@ -330,7 +352,7 @@ TEST_F(Units, DespatchQuantityAgainstTheDespatchUnit) {
     };
     for (const despatch_case& c : cases) {
         set_key("OPCHKDESP", c.mode);
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 stock_row s = product("EA", "2");
                 field_set(s.despatch_units, "PK3");
@@ -346,7 +368,7 @@ TEST_F(Units, DespatchQuantityAgainstTheDespatchUnit) {
     }
     // A whole number of packs converts back exactly.
     set_key("OPCHKDESP", "F");
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   stock_row s = product("EA", "2");
                   field_set(s.despatch_units, "PK3");
                   double qty = 0;
@@ -382,7 +404,7 @@ TEST_F(Units, UnitRecordWithItsFormats) {
         {"", nullptr, 1, 4, "%-20.4f", "N20.4f", "", "4"},
         {"      ", "0", 1, 0, "%-20.0f", "N20.0f", "", "4"},
     };
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         unit_settings_load();  // this process may have loaded them before the key was set
         for (const record_case& c : cases) {
             SCOPED_TRACE(c.code);
