@@ -2,15 +2,11 @@
 // its line screen, a second clerk takes the next number and saves at
 // once, and no program waits for its clerk with the company's writes held.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/base/build_paths.h"
@@ -41,17 +37,7 @@ protected:
         std::vector<std::string> env = environment();
         env.push_back("VESTRA_SCRIPT=" + script_path.string());
         env.push_back("VESTRA_TRANSCRIPT=" + (co_.dir() / "second_transcript.txt").string());
-        const int pid = start_program({VESTRAP_BIN, "vstr_porecp"}, env, co_.dir() / "second_stderr.txt");
-        if (pid < 0) return -1;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        int st = 0;
-        while (std::chrono::steady_clock::now() < end) {
-            if (waitpid(pid, &st, WNOHANG) == pid) return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        kill(pid, SIGKILL);
-        waitpid(pid, &st, 0);
-        return -1;
+        return run_program_within({VESTRAP_BIN, "vstr_porecp"}, env, co_.dir() / "second_stderr.txt", seconds);
     }
     grn_company co_;
     std::unique_ptr<terminal_pane> pane_;
