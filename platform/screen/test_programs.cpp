@@ -58,6 +58,15 @@ int run_program_within(std::vector<std::string> args, std::vector<std::string> e
     return -1;
 }
 
+int run_second_clerk(std::vector<std::string> args, std::vector<std::string> env, const std::filesystem::path& dir,
+                     const std::string& script, int seconds) {
+    const std::filesystem::path script_path = dir / "second_script.txt";
+    std::ofstream(script_path) << script;
+    env.push_back("VESTRA_SCRIPT=" + script_path.string());
+    env.push_back("VESTRA_TRANSCRIPT=" + (dir / "second_transcript.txt").string());
+    return run_program_within(std::move(args), std::move(env), dir / "second_stderr.txt", seconds);
+}
+
 std::string read_file(const std::filesystem::path& p) {
     std::ifstream in(p);
     std::stringstream s;

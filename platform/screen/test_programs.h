@@ -19,6 +19,11 @@ int start_program(std::vector<std::string> args, std::vector<std::string> env, c
 // waiting by the first.
 int run_program_within(std::vector<std::string> args, std::vector<std::string> env, const std::filesystem::path& err,
                        int seconds);
+// run_program_within for a second clerk beside a first one: args[0] runs
+// under script, its script, transcript and errors kept in dir as
+// second_script.txt, second_transcript.txt and second_stderr.txt.
+int run_second_clerk(std::vector<std::string> args, std::vector<std::string> env, const std::filesystem::path& dir,
+                     const std::string& script, int seconds);
 
 // The environment of a program run by a test on company of root, as a
 // clerk on the test clock (15/01/2024 10:00:00): the outside settings

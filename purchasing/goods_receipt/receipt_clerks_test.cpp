@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,12 +31,7 @@ protected:
     // The second clerk's run of script: its exit status, -1 when it has not
     // ended within seconds (it is then killed).
     int second_clerk(const std::string& script, int seconds) const {
-        const std::filesystem::path script_path = co_.dir() / "second_script.txt";
-        std::ofstream(script_path) << script;
-        std::vector<std::string> env = environment();
-        env.push_back("VESTRA_SCRIPT=" + script_path.string());
-        env.push_back("VESTRA_TRANSCRIPT=" + (co_.dir() / "second_transcript.txt").string());
-        return run_program_within({VESTRAP_BIN, "vstr_porecp"}, env, co_.dir() / "second_stderr.txt", seconds);
+        return run_second_clerk({VESTRAP_BIN, "vstr_porecp"}, environment(), co_.dir(), script, seconds);
     }
     grn_company co_;
     std::unique_ptr<terminal_pane> pane_;

@@ -345,15 +345,16 @@ static void after_matrix(order_entry_context& context) {
             return;
         }
     }
-    if (dbi_commitx() < 0) {
-        // Nothing of the family's lines is kept: the clerk is told, and the
-        // pass goes on in a transaction of its own.
+    // A commit that fails keeps nothing of it: the clerk is told, and the
+    // pass goes on in a transaction of its own.
+    const auto commit_and_begin = [] {
+        const bool committed = dbi_commitx() >= 0;
         const int status = errcode;
         dbi_beginx();
-        fpopmsg("write_error", status);
-        return;
-    }
-    dbi_beginx();
+        if (!committed) fpopmsg("write_error", status);
+        return committed;
+    };
+    if (!commit_and_begin()) return;
     if (!context.header || !context.header_x || !context.handles) return;
     if (!lprod_read_header_locked(h, number.c_str(), *context.header, *context.header_x)) return;
     if (entry || !back_orders) return;
@@ -362,13 +363,7 @@ static void after_matrix(order_entry_context& context) {
         fpopmsg("write_error", errcode);
         return;
     }
-    if (dbi_commitx() < 0) {
-        const int status = errcode;
-        dbi_beginx();
-        fpopmsg("write_error", status);
-        return;
-    }
-    dbi_beginx();
+    if (!commit_and_begin()) return;
     lprod_read_header_locked(h, number.c_str(), *context.header, *context.header_x);
 }
 

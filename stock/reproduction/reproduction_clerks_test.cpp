@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -39,13 +38,7 @@ protected:
     // The second clerk's run of script: its exit status, -1 when it has not
     // ended within seconds.
     int second_clerk(const std::string& script, int seconds) const {
-        const std::filesystem::path script_path = co_.dir() / "second_script.txt";
-        std::ofstream(script_path) << script;
-        std::vector<std::string> env = environment();
-        env.push_back("VESTRA_SCRIPT=" + script_path.string());
-        env.push_back("VESTRA_TRANSCRIPT=" + (co_.dir() / "second_transcript.txt").string());
-        return run_program_within({stkcr_bundle_path(), "vstr_stkcr", "ALL"}, env, co_.dir() / "second_stderr.txt",
-                                  seconds);
+        return run_second_clerk({stkcr_bundle_path(), "vstr_stkcr", "ALL"}, environment(), co_.dir(), script, seconds);
     }
     std::string second_output() const {
         return read_file(co_.dir() / "second_transcript.txt") + read_file(co_.dir() / "second_stderr.txt");
