@@ -6,7 +6,6 @@
 #include <string>
 
 #include "platform/base/dates.h"
-#include "platform/base/env.h"
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
@@ -338,14 +337,7 @@ int porecp_reservation_take(int handle, const char* transaction) {
             runlog_write(fmsg("reservation_taken_over", rtrim(t)));
             return 0;
         }
-        int status = reservation_write_held(handle, t.c_str());
-        // On SQLite a writer that another writer asked to give way is
-        // answered LOCKED before it writes; its transaction is gone, so
-        // the row is written again once that writer has gone first.
-        for (int ways = 1; status == LOCKED && ways < ROW_LOCK_TRIES; ++ways) {
-            lock_retry_pause();
-            status = reservation_write_held(handle, t.c_str());
-        }
+        const int status = write_giving_way([&] { return reservation_write_held(handle, t.c_str()); });
         if (status == DUPLICATE) continue;  // another clerk was quicker
         return status;
     }

@@ -200,6 +200,15 @@ int take_giving_way(const std::function<int()>& take) {
     return status;
 }
 
+int write_giving_way(const std::function<int()>& write) {
+    int status = write();
+    for (int ways = 1; status == LOCKED && ways < ROW_LOCK_TRIES; ++ways) {
+        lock_retry_pause();
+        status = write();
+    }
+    return status;
+}
+
 int FileReadRetry(int file, int slot, char* key, void* record, void* x, int lock_reaction, int missing_reaction) {
     char work[RECORD_KEY_MAX + 1] = {};
     std::snprintf(work, sizeof work, "%s", key ? key : "");

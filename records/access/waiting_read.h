@@ -76,6 +76,11 @@ int give_way_when_locked(int handle, int written);
 // errcode LOCKED, when the store still gave way; the caller tells it as its
 // own failed store.
 int take_giving_way(const std::function<int()>& take);
+// Runs write (a transaction of its own, taken back whole when it answers
+// LOCKED) again for as long as it answers LOCKED, a pause apart, at most
+// ROW_LOCK_TRIES times: on SQLite a writer that another writer asked to
+// give way is answered so before it writes. What write answered last.
+int write_giving_way(const std::function<int()>& write);
 
 int FileReadRetry(int file, int slot, char* key, void* record, void* x, int lock_reaction, int missing_reaction);
 int FileReadKey(int file, int keyno, char* key, void* record, void* x, int missing_reaction, int blank_reaction);

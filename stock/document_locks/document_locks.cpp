@@ -13,7 +13,6 @@
 #include <map>
 #include <string>
 
-#include "platform/base/env.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
@@ -134,14 +133,7 @@ int st_doc_lock_take(int handle, const char* key) {
             return 0;
         }
         if (found != MISSING) return found;
-        int status = write_held(handle, k);
-        // On SQLite a writer that another writer asked to give way is
-        // answered LOCKED before it writes; its transaction is gone, so
-        // the row is written again once that writer has gone first.
-        for (int ways = 1; status == LOCKED && ways < ROW_LOCK_TRIES; ++ways) {
-            lock_retry_pause();
-            status = write_held(handle, k);
-        }
+        const int status = write_giving_way([&] { return write_held(handle, k); });
         if (status == DUPLICATE) continue;  // another process was quicker
         return status;
     }
