@@ -136,7 +136,11 @@ int poreq_number_take(int handle, poreq_row& header) {
     return 1;
 }
 
-int poreq_header_write_lock(int handle, poreq_row& header, poreq_x& ext) {
+namespace {
+
+// The new header as it is written: the supplier's part, status '0', the
+// padded number and the dates. The lines are costed from it.
+void header_fill(poreq_row& header, poreq_x& ext) {
     poreq_supplier_fill(header, 1, ext);
     header.current_status = '0';
     char number[11];
@@ -146,9 +150,16 @@ int poreq_header_write_lock(int handle, poreq_row& header, poreq_x& ext) {
     std::snprintf(header.required_date, sizeof header.required_date, "%s",
                   header.buyer_date ? datconv(header.buyer_date).c_str() : "");
     if (header.currency_rate == 0) header.currency_rate = 1;
+}
+
+// Writes the filled header and reads it back locked: 1; 0 with the
+// refusal ("write_failed", "record_locked", "record_gone") left to tell.
+int header_store(int handle, poreq_row& header, poreq_x& ext, posched_refusal& refusal) {
+    char number[11];
+    std::memcpy(number, header.requisition_number, sizeof number);
     write_header_marks();
     if (FileWritex(POREQ_FILE, POREQ_SLOT, handle, &header, &ext, 0, sizeof header, sizeof ext) < 0 || errcode < 0) {
-        fpopmsg("write_failed", text(number), errcode);
+        refusal = {"write_failed", {text(number), msg_arg(errcode)}};
         return 0;
     }
     char key[RECORD_KEY_MAX + 1] = {};
@@ -156,10 +167,24 @@ int poreq_header_write_lock(int handle, poreq_row& header, poreq_x& ext) {
     write_header_marks();
     FileReadx(POREQ_FILE, POREQ_SLOT, handle, 'D', 1, key, 1, &header, &ext, 0, sizeof header, sizeof ext);
     if (errcode < 0) {
-        fpopmsg(errcode == LOCKED ? "record_locked" : "record_gone", text(number));
+        refusal = {errcode == LOCKED ? "record_locked" : "record_gone", {text(number)}};
         return 0;
     }
     return 1;
+}
+
+void refusal_tell(const posched_refusal& refusal) {
+    if (!refusal.message.empty()) fpopmsg_list(refusal.message, refusal.args);
+}
+
+}  // namespace
+
+int poreq_header_write_lock(int handle, poreq_row& header, poreq_x& ext) {
+    header_fill(header, ext);
+    posched_refusal refusal;
+    if (header_store(handle, header, ext, refusal)) return 1;
+    refusal_tell(refusal);
+    return 0;
 }
 
 int posched_has_lines(const contract_header& schedule, const char* date_text) {
@@ -357,7 +382,8 @@ int posched_req_header_form(const char* form, contract_header& schedule, const c
     return key;
 }
 
-int poreq_status_progress(int handle, poreq_row& header, poreq_x& ext, int* stock_failed) {
+int poreq_status_progress(int handle, poreq_row& header, poreq_x& ext, int* stock_failed, posched_refusal& refusal,
+                          bool& sent_back) {
     const bool skip = text(syskey_get("POSKIPAUTH", "00")) == "YES";
     const std::string requisitioner = id8(header.requisitioner);
     const std::string number = number_of(header);
@@ -379,8 +405,9 @@ int poreq_status_progress(int handle, poreq_row& header, poreq_x& ext, int* stoc
     // The budget check works for the requisitioner (the head of its key).
     int budget_ok = 0;
     auto budget = [&] { return budget_ok = po_budget_check(requisitioner.c_str(), header, ext); };
+    sent_back = false;
     auto back_to_user = [&] {
-        fpopmsg("status_0", number);
+        sent_back = true;
         header.current_status = '0';
     };
 
@@ -435,14 +462,14 @@ int poreq_status_progress(int handle, poreq_row& header, poreq_x& ext, int* stoc
         if ((mode == 4 && header.current_status == '4') || (mode == 5 && header.current_status == '5')) {
             if (!ponlcom_req_commit(header.current_status == '4' ? 'R' : 'O', reinterpret_cast<char*>(&header),
                                     first_line, acting.c_str(), true)) {
-                fpopmsg("commit_failed", number);
+                refusal = {"commit_failed", {number}};
                 return 0;
             }
             posted = true;
         }
     } else if (ponlcom_status_crosses('0', header.current_status)) {
         if (!ponlcom_req_post(header, 1, acting.c_str())) {
-            fpopmsg("commit_failed", number);
+            refusal = {"commit_failed", {number}};
             return 0;
         }
         posted = true;
@@ -456,15 +483,60 @@ int poreq_status_progress(int handle, poreq_row& header, poreq_x& ext, int* stoc
     std::memcpy(key, header.requisition_number, 10);
     if (FileRewritex(POREQ_FILE, POREQ_SLOT, handle, &header, &ext, key, sizeof header, sizeof ext) < 0 ||
         errcode < 0) {
-        fpopmsg("write_failed", number, errcode);
+        refusal = {"write_failed", {number, msg_arg(errcode)}};
         return 0;
     }
     if (using_da0361() && !poreq_loc_rebuild(header.requisition_number)) {
-        fpopmsg("write_failed", number, errcode);
+        refusal = {"write_failed", {number, msg_arg(errcode)}};
         return 0;
     }
     return 1;
 }
+
+namespace {
+
+// Writes the call-off in one transaction: the header, the held lines with
+// their coding and schedule lines, the date line, the status progression
+// (with its order) and the schedule. 1 committed; 0 rolled back, with the
+// refusal to tell (header_refused: the header could not be written, and
+// the header form is shown again). sent_back: the progression sent the
+// requisition back to its user, told after the commit.
+bool call_off_store(int handle, int schedule_slot, contract_header& schedule, contract_header_terms& terms,
+                    int dates_handle, blanket_date_line* date, poreq_row& header, poreq_x& ext,
+                    const std::vector<posched_held_line>& held, posched_refusal& refusal, bool& header_refused,
+                    bool& sent_back) {
+    dbi_transaction tx;
+    if (!header_store(handle, header, ext, refusal)) {
+        header_refused = true;
+        return false;
+    }
+    if (!posched_req_lines_write(held, header, refusal)) return false;
+    if (date) {
+        char k[RECORD_KEY_MAX + 1] = {};
+        std::memcpy(k, date, BLANKET_DATE_KEY);
+        blanket_date_line stored{};
+        if (ARead(dates_handle, DBI_EQUAL, k, 1, 1, &stored, sizeof stored) < 0 ||
+            ARewrite(dates_handle, date, sizeof *date, 0) < 0) {
+            refusal = {"write_failed", {text(k), msg_arg(errcode)}};
+            return false;
+        }
+    }
+    if (using_da0361()) std::memcpy(ext.location, terms.location, sizeof ext.location);
+    if (using_da0682()) std::memcpy(ext.consolidated, terms.consolidated, sizeof ext.consolidated);
+    int stock_failed = 0;
+    if (!poreq_status_progress(handle, header, ext, &stock_failed, refusal, sent_back)) return false;
+    if (schedule_rewrite(schedule_slot, schedule, terms) < 0) {
+        refusal = {"write_failed", {schedule_of(schedule), msg_arg(errcode)}};
+        return false;
+    }
+    if (tx.commit() < 0) {
+        refusal = {"write_failed", {number_of(header), msg_arg(DBI_ERROR)}};
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 void posched_action(const char* user, contract_header& schedule, const char* date_text, int schedule_slot,
                     contract_header_terms& terms, const char* po_type) {
@@ -509,54 +581,34 @@ void posched_action(const char* user, contract_header& schedule, const char* dat
         }
         const contract_header schedule_before = schedule;
         const contract_header_terms terms_before = terms;
-        dbi_transaction tx;
-        if (!poreq_header_write_lock(handle, header, ext)) {
-            tx.abort();
-            continue;
+        // The lines are held as the clerk accepts them and the call-off is
+        // written at the end in one short transaction: no write waits on
+        // the clerk, and a clerk who leaves or whose program ends leaves
+        // nothing of it but the number taken.
+        header_fill(header, ext);
+        std::vector<posched_held_line> held;
+        if (posched_req_lines(schedule, blanket ? &date : nullptr, header, choose, handle, ext, held) <= 0) {
+            schedule = schedule_before;
+            terms = terms_before;
+            break;
         }
-        const int written = posched_req_lines(schedule, blanket ? &date : nullptr, header, choose, handle, ext);
-        auto fail = [&] {
-            tx.abort();
+        posched_refusal refusal;
+        bool header_refused = false;
+        bool sent_back = false;
+        const bool stored = call_off_store(handle, schedule_slot, schedule, terms, dates_handle,
+                                           blanket ? &date : nullptr, header, ext, held, refusal, header_refused,
+                                           sent_back);
+        if (!stored) {
+            // Rolled back: the clerk is told what stopped it.
             schedule = schedule_before;
             terms = terms_before;
             dbi_unlock(handle, 0);
-        };
-        if (written <= 0) {
-            // No line: nothing of the requisition remains.
-            fail();
-            break;
-        }
-        if (blanket) {
-            char k[RECORD_KEY_MAX + 1] = {};
-            std::memcpy(k, &date, BLANKET_DATE_KEY);
-            blanket_date_line held{};
-            if (ARead(dates_handle, DBI_EQUAL, k, 1, 1, &held, sizeof held) < 0 ||
-                ARewrite(dates_handle, &date, sizeof date, 0) < 0) {
-                fpopmsg("write_failed", text(k), errcode);
-                fail();
-                break;
-            }
-        }
-        if (using_da0361()) std::memcpy(ext.location, terms.location, sizeof ext.location);
-        if (using_da0682()) std::memcpy(ext.consolidated, terms.consolidated, sizeof ext.consolidated);
-        int stock_failed = 0;
-        if (!poreq_status_progress(handle, header, ext, &stock_failed)) {
+            refusal_tell(refusal);
+            if (header_refused) continue;
             fpopmsg("action_failed", number_of(header));
-            fail();
             break;
         }
-        if (schedule_rewrite(schedule_slot, schedule, terms) < 0) {
-            fpopmsg("write_failed", schedule_of(schedule), errcode);
-            fail();
-            break;
-        }
-        if (tx.commit() < 0) {
-            fpopmsg("write_failed", number_of(header), DBI_ERROR);
-            schedule = schedule_before;
-            terms = terms_before;
-            dbi_unlock(handle, 0);
-            break;
-        }
+        if (sent_back) fpopmsg("status_0", number_of(header));
         const std::string order = text(field_text(header.purchase_order));
         if (!order.empty()) {
             allowkey({31, 9, 0});

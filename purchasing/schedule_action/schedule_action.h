@@ -6,8 +6,10 @@
 // blanket date line and the schedule lines.
 //
 // Everything the action writes (requisition header and lines, commitments,
-// the order, the date line and the schedule) is one transaction: a failed
-// write or an order that could not be raised keeps none of it. Only the
+// the order, the date line and the schedule) is one transaction, made once
+// the clerk has accepted the last line: the lines are held until then, so
+// that no write waits on the clerk. A failed write, an order that could
+// not be raised or a clerk who leaves keeps none of it. Only the
 // requisition number, taken in a discrete transaction, stays used.
 #pragma once
 
@@ -17,6 +19,7 @@
 
 struct poreq_row;
 struct poreq_x;
+struct posched_refusal;
 
 // Runs one action on the schedule, which the caller has read with lock
 // through schedule_slot of posched.m; on return it has been rewritten with
@@ -48,10 +51,14 @@ int posched_req_header_form(const char* form, contract_header& schedule, const c
 int posched_has_lines(const contract_header& schedule, const char* date_text);
 
 // Moves the new requisition through the statuses, raises the order at '5',
-// posts the commitments and rewrites the header. 1 done; 0 when a step
-// failed (the caller aborts the action). *stock_failed: the order's
-// deferred stock update failed.
-int poreq_status_progress(int handle, poreq_row& header, poreq_x& ext, int* stock_failed);
+// posts the commitments and rewrites the header, inside the caller's
+// transaction. 1 done; 0 when a step failed (the caller rolls back and
+// tells the refusal, when it names one). *stock_failed: the order's
+// deferred stock update failed. sent_back: the requisition went back to
+// its user at status '0' ("status_0", told by the caller after its
+// commit).
+int poreq_status_progress(int handle, poreq_row& header, poreq_x& ext, int* stock_failed, posched_refusal& refusal,
+                          bool& sent_back);
 
 // Reads the schedule again by its number without lock.
 int posched_reread(contract_header& schedule, contract_header_terms& terms);

@@ -24,6 +24,7 @@
 #include "purchasing/requisition_line_browses/requisition_line_browses.h"
 #include "purchasing/schedule_action/schedule_dates.h"
 #include "purchasing/schedule_action/schedule_req_lines.h"
+#include "purchasing/schedule_action/schedule_action_test_rows.h"
 #include "common/purchasing/requisition_checks/requisition_checks.h"
 #include "records/access/record_access.h"
 #include "records/services/using.h"
@@ -487,150 +488,7 @@ TEST(RequisitionLineBrowses, TheMenuOffersFourEntriesWithoutLongDescriptions) {
 
 namespace action_test {
 
-void put_user(const char* id) {
-    pouser_row u{};
-    std::snprintf(u.user_id, sizeof u.user_id, "%-8.8s", id);
-    std::snprintf(u.users_name, sizeof u.users_name, "%s", id);
-    u.status_0 = u.status_1 = u.status_3 = u.status_4 = 'Y';
-    u.authorise_limit = 100000;
-    put_row(path_of(26, "pouser.m").c_str(), u);
-}
-
-void put_code(const char* line_key, char letter, const char* account) {
-    ponlcode_row row{};
-    ponl_key(letter, line_key, 0, row.coding_key);
-    field_set(row.account, account);
-    put_row(path_of(PONL_FILE, "ponlcode.m").c_str(), row);
-}
-
-// A service line of schedule S1: maximum 10, action 4, at the price.
-void put_schedule_line(int number, double price, const char* schedule = "S1") {
-    contract_line l{};
-    contract_line_terms lt{};
-    contract_line_x_init(lt);
-    const std::string lk = contract_line_key(schedule, nullptr, number);
-    std::memcpy(&l, lk.data(), CONTRACT_LINE_KEY);
-    l.line_type[0] = 'S';
-    std::memcpy(l.warehouse, "  ", 2);
-    field_set(l.product, "FIT");
-    l.max_qty = 10;
-    l.max_qty_action = 4;
-    l.price = price;
-    l.unit_factor = 1;
-    l.unit_operator[0] = '*';
-    l.unit_qty_decimals[0] = '0';
-    char slot[CONTRACT_LINE_KEY + 1] = {};
-    contract_line_write(FileOpen(POSCHEDD_FILE, 1), slot, l, lt);
-}
-
-// Schedule S1 (or another) of type 'C' (maximum 1000, action value 300)
-// with one service line: maximum 10, action 4, at 50.00.
-void put_schedule(const char* number = "S1") {
-    put_header(number, 1000, 0, 300);
-    contract_header h{};
-    contract_header_terms t{};
-    FXMarkColumns(POSCHED_FILE, -1);
-    char key[RECORD_KEY_MAX + 1] = {};
-    std::snprintf(key, sizeof key, "%-10.10s", number);
-    FileReadx(POSCHED_FILE, 3, -1, 'D', 1, key, 1, &h, &t, 0, sizeof h, sizeof t);
-    h.kind = 'C';
-    FXMarkColumns(POSCHED_FILE, -1);
-    FileRewritex(POSCHED_FILE, 3, -1, &h, &t, key, sizeof h, sizeof t);
-    FileUnlock(POSCHED_FILE, 3);
-    contract_mode_set(false);
-    put_schedule_line(1, 50, number);
-}
-
-struct stored_state {
-    bool requisition = false;
-    poreq_row header{};
-    int lines = 0;
-    double schedule_value = 0;
-    double line_actioned = 0;
-    bool order = false;
-};
-
-stored_state stored(const char* requisition, const char* order) {
-    stored_state s;
-    char key[RECORD_KEY_MAX + 1] = {};
-    const int heads = dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 0, 0, 0);
-    std::snprintf(key, sizeof key, "%-10.10s", requisition);
-    s.requisition = dbi_read(heads, DBI_EQUAL, key, 1, 0, &s.header, sizeof s.header) >= 0;
-    dbi_close(heads, 0);
-    const int lines = dbi_open(path_of(POREQD_FILE, "poreqd.m").c_str(), 0, 0, 0);
-    poreqd_row line{};
-    std::snprintf(key, sizeof key, "%-10.10s", requisition);
-    int st = dbi_read(lines, DBI_EQUAL, key, 1, 0, &line, sizeof line);
-    if (st < 0) st = dbi_read(lines, DBI_NEXT, key, 1, 0, &line, sizeof line);
-    for (; st >= 0 && std::memcmp(line.requisition_number, key, 10) == 0;
-         st = dbi_read(lines, DBI_NEXT, key, 1, 0, &line, sizeof line))
-        ++s.lines;
-    dbi_close(lines, 0);
-    contract_header h{};
-    const int schedules = dbi_open(path_of(POSCHED_FILE, "posched.m").c_str(), 0, 0, 0);
-    std::snprintf(key, sizeof key, "%-10.10s", "S1");
-    dbi_read(schedules, DBI_EQUAL, key, 1, 0, &h, sizeof h);
-    dbi_close(schedules, 0);
-    s.schedule_value = h.value;
-    contract_line l{};
-    const int sl = dbi_open(path_of(POSCHEDD_FILE, "poschedd.m").c_str(), 0, 0, 0);
-    const std::string lk = contract_line_key("S1", nullptr, 1);
-    std::snprintf(key, sizeof key, "%s", lk.c_str());
-    dbi_read(sl, DBI_EQUAL, key, 1, 0, &l, sizeof l);
-    dbi_close(sl, 0);
-    s.line_actioned = l.quantity;
-    const int orders = dbi_open("po/pohead.m", 0, 0, 0);
-    pohead_row o{};
-    std::snprintf(key, sizeof key, "%-10.10s", order);
-    s.order = dbi_read(orders, DBI_EQUAL, key, 1, 0, &o, sizeof o) >= 0;
-    dbi_close(orders, 0);
-    return s;
-}
-
-// The action on a schedule as the schedule entry hands it over: the
-// schedule read with lock in slot 0.
-void action_on(const char* schedule) {
-    setapp("pq", "schedule_entry", 10);
-    contract_header h{};
-    contract_header_terms t{};
-    FileOpen(POSCHED_FILE, 0);
-    FXMarkColumns(POSCHED_FILE, -1);
-    ASSERT_GE(contract_header_read(0, schedule, 1, h, t), 0);
-    posched_action("CLERK", h, "", 0, t, "");
-    FileUnlock(POSCHED_FILE, 0);
-}
-
-child_result action(const char* script) { return in_child([] { action_on("S1"); }, script); }
-
-class ScheduleAction : public ::testing::Test {
-protected:
-    void SetUp() override {
-        clear_contracts();
-        for (const char* t : {"po/pohead.m", "po/podet.m", "nl/nlpocom.m"}) clear_table(t);
-        clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
-        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
-        clear_table(path_of(PONL_FILE, "ponlcode.m").c_str());
-        clear_table(path_of(26, "pouser.m").c_str());
-        for (const char* k : {"POJUMPAUTH", "NL_INSTAL", "POCOMMST", "POSKIPAUTH", "POACTVAL", "POPRICING", "ST_INSTAL"})
-            set_key(k, nullptr);
-        set_key("POLASTREQ", "000100");
-        set_key("POLASTORD", "000041");
-        put_user("CLERK");
-        plsupp_row s{};
-        field_set(s.supplier, "SUP1");
-        field_set(s.name, "First Supplier");
-        put_row(path_of(19, "plsupp.m").c_str(), s);
-        poserv_row service{};
-        field_set(service.service, "FIT");
-        field_set(service.description, "Fitting");
-        put_row(path_of(22, "poserv.m").c_str(), service);
-        put_schedule();
-    }
-};
-
-// The header (F9, all lines: F9), then the line: its details, analysis and
-// a quantity of 4.
-constexpr const char* ALL_LINES_4 = "F9\nF9\nF9\nF9\n=4\nF9\n";
+using namespace ::action_test;
 
 TEST_F(ScheduleAction, ACallOffThatReachesFiveRaisesItsOrder) {
     set_key("POSKIPAUTH", "YES");

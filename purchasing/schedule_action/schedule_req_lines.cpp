@@ -121,9 +121,11 @@ struct lines_run {
     poreq_x* ext = nullptr;
     int lines_handle = -1;
     int schedule_lines_handle = -1;
-    int written = 0;
-    bool failed = false;
     int currency_decimals = 2;
+    // The number the next line takes: the lines are numbered as they are
+    // held, comment lines after their line.
+    int next_line = 1;
+    std::vector<posched_held_line>* held = nullptr;
 };
 
 // The schedule line's limits shown on "criteria" with the line's own.
@@ -224,8 +226,7 @@ int product_form(poreqd_row& line, const poreq_row& header) {
 int line_fill(lines_run& r, poreqd_row& line, const contract_line* sl, stock_row& stock, line_coding& coding) {
     const poreq_row& h = *r.header;
     std::memcpy(line.requisition_number, h.requisition_number, sizeof line.requisition_number);
-    std::snprintf(line.line_number, sizeof line.line_number, "%4.4d",
-                  poreq_line_next_number(r.lines_handle, h.requisition_number));
+    std::snprintf(line.line_number, sizeof line.line_number, "%4.4d", r.next_line);
     if (sl) {
         // A schedule line without a product takes the one the clerk typed.
         if (!text(field_text(sl->product)).empty()) {
@@ -525,13 +526,26 @@ void product_groups_show(const poreqd_row& line) {
     putfield("quantity_details", "product_group_f", text(field_text(x.product_group_f)));
 }
 
+// Whether the line's code would be stored: the refusals of storing it,
+// asked while nothing is written. A blank code is refused unless a
+// project or expense code carries the line; an account the ledger
+// refuses is told by the check. The account's wildcards are filled in.
+bool code_accepted(char* account, const char* analysis, const char* company, int skip, bool projects,
+                   const char* project, const char* exprev) {
+    if (!skip && text(account).empty() && (!projects || (text(project).empty() && text(exprev).empty()))) {
+        fpopmsg("enter_code");
+        return false;
+    }
+    return ponl_check_account(account, analysis, company, skip, project) != 0;
+}
+
 // "quantity_details": the quantity (and, where the price is entered, the
 // price and discount), the level of detail and the nominal coding. Under
 // price lists a line without a schedule price is priced once its quantity
 // is known and then passes the form a second time for its price. 9 the
 // line is ready to be written, 1 given up.
 int quantity_form(lines_run& r, poreqd_row& line, const contract_line* sl, const stock_row& stock,
-                  const line_coding& coding) {
+                  const line_coding& coding, posched_held_line& kept) {
     openform("quantity_details");
     const bool fixed_price = sl && sl->price != -1;
     bool price_fields = !price_list_mode() && !fixed_price;
@@ -552,17 +566,24 @@ int quantity_form(lines_run& r, poreqd_row& line, const contract_line* sl, const
     product_groups_show(line);
     // The line's nominal code: one account typed here, or "many" when its
     // coding is apportioned and kept as it is; a line without coding
-    // starts from its default code.
-    const std::string line_key(line.requisition_number, 14);
+    // starts from its default code. A line raised from a schedule line
+    // takes that line's coding, which goes with it when it is written.
+    const std::string coding_key = sl ? contract_line_key_of(*sl) : std::string(line.requisition_number, 14);
+    const char coding_letter = sl ? 'S' : 'R';
     const bool nl = syskey_yes("NL_INSTAL", "00") != 0;
     const bool projects = syskey_yes("PR_INSTAL", "00") != 0;
-    char account[17] = {}, project[21] = {}, exprev[21] = {};
-    std::snprintf(account, sizeof account, "%s", text(ponl_line_account(line_key.c_str(), 'R')).c_str());
+    char (&account)[17] = kept.account;
+    char (&project)[21] = kept.project;
+    char (&exprev)[21] = kept.exprev;
+    std::snprintf(account, sizeof account, "%s", text(ponl_line_account(coding_key.c_str(), coding_letter)).c_str());
     if (text(account).empty()) std::snprintf(account, sizeof account, "%s", coding.account);
     const bool many = text(account) == text(fmsg("many"));
+    kept.many = many;
     if (projects && !many) {
-        std::snprintf(project, sizeof project, "%s", text(ponl_line_project(line_key.c_str(), 'R')).c_str());
-        std::snprintf(exprev, sizeof exprev, "%s", text(ponl_line_expense(line_key.c_str(), 'R')).c_str());
+        std::snprintf(project, sizeof project, "%s",
+                      text(ponl_line_project(coding_key.c_str(), coding_letter)).c_str());
+        std::snprintf(exprev, sizeof exprev, "%s",
+                      text(ponl_line_expense(coding_key.c_str(), coding_letter)).c_str());
     }
     if (many) putfield("quantity_details", "many_nl_codes", fmsg("many"));
     // A goods line codes its VAT by its VAT code; its nominal code is typed
@@ -660,9 +681,8 @@ int quantity_form(lines_run& r, poreqd_row& line, const contract_line* sl, const
             char analysis[40];
             std::snprintf(analysis, sizeof analysis, "%-10.10s%-10.10s%-10.10s", line.analysis1, line.analysis2,
                           line.analysis3);
-            if (ponl_enter_code(line_key.c_str(), account, line.total_fcost, analysis,
-                                text(field_text(r.header->nl_company)).c_str(), vd, nl ? 0 : 1, 'R', 0,
-                                text(project).c_str(), text(exprev).c_str(), vat) != -1) {
+            if (!code_accepted(account, analysis, text(field_text(r.header->nl_company)).c_str(), nl ? 0 : 1,
+                               projects, project, exprev)) {
                 // A refused code is typed from now on, also on a goods line.
                 code_typed = true;
                 continue;
@@ -686,10 +706,11 @@ int quantity_form(lines_run& r, poreqd_row& line, const contract_line* sl, const
     }
 }
 
-int write_line(lines_run& r, poreqd_row& line, const poreqd_x& ext = poreqd_x{}) {
+int write_line(int handle, const poreqd_row& line, const poreqd_x& ext = poreqd_x{}) {
+    poreqd_row row = line;
     poreqd_x x = ext;
     FXMarkColumns(POREQD_FILE, -1);
-    return FileWritex(POREQD_FILE, LINES_SLOT, r.lines_handle, &line, &x, 0, sizeof line, sizeof x) ? 0 : errcode;
+    return FileWritex(POREQD_FILE, LINES_SLOT, handle, &row, &x, 0, sizeof row, sizeof x) ? 0 : errcode;
 }
 
 // The product groups of the line's product or service go with the line
@@ -719,11 +740,11 @@ void product_groups(const poreqd_row& line, poreqd_x& x) {
 
 // Under DA0361/DA0370 the written line carries its non-recoverable VAT and
 // VAT accounts, and its coding is stored again with its VAT code.
-bool line_vat(lines_run& r, const poreqd_row& line) {
+bool line_vat(const poreq_row& header, int currency_decimals, const poreqd_row& line) {
     if (!using_da0361_da0370()) return true;
     char vat[4];
     std::snprintf(vat, sizeof vat, "%s", text(field_text(line.line_vat_code)).c_str());
-    const double scale = std::pow(10.0, r.currency_decimals);
+    const double scale = std::pow(10.0, currency_decimals);
     const double non_recoverable = std::round(ponl_vat_amount(vat, line.total_fcost, nullptr) * scale) / scale;
     poreq_line_vat_accounts(line, non_recoverable);
     const std::string line_key(line.requisition_number, 14);
@@ -738,31 +759,31 @@ bool line_vat(lines_run& r, const poreqd_row& line) {
     const std::string project = text(ponl_line_project(line_key.c_str(), 'R'));
     const std::string exprev = text(ponl_line_expense(line_key.c_str(), 'R'));
     return ponl_enter_code(line_key.c_str(), code, line.total_fcost, analysis,
-                           text(field_text(r.header->nl_company)).c_str(), value_decimals(), 0, 'R', 0,
+                           text(field_text(header.nl_company)).c_str(), value_decimals(), 0, 'R', 0,
                            project.c_str(), exprev.c_str(), vat) == -1;
 }
 
-void comment_lines(lines_run& r, const posched_comment_block& block) {
+// The comment lines of the block, numbered from the run's next line.
+std::vector<poreqd_row> comment_lines(lines_run& r, const posched_comment_block& block) {
+    std::vector<poreqd_row> out;
     for (const auto& t : block.text) {
         if (text(t).empty()) continue;
         poreqd_row c{};
         std::memcpy(c.requisition_number, r.header->requisition_number, sizeof c.requisition_number);
-        std::snprintf(c.line_number, sizeof c.line_number, "%4.4d",
-                      poreq_line_next_number(r.lines_handle, r.header->requisition_number));
+        std::snprintf(c.line_number, sizeof c.line_number, "%4.4d", r.next_line++);
         c.line_type[0] = 'C';
         std::snprintf(c.warehouse, sizeof c.warehouse, "%-2.2s", block.type);
         field_set(c.long_description, text(t));
         c.inv_by_qty = 'Y';
         c.serial_number = 'N';
-        if (write_line(r, c) < 0) {
-            r.failed = true;
-            return;
-        }
+        out.push_back(c);
     }
+    return out;
 }
 
-// One line through its forms; the schedule line (when given) is rewritten
-// with its grown quantity actioned.
+// One line through its forms; once accepted it is held with what it
+// grows: the schedule line's quantity actioned, the value of the date
+// line or schedule.
 void one_line(lines_run& r, contract_line* sl, poreqd_row preset) {
     for (;;) {
         poreqd_row line = preset;
@@ -772,51 +793,24 @@ void one_line(lines_run& r, contract_line* sl, poreqd_row preset) {
         if (line_form(line, *r.header, *r.ext, r.date != nullptr, sl && sl->price != -1) != 9) return;
         if (analysis_form(line) != 9) continue;
         criteria_show(r, sl);
-        // The schedule line's nominal coding goes with the requisition line.
-        const std::string line_key(line.requisition_number, 14);
-        if (sl && ponl_codes_copy('S', contract_line_key_of(*sl).c_str(), 'R', line_key.c_str()) == 0) {
-            closform("criteria");
-            fpopmsg("write_failed", line_key, errcode);
-            r.failed = true;
-            return;
-        }
-        const int k = quantity_form(r, line, sl, stock, coding);
+        posched_held_line kept;
+        const int k = quantity_form(r, line, sl, stock, coding, kept);
         closform("criteria");
-        if (k != 9) {
-            ponl_codes_delete(line_key.c_str(), 'R', nullptr);
-            closform("quantity_details");
-            continue;
-        }
         closform("quantity_details");
+        if (k != 9) continue;
         posched_comment_block block;
         if (using_da0388_alias() && comment_form(block) != 9) block = posched_comment_block{};
-        poreqd_x x{};
-        product_groups(line, x);
-        if (write_line(r, line, x) < 0 || !line_vat(r, line)) {
-            fpopmsg("write_failed", text(std::string_view(line.requisition_number, 10)), errcode);
-            r.failed = true;
-            return;
-        }
-        ++r.written;
-        posched_actioned_add(line, r.schedule, r.date, sl);
+        kept.line = line;
+        product_groups(line, kept.ext);
         if (sl) {
-            contract_line_terms terms{};
-            contract_line stored{};
+            kept.from_schedule = true;
             const std::string key = contract_line_key_of(*sl);
-            if (!contract_line_read(r.schedule_lines_handle, key.c_str(), &stored, &terms)) {
-                r.failed = true;
-                return;
-            }
-            stored.quantity = sl->quantity;
-            char slot_key[CONTRACT_LINE_KEY + 1] = {};
-            std::memcpy(slot_key, key.data(), CONTRACT_LINE_KEY);
-            if (contract_line_write(r.schedule_lines_handle, slot_key, stored, terms) < 0) {
-                fpopmsg("write_failed", key, errcode);
-                r.failed = true;
-                return;
-            }
+            std::snprintf(kept.schedule_line_key, sizeof kept.schedule_line_key, "%s", key.c_str());
         }
-        if (using_da0388_alias()) comment_lines(r, block);
+        ++r.next_line;
+        posched_actioned_add(line, r.schedule, r.date, sl);
+        if (using_da0388_alias()) kept.comments = comment_lines(r, block);
+        r.held->push_back(kept);
         return;
     }
 }
@@ -965,13 +959,13 @@ int posched_req_comment_check(const posched_comment_block& block) {
 }
 
 int posched_req_lines(contract_header& schedule, blanket_date_line* date, poreq_row& header, bool choose,
-                      int poreq_handle, poreq_x& ext) {
-    (void)poreq_handle;
+                      int poreq_handle, poreq_x& ext, std::vector<posched_held_line>& held) {
     lines_run r;
     r.schedule = &schedule;
     r.date = date;
     r.header = &header;
     r.ext = &ext;
+    r.held = &held;
     r.currency_decimals = poreq_currency_decimals(header.pl_company, header.currency_code);
     r.lines_handle = FileOpen(POREQD_FILE, LINES_SLOT);
     r.schedule_lines_handle = FileOpen(POSCHEDD_FILE, SCHEDULE_LINES_SLOT);
@@ -979,6 +973,8 @@ int posched_req_lines(contract_header& schedule, blanket_date_line* date, poreq_
         fpopmsg("open_failed", r.lines_handle < 0 ? "poreqd.m" : "poschedd.m");
         return -1;
     }
+    (void)poreq_handle;
+    r.next_line = poreq_line_next_number(r.lines_handle, header.requisition_number);
     const std::string key16 =
         date ? posched_date_key_of(*date) : posched_date_key(schedule.schedule, 0);
     std::vector<contract_line> lines = schedule_lines(r.schedule_lines_handle, key16);
@@ -991,7 +987,6 @@ int posched_req_lines(contract_header& schedule, blanket_date_line* date, poreq_
             one_line(r, nullptr, typed);
             closform("line_details");
             closform("nl_details");
-            if (r.failed) break;
         }
         closform("line_details");
     } else {
@@ -1015,8 +1010,72 @@ int posched_req_lines(contract_header& schedule, blanket_date_line* date, poreq_
             one_line(r, &sl, preset);
             closform("line_details");
             closform("nl_details");
-            if (r.failed) break;
         }
     }
-    return r.failed ? -1 : r.written;
+    return static_cast<int>(held.size());
+}
+
+int posched_req_lines_write(const std::vector<posched_held_line>& held, const poreq_row& header,
+                            posched_refusal& refusal) {
+    const int lines = FileOpen(POREQD_FILE, LINES_SLOT);
+    const int schedule_lines = FileOpen(POSCHEDD_FILE, SCHEDULE_LINES_SLOT);
+    if (lines < 0 || schedule_lines < 0) {
+        refusal = {"open_failed", {lines < 0 ? "poreqd.m" : "poschedd.m"}};
+        return 0;
+    }
+    const int currency_decimals = poreq_currency_decimals(header.pl_company, header.currency_code);
+    const std::string number = text(field_text(header.requisition_number));
+    for (const posched_held_line& h : held) {
+        const poreqd_row& line = h.line;
+        const std::string line_key(line.requisition_number, 14);
+        if (write_line(lines, line, h.ext) < 0) {
+            refusal = {"write_failed", {number, msg_arg(errcode)}};
+            return 0;
+        }
+        // The schedule line's coding goes with the requisition line.
+        if (h.from_schedule && ponl_codes_copy('S', h.schedule_line_key, 'R', line_key.c_str()) == 0) {
+            refusal = {"write_failed", {line_key, msg_arg(errcode)}};
+            return 0;
+        }
+        if (!h.many) {
+            // The code was checked as the clerk typed it.
+            char account[17], vat[4], analysis[40];
+            std::snprintf(account, sizeof account, "%s", h.account);
+            std::snprintf(vat, sizeof vat, "%s", text(field_text(line.line_vat_code)).c_str());
+            std::snprintf(analysis, sizeof analysis, "%-10.10s%-10.10s%-10.10s", line.analysis1, line.analysis2,
+                          line.analysis3);
+            if (ponl_enter_code(line_key.c_str(), account, line.total_fcost, analysis,
+                                text(field_text(header.nl_company)).c_str(), value_decimals(), 1, 'R', 0, h.project,
+                                h.exprev, vat) != -1) {
+                refusal = {"write_failed", {line_key, msg_arg(errcode)}};
+                return 0;
+            }
+        }
+        if (!line_vat(header, currency_decimals, line)) {
+            refusal = {"write_failed", {number, msg_arg(errcode)}};
+            return 0;
+        }
+        if (h.from_schedule) {
+            contract_line_terms terms{};
+            contract_line stored{};
+            if (!contract_line_read(schedule_lines, h.schedule_line_key, &stored, &terms)) {
+                refusal = {"write_failed", {h.schedule_line_key, msg_arg(errcode)}};
+                return 0;
+            }
+            stored.quantity += line.stock_quantity;
+            char slot_key[CONTRACT_LINE_KEY + 1] = {};
+            std::memcpy(slot_key, h.schedule_line_key, CONTRACT_LINE_KEY);
+            if (contract_line_write(schedule_lines, slot_key, stored, terms) < 0) {
+                refusal = {"write_failed", {h.schedule_line_key, msg_arg(errcode)}};
+                return 0;
+            }
+        }
+        for (const poreqd_row& c : h.comments) {
+            if (write_line(lines, c) < 0) {
+                refusal = {"write_failed", {number, msg_arg(errcode)}};
+                return 0;
+            }
+        }
+    }
+    return 1;
 }

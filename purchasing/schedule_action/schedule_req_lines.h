@@ -6,7 +6,11 @@
 // actioned; comment lines after a line under DA0388.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "common/purchasing/contracts/contract_records.h"
+#include "extensions/purchasing.h"
 #include "purchasing/schedule_action/schedule_dates.h"
 #include "tables/requisitions.h"
 
@@ -50,9 +54,43 @@ int posched_analysis_lookup(char (*codes)[11], int first, int current, int* fiel
 // the number of the first field refused.
 int posched_analysis_check(char (*codes)[11], int first, int* field);
 
-// Raises the lines of the requisition (header written and locked) from the
-// schedule and date line (blanket schedules). choose: the clerk picks the
-// lines. The number of lines written; -1 when a write failed (the caller
-// aborts the action).
+// A line the clerk accepted, held until the whole call-off is written:
+// the requisition line with its product groups, the coding the clerk gave
+// it, the schedule line it was raised from, and its comment lines
+// (numbered after it).
+struct posched_held_line {
+    poreqd_row line{};
+    poreqd_x ext{};
+    bool from_schedule = false;
+    char schedule_line_key[CONTRACT_LINE_KEY + 1] = {};
+    bool many = false;  // apportioned coding, kept as the schedule line's
+    char account[17] = {};
+    char project[21] = {};
+    char exprev[21] = {};
+    std::vector<poreqd_row> comments;
+};
+
+// What was refused while the call-off was being written: the message and
+// its arguments, told once the transaction is rolled back (an empty
+// message: the step told nothing of its own).
+struct posched_refusal {
+    std::string message;
+    std::vector<std::string> args;
+};
+
+// Raises the lines of the requisition (its header filled, not yet
+// written) from the schedule and date line (blanket schedules). choose:
+// the clerk picks the lines. Nothing is written: each line accepted is
+// held in held, the schedule line's quantity actioned and the schedule's
+// (or date line's) value grown in memory. The number of lines held; -1
+// when a table could not be opened.
 int posched_req_lines(contract_header& schedule, blanket_date_line* date, poreq_row& header, bool choose,
-                      int poreq_handle, poreq_x& ext);
+                      int poreq_handle, poreq_x& ext, std::vector<posched_held_line>& held);
+
+// Writes the held lines of the requisition inside the caller's
+// transaction: each line with its extension tables, the schedule line's
+// coding copied to it and the clerk's code stored, its VAT columns,
+// its schedule line's quantity actioned and its comment lines. 1 done; 0
+// with the refusal filled (nothing told: the caller rolls back first).
+int posched_req_lines_write(const std::vector<posched_held_line>& held, const poreq_row& header,
+                            posched_refusal& refusal);
