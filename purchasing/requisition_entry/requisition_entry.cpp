@@ -1167,7 +1167,28 @@ void delete_requisition(int handle, poreq_row& header) {
     std::snprintf(key, sizeof key, "%s", header.requisition_number);
     FileErasex(POREQ_FILE, 1, handle, key, 1);
     if (errcode < 0) {
-        fpopmsg("write_failed", number, errcode);
+        const int status = errcode;
+        tx.abort();
+        fpopmsg("write_failed", number, status);
+        return;
+    }
+    if (tx.commit() < 0) fpopmsg("write_failed", number, DBI_ERROR);
+}
+
+// A new requisition the clerk left from its header holds nothing he asked
+// to keep: the header the number screen made goes again with its
+// extension rows. Its number stays used, as a number the counter gave is
+// never given back.
+void new_requisition_drop(int handle, const poreq_row& header) {
+    const std::string number = text(header.requisition_number, POREQ_NUMBER_LEN);
+    char key[POREQ_NUMBER_LEN + 1];
+    std::snprintf(key, sizeof key, "%s", header.requisition_number);
+    dbi_transaction tx;
+    FileErasex(POREQ_FILE, 1, handle, key, 1);
+    if (errcode < 0) {
+        const int status = errcode;
+        tx.abort();
+        fpopmsg("write_failed", number, status);
         return;
     }
     if (tx.commit() < 0) fpopmsg("write_failed", number, DBI_ERROR);
@@ -1229,7 +1250,9 @@ int poreq_header_entry_program(program_params params) {
         const std::string currency_before = text(head.currency_code, 3);
         const double rate_before = head.currency_rate;
         key = poreq_header_entry("header_entry", head, context, ext, user, "", &stopped);
-        if (key == 5) {
+        if (key != 9 && key != 5 && context.new_requisition) {
+            new_requisition_drop(table.get(), head);
+        } else if (key == 5) {
             delete_requisition(table.get(), head);
         } else if (key == 9) {
             poreq_header_relock(table.get(), head, ext);

@@ -453,6 +453,37 @@ TEST_F(RequisitionEntry, F5RingsOnANewRequisition) {
     EXPECT_NE(r.transcript.find("BELL"), std::string::npos) << r.transcript;
 }
 
+// A new requisition left from its header (F1) leaves no header behind,
+// whether its number came from the counter (F6) or was typed; a number
+// the counter gave stays used, so the next F6 gives the one after it.
+TEST_F(RequisitionEntry, ANewRequisitionLeftFromItsHeaderLeavesNoHeader) {
+    struct {
+        const char* script;
+        const char* left;     // the number left from its header
+        const char* counter;  // POLASTREQ afterwards
+    } cases[] = {
+        {"F6\nF1\nF1\n", "R101", "R101"},
+        {"F6\nF1\nF6\nF1\nF1\n", "R102", "R102"},
+        {"=R7\nF9\nF1\nF1\n", "R7", "R100"},
+    };
+    for (const auto& c : cases) {
+        clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
+        set_key("POLASTREQ", "R100");
+        const child_result r = in_child(
+            [] {
+                const char* values[] = {"0"};
+                poreq_header_entry_program(program_params{1, values});
+            },
+            c.script);
+        EXPECT_EQ(r.status, 0) << c.script << r.transcript;
+        EXPECT_NE(r.transcript.find(std::string("requisition_number = \"") + c.left), std::string::npos)
+            << c.script << r.transcript;
+        for (const char* number : {"R101", "R102", "R7"})
+            EXPECT_FALSE(has_header(number)) << c.script << " " << number << r.transcript;
+        EXPECT_EQ(key_value("POLASTREQ"), c.counter) << c.script;
+    }
+}
+
 // The program as a clerk runs it at level 0: a new number, the header, a
 // comment line, the status change, and the number screen again to leave.
 TEST_F(RequisitionEntry, TheProgramRaisesARequisitionEndToEnd) {
