@@ -542,10 +542,12 @@ const char* poreq_po_create(const poreq_row& req, int commit_mode, int* first_li
     }
     dbi_transaction tx;
     // Gives up the order: nothing of it is kept, the caller's transaction
-    // included.
-    auto give_up = [&]() -> const char* {
+    // included. The clerk is told why once it is rolled back, so that no
+    // write waits on his answer.
+    auto give_up = [&](const char* message = nullptr, const std::string& what = "", int status = 0) -> const char* {
         tx.abort();
         number[0] = '\0';
+        if (message) tell(message, what, status);
         return number;
     };
 
@@ -553,31 +555,26 @@ const char* poreq_po_create(const poreq_row& req, int commit_mode, int* first_li
     if (!trim(field_text(req.purchase_order)).empty()) {
         std::snprintf(order, sizeof order, "%-10.10s", req.purchase_order);
     } else if (!po_number_next_company(std::string(field_text(req.pl_company)).c_str(), order, heads.get())) {
-        tell("pop_numbers_used");
-        return give_up();
+        return give_up("pop_numbers_used");
     }
     pohead_row o{};
     int status = read_locked(heads.get(), order, &o, sizeof o, "pop_record_locked", "order_locked");
     if (status == MISSING) {
         if (!poreq_po_header_create(heads.get(), order, req, req_x, consolidation)) {
-            tell("create_failed", order);
-            return give_up();
+            return give_up("create_failed", order);
         }
         status = read_locked(heads.get(), order, &o, sizeof o, "pop_record_locked", "order_locked");
     }
     if (status < 0) {
-        if (status != LOCKED) tell("order_write_failed", order, status);
-        return give_up();
+        return give_up(status != LOCKED ? "order_write_failed" : nullptr, order, status);
     }
     if (o.status[0] == '9') {
-        tell("pop_record_deleted", order);
-        return give_up();
+        return give_up("pop_record_deleted", order);
     }
     if (trim(field_text(o.req_number)).empty()) {
         put(o.req_number, req.requisition_number, 10);
         if (dbi_rewrt(heads.get(), &o, sizeof o, 0) < 0) {
-            tell("order_write_failed", order, errcode);
-            return give_up();
+            return give_up("order_write_failed", order, errcode);
         }
     }
 
@@ -588,8 +585,7 @@ const char* poreq_po_create(const poreq_row& req, int commit_mode, int* first_li
     dbi_handle services(dbi_open((po_dir + "poserv.m").c_str(), 0, 0, 0));
     dbi_handle commits(using_da0269() ? dbi_open((po_dir + "podetc.m").c_str(), 1, 0, 1) : -1);
     if (!lines.ok() || !details.ok()) {
-        tell("order_write_failed", order, lines.ok() ? details.get() : lines.get());
-        return give_up();
+        return give_up("order_write_failed", order, lines.ok() ? details.get() : lines.get());
     }
     const int decimals = order_decimals(o);
     const long order_day = std::max(0L, datchk(std::string(trim(field_text(o.required_date)))));
@@ -621,12 +617,10 @@ const char* poreq_po_create(const poreq_row& req, int commit_mode, int* first_li
                     const int written = dbi_rewrt(stock_table.get(), &st, sizeof st, 0);
                     dbi_unlock(stock_table.get(), 0);
                     if (written < 0) {
-                        tell("order_write_failed", order, written);
-                        return give_up();
+                        return give_up("order_write_failed", order, written);
                     }
                 } else if (got != MISSING) {
-                    tell("order_write_failed", order, got);
-                    return give_up();
+                    return give_up("order_write_failed", order, got);
                 }
             }
         }
@@ -635,9 +629,9 @@ const char* poreq_po_create(const poreq_row& req, int commit_mode, int* first_li
         if (r.date_required <= 0) r.date_required = static_cast<int32_t>(order_day);
         if (!poreq_po_line_create(commits.ok() ? commits.get() : 0, details.get(), order, r, commit_mode, first_line, rx,
                                   st, sx, decimals, consolidation)) {
-            tell("order_write_failed", order, errcode);
+            const int failed = errcode;
             if (deferred) updlist_free();
-            return give_up();
+            return give_up("order_write_failed", order, failed);
         }
     }
     if (deferred) {
@@ -645,8 +639,7 @@ const char* poreq_po_create(const poreq_row& req, int commit_mode, int* first_li
         updlist_free();
         if (applied != 0) {
             if (stock_failed) *stock_failed = 1;
-            tell("stock_update_failed", order);
-            return give_up();
+            return give_up("stock_update_failed", order);
         }
     }
     if (using_da0552()) pbom_order_relink(req_no.c_str(), order);

@@ -357,20 +357,26 @@ TEST_F(RequisitionOrders, APurchaseLedgerCompanyNumbersFromItsOwnCounter) {
 }
 
 // With deferred stock updates a stock row that cannot be updated at the
-// end gives up the whole order and tells the caller so.
+// end gives up the whole order and tells the caller so, once nothing of
+// the order is held for writing.
 TEST_F(RequisitionOrders, AFailedDeferredStockUpdateKeepsNothing) {
     set_projects({"DA0651"});
     see_projects();
     put_req_line("R1", 1, 'P', "01", "WIDGET", 4);
     put_stock("01", "WIDGET", 10);
+    const std::string check = (temp_company()->root() / "idle_check.txt").string();
+    std::remove(check.c_str());
     int failed = 0;
     with_row_locked("st/stock.m", "01WIDGET", [&] {
+        setenv("VESTRA_IDLE_CHECK", check.c_str(), 1);
         const std::string refused = raise("R1", "", "ENTER\nENTER\nENTER\n", "", &failed);
+        unsetenv("VESTRA_IDLE_CHECK");
         EXPECT_EQ(refused.substr(0, 1), "|") << refused;
         EXPECT_NE(refused.find("could not be updated"), std::string::npos) << refused;
     });
     set_projects({});
     see_projects();
+    EXPECT_EQ(slurp(check), "") << "the refusal was told with the order's writes held";
     EXPECT_EQ(failed, 1);
     pohead_row o{};
     EXPECT_FALSE(read_order("000042", o));
