@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>

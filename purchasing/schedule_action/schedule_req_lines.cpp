@@ -960,6 +960,7 @@ int posched_req_comment_check(const posched_comment_block& block) {
 
 int posched_req_lines(contract_header& schedule, blanket_date_line* date, poreq_row& header, bool choose,
                       int poreq_handle, poreq_x& ext, std::vector<posched_held_line>& held) {
+    (void)poreq_handle;
     lines_run r;
     r.schedule = &schedule;
     r.date = date;
@@ -973,7 +974,6 @@ int posched_req_lines(contract_header& schedule, blanket_date_line* date, poreq_
         fpopmsg("open_failed", r.lines_handle < 0 ? "poreqd.m" : "poschedd.m");
         return -1;
     }
-    (void)poreq_handle;
     r.next_line = poreq_line_next_number(r.lines_handle, header.requisition_number);
     const std::string key16 =
         date ? posched_date_key_of(*date) : posched_date_key(schedule.schedule, 0);
