@@ -495,45 +495,107 @@ int poreq_status_progress(int handle, poreq_row& header, poreq_x& ext, int* stoc
 
 namespace {
 
-// Writes the call-off in one transaction: the header, the held lines with
-// their coding and schedule lines, the date line, the status progression
-// (with its order) and the schedule. 1 committed; 0 rolled back, with the
-// refusal to tell (header_refused: the header could not be written, and
-// the header form is shown again). sent_back: the progression sent the
-// requisition back to its user, told after the commit.
-bool call_off_store(int handle, int schedule_slot, contract_header& schedule, contract_header_terms& terms,
-                    int dates_handle, blanket_date_line* date, poreq_row& header, poreq_x& ext,
-                    const std::vector<posched_held_line>& held, posched_refusal& refusal, bool& header_refused,
-                    bool& sent_back) {
-    dbi_transaction tx;
-    if (!header_store(handle, header, ext, refusal)) {
-        header_refused = true;
-        return false;
+// What storing a call-off came to.
+enum class call_off_result {
+    none,         // rolled back: nothing of it is kept
+    whole,        // stored and moved through the statuses
+    status_zero,  // stored at status '0', the progression rolled back
+};
+
+// The requisition header as stored, read again with lock: 1; 0 with the
+// refusal.
+int header_relock(int handle, poreq_row& header, poreq_x& ext, posched_refusal& refusal) {
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::memcpy(key, header.requisition_number, 10);
+    write_header_marks();
+    FileReadx(POREQ_FILE, POREQ_SLOT, handle, 'D', 1, key, 1, &header, &ext, 0, sizeof header, sizeof ext);
+    if (errcode >= 0) return 1;
+    refusal = {errcode == LOCKED ? "record_locked" : "record_gone", {number_of(header)}};
+    return 0;
+}
+
+// The header stored at status '0' carries the value of the lines written
+// with it: 1; 0 with the refusal.
+int header_total_store(int handle, poreq_row& header, poreq_x& ext, posched_refusal& refusal) {
+    double value = 0;
+    char buyer[9] = {};
+    int coded = 1;
+    poreq_lines_check(header.requisition_number, &value, buyer, &coded, using_da0199() ? header.supplier_code : "");
+    header.total_cost = value;
+    write_header_marks();
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::memcpy(key, header.requisition_number, 10);
+    if (FileRewritex(POREQ_FILE, POREQ_SLOT, handle, &header, &ext, key, sizeof header, sizeof ext) < 0 ||
+        errcode < 0) {
+        refusal = {"write_failed", {number_of(header), msg_arg(errcode)}};
+        return 0;
     }
-    if (!posched_req_lines_write(held, header, refusal)) return false;
-    if (date) {
-        char k[RECORD_KEY_MAX + 1] = {};
-        std::memcpy(k, date, BLANKET_DATE_KEY);
-        blanket_date_line stored{};
-        if (ARead(dates_handle, DBI_EQUAL, k, 1, 1, &stored, sizeof stored) < 0 ||
-            ARewrite(dates_handle, date, sizeof *date, 0) < 0) {
-            refusal = {"write_failed", {text(k), msg_arg(errcode)}};
-            return false;
-        }
-    }
+    return 1;
+}
+
+// Writes the call-off: the header, the held lines with their coding and
+// schedule lines, the date line and the schedule, and the status
+// progression (with its order). Without budget control all of it is one
+// transaction. Under budget control the progression may show the
+// exceeded budgets and wait for the clerk, so the call-off is committed
+// first at status '0' and the progression follows in a transaction of
+// its own. On none or status_zero the refusal says what stopped it
+// (header_refused: the header could not be written, and the header form
+// is shown again). sent_back: the progression sent the requisition back
+// to its user, told after the commit.
+call_off_result call_off_store(int handle, int schedule_slot, contract_header& schedule, contract_header_terms& terms,
+                               int dates_handle, blanket_date_line* date, poreq_row& header, poreq_x& ext,
+                               const std::vector<posched_held_line>& held, posched_refusal& refusal,
+                               bool& header_refused, bool& sent_back) {
+    const bool in_steps = using_da0246_po_budget() != 0;
     if (using_da0361()) std::memcpy(ext.location, terms.location, sizeof ext.location);
     if (using_da0682()) std::memcpy(ext.consolidated, terms.consolidated, sizeof ext.consolidated);
+    {
+        dbi_transaction tx;
+        if (!header_store(handle, header, ext, refusal)) {
+            header_refused = true;
+            return call_off_result::none;
+        }
+        if (!posched_req_lines_write(held, header, refusal)) return call_off_result::none;
+        if (date) {
+            char k[RECORD_KEY_MAX + 1] = {};
+            std::memcpy(k, date, BLANKET_DATE_KEY);
+            blanket_date_line stored{};
+            if (ARead(dates_handle, DBI_EQUAL, k, 1, 1, &stored, sizeof stored) < 0 ||
+                ARewrite(dates_handle, date, sizeof *date, 0) < 0) {
+                refusal = {"write_failed", {text(k), msg_arg(errcode)}};
+                return call_off_result::none;
+            }
+        }
+        int stock_failed = 0;
+        if (!in_steps && !poreq_status_progress(handle, header, ext, &stock_failed, refusal, sent_back))
+            return call_off_result::none;
+        if (in_steps && !header_total_store(handle, header, ext, refusal)) return call_off_result::none;
+        if (schedule_rewrite(schedule_slot, schedule, terms) < 0) {
+            refusal = {"write_failed", {schedule_of(schedule), msg_arg(errcode)}};
+            return call_off_result::none;
+        }
+        if (tx.commit() < 0) {
+            refusal = {"write_failed", {number_of(header), msg_arg(DBI_ERROR)}};
+            return call_off_result::none;
+        }
+        if (!in_steps) return call_off_result::whole;
+    }
+    // The requisition stands whole at status '0' with its lines and the
+    // actioned totals; it stays this clerk's while it moves on.
+    const poreq_row stored = header;
+    const poreq_x stored_ext = ext;
+    if (!header_relock(handle, header, ext, refusal)) return call_off_result::status_zero;
+    dbi_transaction tx;
     int stock_failed = 0;
-    if (!poreq_status_progress(handle, header, ext, &stock_failed, refusal, sent_back)) return false;
-    if (schedule_rewrite(schedule_slot, schedule, terms) < 0) {
-        refusal = {"write_failed", {schedule_of(schedule), msg_arg(errcode)}};
-        return false;
+    if (!poreq_status_progress(handle, header, ext, &stock_failed, refusal, sent_back) || tx.commit() < 0) {
+        tx.abort();
+        header = stored;
+        ext = stored_ext;
+        sent_back = false;
+        return call_off_result::status_zero;
     }
-    if (tx.commit() < 0) {
-        refusal = {"write_failed", {number_of(header), msg_arg(DBI_ERROR)}};
-        return false;
-    }
-    return true;
+    return call_off_result::whole;
 }
 
 }  // namespace
@@ -595,10 +657,10 @@ void posched_action(const char* user, contract_header& schedule, const char* dat
         posched_refusal refusal;
         bool header_refused = false;
         bool sent_back = false;
-        const bool stored = call_off_store(handle, schedule_slot, schedule, terms, dates_handle,
-                                           blanket ? &date : nullptr, header, ext, held, refusal, header_refused,
-                                           sent_back);
-        if (!stored) {
+        const call_off_result stored = call_off_store(handle, schedule_slot, schedule, terms, dates_handle,
+                                                      blanket ? &date : nullptr, header, ext, held, refusal,
+                                                      header_refused, sent_back);
+        if (stored == call_off_result::none) {
             // Rolled back: the clerk is told what stopped it.
             schedule = schedule_before;
             terms = terms_before;
@@ -606,6 +668,13 @@ void posched_action(const char* user, contract_header& schedule, const char* dat
             refusal_tell(refusal);
             if (header_refused) continue;
             fpopmsg("action_failed", number_of(header));
+            break;
+        }
+        if (stored == call_off_result::status_zero) {
+            // The requisition stays at status '0' with its lines.
+            dbi_unlock(handle, 0);
+            refusal_tell(refusal);
+            fpopmsg("requisition_created", number_of(header));
             break;
         }
         if (sent_back) fpopmsg("status_0", number_of(header));

@@ -137,7 +137,7 @@ TEST_F(ScheduleActionClerks, AClerkKilledOnHisQuantityLeavesNothingOfHisCallOff)
     EXPECT_DOUBLE_EQ(left.schedule_value, 0);
     EXPECT_DOUBLE_EQ(left.line_actioned, 0);
     char coded[32];
-    ponl_key('R', "000101       1", 0, coded);
+    ponl_key('R', "000101    0001", 0, coded);
     EXPECT_LT(dbi_read(dbi_handle(dbi_open(path_of(PONL_FILE, "ponlcode.m").c_str(), 0, 0, 0)).get(), DBI_EQUAL,
                        coded, 1, 0, nullptr, 0),
               0)
@@ -158,6 +158,42 @@ TEST_F(ScheduleActionClerks, AClerkKilledOnHisQuantityLeavesNothingOfHisCallOff)
     EXPECT_EQ(next.lines, 1);
     EXPECT_DOUBLE_EQ(next.schedule_value, 200);
     EXPECT_DOUBLE_EQ(next.line_actioned, 4);
+}
+
+// Under budget control the call-off is stored at status '0' before the
+// exceeded budget is shown: a clerk killed on that page leaves his
+// requisition whole at status '0', its line coded and the actioned totals
+// grown with it, and no order.
+TEST_F(ScheduleActionClerks, AClerkKilledOnTheExceededBudgetLeavesHisRequisitionAtStatusZero) {
+    budget_exceeded_by_the_call_off();
+    const int first = stand(ALL_LINES_4, "F9\nENTER\n");
+    ASSERT_GT(first, 0);
+    if (HasFatalFailure()) {
+        budget_control_off();
+        return;
+    }
+    EXPECT_NE(read_file(first_transcript()).find("FORM exceeded_budgets"), std::string::npos) << first_output();
+    kill(first, SIGKILL);
+    wait_for(first);
+    if (std::getenv("VESTRA_BACKEND") && std::string(std::getenv("VESTRA_BACKEND")) == "pg")
+        std::this_thread::sleep_for(milliseconds(1500));
+    budget_control_off();
+    const stored_state left = stored("000101", "000042");
+    ASSERT_TRUE(left.requisition) << first_output();
+    EXPECT_EQ(left.header.current_status, '0');
+    EXPECT_EQ(left.lines, 1);
+    EXPECT_DOUBLE_EQ(left.header.total_cost, 200) << "the header's total is its line's value";
+    EXPECT_DOUBLE_EQ(left.schedule_value, 200);
+    EXPECT_DOUBLE_EQ(left.line_actioned, 4);
+    EXPECT_FALSE(left.order);
+    char coded[32];
+    ponl_key('R', "000101    0001", 0, coded);
+    ponlcode_row coding{};
+    EXPECT_GE(dbi_read(dbi_handle(dbi_open(path_of(PONL_FILE, "ponlcode.m").c_str(), 0, 0, 0)).get(), DBI_EQUAL,
+                       coded, 1, 0, &coding, sizeof coding),
+              0)
+        << "the line's coding is stored with it";
+    EXPECT_EQ(std::string(rtrim(field_text(coding.account))), "5000");
 }
 
 }  // namespace

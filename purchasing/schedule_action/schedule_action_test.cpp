@@ -515,6 +515,31 @@ TEST_F(ScheduleAction, ACallOffThatReachesFiveRaisesItsOrder) {
     EXPECT_DOUBLE_EQ(s.line_actioned, 4);
 }
 
+// Under budget control a call-off over what is left of its account's
+// budget shows the exceeded budget and the clerk commits it (WARN): the
+// call-off's writes are not held while he reads the page, and the
+// requisition goes on to status 5 with its order.
+TEST_F(ScheduleAction, AnExceededBudgetIsAskedWithNothingHeldForWriting) {
+    budget_exceeded_by_the_call_off();
+    const std::string check = (company->root() / "budget_idle_check.txt").string();
+    std::remove(check.c_str());
+    setenv("VESTRA_IDLE_CHECK", check.c_str(), 1);
+    const child_result r = action((std::string(ALL_LINES_4) + "F9\nENTER\n").c_str());
+    unsetenv("VESTRA_IDLE_CHECK");
+    budget_control_off();
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "FORM exceeded_budgets")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "Requisition 000101 created")) << r.transcript;
+    const stored_state s = stored("000101", "000042");
+    ASSERT_TRUE(s.requisition) << r.transcript;
+    EXPECT_EQ(s.header.current_status, '5');
+    EXPECT_TRUE(s.order);
+    EXPECT_EQ(s.lines, 1);
+    EXPECT_DOUBLE_EQ(s.schedule_value, 200);
+    EXPECT_DOUBLE_EQ(s.line_actioned, 4);
+    EXPECT_EQ(slurp(check), "") << "the budget page was shown with the call-off's writes held";
+}
+
 TEST_F(ScheduleAction, AQuantityAboveTheCallOffLimitIsAskedAgain) {
     set_key("POSKIPAUTH", "YES");
     set_key("POJUMPAUTH", "0");

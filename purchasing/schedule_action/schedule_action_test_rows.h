@@ -36,6 +36,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/services/using.h"
+#include "tables/commitments.h"
 #include "tables/common_browses.h"
 #include "tables/extensions_purchasing.h"
 #include "tables/extensions_purchasing_stock.h"
@@ -111,6 +112,33 @@ inline void put_schedule(const char* number = "S1") {
     FileUnlock(POSCHED_FILE, 3);
     contract_mode_set(false);
     put_schedule_line(1, 50, number);
+}
+
+// Budget control (DA0246, WARN) on schedule S1's account 5000 with 100.00
+// of its budget left, under POSKIPAUTH and a jump to status 5: a call-off
+// of 200.00 shows the exceeded budget before it moves on.
+inline void budget_exceeded_by_the_call_off() {
+    install_projects({"DA0246"});
+    for (const char* t : {"nl/nlforc.m", "nl/nlmast.m"}) clear_table(t);
+    set_key("NL_INSTAL", "YES");
+    set_key("POCOMMST", "NLCODE");
+    set_key("POBUDGEXCD", "WARN");
+    set_key("NLBUDCODE", "B1");
+    set_key("POSKIPAUTH", "YES");
+    set_key("POJUMPAUTH", "5");
+    put_code(contract_line_key("S1", nullptr, 1).c_str(), 'S', "5000");
+    nlforc_row budget{};
+    std::snprintf(budget.forc_key, sizeof budget.forc_key, "%-4.4s%-16.16s", "B1", "5000");
+    budget.budget_3 = 1000;
+    put_row("nl/nlforc.m", budget);
+    nlmast_row account{};
+    std::snprintf(account.nominal_code, sizeof account.nominal_code, "%-16.16s", "5000");
+    account.period_actual02 = 900;
+    put_row("nl/nlmast.m", account);
+}
+inline void budget_control_off() {
+    install_projects({});
+    for (const char* t : {"nl/nlforc.m", "nl/nlmast.m"}) clear_table(t);
 }
 
 struct stored_state {
