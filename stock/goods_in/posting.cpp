@@ -180,7 +180,7 @@ bool post_value_line(grn_run& r, int i, stock_row& stock, stock_x& sx, const cha
     if (clamped) {
         stock.standard_cost =
             stock.standard_labour + stock.standard_ohead + stock.standard_subcon + stock.std_mat_cost;
-        fpopmsg("adj_lt_zero", text(stock.warehouse, 22));
+        st_trans_tell(r, [key = text(stock.warehouse, 22)] { fpopmsg("adj_lt_zero", key); });
     }
     if (clamped) {
         // What is posted is what the clamp left applied: the value on hand
@@ -229,6 +229,7 @@ bool works_order_receipt(grn_run& r, int i, double received, const char* referen
 bool posting_abandoned(grn_run& r) {
     if (dbi_intrans()) dbi_abortx();
     r.in_transaction = false;
+    r.told.clear();
     fpopmsg("posting_abandoned", text(r.trans_key, 6));
     return false;
 }
@@ -385,7 +386,7 @@ bool st_grn_post(grn_run& r) {
             if (!stock_read(r, i, stock, sx, stock_lock)) {
                 char stock_key[32];
                 std::snprintf(stock_key, sizeof stock_key, "%-2.2s%-20.20s", r.page.warehouse, r.page.product[i]);
-                fpopmsg("stock_gone", stock_key);
+                st_trans_tell(r, [key = std::string(stock_key)] { fpopmsg("stock_gone", key); });
                 st_grn_blank_line(r.page, i);
                 // The line's transaction holds the page: a commit of it that
                 // fails is told, and the entry is not taken as posted.
