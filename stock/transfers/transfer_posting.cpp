@@ -154,6 +154,7 @@ bool ship_totals_store(trf_run& r, const char* key) {
     }
     dbi_unlock(r.audit, 0);
     if (written < 0) {
+        tx.abort();
         fpopmsg("page_write_failed", key, written);
         return false;
     }
@@ -243,6 +244,7 @@ bool trf_post(trf_run& r) {
     // posted later, and is logged.
     auto line_rolled_back = [&](int i) {
         if (dbi_intrans()) dbi_abortx();
+        r.told.clear();
         st_grn_rollback_log(i + 1, r.page);
         all_posted = false;
         dbi_unlock(r.audit, 0);
@@ -354,10 +356,13 @@ bool trf_post(trf_run& r) {
                 char a[32], b[32];
                 std::snprintf(a, sizeof a, "%.*f", r.qty_dp, issued);
                 std::snprintf(b, sizeof b, "%.*f", r.qty_dp, wanted);
-                st_trans_tell(r, [product = text(r.page.product[i], 20), got = std::string(a), asked = std::string(b)] {
+                auto reduced = [product = text(r.page.product[i], 20), got = std::string(a), asked = std::string(b)] {
                     allowkey({9, 1, 31, 0});
                     poplist({fmsg("issue_reduced", product), fmsg("issued_only", got, asked), fmsg("press_label")});
-                });
+                };
+                // In the per-line mode it is told once the line is committed.
+                if (r.per_line) r.told.push_back(reduced);
+                else st_trans_tell(r, reduced);
             }
             r.page.quantity[i] = unit_qty_unapply(issued, udp, r.page.factor[i], r.page.op[i]);
             r.page.posted_value[i] = move.value;
@@ -371,6 +376,7 @@ bool trf_post(trf_run& r) {
                     line_rolled_back(i);
                     continue;
                 }
+                st_trans_told(r);
                 any_posted = true;
             }
             char shown[32];
