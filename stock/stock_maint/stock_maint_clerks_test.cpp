@@ -18,21 +18,11 @@
 
 namespace {
 
-class StockRecordClerks : public stkcr_backend_test {
+class StockRecordClerks : public stkcr_clerks_test {
 protected:
     void SetUp() override {
-        stkcr_backend_test::SetUp();
-        if (IsSkipped()) return;
-        tmux_ = terminal_pane::find_tmux();
-        if (tmux_.empty()) GTEST_SKIP() << "tmux is not installed";
-        co_ = std::make_unique<stkcr_company>(pg());
-        co_->add_stock("01", "OTHER");
-        check_ = co_->dir() / "idle_check.txt";
-    }
-    std::vector<std::string> environment() const {
-        std::vector<std::string> env = co_->environment();
-        env.push_back("VESTRA_IDLE_CHECK=" + check_.string());
-        return env;
+        stkcr_clerks_test::SetUp();
+        if (!IsSkipped()) co_->add_stock("01", "OTHER");
     }
     // The first clerk at the record of product in warehouse 01.
     void open(terminal_pane& pane, const char* param, const char* product) const {
@@ -46,16 +36,7 @@ protected:
     }
     // The second clerk saves the record OTHER: his exit status, -1 when he
     // has not ended within the time.
-    int second_clerk() const {
-        return run_second_clerk({stkcr_bundle_path(), "vstr_stkcr", "ALL"}, environment(), co_->dir(),
-                                "=01\nTAB\n=OTHER\nF9\nF9\nF1\n", 10);
-    }
-    std::string second_output() const {
-        return read_file(co_->dir() / "second_transcript.txt") + read_file(co_->dir() / "second_stderr.txt");
-    }
-    std::unique_ptr<stkcr_company> co_;
-    std::string tmux_;
-    std::filesystem::path check_;
+    int saves_other() const { return second_clerk({"vstr_stkcr", "ALL"}, "=01\nTAB\n=OTHER\nF9\nF9\nF1\n"); }
 };
 
 // A technical page shown for a number that has none is written only when
@@ -76,7 +57,7 @@ TEST_P(StockRecordClerks, ASecondClerkSavesWhileTheFirstIsOnANewTechnicalPage) {
     }
     ASSERT_TRUE(technical) << pane.screen();
 
-    EXPECT_EQ(second_clerk(), 0) << second_output();
+    EXPECT_EQ(saves_other(), 0) << second_output();
 
     pane.keys({"F1"});
     ASSERT_TRUE(pane.wait_for("F5 Delete")) << pane.screen();
@@ -106,7 +87,7 @@ TEST_P(StockRecordClerks, ASecondClerkSavesWhileTheFirstIsAskedAboutTheFamily) {
     pane.keys({"F9"});
     ASSERT_TRUE(pane.wait_for("Do you wish to mark all child records as obsolete")) << pane.screen();
 
-    EXPECT_EQ(second_clerk(), 0) << second_output();
+    EXPECT_EQ(saves_other(), 0) << second_output();
 
     pane.keys({"F9"});
     ASSERT_TRUE(pane.wait_for("F6 Next number")) << pane.screen();

@@ -45,15 +45,11 @@ int layer_count(const char* warehouse, const char* product) {
     return n;
 }
 
-class StockTransactionClerks : public stkcr_backend_test {
+class StockTransactionClerks : public stkcr_clerks_test {
 protected:
     void SetUp() override {
-        stkcr_backend_test::SetUp();
+        stkcr_clerks_test::SetUp();
         if (IsSkipped()) return;
-        tmux_ = terminal_pane::find_tmux();
-        if (tmux_.empty()) GTEST_SKIP() << "tmux is not installed";
-        co_ = std::make_unique<stkcr_company>(pg());
-        check_ = co_->dir() / "idle_check.txt";
         const std::pair<const char*, const char*> keys[] = {
             {"STLASTGRN", "00041"}, {"STLASTTRN", "00000"}, {"STQTYDEC", "2"},     {"STVALDEC", "2"},
             {"STMAXVAL", "999999"}, {"STLIFOFIFO", "FIFO"}, {"STWTAVCOST", "NO"},  {"STGRNVAL", "C"},
@@ -84,21 +80,6 @@ protected:
             co_->put_row("st/stque.m", &q, sizeof q);
         }
     }
-    std::vector<std::string> environment() const {
-        std::vector<std::string> env = co_->environment();
-        env.push_back("VESTRA_IDLE_CHECK=" + check_.string());
-        return env;
-    }
-    // The second clerk's run of script: its exit status, -1 when it has not
-    // ended within seconds (it is then killed).
-    int second_clerk(const std::vector<std::string>& args, const std::string& script) const {
-        std::vector<std::string> command{stkcr_bundle_path()};
-        command.insert(command.end(), args.begin(), args.end());
-        return run_second_clerk(command, environment(), co_->dir(), script, 10);
-    }
-    std::string second_output() const {
-        return read_file(co_->dir() / "second_transcript.txt") + read_file(co_->dir() / "second_stderr.txt");
-    }
     // The first clerk's program ends as a power cut would end it.
     void cut_off(const terminal_pane& pane) const {
         const int pid = pane.program_pid();
@@ -106,9 +87,6 @@ protected:
         ASSERT_EQ(::kill(pid, SIGKILL), 0);
         for (int i = 0; i < 100 && ::kill(pid, 0) == 0; ++i) ::usleep(50000);
     }
-    std::unique_ptr<stkcr_company> co_;
-    std::string tmux_;
-    std::filesystem::path check_;
 };
 
 // Goods in: the first clerk's page 1 is kept by his program while he

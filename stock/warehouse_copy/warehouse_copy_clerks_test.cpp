@@ -14,25 +14,7 @@
 
 namespace {
 
-class WarehouseCopyClerks : public stkcr_backend_test {
-protected:
-    void SetUp() override {
-        stkcr_backend_test::SetUp();
-        if (IsSkipped()) return;
-        tmux_ = terminal_pane::find_tmux();
-        if (tmux_.empty()) GTEST_SKIP() << "tmux is not installed";
-        co_ = std::make_unique<stkcr_company>(pg());
-        check_ = co_->dir() / "idle_check.txt";
-    }
-    std::vector<std::string> environment() const {
-        std::vector<std::string> env = co_->environment();
-        env.push_back("VESTRA_IDLE_CHECK=" + check_.string());
-        return env;
-    }
-    std::unique_ptr<stkcr_company> co_;
-    std::string tmux_;
-    std::filesystem::path check_;
-};
+class WarehouseCopyClerks : public stkcr_clerks_test {};
 
 // P1 is chosen before the question about 02P2 and written only after the
 // last answer: the second clerk's save comes at once, and the copy is
@@ -54,10 +36,7 @@ TEST_P(WarehouseCopyClerks, ASecondClerkSavesWhileTheFirstIsAsked) {
     pane.keys({"F9"});
     ASSERT_TRUE(pane.wait_for("Stock record 02P2 exists already")) << pane.screen();
 
-    EXPECT_EQ(run_second_clerk({stkcr_bundle_path(), "vstr_stkcr", "ALL"}, environment(), co_->dir(),
-                               "=01\nTAB\n=OTHER\nF9\nF9\nF1\n", 10),
-              0)
-        << read_file(co_->dir() / "second_transcript.txt") << read_file(co_->dir() / "second_stderr.txt");
+    EXPECT_EQ(second_clerk({"vstr_stkcr", "ALL"}, "=01\nTAB\n=OTHER\nF9\nF9\nF1\n"), 0) << second_output();
 
     pane.keys({"F3"});
     ASSERT_TRUE(pane.wait_for("The copy is complete: records copied 4, warehouses 1")) << pane.screen();
