@@ -169,7 +169,7 @@ bool page_write(grn_run& r) {
     stkaud_x x = r.x;
     if (r.per_line) st_grn_posted_qty_swap(0, stored, x);
     const bool rewrite = r.page_exists;
-    const bool written = st_trans_page_store(r.audit, rewrite, stored, x);
+    const bool written = st_trans_page_store(r, rewrite, stored, x);
     if (rewrite) r.page = stored;
     if (!written) return false;
     r.page_exists = true;
@@ -404,27 +404,20 @@ void relay(grn_run& r, const std::vector<grn_line>& lines) {
         std::memcpy(x.txntime, r.x.txntime, sizeof x.txntime);
         std::memset(x.line_status, 'C', sizeof x.line_status);
         if (r.per_line) st_grn_posted_qty_swap(0, p, x);
-        char key[RECORD_KEY_MAX + 1] = {};
-        std::snprintf(key, sizeof key, "%s", p.key);
-        goods_in_page old{};
-        if (st_audit_write(ST_AUDIT_READ, r.audit, key, 1, reinterpret_cast<char*>(&old), nullptr) >= 0) {
-            std::snprintf(key, sizeof key, "%s", p.key);
-            st_audit_write(ST_AUDIT_REWRITE_X, r.audit, key, 0, reinterpret_cast<char*>(&p), &x);
-        } else {
-            st_audit_write(ST_AUDIT_WRITE_X, r.audit, key, 0, reinterpret_cast<char*>(&p), &x);
-        }
-        dbi_unlock(r.audit, 0);
+        // A page that cannot be stored is told; the lines go on onto the
+        // next one, as the clerk sees them laid.
+        st_trans_page_store(r, st_trans_page_written(r, n), p, x);
         last = n;
         if (at >= lines.size()) break;
     }
     // The pages the lines no longer reach.
     for (int m = last + 1; m <= r.page_count; ++m) {
-        char key[RECORD_KEY_MAX + 1] = {};
-        page_key(key, r.trans_key, m);
-        goods_in_page old{};
-        stkaud_x x{};
-        if (st_audit_write(ST_AUDIT_READ_X, r.audit, key, 1, reinterpret_cast<char*>(&old), &x) >= 0)
-            st_audit_write(ST_AUDIT_ERASE_X, r.audit, key, 0, reinterpret_cast<char*>(&old), &x);
+        const int erased = st_trans_page_erase(r, m);
+        if (erased < 0) {
+            char key[RECORD_KEY_MAX + 1] = {};
+            page_key(key, r.trans_key, m);
+            fpopmsg("page_erase_failed", key, erased);
+        }
     }
     r.page_count = last;
     if (st_trans_page_read(r, r.page_no, 0) >= 0 && r.per_line) st_grn_posted_qty_swap(1, r.page, r.x);
@@ -461,11 +454,9 @@ bool family_lines(grn_run& r) {
         lines.push_back({text(r.page.product[i], 20), text(r.page.unit[i], 6), std::atof(r.qty_text[i])});
     }
     for (int n = r.page_no + 1; n <= r.page_count; ++n) {
-        char key[RECORD_KEY_MAX + 1] = {};
-        page_key(key, r.trans_key, n);
         goods_in_page p{};
         stkaud_x x{};
-        if (st_audit_write(ST_AUDIT_READ_X, r.audit, key, 0, reinterpret_cast<char*>(&p), &x) < 0) continue;
+        if (st_trans_page_get(r, n, 0, p, x) < 0) continue;
         double posted[GRN_LINES];
         std::memcpy(posted, x.posted_quantity, sizeof posted);
         for (int i = 0; i < GRN_LINES; ++i)
@@ -734,7 +725,7 @@ int page_prompt(grn_run& r) {
                 break;
             }
             if (key == 9) {
-                if (!page_write(r)) continue;
+                if (!page_write(r) || !st_trans_held_store(r)) continue;
                 st_grn_post(r);
                 return 9;
             }

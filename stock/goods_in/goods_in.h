@@ -6,6 +6,7 @@
 // transaction; in it each line posts in its own transaction and keeps its
 // state ('U' to post, 'C' complete) in the page's extension columns.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "stock/goods_in/goods_in_page.h"
@@ -35,6 +36,9 @@ struct grn_run : st_trans_state {
     bool cost_fields = true;     // and show them: STGRNVAL 'C' or weighted average
     int unit_use = 0;            // 2 buying, 1 selling, 0 stock unit
     char cost_format[16] = {};   // "%-20.<STVALDEC>f"
+    // What a failed write of the posting tells, once the transaction it
+    // undoes is aborted.
+    std::function<void()> failure;
     // The transaction being entered or viewed.
     char default_lot[11] = {};   // the header's default lot
     bool all_seen = true;

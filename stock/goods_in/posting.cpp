@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "common/stock/stock_audit/stock_audit.h"
@@ -85,30 +86,37 @@ bool stock_read(grn_run& r, int i, stock_row& stock, stock_x& sx, int lock) {
     return status >= 0;
 }
 
-// Rewrites the stock record of line i; false after the pop-up that names
-// the record when the store refused it (errcode its status).
+// Rewrites the stock record of line i; false when the store refused it
+// (errcode its status), the pop-up that names the record kept in
+// r.failure.
 bool stock_rewrite(grn_run& r, int i, stock_row& stock, stock_x& sx) {
     if (FileRewritex(STOCK_FILE, -1, r.stock, &stock, &sx, nullptr, sizeof stock, sizeof sx)) return true;
-    const errcode_kept kept;
     char stock_key[32];
     std::snprintf(stock_key, sizeof stock_key, "%-2.2s%-20.20s", r.page.warehouse, r.page.product[i]);
-    fpopmsg("stock_write_fail", stock_key, errcode);
+    r.failure = [key = std::string(stock_key), status = errcode] { fpopmsg("stock_write_fail", key, status); };
     return false;
+}
+
+// Tells what r.failure keeps, once.
+void failure_told(grn_run& r) {
+    std::function<void()> tell;
+    tell.swap(r.failure);
+    if (tell) tell();
 }
 
 // Whether the posting keeps the product-supplier cross reference: goods
 // received from a source, with the cross reference in use.
 bool xref_kept(const grn_run& r) { return r.type == 'G' && r.prodxref && !text(r.page.source, 10).empty(); }
 
-// Opens the cross reference for the posting into table. False after the
-// pop-up that names the table when it cannot be opened.
-bool xref_open(dbi_handle& table) {
+// Opens the cross reference for the posting into table. False when it
+// cannot be opened, the pop-up that names the table kept in r.failure.
+bool xref_open(grn_run& r, dbi_handle& table) {
     char path[256] = {};
     buildpath(path, "STFILESDD", "stkpsx.m");
     int h = -1;
     const int status = AOpen(path, nullptr, 0, &h, 1, 0);
     if (status < 0 || h < 0) {
-        fpopmsg("open_failed", "stkpsx.m", status < 0 ? status : DBI_ERROR);
+        r.failure = [status] { fpopmsg("open_failed", "stkpsx.m", status < 0 ? status : DBI_ERROR); };
         return false;
     }
     table.reset(h);
@@ -180,7 +188,7 @@ bool post_value_line(grn_run& r, int i, stock_row& stock, stock_x& sx, const cha
     if (clamped) {
         stock.standard_cost =
             stock.standard_labour + stock.standard_ohead + stock.standard_subcon + stock.std_mat_cost;
-        fpopmsg("adj_lt_zero", text(stock.warehouse, 22));
+        st_trans_tell(r, [key = text(stock.warehouse, 22)] { fpopmsg("adj_lt_zero", key); });
     }
     if (clamped) {
         // What is posted is what the clamp left applied: the value on hand
@@ -225,10 +233,13 @@ bool works_order_receipt(grn_run& r, int i, double received, const char* referen
 // The posting stops where an update inside it failed and took the entry's
 // transaction with it (outside the per-line mode): what is left of it is
 // aborted here, nothing more is written, and back at the prompt the number
-// is let go with no commit to fail. The clerk is told once. False.
+// is let go with no commit to fail. The clerk is told what failed, then
+// that nothing is kept, once the transaction is gone. False.
 bool posting_abandoned(grn_run& r) {
     if (dbi_intrans()) dbi_abortx();
     r.in_transaction = false;
+    r.told.clear();
+    failure_told(r);
     fpopmsg("posting_abandoned", text(r.trans_key, 6));
     return false;
 }
@@ -254,6 +265,7 @@ void st_grn_posted_qty_swap(int direction, goods_in_page& page, stkaud_x& x) {
 
 bool st_grn_line_done(int audit, goods_in_page& page, stkaud_x& x, int line, bool mark, bool unlock, bool commit) {
     bool ok = true;
+    int written = 0;
     if (mark) {
         x.line_status[line] = 'C';
         double posted[GRN_LINES];
@@ -262,18 +274,20 @@ bool st_grn_line_done(int audit, goods_in_page& page, stkaud_x& x, int line, boo
         std::memcpy(x.posted_quantity, posted, sizeof posted);
         char key[RECORD_KEY_MAX + 1] = {};
         std::snprintf(key, sizeof key, "%.10s", page.key);
-        const int written = st_audit_write(ST_AUDIT_REWRITE_X, audit, key, 0, reinterpret_cast<char*>(&page), &x);
-        if (written < 0) {
-            char shown[11];
-            std::snprintf(shown, sizeof shown, "%.10s", page.key);
-            fpopmsg("page_write_failed", shown, written);
-            ok = false;
-        }
+        written = st_audit_write(ST_AUDIT_REWRITE_X, audit, key, 0, reinterpret_cast<char*>(&page), &x);
+        if (written < 0) ok = false;
     }
     if (unlock) dbi_unlock(audit, 0);
+    // A page that was not written is told once its transaction is undone.
+    auto tell_unwritten = [&] {
+        char shown[11];
+        std::snprintf(shown, sizeof shown, "%.10s", page.key);
+        fpopmsg("page_write_failed", shown, written);
+    };
     if (commit) {
         if (!ok) {
             dbi_abortx();
+            tell_unwritten();
             return false;
         }
         const int committed = dbi_commitx();
@@ -281,6 +295,8 @@ bool st_grn_line_done(int audit, goods_in_page& page, stkaud_x& x, int line, boo
             fpopmsg("commit_failed", committed);
             ok = false;
         }
+    } else if (!ok) {
+        tell_unwritten();
     }
     return ok;
 }
@@ -343,10 +359,12 @@ bool st_grn_post(grn_run& r) {
     };
     // A write of line i failed: outside the per-line mode the posting
     // stops with nothing kept (false); in it the line's transaction is
-    // undone and the line stays to be posted (true, go on).
+    // undone and the line stays to be posted (true, go on). What failed is
+    // told once the transaction is undone.
     auto line_write_failed = [&](int i) {
         if (!r.per_line) return posting_abandoned(r);
         if (dbi_intrans()) dbi_abortx();
+        failure_told(r);
         rolled_back(i);
         return true;
     };
@@ -363,9 +381,10 @@ bool st_grn_post(grn_run& r) {
             },
             "trans_locked", key);
         if (status < 0) break;
-        if (!xref.ok() && xref_kept(r) && !xref_open(xref)) {
+        if (!xref.ok() && xref_kept(r) && !xref_open(r, xref)) {
             if (!r.per_line) return posting_abandoned(r);
             dbi_unlock(r.audit, 0);
+            failure_told(r);
             fpopmsg("warning", fmsg("unposted_lines"));
             return false;
         }
@@ -385,7 +404,7 @@ bool st_grn_post(grn_run& r) {
             if (!stock_read(r, i, stock, sx, stock_lock)) {
                 char stock_key[32];
                 std::snprintf(stock_key, sizeof stock_key, "%-2.2s%-20.20s", r.page.warehouse, r.page.product[i]);
-                fpopmsg("stock_gone", stock_key);
+                st_trans_tell(r, [key = std::string(stock_key)] { fpopmsg("stock_gone", key); });
                 st_grn_blank_line(r.page, i);
                 // The line's transaction holds the page: a commit of it that
                 // fails is told, and the entry is not taken as posted.
@@ -466,7 +485,9 @@ bool st_grn_post(grn_run& r) {
                                                                             text(r.page.source, 8).c_str(), r.page.date)
                                                               : 0;
                 if (written < 0) {
-                    fpopmsg("xref_write_failed", text(r.page.product[i], 20), written);
+                    r.failure = [product = text(r.page.product[i], 20), written] {
+                        fpopmsg("xref_write_failed", product, written);
+                    };
                     if (!line_write_failed(i)) return false;
                     continue;
                 }
@@ -492,7 +513,7 @@ bool st_grn_post(grn_run& r) {
             std::snprintf(k, sizeof k, "%s", key);
             const int written = st_audit_write(ST_AUDIT_REWRITE_X, r.audit, k, 0, reinterpret_cast<char*>(&r.page), &r.x);
             if (written < 0) {
-                fpopmsg("page_write_failed", key, written);
+                r.failure = [shown = std::string(key), written] { fpopmsg("page_write_failed", shown, written); };
                 return posting_abandoned(r);
             }
             dbi_unlock(r.audit, 0);

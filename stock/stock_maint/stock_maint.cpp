@@ -504,6 +504,11 @@ void stkcr_side_rows(stkcr_state& st) {
 // aborted and nothing is logged.
 bool stkcr_save(stkcr_state& st) {
     if (st.qty_update) get_qtys(st);
+    // The question about the family comes before the save writes, so that
+    // the clerk answers it with none of the company's writes held.
+    const bool family_obsolete = st.site_ext && st.site_exists && st.site.master_prod[0] == 'Y' &&
+                                 st.site.obsolete[0] != st.site_obsolete && st.check_obsolete &&
+                                 obs_family_confirmed(st);
     if (rtrim(field_text(st.rec.long_description)).empty())
         std::snprintf(st.rec.long_description, sizeof st.rec.long_description, "%-40.40s", st.rec.description);
     stock_row_key_set(st.rec, st.key);
@@ -582,9 +587,7 @@ bool stkcr_save(stkcr_state& st) {
         } else {
             const bool existed = st.site_exists;
             st.site_exists = true;
-            if (existed && st.site.master_prod[0] == 'Y' && st.site.obsolete[0] != st.site_obsolete &&
-                st.check_obsolete)
-                update_obs(st);
+            if (existed && family_obsolete) update_obs(st);
             st.site_obsolete = st.site.obsolete[0];
         }
     }

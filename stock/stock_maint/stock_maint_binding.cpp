@@ -842,7 +842,8 @@ int copy_cost(stkcr_state& st, const char* target_key) {
     return done;
 }
 
-void update_obs(stkcr_state& st) {
+bool obs_family_confirmed(stkcr_state& st) {
+    bool confirmed = false;
     gosub(st.stack, "update_obs", [&] {
         const size_t prefix_length = 2 + static_cast<size_t>(st.family_length);
         const std::string prefix(st.key, prefix_length < 22 ? prefix_length : 22);
@@ -864,7 +865,17 @@ void update_obs(stkcr_state& st) {
         char text[64];
         std::snprintf(text, sizeof text, "%s", fmsg("obs_count", count).c_str());
         poplist({fmsg(flag == 'Y' ? "obs_mark_all" : "obs_unmark_all"), text, fnkey_prompt({"1", "9"})});
-        if (gotkey != 9) return gosub_return(st.stack);
+        confirmed = gotkey == 9;
+        return gosub_return(st.stack);
+    });
+    return confirmed;
+}
+
+void update_obs(stkcr_state& st) {
+    gosub(st.stack, "update_obs", [&] {
+        const size_t prefix_length = 2 + static_cast<size_t>(st.family_length);
+        const std::string prefix(st.key, prefix_length < 22 ? prefix_length : 22);
+        const char flag = st.site.obsolete[0];
         // Every record of the family from its first, the master among them.
         char key[32];
         std::snprintf(key, sizeof key, "%s", prefix.c_str());

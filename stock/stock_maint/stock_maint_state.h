@@ -201,6 +201,10 @@ void enquire_flds(stkcr_state& st);
 void calc_value(stkcr_state& st);
 void update_ec(stkcr_state& st);
 int copy_cost(stkcr_state& st, const char* target_key);
+// Whether the clerk has the master's new obsolete flag passed on to the
+// rest of its family (asked only when the family has other records).
+bool obs_family_confirmed(stkcr_state& st);
+// Passes the master's obsolete flag on to every record of its family.
 void update_obs(stkcr_state& st);
 // Validates the whole record from its form strings: true when the page may
 // be left; otherwise *resume is the bind number at which input resumes.

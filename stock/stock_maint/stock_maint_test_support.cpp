@@ -275,3 +275,28 @@ void stkcr_backend_test::SetUp() {
     if (GetParam() == "pg" && (!std::getenv("VESTRA_PG") || !pg_server_reachable(why)))
         GTEST_SKIP() << "no PostgreSQL server: set VESTRA_PG, or run the tests with ./setup test";
 }
+
+void stkcr_clerks_test::SetUp() {
+    stkcr_backend_test::SetUp();
+    if (IsSkipped()) return;
+    tmux_ = terminal_pane::find_tmux();
+    if (tmux_.empty()) GTEST_SKIP() << "tmux is not installed";
+    co_ = std::make_unique<stkcr_company>(pg());
+    check_ = co_->dir() / "idle_check.txt";
+}
+
+std::vector<std::string> stkcr_clerks_test::environment() const {
+    std::vector<std::string> env = co_->environment();
+    env.push_back("VESTRA_IDLE_CHECK=" + check_.string());
+    return env;
+}
+
+int stkcr_clerks_test::second_clerk(const std::vector<std::string>& args, const std::string& script) const {
+    std::vector<std::string> command{stkcr_bundle_path()};
+    command.insert(command.end(), args.begin(), args.end());
+    return run_second_clerk(command, environment(), co_->dir(), script, 10);
+}
+
+std::string stkcr_clerks_test::second_output() const {
+    return read_file(co_->dir() / "second_transcript.txt") + read_file(co_->dir() / "second_stderr.txt");
+}

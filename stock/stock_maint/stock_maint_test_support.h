@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -88,6 +89,24 @@ protected:
 #define STKCR_BACKEND_TESTS(fixture)                                                  \
     INSTANTIATE_TEST_SUITE_P(Backends, fixture, ::testing::Values("sqlite", "pg"), \
                              [](const ::testing::TestParamInfo<std::string>& i) { return i.param; })
+
+// Tests of two clerks at once, on both back ends: a company of the
+// parameter's back end, a tmux for the first clerk (skipped without one),
+// and the idle check file that the programs of the test append to.
+class stkcr_clerks_test : public stkcr_backend_test {
+protected:
+    void SetUp() override;
+    // The environment of the programs: the company's, with the idle check.
+    std::vector<std::string> environment() const;
+    // The second clerk's run of vestras args under script: his exit status,
+    // -1 when he has not ended within ten seconds (he is then killed).
+    int second_clerk(const std::vector<std::string>& args, const std::string& script) const;
+    // What the second clerk's run showed and wrote to its errors.
+    std::string second_output() const;
+    std::unique_ptr<stkcr_company> co_;
+    std::string tmux_;
+    std::filesystem::path check_;
+};
 
 // The path of the vestras bundle under test.
 std::string stkcr_bundle_path();

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -80,6 +81,12 @@ struct maint_state {
     sttakeh_row h{};
     sttakeh_x hx{};
     bool is_new = false;
+    // The header is on file: a new card's is written with its first
+    // selection, so that a clerk who only looks at a new number, or whose
+    // terminal is cut off before choosing, leaves no empty card.
+    bool on_file = false;
+    // What an action tells the clerk once its writes are committed.
+    std::vector<std::function<void()>> told;
     char number[6] = {};
     char warehouse[3] = {};
     char description[4][31] = {};
@@ -130,13 +137,35 @@ int header_read(maint_state& m, const char* key, int lock) {
     return errcode;
 }
 
-// A write of the card failed: the clerk is told, and the card's
-// transaction is aborted so that nothing of the action is kept.
+// A write of the card failed: the card's transaction is aborted, so that
+// nothing of the action is kept, and the clerk is told.
 void card_failed(maint_state& m, std::string_view what, int status) {
+    if (!m.failed) {
+        m.failed = true;
+        m.told.clear();
+        dbi_abortx();
+    }
     fpopmsg("write_failed", what, status);
+}
+
+// What the action did is committed, the header held again at once (the
+// card stays the clerk's through its lock), and what the action has to
+// tell is told. Nothing after a failed write, whose transaction is gone.
+void card_commit_point(maint_state& m) {
     if (m.failed) return;
-    m.failed = true;
-    dbi_abortx();
+    if (dbi_commitx() < 0) {
+        // Like a failed write: the card's transaction is gone.
+        const int status = errcode;
+        m.told.clear();
+        m.failed = true;
+        fpopmsg("write_failed", trimmed(m.h.card_number, 8), status);
+        return;
+    }
+    dbi_beginx();
+    if (m.on_file && header_read(m, header_key(m), 1) < 0) fpopmsg("record_locked", trimmed(m.h.card_number, 8));
+    std::vector<std::function<void()>> told;
+    told.swap(m.told);
+    for (const auto& tell : told) tell();
 }
 
 // "write_header": the card back to not printed, not frozen.
@@ -149,8 +178,26 @@ void write_header(maint_state& m) {
         st_take_blank_set(d, 32, rtrim(m.description[i]));
     }
     FXMarkColumns(ST_TAKE_HEADER_FILE, -1);
-    if (!FileRewritex(ST_TAKE_HEADER_FILE, -1, m.headers, &m.h, &m.hx, nullptr, sizeof m.h, sizeof m.hx))
-        card_failed(m, trimmed(m.h.card_number, 8), errcode);
+    if (m.on_file) {
+        if (!FileRewritex(ST_TAKE_HEADER_FILE, -1, m.headers, &m.h, &m.hx, nullptr, sizeof m.h, sizeof m.hx))
+            card_failed(m, trimmed(m.h.card_number, 8), errcode);
+        return;
+    }
+    // A new card: another clerk may have written the same number since.
+    if (!FileWritex(ST_TAKE_HEADER_FILE, -1, m.headers, &m.h, &m.hx, 0, sizeof m.h, sizeof m.hx)) {
+        const int status = errcode;
+        if (status == DUPLICATE) {
+            m.failed = true;
+            m.told.clear();
+            dbi_abortx();
+            fpopmsg("beaten_to_it", trimmed(m.h.card_number, 8));
+            return;
+        }
+        card_failed(m, trimmed(m.h.card_number, 8), status);
+        return;
+    }
+    m.on_file = true;
+    if (header_read(m, header_key(m), 1) < 0) card_failed(m, trimmed(m.h.card_number, 8), errcode);
 }
 
 // "delete_detail": every line of the card.
@@ -791,7 +838,7 @@ bool hand_selection(maint_state& m) {
     m.h.num_items = static_cast<int32_t>(written);
     set_type(m, 'S');
     write_header(m);
-    fpopmsg("items_selected", std::to_string(written));
+    m.told.push_back([written] { fpopmsg("items_selected", std::to_string(written)); });
     return true;
 }
 
@@ -831,7 +878,7 @@ void random_select(maint_state& m, long wanted) {
             if (!st_take_product_selected(s, x)) continue;
             if (k >= 99999) {
                 // The row numbers of the work table have five digits.
-                fpopmsg("sample_limit", "99999");
+                m.told.push_back([] { fpopmsg("sample_limit", "99999"); });
                 break;
             }
             char row[28] = {};
@@ -882,9 +929,9 @@ void random_select(maint_state& m, long wanted) {
     }
     putfield("new_main", "gen_msg", "");
     if (k < wanted)
-        fpopmsg("items_warning", std::to_string(k), std::to_string(wanted));
+        m.told.push_back([k, wanted] { fpopmsg("items_warning", std::to_string(k), std::to_string(wanted)); });
     else
-        fpopmsg("items_required", std::to_string(written), std::to_string(k));
+        m.told.push_back([written, k] { fpopmsg("items_required", std::to_string(written), std::to_string(k)); });
     m.h.num_items = static_cast<int32_t>(written);
     write_header(m);
     work.reset();
@@ -980,7 +1027,7 @@ bool warehouse_entry(maint_state& m) {
         if (m.failed) return true;
         switch (key) {
             case 1:
-                if (m.is_new) {
+                if (m.is_new && m.on_file) {
                     char k[RECORD_KEY_MAX + 1] = {};
                     std::snprintf(k, sizeof k, "%s", header_key(m));
                     if (ARead(m.headers, DBI_EQUAL, k, 1, 1, nullptr, 0) >= 0)
@@ -1009,6 +1056,7 @@ bool warehouse_entry(maint_state& m) {
                     continue;
                 }
                 const bool done = key == 3 ? hand_selection(m) : key == 4 ? random_selection(m) : range_selection(m);
+                card_commit_point(m);
                 if (m.failed) return true;
                 if (done) m.is_new = false;
                 continue;
@@ -1131,21 +1179,14 @@ bool header_entry(maint_state& m) {
             m.h = sttakeh_row{};
             std::snprintf(m.h.card_number, sizeof m.h.card_number, "%.7s", key_text_buf);
             st_take_header_init(m.h, m.hx);
-            FXMarkColumns(ST_TAKE_HEADER_FILE, -1);
-            if (!FileWritex(ST_TAKE_HEADER_FILE, -1, m.headers, &m.h, &m.hx, 0, sizeof m.h, sizeof m.hx)) {
-                fpopmsg("beaten_to_it", rtrim(key_text_buf));
-                continue;
-            }
-            if (header_read(m, key_text_buf, 1) < 0) {
-                fpopmsg("record_locked", rtrim(key_text_buf));
-                continue;
-            }
             m.is_new = true;
+            m.on_file = false;
             putfield("new_main", "warehouse_desc", "", "card_type", "", "method", "", "gen_msg", "", "item_msg", "",
                      "items", "");
             return true;
         }
         m.is_new = false;
+        m.on_file = true;
         find_wh(m);
         return true;
     }

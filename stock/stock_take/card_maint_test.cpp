@@ -42,7 +42,7 @@ TEST_P(CardMaint, NextNumberSkipsCardsInUseAndWrapsAfter99999) {
     take_company& co = company();
     co.set_key("STLASTCARD", "99999");
     co.card("C00001", 'N');
-    // F6: the next number, its header written at once; ranges keep it.
+    // F6: the next number; the ranges write its header.
     stkcr_run r = co.maint("F6\n=01\nF8\nF9\nF1\nF1\n");
     EXPECT_RAN(r);
     EXPECT_EQ(key_value("STLASTCARD"), "00002");

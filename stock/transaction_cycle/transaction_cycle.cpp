@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "common/stock/stock_audit/stock_audit.h"
 #include "common/screens/startup/programs.h"
@@ -153,13 +154,32 @@ bool st_trans_number_take(int audit, const st_number_series& series, char* trans
     return taken == 1;
 }
 
-int st_trans_page_read(st_trans_state& s, int n, int lock) {
+namespace {
+
+// The page number of a page key (its last four digits).
+int page_number(const char* key) { return std::atoi(std::string(field_text(key + 6, 4)).c_str()); }
+
+}  // namespace
+
+int st_trans_page_get(st_trans_state& s, int n, int lock, goods_in_page& page, stkaud_x& x) {
+    if (s.holding) {
+        if (n < 1 || n > static_cast<int>(s.held.size()) || !s.held[n - 1].page.key[0]) return MISSING;
+        page = s.held[n - 1].page;
+        x = s.held[n - 1].x;
+        return 0;
+    }
     char key[RECORD_KEY_MAX + 1] = {};
     st_page_key(key, s.trans_key, n);
+    return st_audit_write(ST_AUDIT_READ_X, s.audit, key, lock, reinterpret_cast<char*>(&page), &x);
+}
+
+int st_trans_page_read(st_trans_state& s, int n, int lock) {
     goods_in_page page{};
     stkaud_x x{};
-    const int status = st_audit_write(ST_AUDIT_READ_X, s.audit, key, lock, reinterpret_cast<char*>(&page), &x);
+    const int status = st_trans_page_get(s, n, lock, page, x);
     if (status == LOCKED) {
+        char key[RECORD_KEY_MAX + 1] = {};
+        st_page_key(key, s.trans_key, n);
         fpopmsg("trans_locked", key);
         return LOCKED;
     }
@@ -169,25 +189,95 @@ int st_trans_page_read(st_trans_state& s, int n, int lock) {
     return 0;
 }
 
-bool st_trans_page_store(int audit, bool exists, goods_in_page& page, stkaud_x& x) {
+bool st_trans_page_store(st_trans_state& s, bool exists, goods_in_page& page, stkaud_x& x) {
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%s", page.key);
+    if (s.holding) {
+        const int n = page_number(page.key);
+        if (n < 1) {
+            fpopmsg("page_write_failed", key, DBI_ERROR);
+            return false;
+        }
+        if (static_cast<int>(s.held.size()) < n) s.held.resize(n);
+        s.held[n - 1] = {page, x};
+        return true;
+    }
     int status;
     if (exists) {
         goods_in_page old{};
         stkaud_x oldx{};
-        status = st_audit_write(ST_AUDIT_READ_X, audit, key, 1, reinterpret_cast<char*>(&old), &oldx);
+        status = st_audit_write(ST_AUDIT_READ_X, s.audit, key, 1, reinterpret_cast<char*>(&old), &oldx);
         std::snprintf(key, sizeof key, "%s", page.key);
-        if (status >= 0) status = st_audit_write(ST_AUDIT_REWRITE_X, audit, key, 0, reinterpret_cast<char*>(&page), &x);
+        if (status >= 0) status = st_audit_write(ST_AUDIT_REWRITE_X, s.audit, key, 0, reinterpret_cast<char*>(&page), &x);
     } else {
-        status = st_audit_write(ST_AUDIT_WRITE_X, audit, key, 0, reinterpret_cast<char*>(&page), &x);
+        status = st_audit_write(ST_AUDIT_WRITE_X, s.audit, key, 0, reinterpret_cast<char*>(&page), &x);
     }
-    dbi_unlock(audit, 0);
+    dbi_unlock(s.audit, 0);
     if (status < 0) {
         fpopmsg("page_write_failed", key, status);
         return false;
     }
     return true;
+}
+
+bool st_trans_page_written(st_trans_state& s, int n) {
+    goods_in_page page{};
+    stkaud_x x{};
+    const errcode_kept kept;
+    return st_trans_page_get(s, n, 0, page, x) >= 0;
+}
+
+int st_trans_page_erase(st_trans_state& s, int n) {
+    if (s.holding) {
+        if (n >= 1 && n <= static_cast<int>(s.held.size())) s.held[n - 1] = st_held_page{};
+        while (!s.held.empty() && !s.held.back().page.key[0]) s.held.pop_back();
+        return 0;
+    }
+    char key[RECORD_KEY_MAX + 1] = {};
+    st_page_key(key, s.trans_key, n);
+    goods_in_page old{};
+    stkaud_x x{};
+    int status = st_audit_write(ST_AUDIT_READ_X, s.audit, key, 1, reinterpret_cast<char*>(&old), &x);
+    if (status < 0) return 0;
+    st_page_key(key, s.trans_key, n);
+    status = st_audit_write(ST_AUDIT_ERASE_X, s.audit, key, 0, reinterpret_cast<char*>(&old), &x);
+    dbi_unlock(s.audit, 0);
+    return status < 0 ? status : 0;
+}
+
+bool st_trans_held_store(st_trans_state& s) {
+    if (!s.holding) return true;
+    dbi_beginx();
+    for (st_held_page& held : s.held) {
+        if (!held.page.key[0]) continue;
+        goods_in_page page = held.page;
+        stkaud_x x = held.x;
+        char key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(key, sizeof key, "%s", page.key);
+        const int status = st_audit_write(ST_AUDIT_WRITE_X, s.audit, key, 0, reinterpret_cast<char*>(&page), &x);
+        dbi_unlock(s.audit, 0);
+        if (status < 0) {
+            dbi_abortx();
+            std::snprintf(key, sizeof key, "%.10s", held.page.key);
+            fpopmsg("page_write_failed", key, status);
+            return false;
+        }
+    }
+    s.in_transaction = true;
+    s.holding = false;
+    s.held.clear();
+    return true;
+}
+
+void st_trans_tell(st_trans_state& s, std::function<void()> tell) {
+    if (s.in_transaction) s.told.push_back(std::move(tell));
+    else tell();
+}
+
+void st_trans_told(st_trans_state& s) {
+    std::vector<std::function<void()>> told;
+    told.swap(s.told);
+    for (const auto& tell : told) tell();
 }
 
 bool st_trans_date_valid(const st_trans_state& s, const char* date) {
@@ -269,9 +359,13 @@ void st_trans_cycle(st_trans_state& s, const st_trans_cycle_policy& policy) {
                 // number is let go on its own, or it would stay held.
                 s.locked = held;
                 st_trans_lock_release(s);
+                s.told.clear();
                 if (policy.tell_commit_failure) fpopmsg("commit_failed", status);
             }
         }
+        st_trans_told(s);
+        s.holding = false;
+        s.held.clear();
         s.page = goods_in_page{};
         s.x = stkaud_x{};
         s.unposted = false;
@@ -314,10 +408,7 @@ void st_trans_cycle(st_trans_state& s, const st_trans_cycle_policy& policy) {
             continue;
         }
         if (!st_trans_lock_take(s, policy.tell_lock_failure)) continue;
-        if (!s.per_line) {
-            dbi_beginx();
-            s.in_transaction = true;
-        }
+        s.holding = !s.per_line;
         st_page_key(s.page.key, s.trans_key, 1);
         if (!policy.header(s)) continue;
         if (policy.pages(s) == 1) policy.abandon(s);

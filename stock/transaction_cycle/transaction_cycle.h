@@ -6,12 +6,20 @@
 // header, lines, posting and view, the branches a page belongs to) is
 // passed in as a policy; the rest is done here once.
 #pragma once
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "extensions/purchasing_stock.h"
 #include "stock/goods_in/goods_in_page.h"
 
 struct row_lock_policy;
+
+// A page of a new entry held by its run, with its extension columns.
+struct st_held_page {
+    goods_in_page page{};
+    stkaud_x x{};
+};
 
 // The state both programs keep of their run and of the transaction being
 // entered or viewed. Each program's run derives from it.
@@ -33,7 +41,17 @@ struct st_trans_state {
     int locks = -1;              // stlock.m
     bool locked = false;         // this run's stlock.m row is written
     char lock_key[11] = {};
-    bool in_transaction = false; // the transaction of a new entry is open
+    bool in_transaction = false; // the transaction of a new entry's posting is open
+    // Outside the per-line mode the pages of a new entry are held here
+    // (page n at n - 1, a blank key where none is written) until it is
+    // posted, and only then written, in the posting's transaction: a clerk
+    // at his screens holds none of the company's writes, and an entry
+    // abandoned or cut off leaves no page behind.
+    bool holding = false;
+    std::vector<st_held_page> held;
+    // What the posting tells the clerk once its transaction is committed
+    // (st_trans_tell); dropped with a posting that is not kept.
+    std::vector<std::function<void()>> told;
     char trans_key[7] = {};      // type + number
     goods_in_page page{};
     stkaud_x x{};
@@ -86,14 +104,38 @@ bool st_trans_on_file(int audit, const char* trans);
 
 // ---- pages
 
+// Reads page n of s.trans_key into page and x (with lock when lock is 1),
+// from the pages held while s.holding: 0, MISSING when it is not written,
+// else the status of the read (LOCKED when another user holds it).
+int st_trans_page_get(st_trans_state& s, int n, int lock, goods_in_page& page, stkaud_x& x);
 // Reads page n of s.trans_key into s.page and s.x (with lock when lock is
 // 1): 0; LOCKED after "trans_locked" when another user holds it (the page
 // shown stays); else the negative status of a missing page.
 int st_trans_page_read(st_trans_state& s, int n, int lock);
-// Stores page (its key set) with its extension columns x: an audited
-// rewrite of the page on file when exists, else a write; the page is let
-// go. False after "page_write_failed" when the store failed.
-bool st_trans_page_store(int audit, bool exists, goods_in_page& page, stkaud_x& x);
+// Stores page (its key set) with its extension columns x: held while
+// s.holding; else an audited rewrite of the page on file when exists, or
+// a write, the page let go. False after "page_write_failed" when the store
+// failed.
+bool st_trans_page_store(st_trans_state& s, bool exists, goods_in_page& page, stkaud_x& x);
+// True when page n of s.trans_key is written (held, or on file).
+bool st_trans_page_written(st_trans_state& s, int n);
+// Erases page n of s.trans_key when it is written: 0, or the status of a
+// failed erase.
+int st_trans_page_erase(st_trans_state& s, int n);
+// The posting of a held entry begins: its transaction is begun and the
+// pages held are written into it, and the entry is held no longer (back
+// at the prompt the transaction is committed). Nothing to do outside
+// s.holding. False when a page could not be written: then the transaction
+// is aborted before "page_write_failed" is told, and the pages stay held
+// for the clerk as they were.
+bool st_trans_held_store(st_trans_state& s);
+
+// Tells the clerk at once, or inside the transaction of a posting
+// (s.in_transaction) once it is committed back at the prompt: a clerk
+// reading a message holds none of the company's writes.
+void st_trans_tell(st_trans_state& s, std::function<void()> tell);
+// Tells what the posting kept for after its commit, once.
+void st_trans_told(st_trans_state& s);
 
 // ---- the header and lines
 
@@ -158,10 +200,10 @@ struct st_trans_cycle_policy {
 // The transaction prompt until the clerk leaves: F6 numbers a new
 // transaction, F9 enters the one typed (new when no page of it is on
 // file), views a stored one, or with a blank number passes to the next
-// stored transaction of the type; a new one is held, entered in one
-// database transaction (outside the per-line commit mode), and abandoned
-// or posted. Back at the prompt the number is let go and the entry's
-// transaction committed; when that commit fails nothing of the entry is
-// kept, the number is let go outside it, and the failure is told when the
-// policy says so.
+// stored transaction of the type; a new one is held, entered (outside the
+// per-line commit mode its pages held by the run until its posting, which
+// is one database transaction), and abandoned or posted. Back at the
+// prompt the number is let go and the posting's transaction committed;
+// when that commit fails nothing of the entry is kept, the number is let
+// go outside it, and the failure is told when the policy says so.
 [[noreturn]] void st_trans_cycle(st_trans_state& s, const st_trans_cycle_policy& policy);

@@ -154,6 +154,7 @@ bool ship_totals_store(trf_run& r, const char* key) {
     }
     dbi_unlock(r.audit, 0);
     if (written < 0) {
+        tx.abort();
         fpopmsg("page_write_failed", key, written);
         return false;
     }
@@ -201,7 +202,15 @@ ec_transfer_stats_fn trf_ec_stats() { return ec_stats; }
 ec_record_delete_fn trf_ec_delete() { return ec_delete; }
 
 void deltran(trf_run& r) {
-    st_pages_erase(r.audit, r.trans_key, page_erased, &r);
+    if (r.holding) {
+        // Pages held were never stored, but the EC details of their lines
+        // were.
+        for (const st_held_page& held : r.held)
+            if (held.page.key[0]) page_erased(held.page.key, &r);
+        r.held.clear();
+    } else {
+        st_pages_erase(r.audit, r.trans_key, page_erased, &r);
+    }
     r.page_no = r.page_count = 1;
     r.page_exists = false;
     if (r.texts_entered) st_ship_texts_erase(r.trans_key);
@@ -235,6 +244,7 @@ bool trf_post(trf_run& r) {
     // posted later, and is logged.
     auto line_rolled_back = [&](int i) {
         if (dbi_intrans()) dbi_abortx();
+        r.told.clear();
         st_grn_rollback_log(i + 1, r.page);
         all_posted = false;
         dbi_unlock(r.audit, 0);
@@ -256,11 +266,12 @@ bool trf_post(trf_run& r) {
         if (status == MISSING || status == ENDFILE) break;
         if (status < 0) {
             // Nothing of a transaction whose page cannot be read is kept.
-            fpopmsg("page_read_failed", key, status);
             if (!r.per_line && r.in_transaction) {
                 dbi_abortx();
                 r.in_transaction = false;
+                r.told.clear();
             }
+            fpopmsg("page_read_failed", key, status);
             return false;
         }
         r.page_no = n;
@@ -277,7 +288,7 @@ bool trf_post(trf_run& r) {
                 char skey[23];
                 std::snprintf(skey, sizeof skey, "%-2.2s%-20.20s", have_src ? r.page.warehouse : r.page.warehouse2,
                               r.page.product[i]);
-                fpopmsg("stock_gone", skey);
+                st_trans_tell(r, [shown = std::string(skey)] { fpopmsg("stock_gone", shown); });
                 if (r.per_line) {
                     all_posted = false;
                     st_grn_line_done(r.audit, r.page, r.x, i, false, true, true);
@@ -337,6 +348,7 @@ bool trf_post(trf_run& r) {
                 const int status = errcode < 0 ? errcode : DBI_ERROR;
                 if (dbi_intrans()) dbi_abortx();
                 r.in_transaction = false;
+                r.told.clear();
                 fpopmsg("posting_failed", reference, status);
                 return false;
             }
@@ -344,9 +356,13 @@ bool trf_post(trf_run& r) {
                 char a[32], b[32];
                 std::snprintf(a, sizeof a, "%.*f", r.qty_dp, issued);
                 std::snprintf(b, sizeof b, "%.*f", r.qty_dp, wanted);
-                allowkey({9, 1, 31, 0});
-                poplist({fmsg("issue_reduced", text(r.page.product[i], 20)), fmsg("issued_only", a, b),
-                         fmsg("press_label")});
+                auto reduced = [product = text(r.page.product[i], 20), got = std::string(a), asked = std::string(b)] {
+                    allowkey({9, 1, 31, 0});
+                    poplist({fmsg("issue_reduced", product), fmsg("issued_only", got, asked), fmsg("press_label")});
+                };
+                // In the per-line mode it is told once the line is committed.
+                if (r.per_line) r.told.push_back(reduced);
+                else st_trans_tell(r, reduced);
             }
             r.page.quantity[i] = unit_qty_unapply(issued, udp, r.page.factor[i], r.page.op[i]);
             r.page.posted_value[i] = move.value;
@@ -360,6 +376,7 @@ bool trf_post(trf_run& r) {
                     line_rolled_back(i);
                     continue;
                 }
+                st_trans_told(r);
                 any_posted = true;
             }
             char shown[32];
@@ -374,11 +391,13 @@ bool trf_post(trf_run& r) {
             const bool ok = page_rewrite(r);
             dbi_unlock(r.audit, 0);
             if (!ok) {
-                fpopmsg("page_write_failed", key, errcode);
+                const int status = errcode;
                 if (r.in_transaction) {
                     dbi_abortx();
                     r.in_transaction = false;
+                    r.told.clear();
                 }
+                fpopmsg("page_write_failed", key, status);
                 return false;
             }
             update_ec_key(r);
@@ -388,7 +407,11 @@ bool trf_post(trf_run& r) {
     }
     dbi_unlock(r.stock, 0);
     if (r.per_line && any_posted) update_ec_key(r);
-    if (!posting_commit(r, !r.per_line || any_posted)) return false;
+    if (!posting_commit(r, !r.per_line || any_posted)) {
+        r.told.clear();
+        return false;
+    }
+    st_trans_told(r);
     // The number is no longer in work: what stands is the posted
     // transaction, whatever becomes of the note.
     trf_lock_release(r);

@@ -671,11 +671,9 @@ void st_ship_header_show(int audit, const char* trans_key) {
 int st_ship_totals(trf_run& r, long* packages, double* weight) {
     double pk = 0, wt = 0;
     for (int n = 1; n < 10000; ++n) {
-        char key[RECORD_KEY_MAX + 1] = {};
-        st_page_key(key, r.trans_key, n);
         goods_in_page page{};
         stkaud_x x{};
-        if (st_audit_write(ST_AUDIT_READ_X, r.audit, key, 0, reinterpret_cast<char*>(&page), &x) < 0) break;
+        if (st_trans_page_get(r, n, 0, page, x) < 0) break;
         double posted[GRN_LINES];
         std::memcpy(posted, x.posted_quantity, sizeof posted);
         for (int i = 0; i < GRN_LINES; ++i) {

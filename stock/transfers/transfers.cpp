@@ -181,7 +181,7 @@ bool page_write(trf_run& r) {
     goods_in_page stored = r.page;
     stkaud_x x = r.x;
     if (r.per_line) st_grn_posted_qty_swap(0, stored, x);
-    if (!st_trans_page_store(r.audit, r.page_exists, stored, x)) return false;
+    if (!st_trans_page_store(r, r.page_exists, stored, x)) return false;
     r.page_exists = true;
     ec_lines_write(r);
     return true;
@@ -897,6 +897,7 @@ int page_prompt(trf_run& r) {
                     r.ship_weight = weight;
                     r.ship_totals_set = true;
                 }
+                if (!st_trans_held_store(r)) continue;
                 trf_post(r);
                 return 9;
             }
@@ -1029,6 +1030,9 @@ void prompt_clear(trf_run& r) {
 // The header of a new transaction, its pages then cleared of it.
 bool header_taken(trf_run& r) {
     if (!header_entry(r)) return false;
+    // Texts are stored as they are typed, before the pages are: a terminal
+    // cut off before its posting may have left some under this number.
+    if (r.mode == 'T') st_ship_texts_erase(r.trans_key);
     page_clear(r);
     return true;
 }

@@ -8,6 +8,9 @@
 // that exists in the target is overwritten only on the clerk's word and
 // only while it holds nothing; each target warehouse is one transaction.
 #pragma once
+#include <string>
+#include <vector>
+
 #include "common/screens/context_stack/context_stack.h"
 
 struct stock_row;
@@ -26,6 +29,14 @@ struct whcpy_selection {
     char end_alpha[11] = {};
     char start_group[6][11] = {};  // product groups a to f (d to f with DA0512)
     char end_group[6][11] = {};
+};
+
+// A message of a warehouse's copy told after its transaction: the
+// message, the target key and the status (0: none).
+struct whcpy_told {
+    const char* message = "";
+    std::string key;
+    int status = 0;
 };
 
 // The settings and tables of a run, and its run state.
@@ -54,6 +65,7 @@ struct whcpy_run {
     bool failed = false;    // a write or the commit failed: nothing of the warehouse is kept
     int count = 0;          // records written in the current warehouse
     int last_key = 0;       // the key that answered the last question
+    std::vector<whcpy_told> told;  // told once the warehouse's transaction ends
 };
 
 // Reads the settings and opens the tables; false (errcode: the status)
@@ -63,10 +75,12 @@ bool st_whcpy_open(whcpy_run& run);
 void st_whcpy_close(whcpy_run& run);
 
 // Copies the selected records of the from warehouse into the target
-// warehouse, in one transaction (committed also when the clerk stops at
-// the question): the "tickover" form shows the progress and the count. A
-// row of a copied record that cannot be written, or a commit that fails,
-// undoes the whole warehouse (count 0, run.failed set).
+// warehouse: the records to copy are chosen first (the clerk asked about
+// each target that exists, F1 ending the choice), then copied in one
+// transaction that asks nothing, the messages of its records told after
+// it: the "tickover" form shows the progress and the count. A row of a
+// copied record that cannot be written, or a commit that fails, undoes
+// the whole warehouse (count 0, run.failed set).
 // Returns the key that answered the last question of the warehouse (0
 // when none was asked), so that F1 ends the run.
 int st_whcpy_copy_warehouse(whcpy_run& run, const whcpy_selection& selection, const char* target_wh);

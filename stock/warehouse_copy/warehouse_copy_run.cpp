@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/screens/context_stack/context_stack.h"
 #include "common/screens/foreign_descriptions/foreign_descriptions.h"
@@ -76,12 +77,13 @@ bool st_whcpy_next_source(whcpy_run& run, const whcpy_selection& sel, stock_row&
     }
 }
 
-// Reads the target record with lock into target and x: its status.
-int read_target(whcpy_run& run, const char* target_key, stock_row& target, stock_x& x) {
+// Reads the target record (with lock when lock is 1) into target and x:
+// its status.
+int read_target(whcpy_run& run, const char* target_key, stock_row& target, stock_x& x, int lock) {
     char key[RECORD_KEY_MAX + 1];
     std::snprintf(key, sizeof key, "%s", target_key);
     FXMarkColumns(STOCK_FILE, -1);
-    FileReadx(STOCK_FILE, -1, run.target, 'D', 1, key, 1, &target, &x, 0, sizeof target, sizeof x);
+    FileReadx(STOCK_FILE, -1, run.target, 'D', 1, key, lock, &target, &x, 0, sizeof target, sizeof x);
     return errcode;
 }
 
@@ -130,7 +132,7 @@ bool st_whcpy_copy_ec_item(whcpy_run& run, const char* source_key, const char* t
 // would stand half copied, so the warehouse's transaction is undone and
 // the run stops after it. False.
 bool satellite_failed(whcpy_run& run, const char* target_key) {
-    answered(run, fpopmsg("write_failed", rtrim(target_key), errcode));
+    run.told.push_back({"write_failed", std::string(rtrim(target_key)), errcode});
     run.failed = true;
     run.stop = true;
     return false;
@@ -177,22 +179,29 @@ bool ask_existing(whcpy_run& run, const char* target_key) {
     }
 }
 
-// Copies one source record into the target warehouse: true when its copy
-// was written (the satellites then follow).
-bool copy_product(whcpy_run& run, stock_row& row, stock_x& x) {
+// A source record the clerk's answers chose for the copy: its key, and
+// whether its target existed when it was chosen (to be copied over).
+struct whcpy_choice {
+    char source_key[STOCK_KEY_LENGTH + 1] = {};
+    bool exists = false;
+};
+
+// Whether one source record is to be copied into the target warehouse,
+// the clerk asked about a target that exists: true with the choice made.
+// Nothing is written here, so that the clerk answers with none of the
+// company's writes held.
+bool choose_product(whcpy_run& run, const stock_row& row, whcpy_choice& choice) {
     char source_key[STOCK_KEY_LENGTH + 1];
     std::snprintf(source_key, sizeof source_key, "%.22s", row.warehouse);
     char target_key[STOCK_KEY_LENGTH + 1];
     stock_key(target_key, run.target_wh, field_text(row.product));
-    dbi_unlock(run.target, 0);
-
     stock_row target{};
     stock_x target_x{};
     bsstockext_row site{};
     bool wanted = true;
-    int status = 0;
-    // The clerk answers F9 to try again; a run without one gives up after
-    // about a minute.
+    // A target that another user is changing: the clerk answers F9 to try
+    // again; a run without one gives up after about a minute. The target
+    // is let go once read: it is read again with lock when it is copied.
     bool left = false;
     row_lock_policy policy;
     policy.pace = [&] {
@@ -205,13 +214,14 @@ bool copy_product(whcpy_run& run, stock_row& row, stock_x& x) {
         return !left;
     };
     policy.give_up = [&] { runlog_write(fmsg("stock_locked", rtrim(target_key))); };
-    status = wait_for_row_lock(
+    const int status = wait_for_row_lock(
         [&] {
-            const int read = read_target(run, target_key, target, target_x);
+            const int read = read_target(run, target_key, target, target_x, 1);
             if (run.site_ext) wanted = prepare_site_row(run, source_key, target_key, site);
             return read;
         },
         policy);
+    dbi_unlock(run.target, 0);
     if (left || status == LOCKED) return false;
     if (!wanted) return false;
     if (status < 0 && status != MISSING) {
@@ -230,6 +240,54 @@ bool copy_product(whcpy_run& run, stock_row& row, stock_x& x) {
             return false;
         }
     }
+    std::memcpy(choice.source_key, source_key, sizeof choice.source_key);
+    choice.exists = exists;
+    return true;
+}
+
+// Copies one chosen source record into the target warehouse, inside the
+// warehouse's transaction: true when its copy was written (the satellites
+// then follow). A target held by another user is waited for without a
+// question (no clerk is asked while the warehouse's writes are held), and
+// left after about a minute; one that has changed since it was chosen
+// (made meanwhile, or no longer empty) is left too. What is to be told
+// waits in run.told for the end of the transaction.
+bool copy_product(whcpy_run& run, const whcpy_choice& choice) {
+    char key[RECORD_KEY_MAX + 1];
+    std::snprintf(key, sizeof key, "%s", choice.source_key);
+    stock_row row{};
+    stock_x x{};
+    FXMarkColumns(STOCK_FILE, -1);
+    if (!FileReadx(STOCK_FILE, -1, run.source, 'D', 1, key, 0, &row, &x, 0, sizeof row, sizeof x)) return false;
+    char target_key[STOCK_KEY_LENGTH + 1];
+    stock_key(target_key, run.target_wh, field_text(row.product));
+    dbi_unlock(run.target, 0);
+
+    stock_row target{};
+    stock_x target_x{};
+    bsstockext_row site{};
+    const std::string shown(rtrim(target_key));
+    row_lock_policy policy;
+    policy.give_up = [&] { runlog_write(fmsg("stock_locked", shown)); };
+    const int status = wait_for_row_lock([&] { return read_target(run, target_key, target, target_x, 1); }, policy);
+    if (run.site_ext) prepare_site_row(run, choice.source_key, target_key, site);
+    if (status == LOCKED) {
+        run.told.push_back({"stock_locked", shown, 0});
+        return false;
+    }
+    if (status < 0 && status != MISSING) {
+        run.told.push_back({"read_failed", shown, status});
+        return false;
+    }
+    const bool exists = status >= 0;
+    if (exists && !choice.exists) {
+        run.told.push_back({"already_exists", shown, 0});
+        return false;
+    }
+    if (exists && !st_whcpy_target_empty(target, run.copy_costs)) {
+        run.told.push_back({"non_zero", shown, 0});
+        return false;
+    }
     st_whcpy_clear_copy(run, row, x);
     stock_row_key_set(row, target_key);
     FXMarkColumns(STOCK_FILE, -1);
@@ -238,15 +296,25 @@ bool copy_product(whcpy_run& run, stock_row& row, stock_x& x) {
     else
         FileWritex(STOCK_FILE, -1, run.target, &row, &x, 0, sizeof row, sizeof x);
     if (errcode < 0) {
-        answered(run, fpopmsg("write_failed", rtrim(target_key), errcode));
+        run.told.push_back({"write_failed", shown, errcode});
         return false;
     }
-    if (!st_whcpy_copy_ec_item(run, source_key, target_key)) return satellite_failed(run, target_key);
-    if (run.eans) st_ean_copy(source_key, target_key);
-    copy_tech_desc(run, source_key, target_key);
-    st_foreign_desc_copy(source_key, target_key);
+    if (!st_whcpy_copy_ec_item(run, choice.source_key, target_key)) return satellite_failed(run, target_key);
+    if (run.eans) st_ean_copy(choice.source_key, target_key);
+    copy_tech_desc(run, choice.source_key, target_key);
+    st_foreign_desc_copy(choice.source_key, target_key);
     if (run.site_ext && !write_site_row(run, site)) return satellite_failed(run, target_key);
     return true;
+}
+
+// Tells what the warehouse's copy kept for after its transaction.
+void told(whcpy_run& run) {
+    std::vector<whcpy_told> kept;
+    kept.swap(run.told);
+    for (const whcpy_told& t : kept) {
+        if (t.status != 0) answered(run, fpopmsg(t.message, t.key, t.status));
+        else answered(run, fpopmsg(t.message, t.key));
+    }
 }
 
 }  // namespace
@@ -298,14 +366,24 @@ int st_whcpy_copy_warehouse(whcpy_run& run, const whcpy_selection& sel, const ch
         openform("tickover");
         putfield("tickover", "to_warehouse", rtrim(run.target_wh), "from_warehouse", rtrim(sel.from_wh), "count",
                  "0");
-        dbi_beginx();
+        // The records to copy are chosen first, the clerk answering about
+        // the targets that exist; then they are copied in one transaction
+        // that asks nothing.
         char key[RECORD_KEY_MAX + 1];
         std::snprintf(key, sizeof key, "%-2.2s", sel.from_wh);
         ARead(run.source, DBI_EQUAL, key, 1, 0, nullptr, 0);
         stock_row row{};
         stock_x x{};
+        std::vector<whcpy_choice> chosen;
         while (!run.stop && st_whcpy_next_source(run, sel, row, x)) {
-            if (!copy_product(run, row, x)) continue;
+            whcpy_choice choice;
+            if (choose_product(run, row, choice)) chosen.push_back(choice);
+        }
+        run.told.clear();
+        dbi_beginx();
+        for (const whcpy_choice& choice : chosen) {
+            if (run.failed) break;
+            if (!copy_product(run, choice)) continue;
             ++run.count;
             putfield("tickover", "count", std::to_string(run.count));
             flushscr();
@@ -314,13 +392,17 @@ int st_whcpy_copy_warehouse(whcpy_run& run, const whcpy_selection& sel, const ch
         if (run.failed) {
             dbi_abortx();
             run.count = 0;
+            told(run);
             answered(run, fpopmsg("warehouse_not_copied", rtrim(run.target_wh)));
         } else if (dbi_commitx() < 0) {
             const int status = errcode;
             run.count = 0;
             run.failed = true;
             run.stop = true;
+            run.told.clear();
             answered(run, fpopmsg("commit_failed", rtrim(run.target_wh), status));
+        } else {
+            told(run);
         }
         return gosub_return(run.stack);
     });

@@ -30,7 +30,10 @@ struct tech_screen {
     int h = -1;
     char row[ROW] = {};
     int page = 0;
-    bool created = false;  // the current page was made in this visit
+    // The current page was made in this visit and is not on file yet: it
+    // is written when it is left with text, so that a clerk on a new page
+    // holds none of the company's writes.
+    bool created = false;
     bool was_blank = false;
     bool end = false;
     int first_row = 1, last_row = LINES;
@@ -51,8 +54,8 @@ void page_key(const tech_screen& s, int page, char (&key)[32]) {
     std::snprintf(key, sizeof key, "%-22.22s%03d", s.key, page);
 }
 
-// Makes the blank page of the number, writes it and reads it with lock
-// (the page left before is no longer held).
+// Makes the blank page of the number, not yet written (the page left
+// before is no longer held).
 bool create_page(tech_screen& s, int page) {
     dbi_unlock(s.h, 0);
     std::memset(s.row, 0, sizeof s.row);
@@ -61,8 +64,6 @@ bool create_page(tech_screen& s, int page) {
     std::memcpy(s.row, key, 25);
     for (int r = 0; r < LINES; ++r) std::memset(s.row + LINE_AT + r * LINE_SLOT, ' ', 60);
     std::memset(s.row + TRAILER_AT, ' ', 48);
-    if (AWrite(s.h, s.row, ROW, 0) < 0) return false;
-    if (ARead(s.h, DBI_EQUAL, key, 1, 1, s.row, ROW) < 0) return false;
     take_row(s);
     s.created = true;
     return true;
@@ -146,9 +147,10 @@ void show_page(tech_screen& s) {
     });
 }
 
-// Erases the current page and positions the table on its key again.
+// Erases the current page (a page made in this visit is not on file) and
+// positions the table on its key again.
 void erase_page(tech_screen& s) {
-    if (AErase(s.h) < 0) fpopmsg("tech_erase_failed", s.page, errcode);
+    if (!s.created && AErase(s.h) < 0) fpopmsg("tech_erase_failed", s.page, errcode);
     char key[32];
     page_key(s, s.page, key);
     ARead(s.h, DBI_EQUAL, key, 1, 0, nullptr, 0);
@@ -168,7 +170,18 @@ void check_blank(tech_screen& s) {
         }
         for (int r = 0; r < LINES; ++r)
             std::snprintf(s.row + LINE_AT + r * LINE_SLOT, 61, "%-60.60s", s.lines[r]);
-        if (ARewrite(s.h, s.row, ROW, 0) < 0) fpopmsg("tech_write_failed", s.page, errcode);
+        if (!s.created) {
+            if (ARewrite(s.h, s.row, ROW, 0) < 0) fpopmsg("tech_write_failed", s.page, errcode);
+            return gosub_return(s.stack);
+        }
+        // A new page with text is written, and held as a page read.
+        char key[32];
+        page_key(s, s.page, key);
+        if (AWrite(s.h, s.row, ROW, 0) < 0 || ARead(s.h, DBI_EQUAL, key, 1, 1, s.row, ROW) < 0) {
+            fpopmsg("tech_write_failed", s.page, errcode);
+            return gosub_return(s.stack);
+        }
+        s.created = false;
         return gosub_return(s.stack);
     });
 }
