@@ -150,28 +150,35 @@ int nlpf_header_text(const nl_posting_header& h, std::string* text) {
 }
 
 int nlpf_detail_text(const nl_posting_line& l, std::string* text) {
+    // The columns of the short form in their order: a text field, or an
+    // amount with its decimals (left-aligned where it says so).
+    struct column {
+        const char* text;
+        size_t width;
+        const double* amount;
+        int decimals;
+        bool left;
+    };
+    const column columns[] = {
+        {l.nlcode, 16, nullptr, 0, false},         {l.journal_no, 10, nullptr, 0, false},
+        {l.journal_date, 8, nullptr, 0, false},    {l.journal_desc, 20, nullptr, 0, false},
+        {nullptr, 20, &l.journal_value, 5, true},  {l.free_reference, 16, nullptr, 0, false},
+        {l.unread, 2, nullptr, 0, false},          {l.direct, 1, nullptr, 0, false},
+        {l.origin, 2, nullptr, 0, false},          {l.period_to, 2, nullptr, 0, false},
+        {l.period_from, 2, nullptr, 0, false},     {nullptr, 20, &l.journal_tran, 5, false},
+        {nullptr, 20, &l.journal_rept, 5, false},  {l.transaction_date, 8, nullptr, 0, false},
+        {l.currency, 3, nullptr, 0, false},        {l.currency_type, 2, nullptr, 0, false},
+        {nullptr, 20, &l.rate, 6, false},          {l.rate_indicator, 1, nullptr, 0, false},
+        {l.rate_operator, 1, nullptr, 0, false},   {l.vat_code, 3, nullptr, 0, false},
+    };
     std::string built;
     built.reserve(kLongTextLength + 1);
-    append_text(&built, l.nlcode, 16);
-    append_text(&built, l.journal_no, 10);
-    append_text(&built, l.journal_date, 8);
-    append_text(&built, l.journal_desc, 20);
-    append_fixed(&built, l.journal_value, 5, 20, true);
-    append_text(&built, l.free_reference, 16);
-    append_text(&built, l.unread, 2);
-    append_text(&built, l.direct, 1);
-    append_text(&built, l.origin, 2);
-    append_text(&built, l.period_to, 2);
-    append_text(&built, l.period_from, 2);
-    append_fixed(&built, l.journal_tran, 5, 20, false);
-    append_fixed(&built, l.journal_rept, 5, 20, false);
-    append_text(&built, l.transaction_date, 8);
-    append_text(&built, l.currency, 3);
-    append_text(&built, l.currency_type, 2);
-    append_fixed(&built, l.rate, 6, 20, false);
-    append_text(&built, l.rate_indicator, 1);
-    append_text(&built, l.rate_operator, 1);
-    append_text(&built, l.vat_code, 3);
+    for (const column& c : columns) {
+        if (c.amount)
+            append_fixed(&built, *c.amount, c.decimals, c.width, c.left);
+        else
+            append_text(&built, c.text, c.width);
+    }
     size_t length = kShortLength;
     if (l.form != NLPF_SHORT) {
         for (const char* code : l.analysis) append_text(&built, code, 10);
