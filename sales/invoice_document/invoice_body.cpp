@@ -149,6 +149,10 @@ int invp_doc_body(invoice_run_context& ctx) {
 
     int result = 0;
     int after = 0;
+    // The line as read, so that one the document leaves as it was is not
+    // written again.
+    opdet_row as_read{};
+    opdet_x as_read_x{};
     for (;;) {
         bool from_grid = false;
         if (ctx.invp_line_source == 1) {
@@ -173,6 +177,8 @@ int invp_doc_body(invoice_run_context& ctx) {
                 result = -1;
                 break;
             }
+            as_read = ctx.order_line;
+            as_read_x = ctx.order_line_x;
         }
         opdet_row& line = ctx.order_line;
         line_legal_read(ctx);
@@ -192,7 +198,8 @@ int invp_doc_body(invoice_run_context& ctx) {
         }
         if (member) continue;
 
-        if (invp_line_values(ctx) != 0 && !from_grid) {
+        if (invp_line_values(ctx) != 0 && !from_grid &&
+            opdet_changed(as_read, as_read_x, line, ctx.order_line_x)) {
             // The line keeps its VAT codes and derived discount.
             if (!opdet_rewrite(ctx.opdet_handle, line, ctx.order_line_x)) {
                 result = -1;

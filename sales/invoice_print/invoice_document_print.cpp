@@ -638,8 +638,7 @@ void surcharge_fields(const invoice_run_context& ctx, binder& b) {
 
 // A line amount and its alternative-currency form (name + "_alt").
 void amount_alt(binder& b, const std::string& name, double value, int decimals, int rule) {
-    char t[40];
-    std::snprintf(t, sizeof t, "%.*f", decimals, std::isfinite(value) ? value : 0.0);
+    const std::string t = binder::fixed(value, decimals);
     b.text(name, t);
     b.text(name + "_alt", invp_alt(t, OP_DOC_DETAIL, rule));
 }

@@ -3,8 +3,10 @@
 // bound again when it is printed once more after a page continuation (the
 // continuation binds blocks of its own in between).
 #pragma once
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <system_error>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -18,13 +20,21 @@ public:
     invp_binder() = default;
     explicit invp_binder(int bound) : first_(bound) {}
     void text(std::string_view name, std::string_view value, int element = 0) {
+        // A line's block binds about a hundred fields: room for them at
+        // once, so that the kept fields are not moved again and again.
+        if (fields_.empty()) fields_.reserve(FIELDS_AT_ONCE);
         fields_.push_back({count() + 1, std::string(name), element, std::string(value)});
         usefield_text(fields_.back().number, name, element, value);
     }
-    void amount(std::string_view name, double value, int decimals) {
-        char t[40];
-        std::snprintf(t, sizeof t, "%.*f", decimals, std::isfinite(value) ? value : 0.0);
-        text(name, t);
+    void amount(std::string_view name, double value, int decimals) { text(name, fixed(value, decimals)); }
+    // An amount with decimals places as "%.*f" gives it (0 for one that is
+    // not finite), formatted without the printf machinery: a document
+    // line has some thirty of them.
+    static std::string fixed(double value, int decimals) {
+        char t[400];
+        const std::to_chars_result r = std::to_chars(t, t + sizeof t, std::isfinite(value) ? value : 0.0,
+                                                     std::chars_format::fixed, decimals < 0 ? 0 : decimals);
+        return r.ec == std::errc() ? std::string(t, r.ptr) : std::string();
     }
     // Fields that a service binds itself from the next number on, advancing
     // the count it is given; bound again with the others.
@@ -45,6 +55,7 @@ public:
     }
 
 private:
+    static constexpr size_t FIELDS_AT_ONCE = 128;
     struct field {
         int number;
         std::string name;

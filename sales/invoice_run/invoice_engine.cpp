@@ -704,8 +704,8 @@ int unit(invoice_run_context& ctx, invp_unit_fn fn) { return fn ? fn(ctx) : 0; }
 enum class order_end { next, leave };
 
 // The line pass: every line of the order but its comments gets its tax and
-// margin worked out again and is rewritten inside the order's transaction.
-// 0, or the failed rewrite's status.
+// margin worked out again and, where they changed it, is rewritten inside
+// the order's transaction. 0, or the failed rewrite's status.
 int line_pass(invoice_run_context& ctx, const char* order) {
     const bool australian = using_da0418() != 0;
     opdet_row line{};
@@ -718,14 +718,18 @@ int line_pass(invoice_run_context& ctx, const char* order) {
         if (australian) aus_tax_buffer(&ctx.order_header);
         unit(ctx, ctx.units.line_tax);
         line_margin_percent(&ctx.order_line, ctx.doc_decimals, nullptr, &ctx.order_line_x);
-        // The units may have read other lines: the line is read again to be
-        // the handle's current row.
-        opdet_row current{};
-        opdet_x current_x{};
-        const int number = opdet_line_number(line);
-        if (!opdet_read(ctx.opdet_handle, order, number, 0, current, current_x) ||
-            !opdet_rewrite(ctx.opdet_handle, ctx.order_line, ctx.order_line_x))
-            return errcode < 0 ? errcode : DBI_ERROR;
+        // A line whose tax and margin came out as they stood stays as it is
+        // on file: writing it again would change nothing.
+        if (opdet_changed(line, line_x, ctx.order_line, ctx.order_line_x)) {
+            // The units may have read other lines: the line is read again to
+            // be the handle's current row.
+            opdet_row current{};
+            opdet_x current_x{};
+            const int number = opdet_line_number(line);
+            if (!opdet_read(ctx.opdet_handle, order, number, 0, current, current_x) ||
+                !opdet_rewrite(ctx.opdet_handle, ctx.order_line, ctx.order_line_x))
+                return errcode < 0 ? errcode : DBI_ERROR;
+        }
         if (australian) {
             aus_line_tax(ctx.order_line.line_key, AUS_SAVE, 0);
             if (aus_line_tax_failed()) return errcode < 0 ? errcode : DBI_ERROR;

@@ -1,8 +1,10 @@
 #include "common/ledgers/posting_file/posting_file.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <system_error>
 #include <initializer_list>
 #include <string_view>
 
@@ -34,6 +36,25 @@ void append(std::string* text, const char* format, A... args) {
     char piece[512];
     std::snprintf(piece, sizeof piece, format, args...);
     *text += piece;
+}
+
+// Appends a text field as "%-W.Ws" gives it: cut to width, blanks after.
+void append_text(std::string* text, const char* field, size_t width) {
+    const size_t n = strnlen(field, width);
+    text->append(field, n);
+    text->append(width - n, ' ');
+}
+
+// Appends an amount as "%W.Df" gives it (left: "%-W.Df"): never cut, blanks
+// up to width. A posting file has some five of them a line.
+void append_fixed(std::string* text, double value, int decimals, size_t width, bool left) {
+    char digits[400];
+    const std::to_chars_result r =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
+    const size_t n = r.ec == std::errc() ? static_cast<size_t>(r.ptr - digits) : 0;
+    if (!left && n < width) text->append(width - n, ' ');
+    text->append(digits, n);
+    if (left && n < width) text->append(width - n, ' ');
 }
 
 bool finite_all(std::initializer_list<double> values) {
@@ -129,24 +150,47 @@ int nlpf_header_text(const nl_posting_header& h, std::string* text) {
 }
 
 int nlpf_detail_text(const nl_posting_line& l, std::string* text) {
+    // The columns of the short form in their order: a text field, or an
+    // amount with its decimals (left-aligned where it says so).
+    struct column {
+        const char* text;
+        size_t width;
+        const double* amount;
+        int decimals;
+        bool left;
+    };
+    const column columns[] = {
+        {l.nlcode, 16, nullptr, 0, false},         {l.journal_no, 10, nullptr, 0, false},
+        {l.journal_date, 8, nullptr, 0, false},    {l.journal_desc, 20, nullptr, 0, false},
+        {nullptr, 20, &l.journal_value, 5, true},  {l.free_reference, 16, nullptr, 0, false},
+        {l.unread, 2, nullptr, 0, false},          {l.direct, 1, nullptr, 0, false},
+        {l.origin, 2, nullptr, 0, false},          {l.period_to, 2, nullptr, 0, false},
+        {l.period_from, 2, nullptr, 0, false},     {nullptr, 20, &l.journal_tran, 5, false},
+        {nullptr, 20, &l.journal_rept, 5, false},  {l.transaction_date, 8, nullptr, 0, false},
+        {l.currency, 3, nullptr, 0, false},        {l.currency_type, 2, nullptr, 0, false},
+        {nullptr, 20, &l.rate, 6, false},          {l.rate_indicator, 1, nullptr, 0, false},
+        {l.rate_operator, 1, nullptr, 0, false},   {l.vat_code, 3, nullptr, 0, false},
+    };
     std::string built;
-    append(&built, "%-16.16s%-10.10s%-8.8s%-20.20s%-20.5f%-16.16s%-2.2s", l.nlcode, l.journal_no, l.journal_date,
-           l.journal_desc, l.journal_value, l.free_reference, l.unread);
-    append(&built, "%1.1s%-2.2s%-2.2s%-2.2s%20.5f%20.5f%-8.8s%-3.3s%-2.2s", l.direct, l.origin, l.period_to,
-           l.period_from, l.journal_tran, l.journal_rept, l.transaction_date, l.currency, l.currency_type);
+    built.reserve(kLongTextLength + 1);
+    for (const column& c : columns) {
+        if (c.amount)
+            append_fixed(&built, *c.amount, c.decimals, c.width, c.left);
+        else
+            append_text(&built, c.text, c.width);
+    }
     size_t length = kShortLength;
-    if (l.form == NLPF_SHORT) {
-        append(&built, "%20.6f%1.1s%1.1s%-3.3s\n", l.rate, l.rate_indicator, l.rate_operator, l.vat_code);
-    } else {
-        append(&built, "%20.6f%1.1s%1.1s%-3.3s%-10.10s%-10.10s%-10.10s%-20.20s%-20.20s", l.rate, l.rate_indicator,
-               l.rate_operator, l.vat_code, l.analysis[0], l.analysis[1], l.analysis[2], l.project, l.project2);
+    if (l.form != NLPF_SHORT) {
+        for (const char* code : l.analysis) append_text(&built, code, 10);
+        append_text(&built, l.project, 20);
+        append_text(&built, l.project2, 20);
         length = kLongLength;
         if (l.form == NLPF_LONG_TEXT) {
-            append(&built, "%-8.8s", l.journal_text);
+            append_text(&built, l.journal_text, 8);
             length = kLongTextLength;
         }
-        built += '\n';
     }
+    built += '\n';
     return checked(text, built, length,
                    finite_all({l.journal_value, l.journal_tran, l.journal_rept, l.rate}));
 }

@@ -108,6 +108,14 @@ TEST(PostingFile, LinesAreWrittenInTheirColumnsAndReadBackUnchanged) {
     EXPECT_EQ(long_text.substr(54, 20), "100.50000           ");  // base amount left-aligned
     EXPECT_EQ(long_text.substr(99, 20), "           201.00000");  // transaction amount right-aligned
     EXPECT_EQ(long_text.substr(152, 20), "            2.000000");
+    // Negative amounts keep their sign within the columns; blank text
+    // fields are blanks.
+    EXPECT_EQ(short_text.substr(54, 20), "-100.50000          ");
+    EXPECT_EQ(short_text.substr(99, 20), "          -201.00000");
+    EXPECT_EQ(short_text.substr(119, 20), "             0.00000");
+    EXPECT_EQ(long_text.substr(74, 18), std::string(18, ' '));
+    EXPECT_EQ(long_text.substr(0, 16), "AB-123-XY       ");
+    EXPECT_EQ(long_text.substr(177, 30), "AN1                 AN3       ");
     EXPECT_EQ(long_text.substr(207, 20), "PROJ-1              ");
     EXPECT_EQ(text_of(posting("X", 1, "NJ", NLPF_LONG_TEXT)).substr(247), "00010002\n");
 

@@ -169,6 +169,10 @@ int opdet_line_number(const opdet_row& row) {
     return std::atoi(digits);
 }
 
+bool opdet_changed(const opdet_row& was, const opdet_x& was_x, const opdet_row& row, const opdet_x& x) {
+    return std::memcmp(&was, &row, sizeof row) != 0 || std::memcmp(&was_x, &x, sizeof x) != 0;
+}
+
 void opdet_bundle_link(char* out, const opdet_row& bundle) {
     std::snprintf(out, OPDET_BUNDLE_LINK_SIZE, "%c%4u", bundle.line_type[0] ? bundle.line_type[0] : ' ',
                   static_cast<unsigned>(opdet_line_number(bundle)) % 10000u);

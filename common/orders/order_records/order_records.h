@@ -88,6 +88,9 @@ int opdet_rewrite(int handle, const opdet_row& row, const opdet_x& x);
 int opdet_erase(int handle, const char* order_number, int line);
 // The line number of a line row (the 4 characters after the order number).
 int opdet_line_number(const opdet_row& row);
+// True when the line (row and extension struct) differs by any byte from
+// the line as it was: one that does not is not worth writing again.
+bool opdet_changed(const opdet_row& was, const opdet_x& was_x, const opdet_row& row, const opdet_x& x);
 
 // The bundle link "%c%4d" that each component of the bundle line carries:
 // the bundle line's type letter and its line number right-aligned in 4

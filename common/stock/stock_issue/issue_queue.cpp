@@ -421,7 +421,6 @@ void allocated_pass(queue_call& c) {
         char k[RECORD_KEY_MAX + 1] = {};
         std::snprintf(k, sizeof k, "%s", ref.c_str());
         stalloc_row a{};
-        ARead(c.s.allocations, DBI_EQUAL, k, 2, 0, nullptr, 0);
         for (int mode = DBI_EQUAL; ; mode = DBI_NEXT) {
             if (mode == DBI_EQUAL) {
                 if (ARead(c.s.allocations, DBI_EQUAL, k, 2, 0, &a, sizeof a) < 0 &&
@@ -464,9 +463,12 @@ void allocated_pass(queue_call& c) {
         if (c.failed) break;
         if (!(take > 0)) continue;
         // The allocation goes down by the take; the layer's free quantity
-        // stays (allocated stock is not free).
+        // stays (allocated stock is not free). It is still the handle's
+        // current row, held since its read, unless a transfer's receipt
+        // went through the handle meanwhile.
         const double left = pellround(a.alloc_qty - take, c.dp);
-        if (alloc_read_locked(c.s.allocations, 1, akey.c_str(), nullptr, 0, "alloc_locked", akey) < 0) {
+        if (letter_in(c.letter, "TN") &&
+            alloc_read_locked(c.s.allocations, 1, akey.c_str(), nullptr, 0, "alloc_locked", akey) < 0) {
             c.failed = true;
             break;
         }
