@@ -206,24 +206,62 @@ bool own_folder(const std::string& path) {
     return stat(path.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode) && sb.st_uid == getuid();
 }
 
-}  // namespace
+// The answer for the folders it was found for. Every row a run stamps asks
+// it, and each asking looked at both folders again. Only an answer that
+// cannot turn is kept: "no", and "yes" where both folders stand and are the
+// user's own (a folder not made yet is asked again).
+struct named_answer {
+    std::string root, company;
+    bool kept = false;
+    bool named = false;
+};
 
-bool user_may_be_named() {
+bool user_may_be_named_now(bool& settled) {
+    settled = false;
     // A program installed to run with rights of its own (set-user or
     // set-group) is how clerks share a company they cannot rewrite: there
     // the login alone says who the clerk is.
-    if (getauxval(AT_SECURE) != 0) return false;
+    if (getauxval(AT_SECURE) != 0) {
+        settled = true;
+        return false;
+    }
     // The owner of the companies' folders can rewrite every row of them
     // anyway; naming a user gives him nothing he has not got. The scripted
     // driver and the tests run so, on companies of their own.
     // A root or company not made yet is made by this process, and so its own.
     struct stat sb {};
-    if (stat(vestra_root().c_str(), &sb) == 0 && !own_folder(vestra_root())) return false;
+    const bool root_there = stat(vestra_root().c_str(), &sb) == 0;
+    if (root_there && !own_folder(vestra_root())) {
+        settled = true;
+        return false;
+    }
     const std::string company = env_text("VESTRA_COMPANY");
-    if (company.empty()) return true;
-    if (company.find('/') != std::string::npos || company == "." || company == "..") return false;
+    if (company.empty()) {
+        settled = root_there;
+        return true;
+    }
+    if (company.find('/') != std::string::npos || company == "." || company == "..") {
+        settled = true;
+        return false;
+    }
     const std::string dir = vestra_root() + "/" + company;
-    return stat(dir.c_str(), &sb) != 0 || own_folder(dir);
+    if (stat(dir.c_str(), &sb) != 0) return true;
+    const bool own = own_folder(dir);
+    settled = !own || root_there;
+    return own;
+}
+
+}  // namespace
+
+bool user_may_be_named() {
+    static named_answer last;
+    const std::string root = vestra_root();
+    const std::string company = env_text("VESTRA_COMPANY");
+    if (last.kept && last.root == root && last.company == company) return last.named;
+    bool settled = false;
+    const bool named = user_may_be_named_now(settled);
+    last = {root, company, settled, named};
+    return named;
 }
 
 std::string ch_getuser() {

@@ -189,6 +189,17 @@ TEST(Process, VestraUserNamesTheUserOnlyInCompaniesOfTheProcessOwnUser) {
         EXPECT_EQ(user_may_be_named(), c.named) << c.root << " " << (c.company ? c.company : "-");
         EXPECT_EQ(ch_getuser(), c.named ? "averylon" : own_login()) << c.root << " " << (c.company ? c.company : "-");
     }
+    // The answer is asked for every row a run stamps, so it is kept; but a
+    // company not made yet when first asked is looked at again once it is
+    // there, whoever made it.
+    if (getuid() == 0) {
+        setenv("VESTRA_ROOT", (dir + "/root").c_str(), 1);
+        setenv("VESTRA_COMPANY", "late", 1);
+        EXPECT_TRUE(user_may_be_named());
+        std::filesystem::rename(foreign_folder(dir + "/root"), dir + "/root/late");
+        EXPECT_FALSE(user_may_be_named());
+        EXPECT_EQ(ch_getuser(), own_login());
+    }
     // Without the variable the user is the login, wherever the companies are.
     unsetenv("VESTRA_USER");
     setenv("VESTRA_ROOT", (dir + "/root").c_str(), 1);
