@@ -152,27 +152,6 @@ int poline_onorder_change(poord_run& r, const char* warehouse, const char* produ
     return 1;
 }
 
-void poline_header_hold(poord_run& r) {
-    if (!dbi_intrans()) dbi_beginx();
-    char key[16];
-    std::snprintf(key, sizeof key, "%-10.10s", r.o.header.order_no);
-    const std::string shown(rtrim(field_text(r.o.header.order_no, 10)));
-    row_lock_policy policy;
-    policy.popup = "in_use";
-    policy.popup_text = shown.c_str();
-    const int status = wait_for_row_lock(
-        [&] {
-            FXMarkColumns(POHEAD_FILE, -1);
-            FileReadx(POHEAD_FILE, 1, r.t.head, 'D', 1, key, 1, &r.o.header, &r.o.x, 0, sizeof r.o.header,
-                      sizeof r.o.x);
-            return errcode;
-        },
-        policy);
-    if (status < 0) poord_fatal(r, "syserr_op", status);
-    r.o.locked = true;
-    poord_legal_read(r);
-}
-
 // Aborts the line's transaction after a failed step and holds the header
 // again; the pop-up names what failed.
 static int save_failed(poord_run& r, const char* key, int status) {
@@ -180,7 +159,7 @@ static int save_failed(poord_run& r, const char* key, int status) {
     while (dbi_intrans()) dbi_abortx();
     if (r.t.stock >= 0) dbi_unlock(r.t.stock, 0);
     fpopmsg(key, status);
-    poline_header_hold(r);
+    poord_header_hold(r);
     errcode = status;
     return 0;
 }
@@ -375,7 +354,7 @@ int poline_save(poord_run& r, poline_edit& e) {
     while (dbi_intrans())
         if (dbi_commitx() < 0) status = DBI_ERROR;
     if (status < 0) return save_failed(r, "line_write_failed", status);
-    poline_header_hold(r);
+    poord_header_hold(r);
     if (!erase && !e.existing) {
         e.existing = true;
         ++r.o.lines;
