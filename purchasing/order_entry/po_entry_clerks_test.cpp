@@ -145,3 +145,41 @@ TEST_F(PoEntryClerks, AReopenedOrderIsStoredBeforeItsHeaderIsShown) {
     EXPECT_EQ(h->status[0], 'P');
     EXPECT_EQ(row_text(h->status_date), "");
 }
+
+// An order moved to a supplier of another currency takes its lines into
+// that currency with its header, in one step: the first clerk on its line
+// list holds no write, and killed there leaves header and lines in the
+// one currency.
+TEST_F(PoEntryClerks, AClerkKilledOnTheLinesAfterACurrencyChangeLeavesHeaderAndLinesAgreed) {
+    co_.add_supplier("U001", "YANKEE", "5 Main Street", "USD");
+    co_.add_order("000900", "S001");
+    co_.add_line("000900", 1, 2, 10);
+    ASSERT_TRUE(pane_->start(environment(), {VESTRAP_BIN, "vstr_poord", "-"}));
+    ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
+    pane_->type("000900");
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("Supplier")) << pane_->screen();
+    pane_->keys({"Tab", "Tab"});
+    pane_->type("U001");
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("5 Main Street")) << pane_->screen();
+    ASSERT_TRUE(pane_->wait_for("F4 Delivery address")) << pane_->screen();
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("Memo 1")) << pane_->screen();
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("F1 Leave lines")) << pane_->screen();
+
+    EXPECT_EQ(second_clerk_saves_an_order(8), 0) << second_said();
+    EXPECT_TRUE(co_.order("000124")) << second_said();
+
+    ASSERT_GT(pane_->program_pid(), 0);
+    ASSERT_EQ(::kill(pane_->program_pid(), SIGKILL), 0);
+    pane_->status();
+    const auto h = co_.order("000900");
+    ASSERT_TRUE(h);
+    EXPECT_EQ(row_text(h->currency_code), "USD");
+    ASSERT_EQ(co_.lines("000900").size(), 1u);
+    // Cost 10 in pounds is 8 dollars.
+    EXPECT_DOUBLE_EQ(co_.lines("000900")[0].tran_exp_fcost, 8);
+    EXPECT_DOUBLE_EQ(co_.lines("000900")[0].tran_exp_cost, 10);
+}
