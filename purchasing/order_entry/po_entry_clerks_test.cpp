@@ -38,6 +38,22 @@ protected:
         return run_second_clerk({VESTRAP_BIN, "vstr_poord", "-"}, environment(), co_.dir(),
                                 "F6\nTAB\nTAB\n=S001\nF9\nF9\nF9\nF1\nF1\nF1\n", seconds);
     }
+    // The first clerk opens order 000801, gives it the required date
+    // 22/01/24, lets every line take it (POCHNGREQD GLOBAL) and stands on
+    // the address entry.
+    void new_required_date_for_the_lines() const {
+    ASSERT_TRUE(pane_->start(environment(), {VESTRAP_BIN, "vstr_poord", "-"}));
+    ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
+    pane_->type("000801");
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("Required")) << pane_->screen();
+    pane_->keys({"Tab"});
+    pane_->type("22/01/24");
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("every line the new date")) << pane_->screen();
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("F4 Delivery address")) << pane_->screen();
+    }
     std::string second_said() const {
         return read_file(co_.dir() / "second_transcript.txt") + read_file(co_.dir() / "second_stderr.txt");
     }
@@ -57,17 +73,8 @@ TEST_F(PoEntryClerks, ASecondClerkSavesWhileTheFirstChangesTheRequiredDate) {
     co_.add_order("000801", "S001", ' ', ' ', "20/01/24");
     co_.add_line("000801", 1, 1, 1, "20/01/24");
     co_.add_line("000801", 2, 1, 1, "25/01/24");
-    ASSERT_TRUE(pane_->start(environment(), {VESTRAP_BIN, "vstr_poord", "-"}));
-    ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
-    pane_->type("000801");
-    pane_->keys({"F9"});
-    ASSERT_TRUE(pane_->wait_for("Required")) << pane_->screen();
-    pane_->keys({"Tab"});
-    pane_->type("22/01/24");
-    pane_->keys({"F9"});
-    ASSERT_TRUE(pane_->wait_for("every line the new date")) << pane_->screen();
-    pane_->keys({"F9"});
-    ASSERT_TRUE(pane_->wait_for("F4 Delivery address")) << pane_->screen();
+    new_required_date_for_the_lines();
+    if (HasFatalFailure()) return;
 
     EXPECT_EQ(second_clerk_saves_an_order(8), 0) << second_said();
     EXPECT_TRUE(co_.order("000124")) << second_said();
@@ -96,17 +103,8 @@ TEST_F(PoEntryClerks, AClerkKilledAfterTheRequiredDateLeavesTheOrderAsItWas) {
     co_.set_key("POCHNGREQD", "GLOBAL");
     co_.add_order("000801", "S001", ' ', ' ', "20/01/24");
     co_.add_line("000801", 1, 1, 1, "20/01/24");
-    ASSERT_TRUE(pane_->start(environment(), {VESTRAP_BIN, "vstr_poord", "-"}));
-    ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
-    pane_->type("000801");
-    pane_->keys({"F9"});
-    ASSERT_TRUE(pane_->wait_for("Required")) << pane_->screen();
-    pane_->keys({"Tab"});
-    pane_->type("22/01/24");
-    pane_->keys({"F9"});
-    ASSERT_TRUE(pane_->wait_for("every line the new date")) << pane_->screen();
-    pane_->keys({"F9"});
-    ASSERT_TRUE(pane_->wait_for("F4 Delivery address")) << pane_->screen();
+    new_required_date_for_the_lines();
+    if (HasFatalFailure()) return;
     ASSERT_GT(pane_->program_pid(), 0);
     ASSERT_EQ(::kill(pane_->program_pid(), SIGKILL), 0);
     pane_->status();
