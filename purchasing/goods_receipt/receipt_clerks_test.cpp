@@ -3,6 +3,8 @@
 // once, and no program waits for its clerk with the company's writes held.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -125,4 +127,30 @@ TEST_F(GoodsReceiptClerks, ASecondClerkTakesANumberWhileTheFirstEditsADebitNote)
     EXPECT_EQ(+co_.lines("000125").at(0).qty_received, 3);
     EXPECT_EQ(co_.key("POLASTDBN"), "0043");
     EXPECT_EQ(read_file(check_), "") << "a clerk's wait held the company's writes";
+}
+
+// A clerk killed in the debit note's editor leaves the receipt whole (the
+// goods sent back, the stock issued) and nothing posted: the batch's own
+// steps stood apart from the receipt's.
+TEST_F(GoodsReceiptClerks, AClerkKilledInTheDebitNotesEditorLeavesTheReceiptWhole) {
+    ASSERT_TRUE(debit_notes_company(co_));
+    send_two_back(*pane_, environment());
+    if (HasFatalFailure()) return;
+    pane_->keys({"F1"});
+    ASSERT_TRUE(pane_->wait_for("F9 Raise a debit note")) << pane_->screen();
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("F6 Next batch")) << pane_->screen();
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("F11 VAT")) << pane_->screen();
+    ASSERT_GT(pane_->program_pid(), 0);
+    ASSERT_EQ(::kill(pane_->program_pid(), SIGKILL), 0);
+    pane_->status();
+    EXPECT_EQ(+co_.lines("000125").at(0).qty_received, 3);
+    EXPECT_EQ(+co_.stock_of("P1").units, 3);
+    EXPECT_EQ(co_.key("POLASTDBN"), "0042");
+    EXPECT_EQ(co_.key("POLASTREC"), "00042");
+    // The receipt's number stays used by its rows.
+    EXPECT_EQ(second_clerk("F6\nF1\nF1\n", 8), 0) << read_file(co_.dir() / "second_transcript.txt");
+    EXPECT_NE(read_file(co_.dir() / "second_transcript.txt").find("00043"), std::string::npos)
+        << read_file(co_.dir() / "second_transcript.txt");
 }
