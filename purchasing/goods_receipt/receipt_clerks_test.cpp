@@ -3,6 +3,8 @@
 // once, and no program waits for its clerk with the company's writes held.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -63,4 +65,92 @@ TEST_F(GoodsReceiptClerks, ASecondClerkTakesANumberWhileTheFirstIsOnTheLines) {
 
     receive_six_and_leave(*pane_, co_);
     EXPECT_EQ(read_file(check_), "") << "a clerk's wait held the company's writes";
+}
+
+// The split over two delivery locations is accepted, and the serial
+// numbers of the four are asked: the split waits to be written with the
+// stock, so the second clerk's number is saved at once. The first clerk
+// then receives none: nothing of the split stays.
+TEST_F(GoodsReceiptClerks, ASecondClerkTakesANumberWhileTheFirstIsAskedForSerialNumbers) {
+    co_.install({"DA0361", "DA0526"});
+    co_.printed_order("000125", {{10, 0}});
+    co_.stock("P1", 0, 10, 'S');
+    two_delivery_locations();
+    receive_order_125(*pane_, environment());
+    if (HasFatalFailure()) return;
+    pane_->type("4");
+    pane_->keys({"Enter", "F9"});
+    ASSERT_TRUE(pane_->wait_for("DEPOT-B")) << pane_->screen();
+    pane_->type("3");
+    pane_->keys({"Enter"});
+    pane_->type("1");
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("Split the receipt over the locations as entered?")) << pane_->screen();
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("Serial numbers of")) << pane_->screen();
+
+    EXPECT_EQ(second_clerk("F6\nF9\nF1\nF1\n", 8), 0)
+        << read_file(co_.dir() / "second_transcript.txt") << read_file(co_.dir() / "second_stderr.txt");
+    EXPECT_EQ(co_.key("POLASTREC"), "00043");
+
+    pane_->keys({"F1"});
+    for (int i = 0; i < 4 && !pane_->wait_for("F1 End receipt"); ++i) pane_->keys({"Enter"});
+    ASSERT_TRUE(pane_->wait_for("F1 End receipt")) << pane_->screen();
+    pane_->keys({"F1"});
+    ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
+    pane_->keys({"F1"});
+    EXPECT_EQ(pane_->status(), "exit=0\n") << pane_->screen();
+    EXPECT_EQ(+co_.lines("000125").at(0).qty_received, 0);
+    EXPECT_TRUE(co_.layers().empty());
+}
+
+// Goods sent back, and the clerk raises their debit note: while he stands
+// in the batch's editor, the receipt is stored and the batch's steps are
+// their own, so the second clerk's number is saved at once.
+TEST_F(GoodsReceiptClerks, ASecondClerkTakesANumberWhileTheFirstEditsADebitNote) {
+    ASSERT_TRUE(debit_notes_company(co_));
+    send_two_back(*pane_, environment());
+    if (HasFatalFailure()) return;
+    pane_->keys({"F1"});
+    ASSERT_TRUE(pane_->wait_for("F9 Raise a debit note")) << pane_->screen();
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("F6 Next batch")) << pane_->screen();
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("F11 VAT")) << pane_->screen();
+
+    EXPECT_EQ(second_clerk("F6\nF9\nF1\nF1\n", 8), 0)
+        << read_file(co_.dir() / "second_transcript.txt") << read_file(co_.dir() / "second_stderr.txt");
+    EXPECT_EQ(co_.key("POLASTREC"), "00043");
+
+    post_debit_note_and_leave(*pane_);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(+co_.lines("000125").at(0).qty_received, 3);
+    EXPECT_EQ(co_.key("POLASTDBN"), "0043");
+    EXPECT_EQ(read_file(check_), "") << "a clerk's wait held the company's writes";
+}
+
+// A clerk killed in the debit note's editor leaves the receipt whole (the
+// goods sent back, the stock issued) and nothing posted: the batch's own
+// steps stood apart from the receipt's.
+TEST_F(GoodsReceiptClerks, AClerkKilledInTheDebitNotesEditorLeavesTheReceiptWhole) {
+    ASSERT_TRUE(debit_notes_company(co_));
+    send_two_back(*pane_, environment());
+    if (HasFatalFailure()) return;
+    pane_->keys({"F1"});
+    ASSERT_TRUE(pane_->wait_for("F9 Raise a debit note")) << pane_->screen();
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("F6 Next batch")) << pane_->screen();
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("F11 VAT")) << pane_->screen();
+    ASSERT_GT(pane_->program_pid(), 0);
+    ASSERT_EQ(::kill(pane_->program_pid(), SIGKILL), 0);
+    pane_->status();
+    EXPECT_EQ(+co_.lines("000125").at(0).qty_received, 3);
+    EXPECT_EQ(+co_.stock_of("P1").units, 3);
+    EXPECT_EQ(co_.key("POLASTDBN"), "0042");
+    EXPECT_EQ(co_.key("POLASTREC"), "00042");
+    // The receipt's number stays used by its rows.
+    EXPECT_EQ(second_clerk("F6\nF1\nF1\n", 8), 0) << read_file(co_.dir() / "second_transcript.txt");
+    EXPECT_NE(read_file(co_.dir() / "second_transcript.txt").find("00043"), std::string::npos)
+        << read_file(co_.dir() / "second_transcript.txt");
 }

@@ -162,6 +162,7 @@ struct porecp_entry {
     porecp2_x ext{};
     bool ext_given = false;
     bool location_split = false;  // the receipt was split over delivery locations
+    bool inspection_reset = false;  // the clerk set the supplier's inspection counts back to zero
 };
 
 // ---------------------------------------------------------------- program (receipt_program.cpp)
@@ -271,9 +272,13 @@ std::string porecp_layer_bin(const porecp_run& r, const porecp_entry& e);
 // and the product's landed-cost category) into row: true when it exists.
 // A code held by another user is waited for ("record_locked").
 bool porecp_landed_code(porecp_run& r, const porecp_entry& e, poadmat_row& row);
-// Goods sent back (project DA0199): the clerk may set the supplier's
+// Goods sent back (project DA0199): whether the clerk sets the supplier's
 // inspection counts of the product (the batches and the quantity passed
-// since) back to zero ("reset_count"). A row another user holds is left.
+// since) back to zero ("reset_count"), asked before anything of the line
+// is written; false without a row, or for a row another user holds.
+bool porecp_inspection_asked(porecp_run& r, const porecp_entry& e);
+// Sets those counts to zero when the clerk said so (inspection_reset); a
+// row another user holds is left.
 void porecp_inspection_reset(porecp_run& r, const porecp_entry& e);
 // Notes the product's supplier and receipt date in stkpsx.m (STPRODXREF).
 void porecp_product_xref(porecp_run& r, const porecp_entry& e);

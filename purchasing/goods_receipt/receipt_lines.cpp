@@ -765,6 +765,7 @@ bool row_line_details(porecp_run& r, porecp_entry& e, row_fields& f, char flag) 
     }
     e.more = flag;
     if ((e.delta < 0 || e.ret_entered > 0) && !return_details(r, e, e.delta < 0)) return false;
+    e.inspection_reset = (e.delta < 0 || e.ret_entered > 0) && porecp_inspection_asked(r, e);
     // A line with landed costs belongs to a shipment.
     if (r.s.landed_costs && l.line_type[0] != 'B' && e.entered != 0 && trim(r.rc.ship_ref).empty()) {
         poadmat_row code{};
@@ -797,14 +798,17 @@ row_check row_checks(porecp_run& r, porecp_entry& e, int row, const line_keys& k
 }
 
 // The stock side of an accepted row: goods received or sent back, a line
-// closed short. False when the stock could not take it.
-bool row_stock_side(porecp_run& r, porecp_entry& e) {
+// closed short, and the split over the delivery locations that split
+// kept while the stock asked its questions. False when the stock could not
+// take it or the split could not be written.
+bool row_stock_side(porecp_run& r, porecp_entry& e, poxloc_receipt_hold& split) {
     podet_row& l = e.line;
     const bool closed_short = e.entered == 0 && e.more == 'n';
     if (is_stock_line(r, l) && e.has_stock && (e.entered != 0 || e.more != 'n')) {
         const double asked = e.delta;
         if (e.delta > 0 && porecp_receive_stock(r, e, porecp_legal_fiscal_share(r, e)) != 0) return false;
         if (e.delta < 0 && porecp_negative_receipt(r, e) != 0) return false;
+        if (!split.write()) return false;
         if (e.delta != asked) {
             const double asked_entered = e.entered;
             e.entered = pellround(tran_units(l, l.qty_received + e.delta), e.tran_dp) - l.tran_recd_qty;
@@ -814,12 +818,13 @@ bool row_stock_side(porecp_run& r, porecp_entry& e) {
     } else if (closed_short && l.line_type[0] != 'B' && is_stock_line(r, l) && e.has_stock) {
         if (porecp_close_short(r, e) != 0) return false;
     }
-    return true;
+    return split.write();
 }
 
 // An accepted row stored: the line's status, its costs at today's rate,
 // the stock side, the follow-on of a bundle's parts, the line written.
-row_result row_store(porecp_run& r, porecp_entry& e, int row, const std::string& line_key) {
+row_result row_store(porecp_run& r, porecp_entry& e, int row, const std::string& line_key,
+                     poxloc_receipt_hold& split) {
     podet_row& l = e.line;
     if (e.more == 'n') {
         const double received = pellround(l.qty_received + e.delta, e.stock_dp);
@@ -838,7 +843,7 @@ row_result row_store(porecp_run& r, porecp_entry& e, int row, const std::string&
     if (rate_refreshed(r, e.delta)) base_costs(r, l);
     variance_receipt(r, e);
 
-    if (!row_stock_side(r, e)) return stock_failed(r);
+    if (!row_stock_side(r, e, split)) return stock_failed(r);
     if (e.has_stock && !r.s.deferred) dbi_unlock(r.t.stock, 0);
 
     porecp_legal_collect(r, e);
@@ -859,6 +864,9 @@ row_result row_store(porecp_run& r, porecp_entry& e, int row, const std::string&
 // asked: the clerk went to this line (F10, F11), so a completed line says
 // why it is passed over.
 row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& end_key, bool asked) {
+    // The split the clerk accepts is written with the stock side, after
+    // the questions the stock asks (serial numbers, lots, inspection).
+    poxloc_receipt_hold split;
     porecp_entry e;
     if (const auto ended = row_begin(r, line_key, end_key, asked, e)) return *ended;
     row_fields f(r, e);
@@ -877,7 +885,7 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
         }
         break;
     }
-    return row_store(r, e, row, line_key);
+    return row_store(r, e, row, line_key, split);
 }
 
 }  // namespace
@@ -967,6 +975,8 @@ void porecp_receive_all(porecp_run& r) {
                 continue;
             }
         }
+        // The line's split is written after the stock's questions.
+        poxloc_receipt_hold split;
         porecp_entry e;
         if (!line_read(r, key, 1, e.line)) porecp_error_end(r, "order_line_missing", key);
         podet_row& l = e.line;
@@ -1003,7 +1013,8 @@ void porecp_receive_all(porecp_run& r) {
             if (r.s.da0361) location_split(r, e, true);
             const double asked = e.delta;
             const double asked_entered = e.entered;
-            const int failed = porecp_receive_stock(r, e, porecp_legal_fiscal_share(r, e));
+            int failed = porecp_receive_stock(r, e, porecp_legal_fiscal_share(r, e));
+            if (failed == 0 && !split.write()) failed = 1;
             if (failed == 0 && e.delta != asked)
                 location_split_follow(r, e, asked_entered,
                                       pellround(tran_units(l, l.qty_received + e.delta), e.tran_dp) - l.tran_recd_qty);
@@ -1011,7 +1022,8 @@ void porecp_receive_all(porecp_run& r) {
                 runlog_write(fmsg("stock_locked", text_of(l.warehouse, 4) + text_of(l.product, 22)));
                 all = false;
                 if (!r.s.deferred) {
-                    // The receipt's transaction went with the failed receipt.
+                    // The receipt's transaction goes with the failed receipt.
+                    while (dbi_intrans()) dbi_abortx();
                     putfield("receipt_details", "in_progress", "");
                     fpopmsg("stock_update_failed");
                     return;
@@ -1021,6 +1033,14 @@ void porecp_receive_all(porecp_run& r) {
             }
         } else if (r.s.da0361 && e.delta > 0) {
             location_split(r, e, true);
+            if (!split.write()) {
+                // The receipt's transaction goes with the failed split.
+                while (dbi_intrans()) dbi_abortx();
+                all = false;
+                if (r.s.deferred) continue;
+                putfield("receipt_details", "in_progress", "");
+                return;
+            }
         }
         if (pellround(l.qty_received + e.delta, e.stock_dp) < pellround(l.qty_ordered, e.stock_dp)) {
             l.status[0] = e.status_before;

@@ -838,13 +838,20 @@ void receipt_end(porecp_run& r) {
                                                 : (type == "BOTH" || type == "NEGATIVE");
         if (offer && poplist_keys({fmsg("debit_f9_f1")}, {1, 9}) == 9) {
             porecp_reservation_remove(r.t.receipt, r.rc.transaction);
-            porecp_save(r);
+            // The receipt is stored before the debit notes begin: their
+            // batch, its editor and its posting commit step by step by
+            // themselves, so that no write of theirs or of the receipt
+            // waits on the clerk at their screens.
+            int levels = 0;
+            for (; dbi_intrans(); ++levels)
+                if (dbi_commitx() < 0) porecp_error_end(r, "receipt_not_saved", r.rc.transaction);
             // The debit notes have the screen to themselves.
             closform(FORM);
             if (debit_hook)
                 debit_hook(r.rc.transaction, r.rc.deb_due_date);
             else
                 fpopmsg("not_in_use");
+            for (; levels > 0; --levels) dbi_beginx();
             r.rc.supp_ret_no[0] = r.rc.deb_due_date[0] = '\0';
             openform(FORM);
         }

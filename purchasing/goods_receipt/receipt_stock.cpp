@@ -219,8 +219,6 @@ int porecp_receive_stock(porecp_run& r, porecp_entry& e, double fiscal_value) {
         dbi_unlock(r.t.stock, 0);
         return 0;
     }
-    if (r.s.update_supplier_cost && asked != 0)
-        po_supplier_price_update(r.rc.supplier, e.line, e.stock, r.s.multi_unit);
     st_settings().run_mode = r.s.despatch_n ? 1 : 0;
     stock_movement move;
     move.fiscal_value = fiscal_value;
@@ -279,6 +277,7 @@ int porecp_receive_stock(porecp_run& r, porecp_entry& e, double fiscal_value) {
         args.supplier_inspection = &inspection;
     }
     char module[4] = "po";
+    const stock_row stock_before = e.stock;
     const double received = fifo_in('G', module, r.t.stock, e.stock, pellround(asked, dp), args, move);
     if (args.error_flag) {
         if (info_held) FileUnlock(POSINF_FILE, POSINF_SLOT);
@@ -288,6 +287,10 @@ int porecp_receive_stock(porecp_run& r, porecp_entry& e, double fiscal_value) {
         fpopmsg("supp_info_not_saved", std::string(rtrim(info_key)), errcode);
         return 1;
     }
+    // The supplier's product keeps the line's cost once the stock has
+    // asked what it asks: nothing of the line is written before then.
+    if (r.s.update_supplier_cost && asked != 0)
+        po_supplier_price_update(r.rc.supplier, e.line, stock_before, r.s.multi_unit);
 
     if (received > 0 || on_order_part(e, asked) > 0) {
         // The part that was on order comes off it, and the supplier is the
@@ -475,16 +478,22 @@ void porecp_product_xref(porecp_run& r, const porecp_entry& e) {
     dbi_unlock(table.get(), 0);
 }
 
+bool porecp_inspection_asked(porecp_run& r, const porecp_entry& e) {
+    if (!using_da0199()) return false;
+    posinf_row info{};
+    posinf_x inspection{};
+    char key[40] = "";
+    if (!supplier_info_read(r, e.line, false, info, inspection, key, sizeof key)) return false;
+    FileUnlock(POSINF_FILE, POSINF_SLOT);
+    return poplist_keys({fmsg("reset_count", std::string(rtrim(key))), fmsg("f1_f9")}, {1, 9}) == 9;
+}
+
 void porecp_inspection_reset(porecp_run& r, const porecp_entry& e) {
-    if (!using_da0199()) return;
+    if (!using_da0199() || !e.inspection_reset) return;
     posinf_row info{};
     posinf_x inspection{};
     char key[40] = "";
     if (!supplier_info_read(r, e.line, false, info, inspection, key, sizeof key)) return;
-    if (poplist_keys({fmsg("reset_count", std::string(rtrim(key))), fmsg("f1_f9")}, {1, 9}) != 9) {
-        FileUnlock(POSINF_FILE, POSINF_SLOT);
-        return;
-    }
     inspection.sibatpass = 0;
     inspection.siqtypass = 0;
     if (!supplier_info_write(info, inspection)) fpopmsg("supp_info_not_saved", std::string(rtrim(key)), errcode);

@@ -52,44 +52,9 @@ TEST_F(GoodsReceiptTerminal, AClerkReceivesALineWhileAnotherFindsTheOrderInUse) 
 }
 
 TEST_F(GoodsReceiptTerminal, AClerkSendsGoodsBackAndPostsTheirDebitNote) {
-    co_.install({"DA0615"});
-    for (const auto& [k, v] : std::vector<std::pair<const char*, const char*>>{
-             {"PO_INSTAL", "YES"}, {"PL_INSTAL", "YES"}, {"PODEBTYPE", "BOTH"}, {"PODEBQTY", "RETURNED"},
-             {"PODEBBATCH", "7"}, {"PONLACC", "5000"}, {"POVATCODE", "1"}, {"PLLASTINV", "0015"},
-             {"POLASTDBN", "0042"}})
-        co_.set_key(k, v);
-    test_financial_calendar();
-    co_.printed_order("000125", {{10, 5}});
-    co_.stock("P1", 5, 5);
-    ASSERT_TRUE(co_.projects_seen({"DA0615"}));
-    ASSERT_TRUE(pane_->start(co_.environment(), {VESTRAP_BIN, "vstr_porecp"}));
-    ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
-    pane_->keys({"F6"});
-    ASSERT_TRUE(pane_->wait_for("00042")) << pane_->screen();
-    pane_->keys({"F9"});
-    ASSERT_TRUE(pane_->wait_for("F4 Receive all")) << pane_->screen();
-    pane_->keys({"Tab"});
-    pane_->type("S001");
-    pane_->keys({"Tab", "Tab", "Tab", "Tab", "Tab"});
-    pane_->type("000125");
-    pane_->keys({"Tab", "Tab"});
-    pane_->type("150624");
-    pane_->keys({"F9"});
-    ASSERT_TRUE(pane_->wait_for("F4 Back orders")) << pane_->screen();
-    // Two go back, damaged, from the receipt they came in on.
-    pane_->type("-2");
-    ASSERT_TRUE(pane_->wait_for("-2")) << pane_->screen();
-    pane_->keys({"Enter", "F9"});
-    ASSERT_TRUE(pane_->wait_for("Reason")) << pane_->screen();
-    pane_->type("DAM");
-    pane_->keys({"Tab"});
-    pane_->type("Broken");
-    pane_->keys({"Tab", "Tab"});
-    pane_->type("Q00001");
-    pane_->keys({"F9"});
-    ASSERT_TRUE(pane_->wait_for("F1 End receipt")) << pane_->screen();
-    pane_->keys({"F1"});
-    ASSERT_TRUE(pane_->wait_for("F10 Print the return note")) << pane_->screen();
+    ASSERT_TRUE(debit_notes_company(co_));
+    send_two_back(*pane_, co_.environment());
+    if (HasFatalFailure()) return;
     pane_->keys({"F10"});
     ASSERT_TRUE(pane_->wait_for("F9 Raise a debit note")) << pane_->screen();
     pane_->keys({"F9"});
@@ -98,15 +63,8 @@ TEST_F(GoodsReceiptTerminal, AClerkSendsGoodsBackAndPostsTheirDebitNote) {
     EXPECT_EQ(pane_->screen().find("Outstanding"), std::string::npos) << pane_->screen();
     pane_->keys({"F9"});
     ASSERT_TRUE(pane_->wait_for("F11 VAT")) << pane_->screen();
-    pane_->keys({"F1"});
-    ASSERT_TRUE(pane_->wait_for("Type CONFIRM")) << pane_->screen();
-    pane_->type("CONFIRM");
-    pane_->keys({"F9"});
-    ASSERT_TRUE(pane_->wait_for("Posting complete")) << pane_->screen();
-    pane_->keys({"Enter"});
-    ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
-    pane_->keys({"F1"});
-    EXPECT_EQ(pane_->status(), "exit=0\n") << pane_->screen();
+    post_debit_note_and_leave(*pane_);
+    if (HasFatalFailure()) return;
     EXPECT_EQ(co_.key("POLASTDBN"), "0043");
     EXPECT_EQ(co_.key("PODEBBATCH"), "0008");
 }

@@ -19,11 +19,6 @@ bool poline_contract_order(const poord_run& r);
 // commitment mode).
 bool poline_commitments_on(const poord_run& r);
 
-// Begins a transaction when none is open and reads the run's header again
-// with lock (a held one: the pop-up "in_use", then again) with its
-// legal-paper row. Another read failure is a fatal end ("syserr_op").
-void poline_header_hold(poord_run& r);
-
 // True when the line stops the deletion of itself or of its order:
 // anything received or invoiced (a service line logged by value: an
 // invoice value logged, or received not equal to returned). Comment and

@@ -21,6 +21,7 @@
 #include "common/screens/edition/edition_config.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "extensions/purchasing_stock.h"
+#include "platform/base/build_paths.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -313,6 +314,41 @@ TEST(PoLineEntry, HeldStockRecordIsWaitedForThenAskedAboutAndTheSaveGoesOn) {
     clerk.join();
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(has(r.transcript, "POPUP in_use (\"01P1\")")) << r.transcript;
+    EXPECT_EQ(on_order("P1"), 12);
+    EXPECT_EQ(co.lines("000125").size(), 1u);
+}
+
+// While the clerk is asked about the held stock record, nothing of his
+// line is written yet: a second clerk saves an order of his own at once.
+TEST(PoLineEntry, ASecondClerkSavesWhileTheFirstIsAskedAboutAHeldStockRecord) {
+    line_company co;
+    const int h = FileOpen(STOCK_FILE, 1);
+    ASSERT_GE(h, 0);
+    char key[40];
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", "01", "P1");
+    ASSERT_EQ(dbi_beginx(), 0);
+    stock_row held{};
+    ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 1, &held, sizeof held), 0);
+    poord_result r;
+    std::thread clerk([&] { r = co.lines_run("=01\nENTER\n=P1\nF9\nENTER\n", "held"); });
+    const fs::path transcript = co.dir() / "heldtranscript.txt";
+    bool asked = false;
+    for (int i = 0; i < 600 && !asked; ++i) {
+        std::ifstream in(transcript, std::ios::binary);
+        const std::string shown((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        asked = has(shown, "POPUP in_use");
+        if (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(asked);
+    const int second = run_second_clerk({VESTRAP_BIN, "vstr_poord", "-"}, co.environment(), co.dir(),
+                                        "F6\nTAB\nTAB\n=S001\nF9\nF9\nF9\nF1\nF1\nF1\n", 8);
+    dbi_commitx();
+    dbi_unlock(h, 0);
+    clerk.join();
+    EXPECT_EQ(second, 0) << read_file(co.dir() / "second_transcript.txt") << read_file(co.dir() / "second_stderr.txt");
+    EXPECT_TRUE(co.order("000126").has_value() || co.order("000124").has_value())
+        << read_file(co.dir() / "second_transcript.txt");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_EQ(on_order("P1"), 12);
     EXPECT_EQ(co.lines("000125").size(), 1u);
 }

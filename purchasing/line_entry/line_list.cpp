@@ -403,7 +403,7 @@ void tax_lines_rebuild(poord_run& r) {
         const int status = errcode < 0 ? errcode : DBI_ERROR;
         while (dbi_intrans()) dbi_abortx();
         fpopmsg("line_write_failed", status);
-        poline_header_hold(r);
+        poord_header_hold(r);
         return;
     }
     r.o.local_total = base;
@@ -675,7 +675,8 @@ bool row_may_change(line_list_entry& le, int k, char type, bool changed, const s
             row_show(le.r, le.w.row, &le.e.old);
             return false;
         }
-        poord_line_status(std::string(le.e.line.order_no, 14).c_str());
+        // A status changed there is stored before the list asks again.
+        if (poord_line_status(std::string(le.e.line.order_no, 14).c_str())) poord_commit_point(le.r);
         podet_row shown{};
         if (line_read(le.r, std::string(le.e.line.order_no, 14), shown, nullptr)) row_show(le.r, le.w.row, &shown);
         le.w.advance();

@@ -105,26 +105,28 @@ int poline_next_number(int line_handle, const char* order_no) {
     return last >= 9999 ? 0 : last + 1;
 }
 
-int poline_onorder_change(poord_run& r, const char* warehouse, const char* product, double qty, int decimals,
-                          const char* due_date, const char* lock_key) {
+// The stock record of warehouse and product read into stock, with lock
+// unless deferred update lists are in use. Another clerk holds a stock
+// record only while its on-order quantity changes: each try waits in line
+// a moment; held longer, the clerk paces the tries by answering the pop-up
+// lock_key. The read's status.
+static int stock_held(poord_run& r, const char* warehouse, const char* product, const char* lock_key, stock_row& stock) {
     char key[STOCK_KEY_LENGTH + 1];
     stock_key(key, warehouse, product);
-    stock_row stock{};
-    const bool deferred = updlist_enabled();
-    // Another clerk holds a stock record only while its on-order quantity
-    // changes: each try waits in line a moment; held longer, the clerk
-    // paces the tries by answering the pop-up.
+    if (updlist_enabled()) return dbi_read(r.t.stock, DBI_EQUAL, key, 1, 0, &stock, sizeof stock);
     const std::string shown(rtrim(std::string_view(key, STOCK_KEY_LENGTH)));
     row_lock_policy policy;
     policy.popup = lock_key;
     policy.popup_text = shown.c_str();
-    const int status = deferred ? dbi_read(r.t.stock, DBI_EQUAL, key, 1, 0, &stock, sizeof stock)
-                                : wait_for_row_lock(
-                                      [&] {
-                                          return dbi_read_wait(r.t.stock, DBI_EQUAL, key, 1, &stock, sizeof stock,
-                                                               STOCK_WAIT_MS);
-                                      },
-                                      policy);
+    return wait_for_row_lock(
+        [&] { return dbi_read_wait(r.t.stock, DBI_EQUAL, key, 1, &stock, sizeof stock, STOCK_WAIT_MS); }, policy);
+}
+
+int poline_onorder_change(poord_run& r, const char* warehouse, const char* product, double qty, int decimals,
+                          const char* due_date, const char* lock_key) {
+    stock_row stock{};
+    const bool deferred = updlist_enabled();
+    const int status = stock_held(r, warehouse, product, lock_key, stock);
     if (status == MISSING) {
         errcode = MISSING;
         return 0;
@@ -152,27 +154,6 @@ int poline_onorder_change(poord_run& r, const char* warehouse, const char* produ
     return 1;
 }
 
-void poline_header_hold(poord_run& r) {
-    if (!dbi_intrans()) dbi_beginx();
-    char key[16];
-    std::snprintf(key, sizeof key, "%-10.10s", r.o.header.order_no);
-    const std::string shown(rtrim(field_text(r.o.header.order_no, 10)));
-    row_lock_policy policy;
-    policy.popup = "in_use";
-    policy.popup_text = shown.c_str();
-    const int status = wait_for_row_lock(
-        [&] {
-            FXMarkColumns(POHEAD_FILE, -1);
-            FileReadx(POHEAD_FILE, 1, r.t.head, 'D', 1, key, 1, &r.o.header, &r.o.x, 0, sizeof r.o.header,
-                      sizeof r.o.x);
-            return errcode;
-        },
-        policy);
-    if (status < 0) poord_fatal(r, "syserr_op", status);
-    r.o.locked = true;
-    poord_legal_read(r);
-}
-
 // Aborts the line's transaction after a failed step and holds the header
 // again; the pop-up names what failed.
 static int save_failed(poord_run& r, const char* key, int status) {
@@ -180,7 +161,7 @@ static int save_failed(poord_run& r, const char* key, int status) {
     while (dbi_intrans()) dbi_abortx();
     if (r.t.stock >= 0) dbi_unlock(r.t.stock, 0);
     fpopmsg(key, status);
-    poline_header_hold(r);
+    poord_header_hold(r);
     errcode = status;
     return 0;
 }
@@ -279,6 +260,16 @@ int poline_save(poord_run& r, poline_edit& e) {
         if (!e.existing) field_pad(line.bundle_line_ref, sizeof line.bundle_line_ref, "");
     }
 
+    // The new line's stock record is waited for before anything of the
+    // line is written, so that no write waits on the clerk's answer to its
+    // pop-up; its on-order change below finds it held.
+    if (!erase && poline_moves_onorder(r, line)) {
+        stock_row stock{};
+        const int held = stock_held(r, std::string(field_text(line.warehouse, 4)).c_str(),
+                                    std::string(field_text(line.product, 22)).c_str(), "in_use", stock);
+        if (held < 0 && held != MISSING) poord_fatal(r, "syserr_st", held);
+    }
+
     // The line row first: when it cannot be written nothing else changes.
     char key[24];
     std::snprintf(key, sizeof key, "%-14.14s", line.order_no);
@@ -375,7 +366,7 @@ int poline_save(poord_run& r, poline_edit& e) {
     while (dbi_intrans())
         if (dbi_commitx() < 0) status = DBI_ERROR;
     if (status < 0) return save_failed(r, "line_write_failed", status);
-    poline_header_hold(r);
+    poord_header_hold(r);
     if (!erase && !e.existing) {
         e.existing = true;
         ++r.o.lines;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
@@ -50,10 +51,21 @@ bool totals_differ(const poxloc_context& ctx) {
     return pellround(entered_total(ctx), ctx.decimals) != pellround(ctx.total, ctx.decimals);
 }
 
+poxloc_receipt_hold* held = nullptr;
+
 // Writes the split in list order; false when a write failed (the split's
 // transaction, and any it joined, aborted).
 bool apply(poxloc_context& ctx) {
     dbi_transaction tx;
+    // What was written is taken back before the clerk is told of the
+    // failure, so that no pop-up waits with the split's writes held.
+    const auto failed = [&tx](const char* table) {
+        const int status = errcode;
+        tx.abort();
+        errcode = status;
+        poxloc_write_failed(table);
+        return false;
+    };
     if (ctx.type == 'I') poxloc_invoice_remove(ctx, 22);
     const bool single = ctx.entries.size() == 1;
     for (poxloc_entry& e : ctx.entries) {
@@ -66,12 +78,10 @@ bool apply(poxloc_context& ctx) {
                 fpopmsg("file_row_missing", "polocros.m", key);
                 continue;
             }
-            poxloc_write_failed("polocros.m");
-            tx.abort();
-            return false;
+            return failed("polocros.m");
         }
         const double value = e.entered * ctx.unit_cost;
-        bool written;
+        const char* failed_table = nullptr;
         if (ctx.type == 'I') {
             polocinv_row inv{};
             std::memcpy(&inv, ctx.invoice_key, 22);
@@ -94,8 +104,7 @@ bool apply(poxloc_context& ctx) {
                 row.invoiced_value += value;
                 row.invoiced_qty += e.entered;
             }
-            written = FileWrite(POLOCINV_FILE, POXLOC_SLOT, &inv, 0) != 0;
-            if (!written) poxloc_write_failed("polocinv.m");
+            if (FileWrite(POLOCINV_FILE, POXLOC_SLOT, &inv, 0) == 0) failed_table = "polocinv.m";
         } else {
             polocrec_row rec{};
             const std::string key = poxloc_receipt_row_key(ctx.receipt, e.location, ctx.receipt_line, e.sequence);
@@ -110,21 +119,16 @@ bool apply(poxloc_context& ctx) {
             rec.spare_amount = 0;
             row.received_qty += e.entered;
             row.received_value += value;
-            written = FileWrite(POLOCREC_FILE, POXLOC_SLOT, &rec, 0) != 0;
-            if (!written) poxloc_write_failed("polocrec.m");
+            if (FileWrite(POLOCREC_FILE, POXLOC_SLOT, &rec, 0) == 0) failed_table = "polocrec.m";
         }
-        if (written && !FileRewrite(POLOCROS_FILE, POXLOC_SLOT, &row)) {
-            poxloc_write_failed("polocros.m");
-            written = false;
-        }
+        if (!failed_table && !FileRewrite(POLOCROS_FILE, POXLOC_SLOT, &row)) failed_table = "polocros.m";
+        const int status = errcode;
         FileUnlock(POLOCROS_FILE, POXLOC_SLOT);
-        if (!written) {
-            tx.abort();
-            return false;
-        }
+        errcode = status;
+        if (failed_table) return failed(failed_table);
     }
     if (tx.commit() < 0) {
-        poxloc_write_failed("polocros.m");
+        poxloc_write_failed("polocros.m");  // the commit took it back
         return false;
     }
     return true;
@@ -289,10 +293,26 @@ bool poxloc_split(char type, const podet_row& line, const char* doc_key, double 
     poxloc_build(ctx, type, line, doc_key, decimals, automatic && type == 'R');
     ctx.total = total;
     ctx.unit_cost = numval(unit_cost ? unit_cost : "");
-    bool done = true;
-    if (!ctx.entries.empty()) {
-        if (ctx.entries.size() == 1 || automatic) done = apply(ctx);
-        else done = run_screen(ctx) && apply(ctx);
+    if (ctx.entries.empty()) return true;
+    if (ctx.entries.size() > 1 && !automatic && !run_screen(ctx)) return false;
+    if (held && type == 'R') {
+        held->ctx_ = std::move(ctx);
+        held->kept_ = true;
+        return true;
     }
-    return done;
+    return apply(ctx);
 }
+
+poxloc_receipt_hold::poxloc_receipt_hold() { held = this; }
+
+poxloc_receipt_hold::~poxloc_receipt_hold() {
+    if (held == this) held = nullptr;
+}
+
+bool poxloc_receipt_hold::write() {
+    if (!kept_) return true;
+    kept_ = false;
+    return apply(ctx_);
+}
+
+void poxloc_receipt_hold::forget() { kept_ = false; }

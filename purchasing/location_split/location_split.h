@@ -62,6 +62,33 @@ void poxloc_build(poxloc_context& ctx, char type, const podet_row& line, const c
 bool poxloc_split(char type, const podet_row& line, const char* doc_key, double total, const char* unit_cost,
                   int decimals, bool automatic);
 
+// Keeps the split of a receipt between its screen and its write, so that
+// what a line asks after the split (its serial numbers, its lot) is asked
+// before anything of the line is written. While a hold is in scope,
+// poxloc_split of a receipt asks as it always does, but what it would
+// write is kept; write() writes it in the caller's transaction. A hold
+// that ends unwritten forgets it. One hold at a time.
+class poxloc_receipt_hold {
+public:
+    poxloc_receipt_hold();
+    ~poxloc_receipt_hold();
+    poxloc_receipt_hold(const poxloc_receipt_hold&) = delete;
+    poxloc_receipt_hold& operator=(const poxloc_receipt_hold&) = delete;
+    // Writes the split kept (none: nothing). False when a write failed
+    // (the clerk told, the caller's transaction aborted); the split is
+    // no longer kept either way.
+    bool write();
+    // Forgets the split kept, as if the clerk had not accepted it.
+    void forget();
+    // Whether a split is kept.
+    bool kept() const { return kept_; }
+
+private:
+    friend bool poxloc_split(char, const podet_row&, const char*, double, const char*, int, bool);
+    poxloc_context ctx_;
+    bool kept_ = false;
+};
+
 // Takes the whole allocation of the receipt line (grn_key of receipt) back
 // from the location rows.
 void poxloc_receipt_reverse(const podet_row& line, const porecp2_row& receipt);

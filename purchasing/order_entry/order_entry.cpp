@@ -31,6 +31,7 @@
 #include "purchasing/order_locations/side_records.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/branches.h"
@@ -213,19 +214,59 @@ void poord_legal_read(poord_run& r) {
     poord_order& o = r.o;
     char key[16];
     std::snprintf(key, sizeof key, "%-10.10s", o.header.order_no);
-    if (lp_record_read(LP_READ_EQUAL, 1, key, 1, &o.legal, LP_PO_HEAD)) return;
-    if (!using_legal_paper_doc()) return;
+    o.legal_on_file = lp_record_read(LP_READ_EQUAL, 1, key, 1, &o.legal, LP_PO_HEAD);
+    if (o.legal_on_file || !using_legal_paper_doc()) return;
+    // The empty row of an order without one commits by itself, so that no
+    // write of the order is open while the clerk types; it is held again.
     o.legal = poheadl_row{};
     field_set(o.legal.order_no, key);
-    if (!lp_record_write(LP_WRITE_ADD, 1, &o.legal, LP_PO_HEAD)) poord_fatal(r, "syserr_op", errcode);
+    dbi_discrete_beginx();
+    int status = lp_record_write(LP_WRITE_ADD, 1, &o.legal, LP_PO_HEAD) ? 0 : (errcode < 0 ? errcode : DBI_ERROR);
+    if (dbi_discrete_commitx() < 0 && status >= 0) status = errcode;
+    if (status < 0) poord_fatal(r, "syserr_op", status);
+    o.legal_on_file = lp_record_read(LP_READ_EQUAL, 1, key, 1, &o.legal, LP_PO_HEAD);
 }
 
 void poord_legal_write(poord_run& r, bool new_order) {
     poord_order& o = r.o;
     field_set(o.legal.order_no, std::string(field_text(o.header.order_no, 10)));
     if (!using_legal_paper_doc()) return;
-    if (!lp_record_write(new_order ? LP_WRITE_ADD : LP_WRITE_REWRITE, 1, &o.legal, LP_PO_HEAD))
+    if (!lp_record_write(new_order || !o.legal_on_file ? LP_WRITE_ADD : LP_WRITE_REWRITE, 1, &o.legal, LP_PO_HEAD))
         poord_fatal(r, "syserr_op", errcode);
+    o.legal_on_file = true;
+}
+
+void poord_header_hold(poord_run& r) {
+    if (!dbi_intrans()) dbi_beginx();
+    char key[16];
+    std::snprintf(key, sizeof key, "%-10.10s", r.o.header.order_no);
+    const std::string shown(rtrim(field_text(r.o.header.order_no, 10)));
+    row_lock_policy policy;
+    policy.popup = "in_use";
+    policy.popup_text = shown.c_str();
+    const int status = wait_for_row_lock(
+        [&] {
+            FXMarkColumns(POHEAD_FILE, -1);
+            FileReadx(POHEAD_FILE, 1, r.t.head, 'D', 1, key, 1, &r.o.header, &r.o.x, 0, sizeof r.o.header,
+                      sizeof r.o.x);
+            return errcode;
+        },
+        policy);
+    if (status < 0) poord_fatal(r, "syserr_op", status);
+    r.o.locked = true;
+    poord_legal_read(r);
+}
+
+void poord_commit_point(poord_run& r) {
+    if (!dbi_intrans()) return;
+    // A header rewritten in the transaction is held by the transaction
+    // alone, and the commit lets it go: it is held again at once.
+    dbi_unlock(r.t.head, 0);
+    int status = 0;
+    while (dbi_intrans())
+        if (dbi_commitx() < 0) status = errcode < 0 ? errcode : DBI_ERROR;
+    if (status < 0) poord_fatal(r, "syserr_op", status);
+    poord_header_hold(r);
 }
 
 void poord_release(poord_run& r) {
@@ -481,6 +522,8 @@ poord_next poord_number_screen(poord_run& r) {
             field_pad(o.header.status_date, 8, "");
             poord_header_rewrite(r);
             runlog_write(fmsg("header_status_change", rtrim(o.number), "C", "P"));
+            // The order reopened is stored before its header is shown.
+            poord_commit_point(r);
             poord_status_show(r);
             return poord_next::header;
         }

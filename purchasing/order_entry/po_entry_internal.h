@@ -109,6 +109,8 @@ struct poord_order {
     double old_rate = 1;            // the rate before a currency change of its supplier
     bool sales_linked = false;      // a sales order points at the order (back to back)
     bool ec_row_made = false;       // this visit made the EC row of a new order
+    bool legal_on_file = false;     // the order's legal-paper row is stored (else the header's write adds it)
+    char lines_date = 0;            // the lines take the new required date at the header's save: 'G' all, 'M' matching
 };
 
 // A run of the program.
@@ -171,10 +173,19 @@ void poord_currency_show(poord_run& r);
 // was left.
 int poord_header_key(poord_run& r, int key);
 // The order's legal-paper row: read with lock (an existing order without
-// one gets an empty row), written for a new header, rewritten, released.
-// Nothing while legal papers are not in use.
+// one gets an empty row, committed by itself), written for a new header,
+// rewritten, released. Nothing while legal papers are not in use.
 void poord_legal_read(poord_run& r);
 void poord_legal_write(poord_run& r, bool new_order);
 // Rewrites the header held (extension columns marked) and its legal-paper
 // row; a failure is a fatal order error.
 void poord_header_rewrite(poord_run& r);
+// Begins a transaction when none is open and reads the run's header again
+// with lock (a held one: the pop-up "in_use", then again) with its
+// legal-paper row. Another read failure is a fatal end ("syserr_op").
+void poord_header_hold(poord_run& r);
+// Commits what the order's open transaction wrote and holds the header
+// again at once (poord_header_hold): called before the clerk is asked, so
+// that no other clerk's writes wait for his answer. What it commits must
+// leave the stored order whole. A failed commit is a fatal end.
+void poord_commit_point(poord_run& r);

@@ -240,9 +240,10 @@ void poord_quit(poord_run& r) {
 }
 
 void poord_fatal(poord_run& r, const char* key, int status) {
-    fpopmsg(key, status);
-    // Nothing of the order's open transaction is kept.
+    // Nothing of the order's open transaction is kept: it is taken back
+    // before the clerk is told, so that the pop-up holds no write.
     while (dbi_intrans()) dbi_abortx();
+    fpopmsg(key, status);
     r.o.locked = false;
     DeleteSecTables();
     poord_tables_close(r);

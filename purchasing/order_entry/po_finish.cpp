@@ -125,6 +125,9 @@ poord_next poord_finish(poord_run& r) {
     poord_order& o = r.o;
     pohead_row& h = o.header;
     const std::string number = text_of(h.order_no, 10);
+    // What line entry left (the tax lines built again) is stored before
+    // the finish asks its questions.
+    poord_commit_point(r);
 
     // A committed order that lost all its lines.
     if (r.s.da0269 && r.s.commit_mode != 0 && h.committed[0] == 'Y' && !(r.s.da0585 && r.s.commit_mode == 6)) {

@@ -147,16 +147,16 @@ void fill_from_supplier(poord_run& r, char* supplier_row) {
     field_set(h.discount_code, field_text(supplier_row + SUPP_DISCOUNT, 5));
 }
 
-// POCHNGREQD: the lines take the header's new required date (all with
-// GLOBAL, those of the old date with MATCH) when the clerk agrees.
-void required_date_to_lines(poord_run& r, const std::string& old_date) {
+// POCHNGREQD: whether the lines take the header's new required date (all
+// with GLOBAL, those of the old date with MATCH) when the clerk agrees:
+// 'G' or 'M', or 0. They take it with the header's save.
+char required_date_to_lines(const poord_run& r) {
     const std::string mode = r.s.change_reqd;
-    if (mode != "GLOBAL" && mode != "MATCH") return;
+    if (mode != "GLOBAL" && mode != "MATCH") return 0;
     if (poplist_keys({fmsg(mode == "GLOBAL" ? "pochngreqd_global" : "pochngreqd_match"), fmsg("f1_ignore")},
                      {1, 9}) != 9)
-        return;
-    if (poord_lines_required_date(r.o.header, old_date.c_str(), mode == "GLOBAL" ? 'G' : 'M') < 0)
-        poord_fatal(r, "syserr_op", errcode);
+        return 0;
+    return mode == "GLOBAL" ? 'G' : 'M';
 }
 
 // The checks of F9 on the main header. 0 when they passed, else the field
@@ -231,7 +231,7 @@ int main_checks(poord_run& r, const std::vector<const char*>& fields, const std:
         fpopmsg("invalid_date", text_of(h.required_date, 8));
         return 2;
     }
-    if (r.o.amend && text_of(h.required_date, 10) != old_required) required_date_to_lines(r, old_required);
+    r.o.lines_date = r.o.amend && text_of(h.required_date, 10) != old_required ? required_date_to_lines(r) : 0;
     return 0;
 }
 
@@ -663,6 +663,14 @@ poord_next poord_header_save(poord_run& r) {
     // The legal-paper row goes with the header (a new one unless the order
     // was already there).
     poord_legal_write(r, !o.amend);
+    // The lines follow the header's new required date, and the order into
+    // its new currency, in the header's transaction.
+    if (o.amend && o.lines_date &&
+        poord_lines_required_date(o.header, text_of(o.before.required_date, 10).c_str(), o.lines_date) < 0)
+        poord_fatal(r, "syserr_op", errcode);
+    o.lines_date = 0;
+    if (o.amend && o.currency_changed && poord_lines_currency_change(o.header, o.old_rate) < 0)
+        poord_fatal(r, "syserr_op", errcode);
     if (r.s.da0269 && o.amend && o.header.committed[0] == 'Y' && switches.commitment_company_move &&
         text_of(o.header.pl_company, 8) != text_of(o.before.pl_company, 8) &&
         !switches.commitment_company_move(o.header, text_of(o.before.pl_company, 8).c_str()))
@@ -686,10 +694,6 @@ poord_next poord_header_save(poord_run& r) {
     o.amend = true;
     o.before = o.header;
     poord_status_show(r);
-    if (o.currency_changed && !was_new) {
-        // The lines follow the order into its new currency.
-        if (poord_lines_currency_change(o.header, o.old_rate) < 0) poord_fatal(r, "syserr_op", errcode);
-    }
     if (was_new || o.currency_changed) poord_count_lines(r);
     o.currency_changed = false;
     return poord_next::lines;
