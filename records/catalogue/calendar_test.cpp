@@ -12,6 +12,7 @@
 #include "platform/db/dbi.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/catalogue_test_support.h"
+#include "records/services/record_services.h"
 #include "records/testing/temp_company.h"
 
 namespace {
@@ -130,18 +131,24 @@ TEST_F(Calendar, StartsEndsLastAndNextPeriods) {
 
 TEST_F(Calendar, DatesOfAModulesCurrentPeriod) {
     // With INTPHASE 4 the runtime's own answer (a period is a month); the
-    // switch is worked out once, so before this process asks it.
+    // switch is worked out once, so it is forgotten before and after, as at
+    // a program's start.
     test_put_key("OPPERIOD", "12");
     test_put_key("OPYEAR", "23");
-    EXPECT_EQ(test_in_child([] {
-                  setenv("INTPHASE", "4", 1);
-                  dbi_close(-1, 0);
-                  char period[3] = "", start[9] = "", end[9] = "";
-                  long start_day = 0, end_day = 0;
-                  cal_getper(-1, "OP", period, start, end, &start_day, &end_day);
-                  return std::string(start) == "01/12/23" && std::string(end) == "31/12/23" ? 0 : 1;
-              }),
-              0);
+    {
+        const char* before = std::getenv("INTPHASE");
+        const std::string kept = before ? before : "";
+        setenv("INTPHASE", "4", 1);
+        intphase_forget_kept();
+        char period[3] = "", start[9] = "", end[9] = "";
+        long start_day = 0, end_day = 0;
+        cal_getper(-1, "OP", period, start, end, &start_day, &end_day);
+        EXPECT_STREQ(start, "01/12/23");
+        EXPECT_STREQ(end, "31/12/23");
+        if (before) setenv("INTPHASE", kept.c_str(), 1);
+        else unsetenv("INTPHASE");
+        intphase_forget_kept();
+    }
 
     test_put_key("OPYEAR", nullptr);
     test_put_key("SLYEAR", "23");  // the order module falls back on the sales ledger's year

@@ -18,7 +18,9 @@
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
 #include "records/catalogue/catalogue_test_support.h"
+#include "records/testing/process_start.h"
 #include "records/testing/temp_company.h"
+#include "records/testing/without_clerk.h"
 
 namespace {
 
@@ -240,12 +242,10 @@ TEST_F(SequenceKeys, NominalGroupNumbers) {
     // Through the deferred-update numbering when that project is installed.
     const std::string projects = (company->root() / "t1" / "projects").string();
     std::ofstream(projects) << "DA0651\n";
-    EXPECT_EQ(test_in_child([] {
-                  dbi_close(-1, 0);
-                  return std::string(nl_group_next("sl")) == "0000000011" ? 0 : 1;
-              }),
-              0);
+    forget_process_kept();
+    EXPECT_STREQ(nl_group_next("sl"), "0000000011");
     std::filesystem::remove(projects);
+    forget_process_kept();
     EXPECT_EQ(test_key_value("NLGROUPNO"), "0000000011");
     test_put_key("NLGROUPNO", nullptr);
     test_put_key("SLNLPOST", nullptr);
@@ -262,17 +262,14 @@ TEST_F(SequenceKeys, RowHeldByAnotherProcess) {
     const size_t before = std::filesystem::exists(log) ? std::filesystem::file_size(log) : 0;
     int taken = -1;
     ASSERT_TRUE(test_with_row_locked(nullptr, "sysdir.m", "TSTSEQ", [&] {
-        taken = test_in_child([] {
-            dbi_close(-1, 0);
-            char buffer[32] = "previous";
-            int ok = 0;
-            ok += seqkey_next("TSTSEQ", buffer, 6) == 0 && buffer[0] == '\0';
-            ok += seqkey_next_fmt("TSTSEQ", "TSTFMT", buffer, 6) == 0 && buffer[0] == '\0';
-            ok += seqkey_next_fmt_tx("TSTSEQ", "TSTFMT", buffer, 6) == 0 && buffer[0] == '\0';
-            char out[7] = "xxxxxx";
-            ok += seqkey_next_value("TSTSEQ", out, 6) == 0 && out[0] == '\0';
-            return ok;
-        });
+        const without_clerk nobody;
+        char buffer[32] = "previous";
+        taken = 0;
+        taken += seqkey_next("TSTSEQ", buffer, 6) == 0 && buffer[0] == '\0';
+        taken += seqkey_next_fmt("TSTSEQ", "TSTFMT", buffer, 6) == 0 && buffer[0] == '\0';
+        taken += seqkey_next_fmt_tx("TSTSEQ", "TSTFMT", buffer, 6) == 0 && buffer[0] == '\0';
+        char out[7] = "xxxxxx";
+        taken += seqkey_next_value("TSTSEQ", out, 6) == 0 && out[0] == '\0';
     }));
     EXPECT_EQ(taken, 4);
     EXPECT_EQ(test_key_value("TSTSEQ"), "000005");

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/db/company_forgets.h"
 #include "records/catalogue/system_keys.h"
 
 namespace {
@@ -63,7 +64,18 @@ int mask_increment(const char* mask, const char* markers, char* code) {
     return -1;
 }
 
+namespace {
+
+// The answer for the company open: 1 until it is read (-1 converted, 0 not).
+int kept_converted = 1;
+
+// Whether the trail is converted is the company's: one opened anew is asked.
+[[maybe_unused]] const bool converted_forgotten_on_open =
+    (db_on_company_open("stock audit form", [] { kept_converted = 1; }), true);
+
+}  // namespace
+
 int st_audit_converted() {
-    static const int converted = std::strcmp(syskey_get("STAUDITNT", "10"), "CONVERTED") == 0 ? -1 : 0;
-    return converted;
+    if (kept_converted > 0) kept_converted = std::strcmp(syskey_get("STAUDITNT", "10"), "CONVERTED") == 0 ? -1 : 0;
+    return kept_converted;
 }

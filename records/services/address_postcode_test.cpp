@@ -37,7 +37,7 @@ protected:
     std::string line4_after(const char* mode, const char* module, const std::string& line4,
                             const std::string& postcode) {
         set_key("c1", "POSTCODE", mode);
-        const child_run run = in_child([=] {
+        const child_run run = in_process([=] {
             open_company("c1");
             std::vector<char> record = address(line4, postcode);
             std::memset(&syrec, 0, sizeof syrec);

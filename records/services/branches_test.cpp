@@ -57,7 +57,7 @@ TEST_F(Branches, WarehousesByUser) {
         {"nobody", "01", 0},
     };
     for (const auto& c : cases) {
-        const child_run run = in_child([&] {
+        const child_run run = in_process([&] {
             setenv("VESTRA_USER", c.user, 1);
             open_company("c1");
             note("allowed", branch_wh_allowed(c.wh));
@@ -69,7 +69,7 @@ TEST_F(Branches, WarehousesByUser) {
 }
 
 TEST_F(Branches, BranchTextModesAndSwitch) {
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         setenv("VESTRA_USER", "north", 1);
         open_company("c1");
         note("b01", branch_of_wh("01"));
@@ -111,7 +111,7 @@ TEST_F(Branches, BranchTextModesAndSwitch) {
 }
 
 TEST_F(Branches, UserWithoutBranchesIsSentOut) {
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             setenv("VESTRA_USER", "nobody", 1);
             open_company("c1");
@@ -133,7 +133,7 @@ TEST_F(Branches, DocumentsSkipChargeAndServiceLines) {
              {order_line("A1", "0001", 'P', "01"), order_line("A1", "0002", 'C', "03"),
               order_line("A2", "0001", 'P', "01"), order_line("A2", "0002", 'P', "03"),
               order_line("A3", "0001", 'S', "03")});
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         setenv("VESTRA_USER", "north", 1);
         open_company("c1");
         errcode = -77;
@@ -167,7 +167,7 @@ TEST_F(Branches, StockSupplyWarehouses) {
     key(sup, "P3");
     std::memcpy(sup.data() + 58, "03", 2);
     put_rows("c1", "st/stock.m", {ok, alt, sup});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             setenv("VESTRA_USER", "north", 1);
             open_company("c1");

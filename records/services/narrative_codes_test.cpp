@@ -68,7 +68,7 @@ protected:
 };
 
 TEST_F(NarrativeCodes, TypeCheckAndTypeValidity) {
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             note("check_001", narr_type_check("001", 1));
@@ -110,7 +110,7 @@ TEST_F(NarrativeCodes, CodeCheckFollowsTheTypesValidationFlag) {
         {"052", "Q", 1, 0, 0, "POPUP miss_nacode (\"052\""},
     };
     for (const check& c : checks) {
-        const child_run run = in_child(
+        const child_run run = in_process(
             [c] {
                 open_company("c1");
                 note("answer", narr_code_check(c.type, c.code, c.popup, c.blank_allowed));
@@ -127,7 +127,7 @@ TEST_F(NarrativeCodes, CodeCheckFollowsTheTypesValidationFlag) {
 }
 
 TEST_F(NarrativeCodes, CodeReadAnswersARepeatedRequestWithoutReading) {
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         narr_code_row row{};
         char* out = reinterpret_cast<char*>(&row);
@@ -156,7 +156,7 @@ TEST_F(NarrativeCodes, CodeReadAnswersARepeatedRequestWithoutReading) {
 }
 
 TEST_F(NarrativeCodes, DescriptionsStayValidPerTypeSideBySide) {
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         const char* english = narr_code_desc("001", "EN");
         const char* box = narr_code_desc("019", "BOX");
@@ -174,7 +174,7 @@ TEST_F(NarrativeCodes, DescriptionsStayValidPerTypeSideBySide) {
 }
 
 TEST_F(NarrativeCodes, FormatsAndNamesAreKeptUntilReset) {
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         note("code_001", narr_code_fmt("001"));
         note("desc_001", narr_desc_fmt("001"));
@@ -203,7 +203,7 @@ TEST_F(NarrativeCodes, FormatsAndNamesAreKeptUntilReset) {
 }
 
 TEST_F(NarrativeCodes, ResetEmptiesEveryCacheAndTheLastRequest) {
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         narr_code_fmt("061");
         narr_code_desc("001", "EN");
@@ -218,7 +218,7 @@ TEST_F(NarrativeCodes, ResetEmptiesEveryCacheAndTheLastRequest) {
 }
 
 TEST_F(NarrativeCodes, CodeBrowseOfAType) {
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             char code[11] = "FR";
@@ -246,7 +246,7 @@ TEST_F(NarrativeCodes, CodeBrowseOfAType) {
 }
 
 TEST_F(NarrativeCodes, PickListOfNoTypeShowsEveryCodeWithItsType) {
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             char buffer[75] = {};
@@ -271,7 +271,7 @@ TEST_F(NarrativeCodes, PickListOfNoTypeShowsEveryCodeWithItsType) {
 TEST_F(NarrativeCodes, PickListWithoutAWorkTableSaysSo) {
     // No table can be made in the kernel's process folder.
     set_key("c1", "WORKDD", "/proc/vestra-none/");
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             char buffer[75] = "001EN";
@@ -287,7 +287,7 @@ TEST_F(NarrativeCodes, PickListWithoutAWorkTableSaysSo) {
 }
 
 TEST_F(NarrativeCodes, TypeBrowseShowsTheTypesWithTheirNames) {
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             narr_type_row row{};
@@ -304,7 +304,7 @@ TEST_F(NarrativeCodes, TypeBrowseShowsTheTypesWithTheirNames) {
 TEST_F(NarrativeCodes, CodesOfATypeMayHaveAnApplicationOfTheirOwn) {
     const char* form = "form main_narr\n  field code  S10  1 1\nend\n";
     use_test_home({{"forms/ce/narr_codes_019.frm", form}, {"forms/ce/narr_codes.frm", form}});
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         for (const char* type : {"019", "001", "", "1 "}) {
             narr_codes_setapp(type);
             note(std::string("type_") + type, c_appid);

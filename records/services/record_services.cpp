@@ -55,14 +55,20 @@ int read_locked_waiting(int handle, char* key, void* row, int length, const char
 
 void onclose_register(int flag, void (*handler)()) { onclose_handler_register(flag, handler); }
 
+namespace {
+// The INTPHASE answer of the process: -1 until it is worked out.
+int intphase_answer = -1;
+}  // namespace
+
 bool intphase_check() {
-    static int answer = -1;
-    if (answer < 0) {
-        answer = 1;
-        if (env_set("INTPHASE")) answer = std::atoi(env_text("INTPHASE").c_str()) == 4 ? 0 : 1;
+    if (intphase_answer < 0) {
+        intphase_answer = 1;
+        if (env_set("INTPHASE")) intphase_answer = std::atoi(env_text("INTPHASE").c_str()) == 4 ? 0 : 1;
     }
-    return answer != 0;
+    return intphase_answer != 0;
 }
+
+void intphase_forget_kept() { intphase_answer = -1; }
 
 void nl_txn_hook(int operation) {
     static bool begun = false;

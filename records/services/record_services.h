@@ -24,6 +24,9 @@ void onclose_register(int flag, void (*handler)());
 // The INTPHASE switch, worked out once: true unless the variable is set
 // to a number (its leading digits) of 4.
 bool intphase_check();
+// Forgets the answer worked out, as at a program's start. A program never
+// calls it: the answer is the process's for its life.
+void intphase_forget_kept();
 
 // The unit-of-work hooks of the nominal code: 1 runs the begin hook unless
 // it ran without an end since, 2 runs the end hook once after a begin.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -79,8 +80,10 @@ TEST_F(RecordServices, IntphaseSwitch) {
         const char* value;  // null: unset
         bool answer;
     } cases[] = {{nullptr, true}, {"4", false}, {"04", false}, {"5", true}, {"4x", false}, {"", true}, {"x4", true}};
+    const char* before = std::getenv("INTPHASE");
+    const std::optional<std::string> kept = before ? std::optional<std::string>(before) : std::nullopt;
     for (const auto& c : cases) {
-        const child_run run = in_child([&] {
+        const child_run run = in_process([&] {
             if (c.value) setenv("INTPHASE", c.value, 1);
             else unsetenv("INTPHASE");
             note("first", intphase_check() ? 1 : 0);
@@ -90,6 +93,9 @@ TEST_F(RecordServices, IntphaseSwitch) {
         EXPECT_EQ(child_value(run.out, "first"), c.answer ? "1" : "0") << (c.value ? c.value : "unset");
         EXPECT_EQ(child_value(run.out, "later"), c.answer ? "1" : "0");
     }
+    if (kept) setenv("INTPHASE", kept->c_str(), 1);
+    else unsetenv("INTPHASE");
+    intphase_forget_kept();
 }
 
 int calls = 0;
@@ -115,7 +121,7 @@ TEST_F(RecordServices, OnCloseHandlers) {
 }
 
 TEST_F(RecordServices, DatesAndUnitOfWorkFlag) {
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         note("ddmmyy", date_yymmdd_to_ddmmyy("240315"));
         note("yymmdd", date_ddmmyy_to_yymmdd("15/03/24"));
@@ -140,7 +146,7 @@ void fill_results(int* value, const void* argument) {
 }
 
 TEST_F(RecordServices, ResultsPopup) {
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             setapp("zz", "results_test", 0);
@@ -157,7 +163,7 @@ TEST_F(RecordServices, ResultsPopup) {
 }
 
 TEST_F(RecordServices, ProductInformation) {
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         char t1[21] = "x", t2[21] = "x", t3[41] = "x";
         note("found", op_cust_prod_info("P100", "C1", t1, t2, t3));
@@ -192,7 +198,7 @@ TEST_F(RecordServices, CustomerProductHeldElsewhere) {
     std::snprintf(key, sizeof key, "%-20.20s%-8.8s", "P100", "C1");
     child_run run;
     ASSERT_TRUE(test_with_row_locked("c1", "op/opcustin.m", key, [&] {
-        run = in_child([] {
+        run = in_process([] {
             unsetenv("VESTRA_SCRIPT");  // nobody to answer
             open_company("c1");
             char t1[21] = "x", t2[21] = "x", t3[41] = "x";

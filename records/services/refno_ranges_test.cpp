@@ -103,7 +103,7 @@ protected:
     // next|last of the row from `from`, audit rows and whether the log got
     // a line.
     child_run allocate(const char* code, const char* date, const char* from, const std::string& script = "") {
-        return in_child(
+        return in_process(
             [=] {
                 open_company("c1");
                 const std::string log_before = read_log();
@@ -236,7 +236,7 @@ TEST_F(RefnoRanges, CountCheck) {
         const char* answer;
     } cases[] = {{3, "1"}, {5, "1"}, {6, "0"}};
     for (const auto& c : cases) {
-        const child_run run = in_child(
+        const child_run run = in_process(
             [&] {
                 open_company("c1");
                 note("answer", refno_check_count("INV", "R1", "10/01/26", c.count));

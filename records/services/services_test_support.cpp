@@ -54,7 +54,8 @@ std::string read_file(const std::filesystem::path& p) {
 void ServicesTest::SetUp() {
     root_ = temp_folder_make("vestra-svc");
     kept_environment_.clear();
-    for (const char* name : {"VESTRA_HOME", "VESTRA_ROOT", "VESTRA_COMPANY", "SLEEP", "VESTRA_SCRIPT", "VESTRA_TRANSCRIPT"}) {
+    for (const char* name :
+         {"VESTRA_HOME", "VESTRA_ROOT", "VESTRA_COMPANY", "VESTRA_USER", "SLEEP", "VESTRA_SCRIPT", "VESTRA_TRANSCRIPT"}) {
         const char* value = std::getenv(name);
         kept_environment_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
     }
@@ -228,6 +229,10 @@ ServicesTest::child_run ServicesTest::in_child(const std::function<void()>& body
     if (pid == 0) {
         close(fds[0]);
         child_fd = fds[1];
+        // The parent may have run bodies in process before: the child
+        // starts as a program starts all the same.
+        forget_process_kept();
+        screen_state_forget();
         // Kept for the child's life: the listeners of a forked test program
         // are its own, and the child ends by _exit.
         auto* failures = new failures_to_parent;
@@ -275,16 +280,21 @@ ServicesTest::child_run ServicesTest::in_process(const std::function<void()>& bo
     }
     child_run run;
     const bool failed_before = ::testing::Test::HasFailure();
+    const int testing_before = _testing;
     dbi_shutdown();
     forget_process_kept();
     screen_state_forget();
     screen_configure(script_path.string(), transcript_path.string());
+    // As in a child, the process is under the script only once its screen
+    // starts: a body that never shows anything runs without a user.
+    _testing = testing_before;
     set_runlog_sink(runlog_to_parent);
     noted_here = &run.out;
     body();
     noted_here = nullptr;
     set_runlog_sink(nullptr);
     screen_configure_forget();
+    _testing = testing_before;
     dbi_shutdown();
     run.status = ::testing::Test::HasFailure() && !failed_before ? 1 : 0;
     run.transcript = read_file(transcript_path);

@@ -4,10 +4,9 @@
 //
 // The feature switches and the narrative-code caches keep their answers
 // for the life of the process, as in a program run. A run of a test's
-// calls starts with them as a program starts, whatever ran before: in this
-// process with them forgotten (in_process), or in a child forked from a
-// parent that never calls them (in_child) where the body needs a process
-// of its own.
+// calls starts with them as a program starts, whatever ran before: with
+// them forgotten, in this process (in_process) or in a child (in_child)
+// where the body needs a process of its own.
 #pragma once
 #include <gtest/gtest.h>
 

@@ -83,7 +83,7 @@ TEST_F(FeatureSwitches, EveryProjectSwitchAsksOrKeepsAsItsClassSays) {
     set_projects("evens", evens);
     set_projects("odds", odds);
 
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         for (const char* company : {"evens", "odds", "evens"}) {
             open_company(company);
             std::string answers;
@@ -112,7 +112,7 @@ TEST_F(FeatureSwitches, EveryProjectSwitchAsksOrKeepsAsItsClassSays) {
 TEST_F(FeatureSwitches, UsingProjectAsksTheNumberAfterTheLettersAndKeepsErrcode) {
     make_company("c1");
     set_projects("c1", {"DA0388", "DA0005"});
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         struct {
             const char* code;
@@ -163,7 +163,7 @@ TEST_F(FeatureSwitches, Da0619WithDa0514EndsTheProgramAtTheFirstCall) {
 TEST_F(FeatureSwitches, Da0514AloneLeavesDa0619OffAtEveryCall) {
     make_company("c1");
     set_projects("c1", {"DA0514"});
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         for (int i = 0; i < 3; ++i) note("call" + std::to_string(i), using_da0619());
     });
@@ -233,7 +233,7 @@ TEST_F(FeatureSwitches, Da0277AndDa0282ShowTheirConflictAtEveryCall) {
     for (const scenario& s : scenarios) {
         set_projects("c1", s.projects);
         int (*ask)() = s.ask;
-        const child_run run = in_child(
+        const child_run run = in_process(
             [ask] {
                 open_company("c1");
                 note("first", ask());
@@ -258,7 +258,7 @@ TEST_F(FeatureSwitches, Da0460IsOffWhileDa0417IsOnWithoutKeepingThatOff) {
     make_company("wo417");
     set_projects("with417", {"DA0417", "DA0460", "DA0525"});
     set_projects("wo417", {"DA0460", "DA0525"});
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("with417");
         note("with", using_da0460());
         note("with_0525", using_da0460_da0525());
@@ -275,7 +275,9 @@ TEST_F(FeatureSwitches, Da0331IsOffInTheVoteLedgerWithoutAskingAndKeepsAnOff) {
     make_company("off");
     set_projects("on", {"DA0331"});
     set_projects("off", {});
-    const child_run run = in_child([] {
+    char module_before[sizeof _module];
+    std::memcpy(module_before, _module, sizeof _module);
+    const child_run run = in_process([] {
         open_company("on");
         std::strcpy(_module, "vl");
         note("vl", using_da0331_vl());
@@ -286,6 +288,7 @@ TEST_F(FeatureSwitches, Da0331IsOffInTheVoteLedgerWithoutAskingAndKeepsAnOff) {
         open_company("on");
         note("op_on_again", using_da0331_vl());  // the off is kept
     });
+    std::memcpy(_module, module_before, sizeof _module);
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(run.out, "vl=0\nop=1\nop_off=0\nop_on_again=0\n");
 }
@@ -303,7 +306,7 @@ TEST_F(FeatureSwitches, CombinedSwitchesStartingAtOneKeepAnOffButAskAgainAfterAn
         set_key(company, "WSPRPOST", "YES");
         set_key(company, "WSRLPOST", "YES");
     }
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         int (*switches[])() = {using_pr_da0550, using_bm_prpost, using_ws_prpost, using_ws_rlpost,
                                using_pr_da0554, using_pr_da0558, using_da0651,    using_da0459,
                                using_da0417_da0477};
@@ -323,7 +326,7 @@ TEST_F(FeatureSwitches, FirstAnswerOfAnyDa0262Da0526Da0615IsKept) {
     make_company("off");
     set_projects("on", {"DA0615"});
     set_projects("off", {});
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("on");
         note("first", using_any_da0262_da0526_da0615());
         open_company("off");
@@ -366,7 +369,7 @@ TEST_F(FeatureSwitches, CombinedSwitchesOfSeveralProjects) {
     for (const scenario& s : scenarios) {
         set_projects("c1", s.projects);
         int (*ask)() = s.ask;
-        const child_run run = in_child([ask] {
+        const child_run run = in_process([ask] {
             open_company("c1");
             note("answer", ask() != 0);
         });
@@ -392,13 +395,13 @@ TEST_F(FeatureSwitches, PoBudgetNeedsDa0246AndBudgetKeys) {
         make_company(company);
         set_projects(company, {"DA0246"});
         for (const auto& [name, value] : s.keys) set_key(company, name, value);
-        const child_run run = in_child([company] {
+        const child_run run = in_process([company] {
             open_company(company);
             note("answer", using_da0246_po_budget());
         });
         EXPECT_EQ(child_value(run.out, "answer"), std::to_string(s.answer)) << company;
     }
-    const child_run none = in_child([] {
+    const child_run none = in_process([] {
         open_company("c1");
         note("answer", using_da0246_po_budget());
     });
@@ -417,7 +420,7 @@ TEST_F(FeatureSwitches, KeySwitchesAnswerFromTheirKeysAndKeepErrcode) {
     set_key("c1", "ISUK2001", "YES");
     set_key("c1", "IE_INSTAL", "YES");
     set_projects("c1", {"DA0582", "DA0512"});
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         struct {
             const char* name;
@@ -450,7 +453,7 @@ TEST_F(FeatureSwitches, LegalPaperDocumentIsReadOncePerRun) {
     make_company("c1");
     for (const scenario& s : scenarios) {
         set_key("c1", "LEGALPAPER", s.value);
-        const child_run run = in_child([this] {
+        const child_run run = in_process([this] {
             open_company("c1");
             note("first", using_legal_paper_doc());
             note("row", std::string(syrec.key) + "/" + syrec.value);
@@ -476,7 +479,7 @@ TEST_F(FeatureSwitches, ChequeLayoutIsReadOnceAndLeavesItsRowInTheSharedRecord) 
     make_company("c1");
     for (const scenario& s : scenarios) {
         set_key("c1", "CHEQLAYOUT", s.value);
-        const child_run run = in_child([this] {
+        const child_run run = in_process([this] {
             open_company("c1");
             std::memset(&syrec, 0, sizeof syrec);
             errcode = -55;
@@ -512,7 +515,7 @@ TEST_F(FeatureSwitches, NarrativeType079NeedsTheTypeAndOneOfItsCodes) {
     put_rows("coded", "ce/cenacode.m", {code_row("079", "A1", "First")});
     put_rows("other", "ce/cenatype.m", {type_row("079", ' '), type_row("080", ' ')});
     put_rows("other", "ce/cenacode.m", {code_row("080", "A1", "Of another type")});
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         for (const char* company : {"none", "empty", "coded", "other"}) {
             open_company(company);
             note(company, using_narrative_type_079());
@@ -527,7 +530,7 @@ TEST_F(FeatureSwitches, AliasesForwardAndTheBlockIsZeroed) {
     make_company("c1");
     set_projects("c1", {"DA0388", "DA0675", "DA0512", "DA0526", "DA0534", "DA0551", "DA0848"});
     set_key("c1", "PR_INSTAL", "YES");
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         std::string answers;
         for (auto ask : {using_da0388_alias, using_da0675_alias, using_da0512_alias, using_da0526_alias,

@@ -31,6 +31,7 @@
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
+#include "platform/db/company_forgets.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen.h"
 #include "records/access/extension_engine.h"
@@ -119,15 +120,24 @@ void clear_codes(opdet_row& line) {
     line.nominal_code4[sizeof line.nominal_code4 - 1] = '\0';
 }
 
-// The posting settings of the run, loaded once.
+// The posting settings of the run, loaded once for the company open.
 struct code_settings {
     bool loaded = false;
     nljc_settings settings{};
     nljc_handles handles;
 };
 
-code_settings& run_code_settings(order_entry_context& context) {
+code_settings& kept_code_settings() {
     static code_settings s;
+    return s;
+}
+
+// The settings and handles are the company's: one opened anew loads its own.
+[[maybe_unused]] const bool code_settings_forgotten_on_open =
+    (db_on_company_open("line code settings", [] { kept_code_settings() = code_settings{}; }), true);
+
+code_settings& run_code_settings(order_entry_context& context) {
+    code_settings& s = kept_code_settings();
     if (!s.loaded) {
         const int sysdir = context.handles && context.handles->sysdir ? *context.handles->sysdir : -1;
         nljc_load_settings(&s.settings, sysdir, &s.handles, context.order_directory ? context.order_directory : "");

@@ -10,6 +10,7 @@
 #include "common/orders/order_stock/line_work.h"
 #include "common/orders/order_values/order_values.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/screens/testing/order_line_test_support.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_settings/stock_settings.h"
@@ -21,6 +22,7 @@
 #include "platform/screen/forms.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/testing/second_company.h"
 #include "sales/line_entry/line_step.h"
 #include "sales/testing/shirt_line_test_support.h"
 #include "tables/common_browses.h"
@@ -103,7 +105,7 @@ TEST_F(LineChecks, FixedPriceRule) {
     };
     for (const auto& c : cases) {
         set_key("OPFIXPRICE", +(c.value));
-        EXPECT_EQ(in_child([&] {
+        EXPECT_EQ(in_process([&] {
                       for (int i = 0; i < 6; ++i)
                           EXPECT_EQ(opdet_fixed_price(modes[i]), c.may_type[i])
                               << (c.value ? c.value : "no key") << " mode " << modes[i];
@@ -121,7 +123,7 @@ TEST_F(LineChecks, WorksOrderFlag) {
         bool refused;
     } cases[] = {{"X", true}, {" ", true}, {"y", false}, {"N", false}, {"c", false}};
     for (const auto& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 setapp("op", "order_entry", 1);
                 check_pass p(ORDER);
@@ -152,7 +154,7 @@ TEST_F(LineChecks, ValueLineMayNotUpdateStock) {
                  {"EA", "y", nullptr},
                  {"EA", "x", "update_stock_err"}};
     for (const auto& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 see_projects();
                 setapp("op", "order_entry", 1);
@@ -197,7 +199,7 @@ TEST_F(LineChecks, DuplicateProductOnTheOrder) {
     };
     for (const auto& c : cases) {
         set_key("EPPRODDUP", c.key);
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 EXPECT_EQ(opdet_duplicate_product(c.warehouse, c.product, "A100", c.current, 1), c.answer)
                     << c.product << " " << (c.current ? c.current : "-");
@@ -220,7 +222,7 @@ TEST_F(LineChecks, DirectInvoiceLineRequired) {
     for (const auto& c : cases) {
         store_lines({stored_line("A100", 1, "W1", "SHIRT"), stored_line("A100", 2, c.warehouse, "CHARGE"),
                      stored_line("A101", 1, "di", "CHARGE")});
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 const int handle = dbi_open("op/opdet.m", 0, 0, 0);
                 ASSERT_GE(handle, 0);
@@ -257,7 +259,7 @@ TEST_F(LineChecks, BundleProducts) {
                  {"SHIRT", "P   1", false, 32, 'P'},
                  {"KIT", "", true, -1, 'P'}};
     for (const auto& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 check_pass p(ORDER);
                 field_set(p.work.line.product, c.product);
@@ -292,7 +294,7 @@ TEST_F(LineChecks, LineCodesStepClearsCodesOfNewOrChangedLines) {
     set_key("NL_INSTAL", "NO");
     set_key("OPNLACCESS", "YES");
     for (const auto& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 setapp("op", "order_entry", 1);
                 check_pass p(ORDER);
@@ -323,7 +325,7 @@ TEST_F(LineChecks, LineCodesStepWithoutNominalAccessShowsNoScreen) {
     const std::string ledger = key_value("NL_INSTAL");
     set_key("OPNLACCESS", "NO");
     set_key("NL_INSTAL", "NO");
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             setapp("op", "order_entry", 1);
             check_pass p(ORDER);
@@ -332,6 +334,40 @@ TEST_F(LineChecks, LineCodesStepWithoutNominalAccessShowsNoScreen) {
         "");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(r.transcript.find("FORM nl_code_form"), std::string::npos) << r.transcript;
+    set_key("OPNLACCESS", access == "<missing>" ? nullptr : access.c_str());
+    set_key("NL_INSTAL", ledger == "<missing>" ? nullptr : ledger.c_str());
+}
+
+// Whether the clerk has nominal access is the company's: after a line of a
+// company whose clerks have it, a line of another company opened in the
+// same process gets no screen when its clerks have none, and the other way
+// round.
+TEST_F(LineChecks, LineCodesStepFollowsTheCompanyOpen) {
+    open_second_company("t2");
+    set_key("NL_INSTAL", "NO");
+    set_key("OPNLACCESS", "NO");
+    ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
+    const std::string access = key_value("OPNLACCESS");
+    const std::string ledger = key_value("NL_INSTAL");
+    set_key("OPNLACCESS", "YES");
+    set_key("NL_INSTAL", "NO");
+    for (const char* first : {"t1", "t2"}) {
+        SCOPED_TRACE(first);
+        const bool t1_first = std::string(first) == "t1";
+        const child_result r = in_process(
+            [&] {
+                setapp("op", "order_entry", 1);
+                for (const char* company : {first, t1_first ? "t2" : "t1"}) {
+                    ASSERT_EQ(db_company_open(company), 0) << dbi_errmsg();
+                    check_pass p(ORDER);
+                    const bool access_here = std::string(company) == "t1";
+                    EXPECT_EQ(opdet_nominal_codes(p.context, p.work, p.product), access_here ? STEP_BACK_2 : 1)
+                        << company;
+                }
+            },
+            "F1\nF1\n");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+    }
     set_key("OPNLACCESS", access == "<missing>" ? nullptr : access.c_str());
     set_key("NL_INSTAL", ledger == "<missing>" ? nullptr : ledger.c_str());
 }
@@ -350,7 +386,7 @@ TEST_F(LineChecks, CostAmendment) {
                  {"NO", "", 1, 4, 0, false}};
     for (const auto& c : cases) {
         set_key("OPAMENDCST", c.key);
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 setapp("op", "order_entry", 1);
                 check_pass p(ORDER);
@@ -385,7 +421,7 @@ TEST_F(LineChecks, SitesDiffer) {
         int answer;
     } cases[] = {{0, "S2", -1}, {1, "", -1}, {1, "S1", -1}, {1, "S2", 0}};
     for (const auto& c : cases) {
-        const child_result r = in_child([&] { EXPECT_EQ(opdet_sites_differ(c.check, c.site, "W1", 1), c.answer); },
+        const child_result r = in_process([&] { EXPECT_EQ(opdet_sites_differ(c.check, c.site, "W1", 1), c.answer); },
                                         c.answer == 0 ? "ENTER\n" : "");
         EXPECT_EQ(r.status, 0) << r.transcript;
         EXPECT_EQ(r.transcript.find("POPUP sites_differ (\"S2\", \"S1\")") != std::string::npos, c.answer == 0)
@@ -415,7 +451,7 @@ TEST_F(LineChecks, OutstandingOrdersOfTheCustomer) {
     opdet_row a500 = stored_line("A500", 1, "W1", "HAT");
     store_lines({stored_line("A100", 1, "W1", "O'SHIRT"), a200, stored_line("A300", 1, "W1", "O'SHIRT"),
                  stored_line("A400", 1, "W1", "O'SHIRT"), a500});
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             check_pass p(ORDER);
             field_pad(p.header.customer, sizeof p.header.customer - 1, "CUST");
@@ -440,7 +476,7 @@ TEST_F(LineChecks, ShipFromDefault) {
     } cases[] = {{"SHIPTO", "SHIPPED", 's'}, {nullptr, "ACCEPT", 'a'}};
     for (const auto& c : cases) {
         set_key("OPSERVDEF", c.key);
-        EXPECT_EQ(in_child([&] {
+        EXPECT_EQ(in_process([&] {
                       ophead_x header{};
                       field_set(header.ship_to, "SHIPPED");
                       field_set(header.order_acceptance, "ACCEPT");
@@ -472,7 +508,7 @@ TEST_F(LineChecks, ReversalOfOriginalOrderLines) {
         bool popup;
     } cases[] = {{false, -2, true}, {true, -2, false}};
     for (const auto& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 opdet_set_original_allocation(c.service ? original_double : nullptr);
                 original_answer = 0;
@@ -505,7 +541,7 @@ TEST_F(LineChecks, AllocationOnAmendmentOutsideOrderEntry) {
         {OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER, 0, 1},
     };
     for (const auto& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 opdet_set_original_allocation(original_double);
                 original_answer = 0;
@@ -544,14 +580,14 @@ TEST_F(LineChecks, StatusDescriptionAndVatType) {
         cevat_ext x{};
         field_set(row.vat_code, code);
         x.vat_type = code[0];
-        EXPECT_EQ(in_child([&] {
+        EXPECT_EQ(in_process([&] {
                       see_projects();
                       FXMarkColumns(3, -1);
                       EXPECT_TRUE(FileWritex(3, 1, -1, &row, &x, 0, sizeof row, sizeof x)) << code;
                   }).status,
                   0);
     }
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   see_projects();
                   char description[64] = {};
                   EXPECT_EQ(opdet_status_desc("ST1", description), -1);
@@ -582,7 +618,7 @@ TEST_F(LineChecks, DetailsPromptsByDocument) {
                  {ORDER, "n", LINE_KIND_SERVICE, true, false},
                  {CREDIT, "n", LINE_KIND_PRODUCT, false, false}};
     for (const auto& c : cases) {
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             setapp("op", "order_entry", 1);
             check_pass p(c.mode);
             p.context.back_orders = -1;

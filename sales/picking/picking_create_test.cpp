@@ -11,13 +11,16 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/orders/order_records/order_records.h"
+#include "common/orders/sales_orders/sales_orders.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/same_process.h"
 #include "common/screens/testing/stock_test_support.h"
@@ -45,7 +48,19 @@
 namespace {
 
 using common_test::clear_table;
-using common_test::in_process;
+// Runs body as common_test::in_process does. The customer table the
+// picking keeps open for the process is the one opened by its first run,
+// closed when that run's company is closed: it is opened again on the
+// company just opened, as a program's first run opens it.
+template <class... Rest>
+common_test::child_result in_process(const std::function<void()>& body, Rest&&... rest) {
+    return common_test::in_process(
+        [&] {
+            op_open_slcust(&oppick_customer_master(), 1, 0, -1);
+            body();
+        },
+        std::forward<Rest>(rest)...);
+}
 using common_test::put_row;
 using common_test::set_key;
 

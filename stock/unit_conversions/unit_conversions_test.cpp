@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -23,6 +24,7 @@
 #include "platform/print/print.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/popups.h"
+#include "records/testing/without_clerk.h"
 #include "stock/unit_conversions/uconv_session.h"
 #include "tables/stock.h"
 #include "tables/units.h"
@@ -31,7 +33,6 @@ namespace {
 
 TempCompanyEnvironment* const company = temp_company();
 
-using common_test::in_child;
 using common_test::in_process;
 using common_test::put_row;
 using common_test::slurp;
@@ -329,10 +330,11 @@ TEST_F(UnitConversions, DeletingAStockKeyWaitsForAHeldRow) {
     ASSERT_EQ(c, 'y');
     db_company_open("t1");
     const auto started = std::chrono::steady_clock::now();
-    const auto r = in_child([] {
-        unsetenv("SLEEP");
-        EXPECT_EQ(uconv_delete_product("01P1"), 0);
-    }, "");
+    const char* sleep_was = std::getenv("SLEEP");
+    const std::optional<std::string> kept = sleep_was ? std::optional<std::string>(sleep_was) : std::nullopt;
+    unsetenv("SLEEP");  // the run waits a second between tries
+    const auto r = in_process([] { EXPECT_EQ(uconv_delete_product("01P1"), 0); }, "");
+    if (kept) setenv("SLEEP", kept->c_str(), 1);
     const auto waited = std::chrono::steady_clock::now() - started;
     int status = 0;
     waitpid(holder, &status, 0);
@@ -348,9 +350,8 @@ TEST_F(UnitConversions, ARunWithoutAUserGivesUpOnARowThatStaysHeld) {
     put_pair("01P1", "KG", "EA", '/', 2, 0, 0);
     const std::string held = conv_key("01P1", "EA", "BOX");
     with_row_locked(CONV_TABLE, held.c_str(), [&] {
-        const auto r = in_child([] {
-            _testing = 0;
-            if (!std::freopen("/dev/null", "r", stdin)) _exit(3);
+        const auto r = in_process([] {
+            const without_clerk nobody;
             EXPECT_EQ(uconv_delete_product("01P1"), LOCKED);
             const std::string log = slurp(runlog_path());
             EXPECT_NE(log.find("01P1                  EA    BOX"), std::string::npos) << log;

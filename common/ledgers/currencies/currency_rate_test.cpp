@@ -60,11 +60,12 @@ protected:
                   rate("USD26GBPYR", "", "", 0.0), rate("USD25GBPYR", "", "", 1.7),
                   rate("USD24EURPE", "", "01", 9.9)});
     }
-    // One call in a child: result, rate, operator and formats.
+    // One call as a program's first: result, rate, operator and formats.
     std::string ask(const char* a, const char* year, const char* b, const char* type, const char* period,
                     const char* date) {
-        const child_run run = in_child([=] {
+        const child_run run = in_process([=] {
             open_company("c1");
+            curr_rate_now = current_rate_block{};
             curr_rate_now.rate = -5;
             const int r = currency_period_rate(a, year, b, type, period, date, "");
             char out[128];
@@ -109,7 +110,7 @@ TEST_F(CurrencyRate, SameCurrencyAndEmptyArguments) {
 
 TEST_F(CurrencyRate, FindNeverCyclesThroughOtherPairs) {
     // Only rows of other pairs before the key: the walk ends with -1.
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         char key[40];
         std::snprintf(key, sizeof key, "%-10.10s%-8.8s%-2.2s", "USD26ZZZPE", "", "04");

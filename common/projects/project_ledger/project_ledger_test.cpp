@@ -18,12 +18,14 @@
 #include "common/projects/project_ledger/project_ledger_rows.h"
 #include "common/projects/project_ledger/project_line_writers.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_posting/movement_projects.h"
 #include "platform/base/strings.h"
 #include "platform/print/runlog.h"
 #include "records/lists/project_bom_tree.h"
 #include "records/services/using.h"
 #include "records/testing/read_back.h"
+#include "records/testing/without_clerk.h"
 #include "tables/commitments.h"
 
 namespace {
@@ -134,22 +136,16 @@ std::string key_of(std::initializer_list<std::pair<const char*, int>> parts) {
     return k;
 }
 
-// A process without a clerk at a terminal, as a run started in the
-// background is.
-void no_clerk() {
-    _testing = 0;
-    if (!std::freopen("/dev/null", "r", stdin)) std::_Exit(3);
-}
-
-// Posts the file in a child process without a clerk (the run reads the
-// switches afresh, as a program does); the run's result.
-int post_in_child(const std::string& path) {
-    const child_result r = in_child([&] {
-        no_clerk();
-        using_forget_kept();
-        std::_Exit(pr_post_project(path.c_str()) == -1 ? 10 : 20);
-    });
-    return r.status == 10 ? -1 : r.status == 20 ? 0 : 99;
+// Posts the file as a run without a clerk, started as a program starts
+// (the switches read afresh); the run's result.
+int post_without_clerk(const std::string& path) {
+    int result = 99;
+    const child_result r = in_process([&] {
+        const without_clerk nobody;
+        result = pr_post_project(path.c_str());
+    }, "", "t1", false);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    return result;
 }
 
 class ProjectLedger : public ::testing::Test {
@@ -290,7 +286,7 @@ TEST_F(ProjectLedger, ALineGoesToItsProjectAndEveryProjectAboveIt) {
         field_set(line.unit, "HOURS");
         line.num_units = 2.5;
         write_file(path, {line});
-        ASSERT_EQ(post_in_child(path), -1) << read_log();
+        ASSERT_EQ(post_without_clerk(path), -1) << read_log();
         EXPECT_FALSE(std::filesystem::exists(path)) << "a posted file is removed";
         const auto trans = rows_of<prtr_row>("pr/prtr.m");
         ASSERT_EQ(trans.size(), 1u);
@@ -333,7 +329,7 @@ TEST_F(ProjectLedger, PeriodsTypesAndAmountsAddUp) {
     const std::string path = work_path("prs2.t");
     write_file(path, {a_line("P2", "LAB", 10.25, "2604"), a_line("P2", "LAB", 0.50, "2604"),
                       a_line("P1", "MAT-9", -3.00, "2604")});
-    ASSERT_EQ(post_in_child(path), -1) << read_log();
+    ASSERT_EQ(post_without_clerk(path), -1) << read_log();
     EXPECT_EQ(key_value("PRTRANPOST"), "NO");
     EXPECT_EQ(key_value("PRGLRECON"), "YES");
     EXPECT_EQ(rows_of<prtr_row>("pr/prtr.m").size(), 3u);
@@ -368,7 +364,7 @@ TEST_F(ProjectLedger, AFailingLinePostsNothingOfTheFileAndKeepsIt) {
     // Something posted before, which the failing runs must leave as it is.
     const std::string before = work_path("prs-before.t");
     write_file(before, {a_line("P3", "LAB-01", 7)});
-    ASSERT_EQ(post_in_child(before), -1) << read_log();
+    ASSERT_EQ(post_without_clerk(before), -1) << read_log();
     set_key("PRTRANPOST", "NO");
     set_key("PRGLRECON", "YES");
     for (const fail_case& c : cases) {
@@ -377,7 +373,7 @@ TEST_F(ProjectLedger, AFailingLinePostsNothingOfTheFileAndKeepsIt) {
         const std::string state = ledger_state();
         const std::string path = work_path("prs3.t");
         write_file(path, c.lines);
-        EXPECT_EQ(post_in_child(path), 0);
+        EXPECT_EQ(post_without_clerk(path), 0);
         EXPECT_EQ(ledger_state(), state) << "every project table as it was";
         EXPECT_TRUE(std::filesystem::exists(path)) << "the file is kept";
         const std::string log = read_log();
@@ -385,14 +381,14 @@ TEST_F(ProjectLedger, AFailingLinePostsNothingOfTheFileAndKeepsIt) {
         EXPECT_NE(log.find("The project posting file " + path + " was not posted"), std::string::npos) << log;
     }
     // A file that is not there posts nothing and says so.
-    EXPECT_EQ(post_in_child(work_path("no-such-file.t")), 0);
+    EXPECT_EQ(post_without_clerk(work_path("no-such-file.t")), 0);
     EXPECT_NE(read_log().find("cannot be read"), std::string::npos) << read_log();
 }
 
 TEST_F(ProjectLedger, AHeldSummaryIsWaitedForThenTheRunGivesUpWithItsKeyInTheLog) {
     const std::string seed = work_path("prs-seed.t");
     write_file(seed, {a_line("P1", "LAB", 1)});
-    ASSERT_EQ(post_in_child(seed), -1) << read_log();
+    ASSERT_EQ(post_without_clerk(seed), -1) << read_log();
     std::filesystem::remove(runlog_path());
     const std::string path = work_path("prs4.t");
     write_file(path, {a_line("P3", "LAB", 5), a_line("P2", "LAB", 6)});
@@ -410,14 +406,14 @@ TEST_F(ProjectLedger, AHeldSummaryIsWaitedForThenTheRunGivesUpWithItsKeyInTheLog
         EXPECT_EQ(ledger_state(), state);
         // A run without a clerk gives up by itself.
         std::filesystem::remove(runlog_path());
-        EXPECT_EQ(post_in_child(path), 0);
+        EXPECT_EQ(post_without_clerk(path), 0);
         EXPECT_EQ(ledger_state(), state);
     });
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_NE(read_log().find("The project summary " + key + " is in use by another user"), std::string::npos)
         << read_log();
     // Once the row is free the file posts.
-    EXPECT_EQ(post_in_child(path), -1) << read_log();
+    EXPECT_EQ(post_without_clerk(path), -1) << read_log();
     EXPECT_EQ(rows_of<prtr_row>("pr/prtr.m").size(), 3u);
 }
 
@@ -431,7 +427,7 @@ TEST_F(ProjectLedger, TwoRunsAtOnceTakeNumbersApartAndBothAddUp) {
     write_file(work_path("prs-a.t"), a);
     write_file(work_path("prs-b.t"), b);
     at_once(2, [&](int p) {
-        no_clerk();
+        const without_clerk nobody;
         using_forget_kept();
         return pr_post_project(work_path(p == 0 ? "prs-a.t" : "prs-b.t").c_str()) == -1 ? 0 : 1;
     });
@@ -452,7 +448,7 @@ TEST_F(ProjectLedger, ARunKilledMidwayLeavesNothingAndTheFileIsPostedOnceAfterwa
     // in the middle of its transaction when it is killed.
     const std::string seed = work_path("prs-seed.t");
     write_file(seed, {a_line("P1", "MAT", 0)});
-    ASSERT_EQ(post_in_child(seed), -1) << read_log();
+    ASSERT_EQ(post_without_clerk(seed), -1) << read_log();
     std::vector<pr_posting_line> lines;
     for (int i = 0; i < 20; ++i) lines.push_back(a_line("P3", "LAB-01", 1.00));
     lines.push_back(a_line("P1", "MAT", 1.00));
@@ -466,7 +462,7 @@ TEST_F(ProjectLedger, ARunKilledMidwayLeavesNothingAndTheFileIsPostedOnceAfterwa
         const pid_t pid = fork();
         if (pid == 0) {
             db_company_open("t1");
-            no_clerk();
+            const without_clerk nobody;
             using_forget_kept();
             pr_post_project(path.c_str());
             _exit(0);
@@ -481,7 +477,7 @@ TEST_F(ProjectLedger, ARunKilledMidwayLeavesNothingAndTheFileIsPostedOnceAfterwa
     setenv("SLEEP", "1", 1);
     EXPECT_EQ(ledger_state(), state) << "nothing of the killed run stays";
     EXPECT_TRUE(std::filesystem::exists(path));
-    EXPECT_EQ(post_in_child(path), -1) << read_log();
+    EXPECT_EQ(post_without_clerk(path), -1) << read_log();
     EXPECT_EQ(rows_of<prtr_row>("pr/prtr.m").size(), 22u);
     EXPECT_EQ(amounts<prsj_row>("pr/prsj.m", key_of({{"P3", 20}, {"202605", 6}})), (std::pair{20.0, 0.0}));
     EXPECT_EQ(amounts<prsj_row>("pr/prsj.m", held), (std::pair{1.0, 20.0}));
@@ -492,7 +488,7 @@ TEST_F(ProjectLedger, BillOfMaterialsPostingsNeedTheirLedgerKey) {
     const std::string path = work_path("prs6.t");
     write_file(path, {a_line("P3", "LAB", 5)});
     const std::string state = ledger_state();
-    EXPECT_EQ(post_in_child(path), 0);
+    EXPECT_EQ(post_without_clerk(path), 0);
     EXPECT_EQ(ledger_state(), state);
     EXPECT_NE(read_log().find("System key PBPOSTCB is blank"), std::string::npos) << read_log();
     EXPECT_TRUE(std::filesystem::exists(path));
@@ -501,7 +497,7 @@ TEST_F(ProjectLedger, BillOfMaterialsPostingsNeedTheirLedgerKey) {
     // happen leaves the link blank and says so at the end.
     set_key("PBPOSTCB", "YES");
     std::filesystem::remove(runlog_path());
-    EXPECT_EQ(post_in_child(path), -1) << read_log();
+    EXPECT_EQ(post_without_clerk(path), -1) << read_log();
     EXPECT_EQ(rows_of<prtr_row>("pr/prtr.m").size(), 1u);
     EXPECT_NE(read_log().find("Some project BOM actuals could not be posted"), std::string::npos) << read_log();
     EXPECT_EQ(link_ids(), std::vector<std::string>{""}) << "a project without a bill of materials books nothing";
@@ -516,7 +512,7 @@ TEST_F(ProjectLedger, BillOfMaterialsPostingsNeedTheirLedgerKey) {
     set_key("PBLASTLINK", "000000100");
     std::filesystem::remove(runlog_path());
     write_file(path, {a_line("P3", "LAB", 5), a_line("P3", "MAT", 6)});
-    EXPECT_EQ(post_in_child(path), -1) << read_log();
+    EXPECT_EQ(post_without_clerk(path), -1) << read_log();
     EXPECT_EQ(read_log().find("Some project BOM actuals could not be posted"), std::string::npos) << read_log();
     const std::vector<std::string> links = link_ids();
     ASSERT_EQ(links.size(), 2u);
@@ -537,10 +533,10 @@ TEST_F(ProjectLedger, NumbersOfAnUndoneRunAreNeverHandedOutTwice) {
         if (mode.deferred) projects({"DA0651"});
         const std::string path = work_path("prs7.t");
         write_file(path, {a_line("P3", "LAB", 1), a_line("P2", "LAB", 2), a_line("LATER", "LAB", 3)});
-        EXPECT_EQ(post_in_child(path), 0);
+        EXPECT_EQ(post_without_clerk(path), 0);
         EXPECT_TRUE(rows_of<prtr_row>("pr/prtr.m").empty());
         put_project("LATER", "P1");
-        EXPECT_EQ(post_in_child(path), -1) << read_log();
+        EXPECT_EQ(post_without_clerk(path), -1) << read_log();
         std::set<std::string> numbers;
         for (const prtr_row& t : rows_of<prtr_row>("pr/prtr.m"))
             numbers.insert(std::string(t.prtrkey_string).substr(56, 10));
@@ -555,8 +551,8 @@ TEST_F(ProjectLedger, ACallersTransactionTakesTheRunWithIt) {
     const std::string path = work_path("prs8.t");
     write_file(path, {a_line("P3", "LAB", 4)});
     // The caller undoes its transaction after the run: nothing stays.
-    const child_result undone = in_child([&] {
-        no_clerk();
+    const child_result undone = in_process([&] {
+        const without_clerk nobody;
         dbi_transaction txn;
         EXPECT_EQ(pr_post_project(path.c_str()), -1);
         txn.abort();
@@ -565,8 +561,8 @@ TEST_F(ProjectLedger, ACallersTransactionTakesTheRunWithIt) {
     EXPECT_TRUE(rows_of<prtr_row>("pr/prtr.m").empty());
     // A run that fails undoes the caller's transaction with it.
     write_file(path, {a_line("P3", "LAB", 4), a_line("NOSUCH", "LAB", 1)});
-    const child_result failed = in_child([&] {
-        no_clerk();
+    const child_result failed = in_process([&] {
+        const without_clerk nobody;
         dbi_transaction txn;
         set_key("PRGLRECON", "CALLER");
         EXPECT_EQ(pr_post_project(path.c_str()), 0);
@@ -580,11 +576,11 @@ TEST_F(ProjectLedger, ACallersTransactionTakesTheRunWithIt) {
 TEST_F(ProjectLedger, AHeldTransactionTableIsWaitedForThenTheFileIsKept) {
     const std::string path = work_path("prs9.t");
     write_file(path, {a_line("P3", "LAB", 4)});
-    with_table_held("pr/prtr.m", [&] { EXPECT_EQ(post_in_child(path), 0); });
+    with_table_held("pr/prtr.m", [&] { EXPECT_EQ(post_without_clerk(path), 0); });
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_NE(read_log().find("The project transactions are in use by another user"), std::string::npos)
         << read_log();
-    EXPECT_EQ(post_in_child(path), -1) << read_log();
+    EXPECT_EQ(post_without_clerk(path), -1) << read_log();
 }
 
 }  // namespace

@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/dates.h"
 #include "platform/base/strings.h"
 #include "platform/print/runlog.h"
 #include "records/services/using.h"
 #include "records/testing/read_back.h"
+#include "records/testing/without_clerk.h"
 #include "tables/project_bom.h"
 #include "tables/project_ledger.h"
 #include "tables/projects.h"
@@ -103,19 +105,16 @@ std::map<std::string, std::vector<double>> summary(const char* path) {
     return out;
 }
 
-void no_clerk() {
-    _testing = 0;
-    if (!std::freopen("/dev/null", "r", stdin)) std::_Exit(3);
-}
-
-int post_in_child(const std::string& path) {
-    const child_result r = in_child([&] {
-        no_clerk();
-        using_forget_kept();
-        std::_Exit(rl_post_resource(path.c_str()) == -1 ? 10 : 20);
-    });
-    if (r.status != 10 && r.status != 20) ADD_FAILURE() << "the run ended with status " << r.status << "\n" << r.transcript;
-    return r.status == 10 ? -1 : r.status == 20 ? 0 : 99;
+// Posts the file as a run without a clerk, started as a program starts
+// (the switches read afresh); the run's result.
+int post_without_clerk(const std::string& path) {
+    int result = 99;
+    const child_result r = in_process([&] {
+        const without_clerk nobody;
+        result = rl_post_resource(path.c_str());
+    }, "", "t1", false);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    return result;
 }
 
 std::string padded(std::initializer_list<std::pair<const char*, int>> parts) {
@@ -201,7 +200,7 @@ TEST_F(ResourcePostings, EveryFieldOfALineComesBack) {
 TEST_F(ResourcePostings, ALineGoesToItsProjectAndBothProjectsAboveIt) {
     const std::string path = work_path("rlp1.t");
     write_file(path, {a_line("P3", "LAB-01", 1.504, 30.123456), a_line("P2", "LAB", 2, 5)});
-    ASSERT_EQ(post_in_child(path), -1) << read_log();
+    ASSERT_EQ(post_without_clerk(path), -1) << read_log();
     EXPECT_FALSE(std::filesystem::exists(path)) << "a posted file is removed";
     const auto txns = rows_of<rlta_row>("rl/rlta.m");
     ASSERT_EQ(txns.size(), 2u);
@@ -245,7 +244,7 @@ TEST_F(ResourcePostings, MissingTypesAreLoggedAndTheLinePosted) {
     field_set(l.resource_type, "NOTYPE");
     field_set(l.resource, "RX");
     write_file(path, {l});
-    ASSERT_EQ(post_in_child(path), -1) << read_log();
+    ASSERT_EQ(post_without_clerk(path), -1) << read_log();
     const std::string log = read_log();
     EXPECT_NE(log.find("Expense type NOPE is not on file"), std::string::npos) << log;
     EXPECT_NE(log.find("Resource type NOTYPE is not on file"), std::string::npos) << log;
@@ -259,12 +258,12 @@ TEST_F(ResourcePostings, MissingTypesAreLoggedAndTheLinePosted) {
 TEST_F(ResourcePostings, AFailingLinePostsNothingAndKeepsTheFile) {
     const std::string before = work_path("rlp-before.t");
     write_file(before, {a_line("P3", "LAB", 1, 7)});
-    ASSERT_EQ(post_in_child(before), -1) << read_log();
+    ASSERT_EQ(post_without_clerk(before), -1) << read_log();
     set_key("RLTRANPOST", "NO");
     const std::string state = ledger_state();
     const std::string path = work_path("rlp3.t");
     write_file(path, {a_line("P3", "LAB", 1, 1), a_line("P2", "LAB", 1, 2), a_line("NOSUCH", "LAB", 1, 3)});
-    EXPECT_EQ(post_in_child(path), 0);
+    EXPECT_EQ(post_without_clerk(path), 0);
     EXPECT_EQ(ledger_state(), state) << "every resource table and key as it was";
     EXPECT_TRUE(std::filesystem::exists(path));
     const std::string log = read_log();
@@ -272,13 +271,13 @@ TEST_F(ResourcePostings, AFailingLinePostsNothingAndKeepsTheFile) {
     EXPECT_NE(log.find("the file " + path + " is kept"), std::string::npos) << log;
     // Put right, the rerun posts every line once.
     put_project("NOSUCH", "");
-    EXPECT_EQ(post_in_child(path), -1) << read_log();
+    EXPECT_EQ(post_without_clerk(path), -1) << read_log();
     EXPECT_EQ(rows_of<rlta_row>("rl/rlta.m").size(), 4u);
     // A sequence key that cannot be taken fails the line, never numbers it
     // with a text.
     set_key("RLSEQNUM", nullptr);
     write_file(path, {a_line("P3", "LAB", 1, 1)});
-    EXPECT_EQ(post_in_child(path), 0);
+    EXPECT_EQ(post_without_clerk(path), 0);
     EXPECT_NE(read_log().find("RLSEQNUM could not be taken"), std::string::npos) << read_log();
     EXPECT_EQ(rows_of<rlta_row>("rl/rlta.m").size(), 4u);
 }
@@ -286,7 +285,7 @@ TEST_F(ResourcePostings, AFailingLinePostsNothingAndKeepsTheFile) {
 TEST_F(ResourcePostings, ARunKilledMidwayLeavesNothingAndTheRerunPostsOnce) {
     const std::string seed = work_path("rlp-seed.t");
     write_file(seed, {a_line("P1", "LAB", 0, 0)});
-    ASSERT_EQ(post_in_child(seed), -1) << read_log();
+    ASSERT_EQ(post_without_clerk(seed), -1) << read_log();
     std::vector<rl_posting_line> lines;
     for (int i = 0; i < 20; ++i) lines.push_back(a_line("P3", "LAB", 1, 1));
     lines.push_back(a_line("P1", "LAB", 1, 1));
@@ -303,7 +302,7 @@ TEST_F(ResourcePostings, ARunKilledMidwayLeavesNothingAndTheRerunPostsOnce) {
         const pid_t pid = fork();
         if (pid == 0) {
             db_company_open("t1");
-            no_clerk();
+            const without_clerk nobody;
             using_forget_kept();
             rl_post_resource(path.c_str());
             _exit(0);
@@ -318,7 +317,7 @@ TEST_F(ResourcePostings, ARunKilledMidwayLeavesNothingAndTheRerunPostsOnce) {
     setenv("SLEEP", "1", 1);
     EXPECT_EQ(ledger_state(), state) << "nothing of the killed run stays";
     EXPECT_TRUE(std::filesystem::exists(path));
-    EXPECT_EQ(post_in_child(path), -1) << read_log();
+    EXPECT_EQ(post_without_clerk(path), -1) << read_log();
     EXPECT_EQ(rows_of<rlta_row>("rl/rlta.m").size(), 22u);
     EXPECT_EQ(summary<rlrp_row>("rl/rlrp.m").at(held), (std::vector<double>{1, 1, 20, 20}));
 }

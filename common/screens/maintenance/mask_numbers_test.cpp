@@ -50,7 +50,7 @@ TEST_F(MaskNumbers, NextNumberUnderTheMask) {
         set_key("m1", counter.c_str(), c.last);
         set_key("m1", "TSTFMT", c.mask);
         set_key("m1", "TSTCHR", c.letters);
-        const child_run run = in_child([&] {
+        const child_run run = in_process([&] {
             open_company("m1");
             char number[32] = {};
             note("taken", mask_next_number(counter.c_str(), "TSTFMT", "TSTCHR", number, MASK_NO_TABLE));
@@ -71,7 +71,7 @@ TEST_F(MaskNumbers, RequisitionsOnFileArePassedOver) {
     std::string row(595, '\0');
     std::snprintf(row.data() + 9, 11, "%-10.10s", "000011");
     put_rows("m1", "po/poreq.m", {row});
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("m1");
         char number[32] = {};
         note("taken", mask_next_number("POLASTREQ", "POREQFMT", nullptr, number, 0));
@@ -96,7 +96,7 @@ TEST_F(MaskNumbers, AnExhaustedSeriesKeepsItsCounter) {
         rows.push_back(row);
     }
     put_rows("m1", "po/poreq.m", rows);
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("m1");
             char number[32] = "untouched";
@@ -154,7 +154,7 @@ TEST_F(MaskNumbers, TwoProcessesNeverTakeOneNumber) {
     EXPECT_EQ(lines, 2 * kEach);
     EXPECT_EQ(numbers.size(), static_cast<size_t>(2 * kEach));
     EXPECT_EQ(*numbers.rbegin(), "000050");
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("m1");
         note("stored", syskey_value("TSTLAST"));
     });
@@ -182,7 +182,7 @@ TEST_F(MaskNumbers, ACounterHeldTooLongTakesNoNumberInARunWithoutAUser) {
     char c = 0;
     ASSERT_EQ(read(ready[0], &c, 1), 1);
     ASSERT_EQ(c, 'y');
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("m1");
         char number[32] = "untouched";
         note("taken", mask_next_number("TSTLAST", nullptr, nullptr, number, MASK_NO_TABLE));
@@ -196,7 +196,7 @@ TEST_F(MaskNumbers, ACounterHeldTooLongTakesNoNumberInARunWithoutAUser) {
     // The run log names the key; no series is taken for exhausted.
     EXPECT_NE(run.out.find("TSTLAST"), std::string::npos) << run.out;
     EXPECT_EQ(run.transcript.find("no_more_numbers"), std::string::npos) << run.transcript;
-    const child_run after = in_child([] {
+    const child_run after = in_process([] {
         open_company("m1");
         note("stored", syskey_value("TSTLAST"));
     });

@@ -11,6 +11,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
+#include "platform/db/company_forgets.h"
 #include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
@@ -57,12 +58,15 @@ char* segment_start(char* account, int segment) {
     return p;
 }
 
-// The system keys of the accounts and wildcards, read once per run: every
-// line of every movement asks them.
+// The system keys of the accounts and wildcards, read once for the company
+// open: every line of every movement asks them.
 std::map<std::string, std::string>& key_cache() {
     static std::map<std::string, std::string> cache;
     return cache;
 }
+
+[[maybe_unused]] const bool keys_forgotten_on_open =
+    (db_on_company_open("movement account keys", [] { key_cache().clear(); }), true);
 
 const std::string& key_value(const char* name) {
     auto& cache = key_cache();

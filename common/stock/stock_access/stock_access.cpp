@@ -50,14 +50,10 @@ constexpr int OWN_SLOT = 3;
 
 std::string warehouse_of(const char* row) { return std::string(field_text(row, 2)); }
 
-bool project_reservations() {
-    static const bool on = using_pr_da0558() != 0;
-    return on;
-}
-bool reservations() {
-    static const bool on = using_da0481() != 0;
-    return on;
-}
+// The switches keep their own answers, as their rules say: asked each
+// time, so that what they answer is what counts here.
+bool project_reservations() { return using_pr_da0558() != 0; }
+bool reservations() { return using_da0481() != 0; }
 
 // The reserved quantity of the stock row read again by key with its
 // reservation extension; 0 when it cannot be read.

@@ -73,7 +73,7 @@ TEST_F(StockAccess, FreeStockLessAllocatedReservedAndInspection) {
         set_key("c1", "STINSPECT", c.inspect);
         set_key("c1", "PR_INSTAL", "YES");
         const std::string product = c.name;  // each case its own stock row
-        const child_run run = in_child([&product] {
+        const child_run run = in_process([&product] {
             open_company("c1");
             const std::string row = stock_row("01", product.c_str(), 10, 3, 1);
             write_stock(row, 2, 1);
@@ -91,7 +91,7 @@ TEST_F(StockAccess, HeldStockIsNotFree) {
     for (const bool held_stock : {false, true}) {
         set_projects("c1", held_stock ? std::initializer_list<const char*>{"DA0545"}
                                       : std::initializer_list<const char*>{});
-        const child_run run = in_child([] {
+        const child_run run = in_process([] {
             open_company("c1");
             // 1.5 held under a reason, 2 without one, and a status code that holds nothing back.
             const int h = dbi_open("st/ststcode.m", 1, 0, 1);
@@ -131,7 +131,7 @@ TEST_F(StockAccess, AnAmendedLineCountsItsOwnQuantityAsFree) {
         {"value line", true, 'P', "01WIDGET", "*value", "7.00"},
     };
     set_projects("c1", {"DA0481"});
-    const child_run run = in_child([&cases] {
+    const child_run run = in_process([&cases] {
         open_company("c1");
         const std::string raw = stock_row("01", "WIDGET", 10, 3, 0);
         write_stock(raw, 0, 0);
@@ -159,7 +159,7 @@ TEST_F(StockAccess, AnAmendedLineCountsItsOwnQuantityAsFree) {
 
 TEST_F(StockAccess, HeldStockOfAProductWithAQuote) {
     set_projects("c1", {"DA0545"});
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         const int h = dbi_open("st/ststcode.m", 1, 0, 1);
         for (const auto& [product, qty] : {std::pair{"O'NEIL", 1.5}, std::pair{"O", 4.0}, std::pair{"O'NEILL", 2.0}}) {
@@ -177,7 +177,7 @@ TEST_F(StockAccess, HeldStockOfAProductWithAQuote) {
 
 TEST_F(StockAccess, LocationsOfRestrictedUsers) {
     set_projects("c1", {"DA0432"});
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         setenv("VESTRA_USER", "buyer", 1);
         open_company("c1");
         note("no_user_row", po_user_row("NORTH"));
@@ -213,7 +213,7 @@ TEST_F(StockAccess, LocationsOfRestrictedUsers) {
 }
 
 TEST_F(StockAccess, DecimalsOfTheProductBeforeTheSystemKey) {
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         std::string row = stock_row("01", "BOLT", 2.5, 0, 0);
         char text[21];
@@ -260,7 +260,7 @@ TEST_F(StockAccess, LineUnitQuantities) {
 
 TEST_F(StockAccess, ProductGroupsOfRestrictedUsers) {
     set_projects("c1", {"DA0432"});
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         setenv("VESTRA_USER", "buyer", 1);
         open_company("c1");
         std::string row = stock_row("01", "BOLT", 1, 0, 0);
@@ -296,7 +296,7 @@ TEST_F(StockAccess, BranchRulesHoldOnlyWhileTheRestrictionIsOn) {
     put_rows("c1", "st/stkwbr.m", {std::string("N1\0" "01\0", 6), std::string("S1\0" "03\0", 6)});
     put_rows("c1", "st/stkubr.m", {std::string("north   N1\0", 11), std::string("both    N1\0", 11),
                                    std::string("both    S1\0", 11)});
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         setenv("VESTRA_USER", "north", 1);
         open_company("c1");
         const std::string south = stock_row("03", "BOLT", 1, 0, 0);

@@ -9,9 +9,12 @@
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "records/catalogue/system_keys.h"
+#include "records/testing/second_company.h"
 #include "tables/extensions_purchasing_stock.h"
 
 namespace {
@@ -53,7 +56,7 @@ protected:
 TEST_F(StockAudit, WholePagesInTheOlderForm) {
     const std::string a = page("GRN0010001", 1);
     const std::string b = page("GRN0010002", 2);
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         const int h = st_audit_open("st", 0);
         ASSERT_GE(h, 0);
         std::string row = a;
@@ -81,7 +84,7 @@ TEST_F(StockAudit, SplitPagesReadBackWhole) {
     changed[5] = '9';
     changed[2000] = '#';
     changed[100] = '#';
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         const int h = st_audit_open("st/", 0);
         ASSERT_GE(h, 0);
         std::string row = a;
@@ -114,7 +117,7 @@ TEST_F(StockAudit, AHeaderWithoutItsDetailLeavesThePage) {
     set_key("STAUDITNT", "CONVERTED");
     std::string head = page("GRN0020001", 4).substr(0, 1902);
     put_row("st/stkaudh.m", *reinterpret_cast<const char(*)[1902]>(head.data()));
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         const int h = st_audit_open("st", 0);
         std::string back(ST_AUDIT_ROW, 'x');
         char key[16] = "GRN0020001";
@@ -136,7 +139,7 @@ TEST_F(StockAudit, ExtensionColumnsTravelWithTheHeader) {
     set_key("STAUDITNT", "CONVERTED");
     set_projects({"DA0526"});
     const std::string a = page("GRN0030001", 5);
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         const int h = st_audit_open("st", 0);
         std::string row = a;
         char x[ST_AUDIT_X] = {};
@@ -169,7 +172,7 @@ TEST_F(StockAudit, AnUnknownTypeEndsTheProgram) {
 }
 
 TEST_F(StockAudit, ConvertingSetsUpTheSplitForm) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         EXPECT_EQ(st_audit_convert("st"), 0);
         EXPECT_STREQ(syskey_get("STAUDITNT", "10"), "CONVERTED");
         EXPECT_EQ(st_audit_convert("st"), 0);  // again: the tables are there already
@@ -183,13 +186,42 @@ TEST_F(StockAudit, ConvertingSetsUpTheSplitForm) {
     EXPECT_EQ(std::string(row.value, 30), "CONVERTED                     ");
     EXPECT_EQ(std::string(row.descr, 50).substr(0, 9), "Stock aud");
     // The next run keeps its pages split.
-    const child_result next = in_child([] {
+    const child_result next = in_process([] {
         const int h2 = st_audit_open("st", 0);
         std::string row2 = page("GRN0050001", 7);
         EXPECT_GE(st_audit_write(ST_AUDIT_WRITE, h2, nullptr, 0, row2.data(), nullptr), 0);
     });
     ASSERT_EQ(next.status, 0) << next.transcript;
     EXPECT_EQ(stored("st/stkauds.m", "GRN0050001", 569).size(), 569u);
+}
+
+// Whether the trail is split is the company's: a process that opens
+// another company writes its pages in the form of that company, whichever
+// it opened first.
+TEST_F(StockAudit, PagesTakeTheFormOfTheCompanyOpen) {
+    open_second_company("t2");
+    set_key("STAUDITNT", "CONVERTED");
+    ASSERT_EQ(st_audit_convert("st"), 0);
+    for (const char* first : {"t1", "t2"}) {
+        SCOPED_TRACE(first);
+        for (const char* c : {"t1", "t2"}) {
+            ASSERT_EQ(db_company_open(c), 0) << dbi_errmsg();
+            for (const char* t : {"st/stkaud.m", "st/stkaudh.m", "st/stkauds.m"}) clear_table(t);
+        }
+        const child_result r = in_process([&] {
+            for (const char* c : {first, std::string(first) == "t1" ? "t2" : "t1"}) {
+                ASSERT_EQ(db_company_open(c), 0) << dbi_errmsg();
+                const int h = st_audit_open("st", 0);
+                std::string row = page("GRN0060001", 8);
+                EXPECT_GE(st_audit_write(ST_AUDIT_WRITE, h, nullptr, 0, row.data(), nullptr), 0) << c;
+                const bool split = std::string(c) == "t2";
+                EXPECT_EQ(stored("st/stkaudh.m", "GRN0060001", 1902).size(), split ? 1902u : 0u) << c;
+                EXPECT_EQ(stored("st/stkaud.m", "GRN0060001", ST_AUDIT_ROW).size(), split ? 0u : size_t(ST_AUDIT_ROW))
+                    << c;
+            }
+        });
+        EXPECT_EQ(r.status, 0) << r.transcript;
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
+#include "platform/db/company_forgets.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"
@@ -114,6 +115,15 @@ landed_cost_block& landed_block() {
     static landed_cost_block b;
     return b;
 }
+
+namespace {
+
+// The block holds a code and costs of the company open: a company opened
+// starts with none found.
+[[maybe_unused]] const bool landed_forgotten_on_open =
+    (db_on_company_open("landed cost block", [] { landed_block() = landed_cost_block{}; }), true);
+
+}  // namespace
 
 void landed_block_clear() {
     landed_cost_block& b = landed_block();

@@ -24,7 +24,8 @@ struct landed_cost_block {
     char reference_2[11] = {};
 };
 
-// The process's block.
+// The block of the receipt under way; a company opened starts with no
+// code found.
 landed_cost_block& landed_block();
 // Clears the block and sets its decimals from STVALDEC.
 void landed_block_clear();

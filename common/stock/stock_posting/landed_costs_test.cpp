@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_posting/posting_test_support.h"
 #include "common/stock/stock_posting/stock_posting.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/catalogue/catalogue.h"
+#include "records/testing/second_company.h"
 #include "records/testing/read_back.h"
 #include "tables/stock.h"
 #include "tables/stock_posting.h"
@@ -91,7 +93,7 @@ TEST_F(LandedCosts, CostsAreFixedOrAPercentageOfTheirBasis) {
         {"a missing code", "NONE  ", 200, 0, {0, 0, 0, 0}},
     };
     for (const calc_case& c : cases) {
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             landed_block_clear();
             landed_cost_block& b = landed_block();
             field_set(b.code.landed_key, c.code);
@@ -104,7 +106,7 @@ TEST_F(LandedCosts, CostsAreFixedOrAPercentageOfTheirBasis) {
 }
 
 TEST_F(LandedCosts, AReceiptRowIsWrittenOnlyForAFoundCode) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         landed_block_clear();
         landed_cost_block& b = landed_block();
         const int handle = dbi_open("po/polandc.m", 1, 0, 1);
@@ -153,7 +155,7 @@ TEST_F(LandedCosts, AReceiptRowIsWrittenOnlyForAFoundCode) {
 }
 
 TEST_F(LandedCosts, TheActualCostFormAsksTheCostsThatHaveAnAccount) {
-    child_result r = in_child([] {
+    child_result r = in_process([] {
         landed_block_clear();
         landed_cost_block& b = landed_block();
         field_set(b.code.landed_key, "FRTDUT");
@@ -164,7 +166,7 @@ TEST_F(LandedCosts, TheActualCostFormAsksTheCostsThatHaveAnAccount) {
     ASSERT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("READ actual_costs.act_cost_1"), std::string::npos) << r.transcript;
     // F1 leaves the costs as they were; a code without accounts asks nothing.
-    r = in_child([] {
+    r = in_process([] {
         landed_block_clear();
         landed_cost_block& b = landed_block();
         field_set(b.code.landed_key, "FRTDUT");
@@ -209,7 +211,7 @@ TEST_F(LandedCosts, APurchaseReceiptPostsItsValueLessTheCostsAndALinePairPerCost
     for (const receipt_case& c : cases) {
         clear_table("st/stnlmov.m");
         set_key("LEGALPAPER", c.legal_paper);
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             landed_block_clear();
             landed_cost_block& b = landed_block();
             field_set(b.code.landed_key, c.code);
@@ -227,6 +229,27 @@ TEST_F(LandedCosts, APurchaseReceiptPostsItsValueLessTheCostsAndALinePairPerCost
         std::sort(want.begin(), want.end());
         EXPECT_EQ(stnlmov_lines(), want) << c.name;
     }
+}
+
+// The block belongs to the company open: a receipt of another company
+// opened afterwards in the same process is posted whole, without the costs
+// of a code found in the first.
+TEST_F(LandedCosts, ACompanyOpenedStartsWithNoCodeFound) {
+    open_second_company("t2");
+    clear_table("st/stnlmov.m");
+    for (const auto& [key, value] : {std::pair{"STNLMOVTYP", "N"}, {"STNLBSACC", "1000"}, {"STNLPORACC", "2000"},
+                                     {"STVALDEC", "2"}, {"LOCALDEC", "2"}, {"LEGALPAPER", ""}})
+        set_key(key, value);
+    ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
+    landed_block_clear();
+    field_set(landed_block().code.landed_key, "FRTDUT");
+    ASSERT_EQ(landed_cost_calc(FileOpen(549, 1), landed_block(), 200, "CALC"), -1);
+    ASSERT_EQ(db_company_open("t2"), 0) << dbi_errmsg();
+    EXPECT_EQ(landed_block().found, 0);
+    movement_block m = order_block(120.5);
+    stock_movement_post('G', "po", product(), "GRN1", "Receipt", "05/03/24", 0, m, "", 0);
+    EXPECT_EQ(stnlmov_lines(), sorted({{"1000", 120.5}, {"2000", -120.5}}));
+    ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
 }
 
 }  // namespace

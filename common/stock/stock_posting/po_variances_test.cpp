@@ -11,6 +11,7 @@
 
 #include "common/stock/po_variance/po_variance.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_posting/posting_test_support.h"
 #include "common/stock/stock_posting/stock_posting.h"
 #include "platform/base/strings.h"
@@ -67,7 +68,7 @@ TEST_F(PoReceiptVariances, AReceiptPostsItsVariancesAndTheRemainingValue) {
     put_row("po/povhst.m", entry("PO1", 2, "REC", "GRN001", 10));
     // Another order line's receipt of the same reference is not this one's.
     put_row("po/povhst.m", entry("PO0", 2, "REC", "GRN001", 10));
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         movement_block b = order_block(50);
         stock_movement_post('G', "po", product(), "GRN001", "Receipt", "05/03/24", 0, b, "", 0);
     });
@@ -106,10 +107,11 @@ TEST_F(PoReceiptVariances, AReturnIsApportionedOverTheReceiptsOfItsBatch) {
     put_row("po/povhst.m", b);
     put_row("po/povhst.m", other);
     put_row("po/povhst.m", entry("PO1", 5, "REC", "RET001", 5));
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         movement_return_batch_set("GRN001");
         movement_block m = order_block(50);
         stock_movement_post('B', "po", product(), "RET001", "Return", "05/03/24", 1, m, "", 0);
+        movement_return_batch_set(nullptr);
     });
     ASSERT_EQ(r.status, 0) << r.transcript;
     // Half of the batch's two receipts: price variance 10, exchange 3.

@@ -19,6 +19,7 @@
 #include "platform/base/numbers.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/db/company_forgets.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/popups.h"
@@ -57,14 +58,27 @@ struct split_accounts {
     char a[4][18] = {};
 };
 
-split_accounts& bm_split() {
-    static split_accounts s;
-    static bool loaded = false;
-    if (!loaded) {
-        bm_split_accounts_load(s.a);
-        loaded = true;
+// The split accounts of the company open (BMNLSP*), read at the first
+// split after the company was opened.
+struct kept_split {
+    split_accounts accounts;
+    bool loaded = false;
+};
+kept_split& split_kept() {
+    static kept_split k;
+    return k;
+}
+
+[[maybe_unused]] const bool split_forgotten_on_open =
+    (db_on_company_open("stock posting split accounts", [] { split_kept() = kept_split{}; }), true);
+
+const split_accounts& bm_split() {
+    kept_split& k = split_kept();
+    if (!k.loaded) {
+        bm_split_accounts_load(k.accounts.a);
+        k.loaded = true;
     }
-    return s;
+    return k.accounts;
 }
 
 bool blank(const char* s) {

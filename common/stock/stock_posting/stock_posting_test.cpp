@@ -33,6 +33,7 @@
 #include "platform/db/dbi.h"
 #include "records/catalogue/system_keys.h"
 #include "records/testing/read_back.h"
+#include "records/testing/second_company.h"
 #include "tables/extensions_projects_works.h"
 #include "tables/nominal.h"
 #include "tables/project_bom.h"
@@ -252,7 +253,7 @@ TEST_F(StockPosting, ASplitPostsEachCostElementAndAbsorbsANegativeMaterial) {
     };
     for (const split_case& c : cases) {
         clear_table("st/stgltr.m");
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             movement_block b = order_block(c.value);
             b.labour = c.labour;
             b.overhead = c.overhead;
@@ -273,6 +274,73 @@ TEST_F(StockPosting, ASplitPostsEachCostElementAndAbsorbsANegativeMaterial) {
         }
         EXPECT_EQ(sorted(got), sorted(c.lines)) << c.name;
     }
+}
+
+// The accounts of the movement keys are those of the company open: each
+// company's issue goes to its own accounts, whichever company the process
+// opened first.
+TEST_F(StockPosting, AnIssueGoesToTheAccountsOfTheCompanyOpen) {
+    open_second_company("t2");
+    clear_table("st/stnlmov.m");
+    set_key("STNLMOVTYP", "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234");
+    set_key("STNLBSACC", "1900");
+    set_key("STNLSTIACC", "5900");
+    set_key("STMOVPOST", "NO");
+    for (const char* first : {"t1", "t2"}) {
+        SCOPED_TRACE(first);
+        for (const char* c : {"t1", "t2"}) {
+            ASSERT_EQ(db_company_open(c), 0) << dbi_errmsg();
+            clear_table("st/stnlmov.m");
+        }
+        const child_result r = in_process([&] {
+            for (const char* c : {first, std::string(first) == "t1" ? "t2" : "t1"}) {
+                ASSERT_EQ(db_company_open(c), 0) << dbi_errmsg();
+                movement_block b = order_block(100);
+                stock_movement_post('I', "st", product(), "REF1", "Issue", "05/03/24", 1, b, "", 0);
+                const bool second = std::string(c) == "t2";
+                EXPECT_EQ(stnlmov_lines(), sorted({{second ? "1900" : "1000", -100}, {second ? "5900" : "5000", 100}}))
+                    << c;
+            }
+        });
+        EXPECT_EQ(r.status, 0) << r.transcript;
+    }
+}
+
+// The split accounts of a transfer belong to the company open: each
+// company's transfer is split over its own accounts, whichever company the
+// process opened first.
+TEST_F(StockPosting, ATransferIsSplitOverTheAccountsOfTheCompanyOpen) {
+    const char* const split_keys[4] = {"BMNLSPMAT", "BMNLSPLAB", "BMNLSPOVH", "BMNLSPSUB"};
+    open_second_company("t2");
+    for (const char* c : {"t2", "t1"}) {
+        ASSERT_EQ(db_company_open(c), 0) << dbi_errmsg();
+        set_projects({"DA0403"}, c);
+        for (const char* t : {"st/stnlmov.m", "st/stgltr.m"}) clear_table(t);
+        set_key("STNLMOVTYP", "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234");
+        for (const char* k : {"STNLBSACC", "STNLWOIACC", "BMNLMATACC"}) set_key(k, "1000");
+        for (int i = 0; i < 4; ++i) set_key(split_keys[i], (std::string(c) + "-" + (split_keys[i] + 6)).c_str());
+    }
+    stock_row whole = product();
+    std::memcpy(whole.warehouse, "  ", 2);
+    for (const char* c : {"t2", "t1"}) {
+        SCOPED_TRACE(c);
+        ASSERT_EQ(db_company_open(c), 0) << dbi_errmsg();
+        movement_block b = order_block(100);
+        b.labour = 20;
+        b.overhead = 10;
+        b.outwork = 5;
+        stock_movement_post('W', "bm", whole, "WO1", "Transfer", "05/03/24", 1, b, "", 0);
+        std::vector<std::string> accounts;
+        for (const stnlmov_row& row : rows_of<stnlmov_row>("st/stnlmov.m"))
+            accounts.push_back(trimmed(field_text(row.nl_account)));
+        for (const stgltr_row& row : rows_of<stgltr_row>("st/stgltr.m"))
+            accounts.push_back(trimmed(std::string_view(row.nl_account, 16)));
+        const std::string own = std::string(c) + "-MAT", other = std::string(c) == "t1" ? "t2-MAT" : "t1-MAT";
+        EXPECT_NE(std::find(accounts.begin(), accounts.end(), own), accounts.end()) << ::testing::PrintToString(accounts);
+        EXPECT_EQ(std::find(accounts.begin(), accounts.end(), other), accounts.end()) << ::testing::PrintToString(accounts);
+    }
+    set_projects({}, "t2");
+    set_projects({});
 }
 
 // The works-order project buffer double of the crash test: the process

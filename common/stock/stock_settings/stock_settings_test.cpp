@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
@@ -67,23 +68,27 @@ struct load_result {
     std::string transcript;
 };
 
-// Runs the load in a child process; after it the child checks what check
-// says about the block and ends with 0.
+// How a load is to end: it goes on (run in this process), or it ends the
+// program (run in a child, whose status is the program's).
+enum class load_end { goes_on, ends_program };
+
+// Runs the load as a program starts it; after it the run checks what check
+// says about the block.
 load_result run_load(const std::function<void(const stock_settings&)>& check = nullptr,
-                     const std::string& script = "") {
+                     const std::string& script = "", load_end end = load_end::goes_on) {
     runlog_path() = (company->root() / "runlog").string();
     std::remove(runlog_path().c_str());
     load_result r;
-    const child_result c = in_child(
-        [&] {
-            set_runlog_sink(runlog_to_file);
-            setapp("op", "order_entry", 10);
-            st_settings_load(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-            EXPECT_STREQ(c_appid, "op/order_entry");
-            if (check) check(st_settings());
-        },
-        script);
+    const auto body = [&] {
+        set_runlog_sink(runlog_to_file);
+        setapp("op", "order_entry", 10);
+        st_settings_load(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_STREQ(c_appid, "op/order_entry");
+        if (check) check(st_settings());
+        set_runlog_sink(nullptr);
+    };
+    const child_result c = end == load_end::ends_program ? in_child(body, script) : in_process(body, script);
     r.status = c.status;
     r.runlog = slurp(runlog_path());
     r.transcript = c.transcript;
@@ -133,7 +138,7 @@ TEST_F(StockSettings, NewCompanyLoadsWithItsDefaults) {
 TEST_F(StockSettings, CallerBuffersGetTheRawValues) {
     with_keys({{"STBINCTRL", "FULL CREATE"}, {"STBINFMT", "@@-####"}, {"STBINCHAR", "@#-*"}, {"STLIFOFIFO", "LIFO"}},
               [] {
-                  const child_result c = in_child([] {
+                  const child_result c = in_process([] {
                       char q[32], v[32], st[32], bm[32], op[32], lf[32], bi[32], in[32], ct[32], wa[32], rc[32],
                           bc[32], bf[32], bch[32], sc[32];
                       st_settings_load(-1, q, v, st, bm, op, lf, bi, in, ct, wa, rc, bc, bf, bch, sc);
@@ -215,7 +220,7 @@ TEST_F(StockSettings, TheBlockIsOfTheCompanyOpen) {
 }
 
 TEST_F(StockSettings, SecondLoadResetsTheWorkFields) {
-    const child_result c = in_child([] {
+    const child_result c = in_process([] {
         st_settings_load(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
         stock_settings& s = st_settings();
@@ -285,7 +290,8 @@ TEST_F(StockSettings, InvalidSettingsEndTheProgram) {
     for (const refusal_case& c : cases) {
         SCOPED_TRACE(c.message);
         with_keys(c.keys, [&] {
-            const load_result r = run_load([](const stock_settings&) { ADD_FAILURE() << "the load went on"; });
+            const load_result r = run_load([](const stock_settings&) { ADD_FAILURE() << "the load went on"; }, "",
+                                           load_end::ends_program);
             EXPECT_EQ(r.status, 1);
             EXPECT_EQ(last_line(r.runlog), c.message);
         });
@@ -295,7 +301,7 @@ TEST_F(StockSettings, InvalidSettingsEndTheProgram) {
 TEST_F(StockSettings, ProjectDA0771RefusesBinControlNone) {
     with_keys({{"STBINCTRL", "NONE"}}, [] {
         set_projects({"DA0771"});
-        const load_result r = run_load();
+        const load_result r = run_load(nullptr, "", load_end::ends_program);
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.runlog.find("STBINCTRL"), std::string::npos) << r.runlog;
         EXPECT_NE(r.runlog.find("NONE"), std::string::npos) << r.runlog;
@@ -340,7 +346,7 @@ TEST_F(StockSettings, NominalAccountsOfTheMovementTypes) {
         keys.push_back({key, "12"});
         const std::string expected = fmsg("bad_system_key", key, "12") + "\n";
         with_keys(keys, [&] {
-            const load_result r = run_load();
+            const load_result r = run_load(nullptr, "", load_end::ends_program);
             EXPECT_EQ(r.status, 1);
             EXPECT_EQ(r.runlog, expected);
         });
@@ -409,7 +415,7 @@ TEST_F(StockSettings, StockLockOffersToEndGoOnOrClear) {
         set_stock_lock(locked);
         const load_result r = run_load(
             [&](const stock_settings&) { std::ofstream((company->root() / "went_on").string()) << "yes"; },
-            std::string(c.key) + "\n");
+            std::string(c.key) + "\n", c.went_on ? load_end::goes_on : load_end::ends_program);
         EXPECT_EQ(r.status, c.status) << r.transcript;
         const bool marker = std::filesystem::exists(company->root() / "went_on");
         std::filesystem::remove(company->root() / "went_on");

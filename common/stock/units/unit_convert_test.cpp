@@ -21,6 +21,7 @@
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
 #include "records/testing/read_back.h"
+#include "records/testing/without_clerk.h"
 #include "tables/stock_unit_conversions.h"
 #include "tables/units.h"
 
@@ -143,7 +144,7 @@ TEST_F(UnitConvert, TheDecimalsCheck) {
     // One unit (no decimals) is 0.333 kg: 33.3 hundredths are not whole.
     for (const char* setting : {"Y", "W", "N", "X"}) {
         set_key("STCHECKDEC", setting);
-        const child_result r = in_child(
+        const child_result r = in_process(
             [] {
                 convert("UNIT", "KG", 3, nullptr, 1);
                 // Without the check the same conversion is made as it is.
@@ -170,11 +171,13 @@ TEST_F(UnitConvert, TheDecimalsCheck) {
 TEST_F(UnitConvert, ARunWithoutAUserLogsWhatItRefuses) {
     for (const char* setting : {"Y", "W"}) {
         set_key("STCHECKDEC", setting);
-        const child_result r = in_child([] {
-            _testing = 0;
-            if (!std::freopen("/dev/null", "r", stdin)) _exit(3);
+        const child_result r = in_process([] {
+            const without_clerk nobody;
             static std::vector<std::string> lines;
             set_runlog_sink([](std::string_view line) { lines.emplace_back(line); });
+            struct sink_given_back {
+                ~sink_given_back() { set_runlog_sink(nullptr); }
+            } sink_back;
             const struct {
                 const char *from, *to, *logged;
             } cases[] = {
@@ -235,7 +238,7 @@ TEST_F(UnitConvert, ProductConversionsAndTheirChains) {
     set_key("STALTUNIT", "YES");
     put_row("st/stunitp.m", own("A", "B", '*', 10));
     put_row("st/stunitc.m", general("B", "C", '*', 2, 4, 0));
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             setenv("DEBUG", "Y", 1);
             const converted direct = convert("A", "B", 3, kStock);
@@ -253,12 +256,13 @@ TEST_F(UnitConvert, ProductConversionsAndTheirChains) {
             EXPECT_EQ(convert("A", "C", 3, "W1OTHER               ").answer, 0);
         },
         "ENTER\n");
+    unsetenv("DEBUG");
     ASSERT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("W1WIDGET              A     C      1 * 20.000000000"), std::string::npos)
         << r.transcript;
     // Without STALTUNIT the product's rows are not used.
     set_key("STALTUNIT", nullptr);
-    const child_result off = in_child([] { EXPECT_EQ(convert("A", "B", 3, kStock).answer, 0); });
+    const child_result off = in_process([] { EXPECT_EQ(convert("A", "B", 3, kStock).answer, 0); });
     EXPECT_EQ(off.status, 0) << off.transcript;
 }
 

@@ -71,9 +71,9 @@ protected:
 
 TEST_F(DeferredUpdates, SwitchedOnByItsProject) {
     set_projects({"DA0651"});
-    EXPECT_EQ(in_child([] { EXPECT_EQ(updlist_enabled(), 1); }).status, 0);
+    EXPECT_EQ(in_process([] { EXPECT_EQ(updlist_enabled(), 1); }).status, 0);
     set_projects({});
-    EXPECT_EQ(in_child([] { EXPECT_EQ(updlist_enabled(), 0); }).status, 0);
+    EXPECT_EQ(in_process([] { EXPECT_EQ(updlist_enabled(), 0); }).status, 0);
 }
 
 TEST_F(DeferredUpdates, AddsForOneKeyMakeOneEntry) {
@@ -182,7 +182,7 @@ TEST_F(DeferredUpdates, ApplyWritesEachRowOnceWithItsSums) {
 }
 
 TEST_F(DeferredUpdates, CallerTransactionCoversTheApply) {
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
         put_row("st/stock.m", stock("SHIRT", 10, 1));
         updlist_create();
         const stock_row shirt = stock("SHIRT");
@@ -201,7 +201,7 @@ TEST_F(DeferredUpdates, SpecialAllocationsHeldApart) {
         put_row("st/stock.m", stock("SHIRT", 10, 1));
         set_key("BMSPALLOCS", held);
         const bool apart = std::strcmp(held, "YES") == 0;
-        EXPECT_EQ(in_child([apart] {
+        EXPECT_EQ(in_process([apart] {
                       updlist_create();
                       const stock_row shirt = stock("SHIRT");
                       updlist_add_stock(&shirt, 2, 0, 0, 2);
@@ -242,7 +242,7 @@ TEST_F(DeferredUpdates, SpecialAllocationsFollowTheCompanyOpen) {
             ASSERT_EQ(db_company_open(company), 0);
             put_row("st/stock.m", stock("SHIRT", 10, 1));
         }
-        EXPECT_EQ(in_child([&order] {
+        EXPECT_EQ(in_process([&order] {
                       for (const char* company : {order.first, order.second}) {
                           SCOPED_TRACE(company);
                           ASSERT_EQ(db_company_open(company), 0);
