@@ -835,8 +835,8 @@ void walk_lines(back_run& run) {
     }
 }
 
-// The notice of the new order: the system log for the release run, a
-// pop-up for a clerk otherwise.
+// The notice of the new order in the system log for the release run; a
+// clerk is told by the caller after its commit (opback_tell_made).
 void notice(const back_run& run) {
     const std::string number(rtrim(run.number));
     if (run.run_type == OPBACK_RELEASE) {
@@ -846,14 +846,15 @@ void notice(const back_run& run) {
         printfld("backorder", "backorder_number", number);
         endprint("sys_form");
         sysclose();
-        return;
     }
-    // A despatch group tells of its despatch orders itself.
-    if (run.oo && run.work >= 0) return;
-    if (run.interactive) fpopmsg(run.oo ? "oo_desp_created" : "back_order_created", number);
 }
 
 }  // namespace
+
+void opback_tell_made(const char* number, int oo_mode) {
+    const std::string made(rtrim(number ? number : ""));
+    if (!made.empty()) fpopmsg(oo_mode ? "oo_desp_created" : "back_order_created", made);
+}
 
 bool opback_b2b_po_set(const opdet_row& line) {
     errcode_kept kept;
@@ -1002,42 +1003,46 @@ void split_order_discount(back_run& run, double& kept_discount, double& back_dis
     }
 }
 
-// Under discount schemes, in order entry, the discounts of both orders
-// worked out again where OPCALSPLIT says so.
+// Whether the discounts of both orders are worked out again after the
+// split: under discount schemes, in order entry, where OPCALSPLIT says so
+// (MANUAL asks the clerk, before the run writes anything).
+bool split_recalculated(const back_run& run) {
+    if (!run.discounts || run.run_type != OPBACK_ORDER_ENTRY) return false;
+    const std::string split(rtrim(syskey_get("OPCALSPLIT", "00")));
+    if (split == "MANUAL" && run.interactive) return op_ask_f1_f9("recalculate_discount") == 1;
+    return split == "YES";
+}
+
+// The discounts of both orders worked out again (split_recalculated).
 void recalculate_split_discounts(back_run& run, const char** current_order, order_entry_context* entry,
                                  double& kept_discount, double& back_discount) {
-    const std::string split(rtrim(syskey_get("OPCALSPLIT", "00")));
-    bool recalculate = split == "YES";
-    if (split == "MANUAL" && run.interactive) recalculate = op_ask_f1_f9("recalculate_discount") == 1;
-    if (recalculate) {
-        // A recalculation the engine could not make keeps the split
-        // discounts: an order never loses its discount to a failure.
-        const std::string customer = text(run.header->customer, 8);
-        const int batch = run.interactive ? 0 : 1;
-        bool ok = false;
-        const double kept = -opback_recalc_discounts(run.original.c_str(), customer.c_str(), &run.customer,
-                                                     run.decimals, run.header->warehouse, 0, &ok, entry, batch);
-        if (ok) kept_discount = kept;
-        if (ok && run.mode == OPBACK_MAKE) {
-            const char* kept_order = current_order ? *current_order : nullptr;
-            if (current_order) *current_order = run.number;
-            // The back order's free lines are made on its own header
-            // and counted apart from the order the clerk is on.
-            order_entry_context back_entry{};
-            int32_t back_lines = 0, back_back_orders = 0;
-            if (entry) {
-                back_entry = *entry;
-                back_entry.header = &run.back;
-                back_entry.header_x = &run.back_x;
-                back_entry.line_count = &back_lines;
-                back_entry.back_order_count = &back_back_orders;
-            }
-            const double back =
-                -opback_recalc_discounts(run.number, customer.c_str(), &run.customer, run.decimals,
-                                         run.header->warehouse, 0, &ok, entry ? &back_entry : nullptr, batch);
-            if (current_order) *current_order = kept_order;
-            if (ok) back_discount = back;
+    // A recalculation the engine could not make keeps the split
+    // discounts: an order never loses its discount to a failure.
+    const std::string customer = text(run.header->customer, 8);
+    const int batch = run.interactive ? 0 : 1;
+    bool ok = false;
+    const double kept = -opback_recalc_discounts(run.original.c_str(), customer.c_str(), &run.customer,
+                                                 run.decimals, run.header->warehouse, 0, &ok, entry, batch);
+    if (ok) kept_discount = kept;
+    if (ok && run.mode == OPBACK_MAKE) {
+        const char* kept_order = current_order ? *current_order : nullptr;
+        if (current_order) *current_order = run.number;
+        // The back order's free lines are made on its own header
+        // and counted apart from the order the clerk is on.
+        order_entry_context back_entry{};
+        int32_t back_lines = 0, back_back_orders = 0;
+        if (entry) {
+            back_entry = *entry;
+            back_entry.header = &run.back;
+            back_entry.header_x = &run.back_x;
+            back_entry.line_count = &back_lines;
+            back_entry.back_order_count = &back_back_orders;
         }
+        const double back =
+            -opback_recalc_discounts(run.number, customer.c_str(), &run.customer, run.decimals,
+                                     run.header->warehouse, 0, &ok, entry ? &back_entry : nullptr, batch);
+        if (current_order) *current_order = kept_order;
+        if (ok) back_discount = back;
     }
 }
 
@@ -1090,6 +1095,7 @@ int opback_create(ophead_row* header, int header_handle, int line_handle, int de
     dbi_handle work;
     if (!take_lines_source(run, oo_mode, oo_handle, section_handle, work_table, work)) return 0;
     load_run_settings(run);
+    const bool recalculate = split_recalculated(run);
     rewrite_header_locked(run);
 
     if (run.mode == OPBACK_MAKE && !write_back_header(run, hold)) {
@@ -1104,8 +1110,7 @@ int opback_create(ophead_row* header, int header_handle, int line_handle, int de
     double kept_discount = 0;
     double back_discount = 0;
     split_order_discount(run, kept_discount, back_discount);
-    if (run.discounts && run.run_type == OPBACK_ORDER_ENTRY)
-        recalculate_split_discounts(run, current_order, entry, kept_discount, back_discount);
+    if (recalculate) recalculate_split_discounts(run, current_order, entry, kept_discount, back_discount);
     dbi_unlock(header_handle, 0);
     lp_record_unlock(LEGAL_SLOT, LP_ORDER_HEAD);
 

@@ -29,7 +29,9 @@ constexpr int OPBACK_MAKE = 1;    // make a back order
 // back_value receives the value of the back order's lines; pick_confirm
 // non-zero in pick confirmation; legal the header's legal-paper row; hold
 // non-zero puts the new order on hold 'H'; interactive non-zero shows a
-// pop-up for each lock wait and the final notice; new_number (11 bytes,
+// pop-up for each lock wait and asks its questions before the run writes
+// anything (the caller tells the clerk of the new order with
+// opback_tell_made once its transaction has committed); new_number (11 bytes,
 // may be null) receives the new order number, blank when none was made;
 // mode OPBACK_CANCEL or OPBACK_MAKE; current_order the caller's pointer
 // to its current order number (pointed at the new number during the
@@ -58,6 +60,13 @@ int opback_create(ophead_row* header, int header_handle, int line_handle, int de
                   double* back_value, int pick_confirm, opheadl_row* legal, int hold, int interactive,
                   char* new_number, int mode, const char** current_order, const ophead_x* header_x, int oo_mode,
                   int oo_handle, int section_handle, char* work_table, order_entry_context* entry = nullptr);
+
+// Tells the clerk of the order a run with a clerk made (number, as
+// new_number received it; nothing when blank): "back_order_created", or
+// "oo_desp_created" for a derived order (oo_mode non-zero). Called by the
+// run's caller after the commit that stores the order, so that the clerk
+// reads it with nothing of the company's held.
+void opback_tell_made(const char* number, int oo_mode);
 
 // ---------------------------------------------------------------- the line split
 

@@ -211,7 +211,8 @@ struct run_result {
 };
 
 // Runs the back-order run over order in the order's transaction, committed
-// afterwards as the caller's save would (with the header the run left).
+// afterwards as the caller's save would (with the header the run left);
+// a clerk of order entry or despatch is then told of the back order.
 run_result back_order(const char* order, int run_type, int mode, int interactive = 0, int hold = 0, int pick = 0) {
     run_result out;
     const int hh = FileOpen(OPHEAD_FILE, 2);
@@ -228,6 +229,7 @@ run_result back_order(const char* order, int run_type, int mode, int interactive
     out.number = std::string(rtrim(number));
     if (out.result) { EXPECT_TRUE(ophead_rewrite(hh, out.header, x)); }
     EXPECT_GE(txn.commit(), 0);
+    if (interactive && run_type != OPBACK_RELEASE) opback_tell_made(number, 0);
     return out;
 }
 

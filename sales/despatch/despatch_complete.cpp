@@ -145,6 +145,9 @@ bool make_back_order(opdent_state& r, int type, int kind, bool hold) {
                                    hold ? 1 : 0, interactive, number, kind, nullptr, &o.header_x, 0, 0, 0, nullptr);
     ss.run_mode = run_mode;
     if (!made) return false;
+    // Despatch confirmation's writes stand by themselves here: the clerk
+    // is told of the back order at once.
+    if (interactive) opback_tell_made(number, 0);
     o.back_order_made = true;
     std::snprintf(o.back_order_number, sizeof o.back_order_number, "%s", number);
     if (amount != 0) opdent_customer_balance_add(r, opdent_text(o.header.customer).c_str(), amount, false);

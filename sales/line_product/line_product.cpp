@@ -312,8 +312,8 @@ int opdet_validate_line(order_entry_context& context, line_entry_work& work, pro
     return opdet_price_step(context, work, product);
 }
 
-// After the matrix made the family's lines: the lines are committed and
-// the header takes the status their back orders give it. In order entry
+// The lines the matrix made are committed and the header takes the
+// status their back orders give it. In order entry
 // the commit carries the header with the lines' running totals, the
 // customer's balance they stand for and that status, so that no end of
 // the program after it leaves lines on file that the order's header does
@@ -322,7 +322,7 @@ int opdet_validate_line(order_entry_context& context, line_entry_work& work, pro
 // pass. Elsewhere the status is written in a commit of its own. Either
 // way the new transaction holds the header locked and has written nothing
 // when the row is shown to the clerk again.
-static void after_matrix(order_entry_context& context) {
+void opdet_matrix_commit(order_entry_context& context) {
     const std::string number = context.header ? text(field_text(context.header->order_number)) : "";
     const int h = context.handles && context.handles->header ? context.handles->header : -1;
     const bool back_orders = context.back_order_count && *context.back_order_count > 0;
@@ -401,7 +401,7 @@ int opdet_stock_product_step(order_entry_context& context, line_entry_work& work
 
     if (family_code(family, line)) {
         opmatrix_enter(context, work, product, *family);
-        after_matrix(context);
+        opdet_matrix_commit(context);
         return 0;
     }
 

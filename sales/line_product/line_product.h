@@ -61,6 +61,16 @@ int opdet_validate_line(order_entry_context& context, line_entry_work& work, pro
 // refuses (the matrix made the lines).
 int opdet_stock_product_step(order_entry_context& context, line_entry_work& work, product_work& product);
 
+// The commit of the family's lines the matrix made so far: in order entry
+// the header with their running totals, the customer's balance they stand
+// for and the status their back orders give it go with them, and the
+// header is held again at once; elsewhere the lines commit and the status
+// follows in a commit of its own. The matrix calls it after each line it
+// stores in order entry, so that the next line's questions never wait with
+// the company's writes held; the family's step calls it once the matrix
+// is done. The new transaction has written nothing.
+void opdet_matrix_commit(order_entry_context& context);
+
 // Step 0 of service lines: the service product step. STEP_NEXT accepted,
 // STEP_BACK refused.
 int opdet_service_first_step(order_entry_context& context, line_entry_work& work, product_work& product);

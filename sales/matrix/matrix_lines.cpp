@@ -326,6 +326,9 @@ int opmatrix_create_lines(order_entry_context& context, line_entry_work& work, p
             continue;
         }
         made_line = true;
+        // The line stands with the header that counts it before the next
+        // cell's line may ask its clerk about batches.
+        if (s.mode & OPMODE_ORDER_ENTRY) opdet_matrix_commit(context);
         if (context.formats)
             oi_put_line_array(context.selling_units, work.line, *context.formats, work.current_row, context.margins,
                               context.header->status[0], work.line_legal, 1, work.line_x, context.original_orders);

@@ -197,11 +197,17 @@ public:
           quotation_(source.status[0] == 'Q') {}
 
     // Steps from the source's erasure to the new order's last rewrite; true
-    // when all were done (the caller commits), false after the pop-up that
-    // said why (the caller aborts).
+    // when all were done (the caller commits), false with the reason kept
+    // for tell_refusal (the caller aborts first, so that the clerk reads it
+    // with nothing of the company's held).
     bool run() {
         return consume_source() && take_customer() && write_header() && copy_lines() && move_letter_terms() &&
                copy_texts() && add_to_balance() && total_up() && rewrite_header();
+    }
+
+    // Tells the clerk why run() failed.
+    void tell_refusal() const {
+        if (!refusal_key_.empty()) fpopmsg_list(refusal_key_, refusal_args_);
     }
 
     double value() const { return value_; }
@@ -243,15 +249,14 @@ private:
         slcust_row customer{};
         const int status = read_customer_locked(r_, account.c_str(), customer);
         if (status < 0) {
-            if (status == MISSING)
-                fpopmsg("cust_not_on_file", account);
-            else
-                oi_system_error(status);
-            return false;
+            if (status == MISSING) return refuse("cust_not_on_file", {account});
+            return refuse("system_error", {std::to_string(status)});
         }
         o.customer = customer;
         opord_exchange_rate(r_, customer.currency);
-        return opord_convert_accounts(r_.h.customer, r_.formats.currency_dp, o, customer) != 0;
+        std::string key, argument;
+        if (opord_convert_accounts(r_.h.customer, r_.formats.currency_dp, o, customer, key, argument)) return true;
+        return refuse(key, {argument});
     }
 
     // The new header: number, dates, status and credit check, origin;
@@ -292,10 +297,7 @@ private:
         if (r_.o.original_orders && h.status[0] == '5') set_text(h.status, "4");
 
         ophead_write(r_.h.header, h, o.x);
-        if (errcode == DUPLICATE) {
-            fpopmsg("order_just_used", new_number_);
-            return false;
-        }
+        if (errcode == DUPLICATE) return refuse("order_just_used", {new_number_});
         if (errcode < 0) return write_failed(new_number_);
         // An order planned as a whole takes the source's transport
         // requirements.
@@ -350,8 +352,7 @@ private:
             opdet_x x{};
             if (!opdet_next(r_.h.line, source_number_.c_str(), after, line, x)) {
                 if (errcode == ENDFILE || errcode == MISSING) return true;
-                oi_system_error(errcode);
-                return false;
+                return refuse("system_error", {std::to_string(errcode)});
             }
             const int number = opdet_line_number(line);
             after = number;
@@ -575,16 +576,18 @@ private:
 
     bool reread_header() {
         opord_order& o = r_.o;
-        if (!ophead_read(r_.h.header, new_number_.c_str(), 1, o.header, o.x)) {
-            oi_system_error(errcode);
-            return false;
-        }
+        if (!ophead_read(r_.h.header, new_number_.c_str(), 1, o.header, o.x))
+            return refuse("system_error", {std::to_string(errcode)});
         audit_sop_keep(0, OPHEAD_FILE, row_of(o.header));
         return true;
     }
 
-    bool write_failed(const std::string& number) {
-        fpopmsg("write_failed", number, errcode);
+    bool write_failed(const std::string& number) { return refuse("write_failed", {number, std::to_string(errcode)}); }
+
+    // Keeps what the clerk is told of a failed step: false.
+    bool refuse(const std::string& key, std::vector<std::string> args) {
+        refusal_key_ = key;
+        refusal_args_ = std::move(args);
         return false;
     }
 
@@ -597,6 +600,8 @@ private:
     const bool quotation_;
     const bool aus_tax_ = using_project("DA0418", 0) != 0;  // supplementary tax rows of orders
     std::string registration_;
+    std::string refusal_key_;
+    std::vector<std::string> refusal_args_;
     bool forward_ = false;
     double value_ = 0;
     int back_orders_ = 0;
@@ -605,7 +610,8 @@ private:
 
 }  // namespace
 
-int opord_convert_accounts(int customer_handle, int decimals, opord_order& order, const slcust_row& customer) {
+int opord_convert_accounts(int customer_handle, int decimals, opord_order& order, const slcust_row& customer,
+                           std::string& refusal, std::string& argument) {
     ophead_row& header = order.header;
     std::snprintf(header.invoice_account, sizeof header.invoice_account, "%-8.8s", customer.invoice_account);
     // The customer row keeps no statement or group account of its own (the
@@ -620,14 +626,16 @@ int opord_convert_accounts(int customer_handle, int decimals, opord_order& order
     slcust_row other{};
     std::snprintf(key, sizeof key, "%-8.8s", header.statement_account);
     if (ARead(customer_handle, DBI_EQUAL, key, 1, 0, &other, sizeof other) < 0) {
-        fpopmsg("stat_add_not_found", opord_text(header.statement_account, 8));
+        refusal = "stat_add_not_found";
+        argument = opord_text(header.statement_account, 8);
         return 0;
     }
     const double limit = opord_limit_in_order_currency(order, other.credit_limit, decimals);
     header.credit_limit = limit;
     std::snprintf(key, sizeof key, "%-8.8s", header.invoice_account);
     if (ARead(customer_handle, DBI_EQUAL, key, 1, 0, &other, sizeof other) < 0) {
-        fpopmsg("inv_add_not_found", opord_text(header.invoice_account, 8));
+        refusal = "inv_add_not_found";
+        argument = opord_text(header.invoice_account, 8);
         return 0;
     }
     return -1;
@@ -679,6 +687,7 @@ int opord_convert(opord_run& r) {
         }
         if (!work.run()) {
             txn.abort();
+            work.tell_refusal();
             return back_to_form();
         }
         const int committed = txn.commit();

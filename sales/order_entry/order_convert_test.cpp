@@ -421,6 +421,45 @@ TEST_F(OrderConvert, FailureAfterTheQuotationStepLeavesTheQuotation) {
     }
 }
 
+// While the clerk reads why his conversion failed, what it wrote is rolled
+// back: a second clerk saves an order at once, and the quotation stays.
+class OrderConvertClerks : public opord_backend_test {};
+
+TEST_P(OrderConvertClerks, ASecondClerkSavesWhileTheFirstReadsWhyHisConversionFailed) {
+    opord_company co_;
+    co_.add_customer({"C002", "JONES", "", -2, 0.0});
+    co_.add_order("QGONE", 'Q', "GONE", "N", "20/01/24", 10.0);
+    add_lines("QGONE", {{1, 'P', "PROD1", 1, 10.0}, {2, 'C', "", 0, 0}});
+    co_.add_order("E2", '5', "C002", "N", "20/01/24", 10.0);
+    add_lines("E2", {{1, 'P', "PROD1", 1, 10.0}});
+    const std::filesystem::path check = co_.dir() / "idle_check.txt";
+    co_.extra_environment.push_back("VESTRA_IDLE_CHECK=" + check.string());
+    const int first = co_.start("", convert("A104", "QGONE") + "WAIT go\nENTER\nF1\nF1\n" + LEAVE, false, "first-");
+    ASSERT_TRUE(co_.shows("first-", "WAIT \"go\"")) << co_.finished(first, "first-").transcript;
+    EXPECT_TRUE(has(read_file(co_.dir() / "first-transcript.txt"), "POPUP cust_not_on_file (\"GONE\")"))
+        << read_file(co_.dir() / "first-transcript.txt");
+
+    const int second = run_second_clerk({std::string(VESTRAD_BIN), "vstr_opord", ""}, co_.environment(), co_.dir(),
+                                        "=E2\nF9\nF9\nF9\nF9\nF1\nF1\nF9\nF1\n", 20);
+    EXPECT_EQ(second, 0) << read_file(co_.dir() / "second_transcript.txt") << read_file(co_.dir() / "second_stderr.txt");
+    const auto held = co_.order("E2");
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->hold[0], 'H') << read_file(co_.dir() / "second_transcript.txt");
+
+    std::ofstream(co_.dir() / "go") << "go\n";
+    const opord_run_result done = co_.finished(first, "first-");
+    EXPECT_EQ(done.status, 0) << done.transcript << done.err;
+    const auto q = co_.order("QGONE");
+    ASSERT_TRUE(q) << "the quotation stays";
+    EXPECT_EQ(q->status[0], 'Q');
+    EXPECT_EQ(co_.lines("QGONE").size(), 2u);
+    EXPECT_FALSE(co_.order("A104"));
+    EXPECT_EQ(read_file(check), "") << "a clerk's wait held the company's writes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, OrderConvertClerks, ::testing::Values("sqlite", "pg"),
+                         [](const auto& info) { return info.param; });
+
 // ---------------------------------------------------------------- allocation
 
 TEST_F(OrderConvert, BackToBackFlagAllocatesWithRuleNWhateverTheStandardRule) {

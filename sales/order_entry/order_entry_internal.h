@@ -2,6 +2,7 @@
 // settings read at start, the open tables, and the order being worked on.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "common/ledgers/currencies/currency_records.h"
 #include "common/orders/order_records/order_records.h"
@@ -301,9 +302,12 @@ int opord_ship_note_choice(ophead_row& header, bool back_to_back_on, int line_ha
 // on customer_handle, no lock) becomes the header's, converted into the
 // order currency of order (decimals its places) as
 // opord_limit_in_order_currency says.
-// -1 when both accounts exist; 0 after "stat_add_not_found" or
-// "inv_add_not_found". errcode: the status of the last read.
-int opord_convert_accounts(int customer_handle, int decimals, opord_order& order, const slcust_row& customer);
+// -1 when both accounts exist; 0 when one is missing, with refusal and
+// argument set to what the clerk is told ("stat_add_not_found" or
+// "inv_add_not_found" and the account) once the caller has rolled back.
+// errcode: the status of the last read.
+int opord_convert_accounts(int customer_handle, int decimals, opord_order& order, const slcust_row& customer,
+                           std::string& refusal, std::string& argument);
 
 // ---------------------------------------------------------------- deletion of an order
 // Fills the order context handed to the line services from the run and

@@ -615,6 +615,8 @@ opord_next opord_finish(opord_run& r, dbi_transaction& txn) {
             audit_sop_keep(0, OPHEAD_FILE, reinterpret_cast<const char*>(&h));
         }
         if (!opord_commit_point(r)) return abandon(r, txn);
+        // The back order is stored with the order now: its clerk is told.
+        if (st.backed) opback_tell_made(st.back_number, o.original_orders ? 1 : 0);
         if (pick_confirm) pick_confirmation_choice(r, st);
         else finish_menu(r, st);
         if (st.raise) raise_back_to_back(r);

@@ -972,5 +972,48 @@ TEST_P(OrderFinishEmpty, AnOrderWhoseLinesWereAllDeletedIsNotKept) {
     }
 }
 
+class OrderFinishBackOrderClerks : public opord_backend_test {};
+
+// While the first clerk reads that his back order was created, the back
+// order and his order are stored: a second clerk saves another order at
+// once, and the first clerk's order and back order stand as they would
+// alone.
+TEST_P(OrderFinishBackOrderClerks, ASecondClerkSavesWhileTheFirstReadsOfHisBackOrder) {
+    opord_company co;
+    co.set_key("OPBACKORD", "YES");
+    co.add_customer({"C001"});
+    co.add_customer({"C002"});
+    co.add_order("E1", '4', "C001");
+    add_state_line("E1", 1, 'B', 4, "W1", 2);
+    add_state_line("E1", 2, ' ', 10, "W1", 3);
+    co.add_order("E2", '5', "C002");
+    add_state_line("E2", 1, ' ', 10, "W1", 5);
+    const fs::path check = co.dir() / "idle_check.txt";
+    co.extra_environment.push_back("VESTRA_IDLE_CHECK=" + check.string());
+    const int first =
+        co.start("", amend_order("E1") + LEAVE_LINES + "F6\nWAIT go\nENTER\nENTER\nF9\n" + QUIT, true,
+                 "first-");
+    ASSERT_TRUE(co.shows("first-", "WAIT \"go\"")) << co.finished(first, "first-").transcript;
+    EXPECT_TRUE(has(read_file(co.dir() / "first-transcript.txt"), "POPUP back_order_created (\"E1/1\")"))
+        << read_file(co.dir() / "first-transcript.txt");
+
+    const int second = run_second_clerk({std::string(OPORD_TEST_BUNDLE), "vstr_opord", ""}, co.environment(),
+                                        co.dir(), amend_order("E2") + LEAVE_LINES + "F1\nF9\n" + QUIT, 20);
+    EXPECT_EQ(second, 0) << read_file(co.dir() / "second_transcript.txt") << read_file(co.dir() / "second_stderr.txt");
+    EXPECT_EQ(hold_of(co, "E2"), 'H') << read_file(co.dir() / "second_transcript.txt");
+
+    std::ofstream(co.dir() / "go") << "go\n";
+    const opord_run_result done = co.finished(first, "first-");
+    EXPECT_EQ(done.status, 0) << done.transcript << done.err;
+    ASSERT_TRUE(co.order("E1/1")) << done.transcript;
+    EXPECT_EQ(co.lines("E1/1").size(), 1u);
+    EXPECT_EQ(status_of(co, "E1"), '5');
+    EXPECT_EQ(hold_of(co, "E1"), ' ');
+    EXPECT_EQ(read_file(check), "") << "a clerk's wait held the company's writes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, OrderFinishBackOrderClerks, ::testing::Values("sqlite", "pg"),
+                         [](const auto& info) { return info.param; });
+
 INSTANTIATE_TEST_SUITE_P(Backends, OrderFinishEmpty, ::testing::Values("sqlite", "pg"),
                          [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });

@@ -425,6 +425,8 @@ const std::string grid_order_keys =
     "F1\nF1\nF1\n"  // each line's batches are left to the picking
     "F1\nF9\nF1\n";
 const char* const dresses[] = {"SUMMERDRESS10008NAVY", "SUMMERDRESS10010NAVY", "SUMMERDRESS10012NAVY"};
+// What grid_order_keys orders of each dress.
+const double grid_quantities[] = {2, 3, 1};
 const double dresses_ordered[] = {2, 3, 1};
 // The picking list of one order: built on a new list (F6 the next free
 // number), or, for an order already on a list, brought up to date.
@@ -594,8 +596,12 @@ protected:
 };
 
 // An order of three sizes through the grid: after the clerk enters it
-// again, each order left is whole (its three lines and their totals, or
-// nothing), and what the customer's balance and the stock hold agrees.
+// again, each order left holds the grid's lines it stored, in the grid's
+// order and each whole (none, the first, the first two or all three, with
+// totals that count them), and what the customer's balance and the stock
+// hold agrees. Each line of the grid is stored with its header before the
+// next one is made, so that no question of the next line waits with the
+// company's writes held.
 TEST_P(CrashPoints, OrderSaveWithAGrid) {
     std::set<std::string> before;
     double beyond = 0;
@@ -621,10 +627,18 @@ TEST_P(CrashPoints, OrderSaveWithAGrid) {
                 const std::string& n = entry.first;
                 if (before.count(n)) continue;
                 ++fresh_orders;
-                const size_t lines = lines_of(n).size();
                 // Its totals against its lines are the invariants' to check.
-                if (lines != 0 && lines != 3)
-                    faults.push_back("order " + n + ": " + std::to_string(lines) + " of its 3 lines");
+                const std::vector<opdet_row> lines = lines_of(n);
+                if (lines.size() > 3)
+                    faults.push_back("order " + n + ": " + std::to_string(lines.size()) + " lines of a grid of 3");
+                for (size_t i = 0; i < lines.size() && i < 3; ++i) {
+                    const opdet_row& l = lines[i];
+                    const std::string stock = clerk_text(l.warehouse, sizeof l.warehouse) +
+                                              clerk_text(l.product, sizeof l.product);
+                    if (stock != std::string("01") + dresses[i] || l.ordered_qty != grid_quantities[i])
+                        faults.push_back("order " + n + ": line " + std::to_string(i + 1) + " is not the grid's " +
+                                         dresses[i]);
+                }
             }
             if (fresh_orders < 1 || fresh_orders > (rerun_done ? 2 : 1))
                 faults.push_back(std::to_string(fresh_orders) + " orders entered");

@@ -181,6 +181,56 @@ TEST_P(OrderEntryClerks, AClerkKilledMidOrderLeavesItWhole) {
     }
 }
 
+// A new order for C002 of three sizes of summer dress through the grid, up
+// to the batch question of the grid's second line (the first answered).
+const std::string grid_to_second_line =
+    "F6\nTAB\nTAB\nTAB\nTAB\n=C002\nF9\nF9\nF9\n=01\nTAB\n=SUMMERDRESS1\nF9\n=2\nTAB\n=3\nTAB\n=1\nF9\nF1\n";
+// The batch questions of the second and third lines, then the order's end.
+const std::string grid_to_end = "F1\nF1\nF1\nF9\nF1\n";
+
+// While the first clerk stands at the batch question of his grid's second
+// line, the second clerk's order is stored at once; the first clerk's order
+// then ends with its three lines as it would alone.
+TEST_P(OrderEntryClerks, ASecondClerkSavesAnOrderWhileTheFirstIsAtHisGridsBatches) {
+    const auto [first, first_name] = stand(grid_to_second_line, "go", grid_to_end);
+    const std::string number = transcript_value(co_.transcript(first_name), "order_number");
+    ASSERT_FALSE(number.empty()) << co_.transcript(first_name);
+
+    const auto [status, second_name] = second_order(3);
+    const std::string t = co_.transcript(second_name);
+    EXPECT_EQ(status, 0) << t << co_.errors(second_name);
+    const std::string second_number = transcript_value(t, "order_number");
+    ASSERT_FALSE(second_number.empty()) << t;
+    EXPECT_EQ(ordered(second_number), 3) << t;
+
+    go("go");
+    EXPECT_EQ(clerk_company::wait(first, hang_bound), 0) << co_.transcript(first_name) << co_.errors(first_name);
+    EXPECT_EQ(ordered(number), 6);
+    expect_invariants("two clerks, the first at his grid's batches");
+    EXPECT_EQ(idle_lines(), "") << "a clerk's wait held the company's writes";
+}
+
+// A clerk killed at the batch question of his grid's second line leaves
+// his order with the grid's first line, totals that count it and the
+// customer's balance holding them.
+TEST_P(OrderEntryClerks, AClerkKilledAtHisGridsSecondLineLeavesTheFirstWhole) {
+    const auto [first, first_name] = stand(grid_to_second_line, "never", "");
+    const std::string number = transcript_value(co_.transcript(first_name), "order_number");
+    ASSERT_FALSE(number.empty()) << co_.transcript(first_name);
+    kill_hard(first);
+
+    std::vector<opdet_row> lines;
+    for (const opdet_row& l : clerk_rows<opdet_row>("op/opdet.m"))
+        if (clerk_text(l.line_key, 10) == number) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(clerk_text(lines[0].product, sizeof lines[0].product), "SUMMERDRESS10008NAVY");
+    EXPECT_EQ(lines[0].ordered_qty, 2);
+    const auto h = order(number);
+    ASSERT_TRUE(h.has_value());
+    EXPECT_DOUBLE_EQ(h->net_total, lines[0].net_value) << "the totals count the line";
+    expect_invariants("a clerk killed at his grid's second line");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, OrderEntryClerks, ::testing::Values("sqlite", "pg"),
                          [](const auto& info) { return info.param; });
 
