@@ -172,8 +172,11 @@ struct ahead_place {
     int64_t id = 0;
 };
 
+// Only rows that still stand are held: rows a change made stale are let go
+// with their read-ahead size, so that the next read fetches a few again
+// rather than ever more.
 ahead_place ahead_held(const dbi_handle_rec* h) {
-    if (h->state != pos_state::at_row || h->ahead_next >= h->ahead.count) return {};
+    if (h->state != pos_state::at_row || !ahead_usable(h, h->ahead_keyno, true)) return {};
     return {h->ahead.count, h->ahead_next, h->ahead_size, h->ahead_keyno, h->pos_id};
 }
 

@@ -33,6 +33,20 @@ int number_of(std::string_view s) {
     return n;
 }
 
+// fn(line, its number from 1) for each line of text, the one after its
+// last newline included.
+template <class Fn>
+void each_line(std::string_view text, Fn fn) {
+    int number = 0;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t nl = text.find('\n', start);
+        if (nl == std::string_view::npos) nl = text.size();
+        fn(text.substr(start, nl - start), ++number);
+        start = nl + 1;
+    }
+}
+
 std::vector<std::string_view> words_of(std::string_view s) {
     std::vector<std::string_view> w;
     size_t i = 0;
@@ -285,22 +299,16 @@ catalogue& cat() {
 // The names after "form" on the form lines of text, found as the parser
 // finds its form lines.
 void note_form_names(catalogue& c, size_t file) {
-    const std::string_view text = c.files[file].text;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t nl = text.find('\n', start);
-        if (nl == std::string_view::npos) nl = text.size();
-        std::string_view line = text.substr(start, nl - start);
-        start = nl + 1;
+    each_line(c.files[file].text, [&](std::string_view line, int) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.empty() || line[0] == '|' || (line.size() >= 2 && line[0] == '?' && line[1] == '|')) continue;
+        if (line.empty() || line[0] == '|' || (line.size() >= 2 && line[0] == '?' && line[1] == '|')) return;
         const size_t first = line.find_first_not_of(" \t");
-        if (first == std::string_view::npos || line.compare(first, 4, "form") != 0) continue;
+        if (first == std::string_view::npos || line.compare(first, 4, "form") != 0) return;
         const std::vector<std::string_view> w = words_of(line);
-        if (w.size() < 2 || w[0] != "form") continue;
+        if (w.size() < 2 || w[0] != "form") return;
         std::vector<size_t>& files = c.files_of[std::string(w[1])];
         if (files.empty() || files.back() != file) files.push_back(file);
-    }
+    });
 }
 
 void ensure_loaded() {
@@ -387,14 +395,7 @@ bool print_form::field_limits(std::string_view n, int* first, int* last) const {
 void print_forms_parse(std::string_view text, std::string_view file, std::vector<print_form>& forms,
                        std::vector<std::string>& errors) {
     parser p(file, forms, errors);
-    int number = 0;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t nl = text.find('\n', start);
-        if (nl == std::string_view::npos) nl = text.size();
-        p.line(text.substr(start, nl - start), ++number);
-        start = nl + 1;
-    }
+    each_line(text, [&p](std::string_view line, int number) { p.line(line, number); });
     p.end();
 }
 
