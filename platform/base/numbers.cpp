@@ -189,6 +189,16 @@ double pellround(double value, int decimals, int mode) {
     if (decimals > 15) decimals = 15;
     if (decimals < -15) decimals = -15;
     if (value == 0) return 0.0;
+    if (decimals >= 0) {
+        // Most values are already exact at their decimals (a price, a
+        // quantity): when the whole number n of units reads back as the
+        // value itself, the value is the double nearest n x 10^-decimals,
+        // so its shortest text has no more decimals and it stays as it is.
+        static constexpr double kTens[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const double units = std::nearbyint(value * kTens[decimals]);
+        if (std::fabs(units) < 9007199254740992.0 && units / kTens[decimals] == value) return value;
+    }
     // The value is rounded as its shortest decimal text reads (2.675 is
     // 2.675, not the 2.67499999... that the double holds), so that an
     // exact or already rounded value never changes and a tie is a tie only

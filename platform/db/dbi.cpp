@@ -151,10 +151,40 @@ void drop_ahead(dbi_handle_rec* h) {
     h->ahead_size = 0;
 }
 
+// The table whose writes show on the handle's rows.
+const store_table* rows_table(const dbi_handle_rec* h) { return h->sql_base ? h->sql_base : h->table; }
+
+// Rows read ahead still stand while this process wrote no row of their
+// table and took nothing back, whatever it wrote elsewhere in the store: a
+// walk over an order's lines that writes a row of another table for each
+// line goes on reading its lines ahead.
 bool ahead_usable(const dbi_handle_rec* h, int k, bool forward) {
-    return h->ahead_next < h->ahead.count && h->ahead_keyno == k && h->ahead_forward == forward &&
-           h->ahead_changes == h->ref.se->changes &&
+    const bool unchanged = h->ahead_changes == h->ref.se->changes ||
+                           (h->ahead_writes == rows_table(h)->own_writes && h->ahead_undone == h->ref.se->undone);
+    return h->ahead_next < h->ahead.count && h->ahead_keyno == k && h->ahead_forward == forward && unchanged &&
            std::chrono::steady_clock::now() - h->ahead_at < ahead_window;
+}
+
+// The rows read ahead as they stood before drop_ahead, taken up again by a
+// keyed read that lands on the row the handle stood on.
+struct ahead_place {
+    int count = 0, next = 0, size = 0, keyno = 0;
+    int64_t id = 0;
+};
+
+// Only rows that still stand are held: rows a change made stale are let go
+// with their read-ahead size, so that the next read fetches a few again
+// rather than ever more.
+ahead_place ahead_held(const dbi_handle_rec* h) {
+    if (h->state != pos_state::at_row || !ahead_usable(h, h->ahead_keyno, true)) return {};
+    return {h->ahead.count, h->ahead_next, h->ahead_size, h->ahead_keyno, h->pos_id};
+}
+
+void ahead_take_up(dbi_handle_rec* h, const ahead_place& p, int k, int64_t id) {
+    if (p.count == 0 || p.keyno != k || p.id != id) return;
+    h->ahead.count = p.count;
+    h->ahead_next = p.next;
+    h->ahead_size = p.size;
 }
 
 // The key of a row in store_table::locked_at (and of the kept rows), made
@@ -248,6 +278,9 @@ int equal_kept(dbi_handle_rec* h, int k, std::string_view want, uint64_t serial,
 }
 
 int read_equal(dbi_handle_rec* h, int k, const char* key, int lock) {
+    // A walk that places itself on the row it read last (the line after
+    // which it goes on) keeps the rows read ahead after it.
+    const ahead_place held = ahead_held(h);
     drop_ahead(h);
     const store_key& sk = h->table->layout.keys[k - 1];
     const std::string_view want = caller_key(sk, key ? key : "", true, h->search_key);
@@ -267,6 +300,7 @@ int read_equal(dbi_handle_rec* h, int k, const char* key, int lock) {
             h->pos_key.assign(want.data(), want.size());
             h->pos_id = id;
             h->current = id;
+            ahead_take_up(h, held, k, id);
             return errcode = 0;
         }
     }
@@ -302,6 +336,7 @@ int read_equal(dbi_handle_rec* h, int k, const char* key, int lock) {
         h->pos_key.assign(want.data(), want.size());
         h->pos_id = id;
         h->current = id;
+        ahead_take_up(h, held, k, id);
         return errcode = 0;
     }
     return errcode = MISSING;
@@ -357,6 +392,8 @@ int read_positional(dbi_handle_rec* h, int mode, int k, int lock) {
             h->ahead_keyno = k;
             h->ahead_forward = forward;
             h->ahead_changes = h->ref.se->changes;
+            h->ahead_writes = rows_table(h)->own_writes;
+            h->ahead_undone = h->ref.se->undone;
             h->ahead_serial = store->sole_writer_serial();
             h->ahead_at = std::chrono::steady_clock::now();
             if (st == ENDFILE) {

@@ -403,6 +403,38 @@ TEST_P(Dbi, AScanSeesTheRowsItsOwnProcessWroteAtOnce) {
     EXPECT_EQ(at(h, DBI_PREVIOUS, ""), "C");
 }
 
+// A walk that places itself on the row it read last and goes on from there
+// sees what its process wrote to the table meanwhile, and not what it took
+// back, however much it wrote to other tables between.
+TEST_P(Dbi, AWalkPlacedOnItsOwnRowSeesItsProcessesWritesToTheTable) {
+    make_table("wt.u");
+    const int h = dbi_open("wt.t", 0, 0, 0);
+    const auto next_after = [&](const char* key) {
+        EXPECT_EQ(at(h, DBI_EQUAL, key), key);
+        return at(h, DBI_NEXT, "");
+    };
+    EXPECT_EQ(at(h, DBI_FIRST, ""), "B");
+    ASSERT_EQ(put("wt.u", "A", "x"), 0);
+    EXPECT_EQ(next_after("B"), "D");
+    ASSERT_EQ(put("wt.t", "E", "x"), 0);
+    ASSERT_EQ(put("wt.u", "B", "x"), 0);
+    EXPECT_EQ(next_after("D"), "E");
+    const int w = dbi_open("wt.t", 1, 0, 1);
+    ASSERT_EQ(at(w, DBI_EQUAL, "F"), "F");
+    ASSERT_EQ(dbi_erase(w, 1), 0);
+    EXPECT_EQ(next_after("E"), "H");
+    ASSERT_EQ(dbi_beginx(), 0);
+    ASSERT_EQ(put("wt.t", "G", "x"), 0);
+    EXPECT_EQ(next_after("E"), "G");
+    ASSERT_EQ(put("wt.u", "C", "x"), 0);
+    EXPECT_EQ(dbi_abortx(), 0);
+    EXPECT_EQ(next_after("E"), "H");
+    EXPECT_EQ(at(h, DBI_NEXT, ""), "");
+    EXPECT_EQ(st, ENDFILE);
+    dbi_close(w, 0);
+    dbi_close(h, 0);
+}
+
 TEST_P(Dbi, BadArgumentsGiveErrorsAndWriteNothing) {
     const int h = dbi_open("wt.t", 1, 0, 1);
     char key[32] = "B";

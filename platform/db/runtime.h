@@ -161,12 +161,15 @@ struct dbi_handle_rec {
     std::unique_ptr<clrdwn_state> clrdwn;
 
     // Rows read ahead by a positional read, served to the next ones in the
-    // same direction while nothing changed and for a short time only.
+    // same direction while this process changed neither their table nor
+    // what it took back, and for a short time only.
     store_rows ahead;
     int ahead_next = 0;
     int ahead_keyno = 0;
     bool ahead_forward = true;
     uint64_t ahead_changes = 0;
+    uint64_t ahead_writes = 0;  // own_writes of the table as they were read
+    uint64_t ahead_undone = 0;
     uint64_t ahead_serial = 0;  // the store's sole_writer_serial as they were read
     std::chrono::steady_clock::time_point ahead_at;
     int ahead_size = 0;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/base/fixed_text.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 
@@ -68,6 +69,13 @@ std::string by_conversion(const conversion& c, const field_ref& v, std::string_v
     }
     if ((real || whole) && !std::isfinite(d)) return std::string(c.width > 0 ? c.width : 0, ' ');
     if (real) {
+        // The plain fixed conversion of amounts and quantities, which every
+        // printed line has several of, is written without printf.
+        const int decimals = c.precision < 0 ? 6 : c.precision;
+        if (c.kind == 'f' && (c.flags.empty() || c.flags == "-") && decimals <= 40) {
+            fixed_real(buf, sizeof buf, d, c.width < 0 ? 0 : c.width, decimals, !c.flags.empty());
+            return buf;
+        }
         std::snprintf(buf, sizeof buf, spec(c, "", c.kind).c_str(), d);
         return buf;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -40,6 +41,21 @@ TEST(FieldFormat, NumbersTakeTheKindOfTheConversion) {
     EXPECT_EQ(print_format_value(&bad, ""), "");
     EXPECT_EQ(print_format_value(&inf, "%8.2f"), "        ");
     EXPECT_EQ(print_format_value(&bad, "10.2"), "          ");
+}
+
+// A number in a printf conversion of its own kind is exactly what printf
+// writes for it: ties, signs, negative zero, widths it overflows, every
+// flag.
+TEST(FieldFormat, RealConversionsAreWhatPrintfWrites) {
+    const double values[] = {0.0, -0.0, 0.125, -0.125, 2.675, 1.005, -0.001, 19.999, 1234567.891, -98765.4321, 1e22};
+    const char* const formats[] = {"%f", "%.0f", "%.2f", "%12.2f", "%-20.3f", "%20.5f", "%3.1f", "%-1.4f",
+                                   "%+8.2f", "%08.2f", "% .1f", "%e", "%10.3g"};
+    for (double v : values)
+        for (const char* f : formats) {
+            char want[128];
+            std::snprintf(want, sizeof want, f, v);
+            EXPECT_EQ(print_format_value(&v, f), want) << f << " of " << v;
+        }
 }
 
 }  // namespace

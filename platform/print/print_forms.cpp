@@ -6,6 +6,9 @@
 #include <cctype>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/base/env.h"
 #include "platform/base/messages.h"
@@ -28,6 +31,20 @@ int number_of(std::string_view s) {
         n = n * 10 + (c - '0');
     }
     return n;
+}
+
+// fn(line, its number from 1) for each line of text, the one after its
+// last newline included.
+template <class Fn>
+void each_line(std::string_view text, Fn fn) {
+    int number = 0;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t nl = text.find('\n', start);
+        if (nl == std::string_view::npos) nl = text.size();
+        fn(text.substr(start, nl - start), ++number);
+        start = nl + 1;
+    }
 }
 
 std::vector<std::string_view> words_of(std::string_view s) {
@@ -254,15 +271,44 @@ class parser {
     std::vector<std::pair<print_field, int>> extra_;
 };
 
-struct catalogue {
-    bool loaded = false;
+// A file of the catalogue: its text and the names of the forms it
+// defines, read at the first look-up; its forms and faults once a form it
+// defines is looked for. A program prints a few forms out of many files.
+struct catalogue_file {
+    std::string name;  // as faults name it: "data/print/x.prt"
+    std::string text;
+    bool parsed = false;
     std::vector<print_form> forms;
     std::vector<std::string> errors;
+};
+
+struct catalogue {
+    bool loaded = false;
+    std::vector<catalogue_file> files;  // in name order
+    // The files that define a form of the name, in name order.
+    std::unordered_map<std::string, std::vector<size_t>> files_of;
+    bool all_parsed = false;
+    std::vector<std::string> errors;  // every file's, in file order
 };
 
 catalogue& cat() {
     static catalogue c;
     return c;
+}
+
+// The names after "form" on the form lines of text, found as the parser
+// finds its form lines.
+void note_form_names(catalogue& c, size_t file) {
+    each_line(c.files[file].text, [&](std::string_view line, int) {
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty() || line[0] == '|' || (line.size() >= 2 && line[0] == '?' && line[1] == '|')) return;
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string_view::npos || line.compare(first, 4, "form") != 0) return;
+        const std::vector<std::string_view> w = words_of(line);
+        if (w.size() < 2 || w[0] != "form") return;
+        std::vector<size_t>& files = c.files_of[std::string(w[1])];
+        if (files.empty() || files.back() != file) files.push_back(file);
+    });
 }
 
 void ensure_loaded() {
@@ -279,12 +325,23 @@ void ensure_loaded() {
         closedir(d);
     }
     std::sort(files.begin(), files.end());
-    for (const std::string& f : files) {
-        std::ifstream in(dir + "/" + f);
+    c.files.resize(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        std::ifstream in(dir + "/" + files[i]);
         std::stringstream text;
         text << in.rdbuf();
-        print_forms_parse(text.str(), "data/print/" + f, c.forms, c.errors);
+        c.files[i].name = "data/print/" + files[i];
+        c.files[i].text = text.str();
+        note_form_names(c, i);
     }
+}
+
+const std::vector<print_form>& forms_of(catalogue_file& f) {
+    if (!f.parsed) {
+        f.parsed = true;
+        print_forms_parse(f.text, f.name, f.forms, f.errors);
+    }
+    return f.forms;
 }
 
 }  // namespace
@@ -338,26 +395,23 @@ bool print_form::field_limits(std::string_view n, int* first, int* last) const {
 void print_forms_parse(std::string_view text, std::string_view file, std::vector<print_form>& forms,
                        std::vector<std::string>& errors) {
     parser p(file, forms, errors);
-    int number = 0;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t nl = text.find('\n', start);
-        if (nl == std::string_view::npos) nl = text.size();
-        p.line(text.substr(start, nl - start), ++number);
-        start = nl + 1;
-    }
+    each_line(text, [&p](std::string_view line, int number) { p.line(line, number); });
     p.end();
 }
 
 const print_form* print_form_find(std::string_view name) {
     ensure_loaded();
-    const catalogue& c = cat();
+    catalogue& c = cat();
+    const auto files = c.files_of.find(std::string(name));
+    if (files == c.files_of.end()) return nullptr;
     const std::string application = msg_application();
     const print_form* general = nullptr;
-    for (const print_form& f : c.forms) {
-        if (f.name != name) continue;
-        if (!application.empty() && f.application == application) return &f;
-        if (f.application.empty()) general = &f;
+    for (const size_t file : files->second) {
+        for (const print_form& f : forms_of(c.files[file])) {
+            if (f.name != name) continue;
+            if (!application.empty() && f.application == application) return &f;
+            if (f.application.empty()) general = &f;
+        }
     }
     return general;
 }
@@ -375,5 +429,13 @@ unsigned print_forms_generation() { return generation; }
 
 const std::vector<std::string>& print_forms_errors() {
     ensure_loaded();
-    return cat().errors;
+    catalogue& c = cat();
+    if (!c.all_parsed) {
+        c.all_parsed = true;
+        for (catalogue_file& f : c.files) {
+            forms_of(f);
+            c.errors.insert(c.errors.end(), f.errors.begin(), f.errors.end());
+        }
+    }
+    return c.errors;
 }

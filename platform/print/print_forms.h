@@ -117,8 +117,8 @@ void print_forms_parse(std::string_view text, std::string_view file, std::vector
 
 // The form of that name for the current application (the one setapp
 // selected for the message texts, msg_application), else the one serving
-// every application; null when there is none. Loads data/print/*.prt on
-// first use.
+// every application; null when there is none. Reads data/print/*.prt on
+// first use, and takes apart only the files that define a form of the name.
 const print_form* print_form_find(std::string_view name);
 
 // Drops the loaded catalogue (after VESTRA_HOME changed); the faults found

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/env.h"
+#include "platform/base/messages.h"
+#include "platform/print/print_fixture.h"
 
 namespace {
 
@@ -111,6 +113,39 @@ TEST(PrintForms, FaultsNameTheLineAndLeaveTheFormOut) {
 TEST(PrintForms, TheShippedCatalogueReadsCleanly) {
     print_forms_reload();
     for (const std::string& e : print_forms_errors()) ADD_FAILURE() << e;
+}
+
+class PrintFormFind : public PrintFixture {};
+
+// A form is found by its name over files read only as far as a look-up
+// needs them: the application's own form first, else the last general form
+// of the name in file order; a fault in a file nobody looked in is still
+// reported, in file order.
+TEST_F(PrintFormFind, TheFormOfTheApplicationElseTheLastGeneralOne) {
+    std::ofstream(home_ + "/data/print/a.prt") << "form f\nsection s\n|from a\n"
+                                                  "# form g is spoken of, not defined\n"
+                                                  "|form h\n";
+    std::ofstream(home_ + "/data/print/b.prt") << "[op/entry]\nform f page 30\nsection s\n|from b\n";
+    std::ofstream(home_ + "/data/print/c.prt") << "[]\r\n  form\tf\r\nsection s\r\n|from c\r\n"
+                                                  "form bad page\nsection s\n|x\n";
+    std::ofstream(home_ + "/data/print/d.prt") << "form k\nfield\n";
+    print_forms_reload();
+    const auto from = [](const print_form* f) { return f ? f->sections.at(0).text.at(0) : std::string("none"); };
+    msg_set_application("", "");
+    EXPECT_EQ(from(print_form_find("f")), "from c");
+    msg_set_application("op", "entry");
+    EXPECT_EQ(from(print_form_find("f")), "from b");
+    EXPECT_EQ(print_form_find("f")->page, 30);
+    msg_set_application("op", "other");
+    EXPECT_EQ(from(print_form_find("f")), "from c");
+    EXPECT_EQ(print_form_find("g"), nullptr);
+    EXPECT_EQ(print_form_find("h"), nullptr);
+    EXPECT_EQ(print_form_find("bad"), nullptr);
+    const std::vector<std::string>& errors = print_forms_errors();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].rfind("data/print/c.prt:5:", 0), 0u) << errors[0];
+    EXPECT_EQ(errors[1].rfind("data/print/d.prt:2:", 0), 0u) << errors[1];
+    msg_set_application("", "");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
+#include "platform/base/fixed_text.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
@@ -81,12 +82,14 @@ int open_stock_table(int* handle, const char* table) {
 // ---------------------------------------------------------------- allocations
 
 void oppick_alloc_key(char* out, const oppick_row& row) {
+    // "%-2.2s%-20.20s%-6.6s" then "S%-14.14s": made for every row printed.
     char ref[16];
-    std::snprintf(ref, sizeof ref, "S%-14.14s", std::string(field_text(row.line_ref, 14)).c_str());
-    std::snprintf(out, OPPICK_ALLOC_KEY + 1, "%-2.2s%-20.20s%-6.6s%-15.15s",
-                  std::string(field_text(row.warehouse, 2)).c_str(),
-                  std::string(field_text(row.product, 20)).c_str(),
-                  std::string(field_text(row.queue_sequence, 6)).c_str(), ref);
+    ref[0] = 'S';
+    fixed_field(ref + 1, sizeof ref - 1, field_text(row.line_ref, 14), 14);
+    fixed_field(out, 3, field_text(row.warehouse, 2), 2);
+    fixed_field(out + 2, 21, field_text(row.product, 20), 20);
+    fixed_field(out + 22, 7, field_text(row.queue_sequence, 6), 6);
+    fixed_field(out + 28, OPPICK_ALLOC_KEY + 1 - 28, ref, 15);
 }
 
 int oppick_drop_alloc(const stalloc_row& alloc, int queue_handle, int alloc_handle) {

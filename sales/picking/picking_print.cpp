@@ -15,6 +15,7 @@
 #include "common/stock/units/units.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/dates.h"
+#include "platform/base/fixed_text.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"
@@ -51,17 +52,17 @@ std::string text(const char* field, size_t width) { return std::string(rtrim(fie
 
 template <size_t N>
 void put(char (&field)[N], const std::string& value) {
-    std::snprintf(field, N, "%s", value.c_str());
+    const size_t n = strnlen(value.c_str(), N - 1);
+    std::memcpy(field, value.data(), n);
+    field[n] = '\0';
 }
 
 bool service_row(const oppick_row& row) { return row.service_marker == -1.0; }
 
 // A quantity in a fixed format built from a decimals count (never data).
 std::string qty_text(double qty, int decimals, bool left = true) {
-    char format[16];
-    std::snprintf(format, sizeof format, left ? "%%-20.%df" : "%%20.%df", std::clamp(decimals, 0, 9));
     char out[48];
-    std::snprintf(out, sizeof out, format, std::isfinite(qty) ? qty : 0.0);
+    fixed_real(out, sizeof out, std::isfinite(qty) ? qty : 0.0, 20, std::clamp(decimals, 0, 9), left);
     return out;
 }
 

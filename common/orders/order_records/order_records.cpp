@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/fixed_text.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -34,7 +35,7 @@ bool order_number_fits(const char* order_number) {
 // A key buffer of the record layer's size holding key.
 struct record_key {
     char text[RECORD_KEY_MAX + 1] = {};
-    explicit record_key(const char* key) { std::snprintf(text, sizeof text, "%s", key); }
+    explicit record_key(const char* key) { std::strncpy(text, key, sizeof text - 1); }
 };
 
 int refused() {
@@ -52,7 +53,7 @@ int read_header(int handle, char* key, int lock, ophead_row& row, ophead_x& x) {
 int order_key(char* out, const char* order_number) {
     out[0] = 0;
     if (!order_number_fits(order_number)) return -1;
-    std::snprintf(out, OPHEAD_KEY_SIZE, "%-10.10s", order_number ? order_number : "");
+    fixed_field(out, OPHEAD_KEY_SIZE, order_number ? order_number : "", ORDER_NUMBER_LENGTH);
     return 0;
 }
 
@@ -63,7 +64,9 @@ int order_line_key(char* out, const char* order_number, int line) {
         fpopmsg("line_number_out_of_range", line);
         return -1;
     }
-    std::snprintf(out, OPDET_KEY_SIZE, "%-10.10s%4d", order_number ? order_number : "", line);
+    // "%-10.10s%4d", written without printf: a key is made for every line read.
+    fixed_field(out, OPDET_KEY_SIZE, order_number ? order_number : "", ORDER_NUMBER_LENGTH);
+    fixed_int(out + ORDER_NUMBER_LENGTH, OPDET_KEY_SIZE - ORDER_NUMBER_LENGTH, line, 4);
     return 0;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
+#include "platform/base/fixed_text.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
@@ -29,8 +30,8 @@
 #include "tables/stock_reservations.h"
 
 void fifo_order_ref(char* out, char kind, const char* line_text) {
-    std::snprintf(out, ALLOC_REF_LENGTH + 1, "%c%-14.14s", kind,
-                  std::string(field_text(line_text ? line_text : "", 14)).c_str());
+    out[0] = kind;
+    fixed_field(out + 1, ALLOC_REF_LENGTH, field_text(line_text ? line_text : "", 14), 14);
 }
 
 double fifo_allocate_select(char kind, const char* module, const stock_row& stock, int unused, double qty,

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/base/fixed_text.h"
 #include "platform/base/strings.h"
 #include "platform/db/table_defs.h"
 #include "records/access/extension_engine.h"
@@ -22,7 +23,7 @@ const char* at(const stock_row& row, size_t offset) { return reinterpret_cast<co
 // terminator that its slot holds.
 void put_key(char* place, std::string_view key) {
     char k[STOCK_KEY_LENGTH + 1];
-    std::snprintf(k, sizeof k, "%-22.22s", std::string(key).c_str());
+    fixed_field(k, sizeof k, key, 22);
     std::memcpy(place, k, sizeof k);
 }
 
@@ -55,7 +56,8 @@ void blank(char* field, int width) {
 }  // namespace
 
 void stock_key(char (&out)[STOCK_KEY_LENGTH + 1], std::string_view warehouse, std::string_view product) {
-    std::snprintf(out, sizeof out, "%-2.2s%-20.20s", std::string(warehouse).c_str(), std::string(product).c_str());
+    fixed_field(out, 3, warehouse, 2);
+    fixed_field(out + 2, sizeof out - 2, product, 20);
 }
 
 void stock_row_key_set(stock_row& row, std::string_view warehouse, std::string_view product) {
