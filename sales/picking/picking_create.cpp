@@ -22,6 +22,7 @@
 #include "platform/base/numbers.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/db/company_forgets.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen.h"
 #include "records/access/extension_engine.h"
@@ -493,22 +494,31 @@ int oppick_line_rows(oppick_run& r, const opdet_row& line, const opdet_x& line_x
     return rows_with_batches(r, r.header, line, qty, back_qty, status);
 }
 
-
 // ================================================================ orders
 
 namespace {
 
+slcust_master customer_master{-1, 0, 1, 0};
+bool customer_master_opened = false;
+// The table was opened on the company open then, and closed with it: a
+// company opened anew has it opened on itself at the next use. Its handle is
+// only let go, never closed here, as its number may be the new company's.
+void customer_master_forget() {
+    customer_master = slcust_master{-1, 0, 1, 0};
+    customer_master_opened = false;
+}
+[[maybe_unused]] const bool customer_master_forgotten_on_open =
+    (db_on_company_open("picking customers", customer_master_forget), true);
+
 }  // namespace
 
 slcust_master& oppick_customer_master() {
-    static slcust_master master{-1, 0, 1, 0};
-    static bool opened = false;
-    if (!opened) {
+    if (!customer_master_opened) {
         const errcode_kept kept;
-        op_open_slcust(&master, 1, 0, -1);
-        opened = true;
+        op_open_slcust(&customer_master, 1, 0, -1);
+        customer_master_opened = true;
     }
-    return master;
+    return customer_master;
 }
 
 namespace {

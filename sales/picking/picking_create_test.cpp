@@ -48,19 +48,7 @@
 namespace {
 
 using common_test::clear_table;
-// Runs body as common_test::in_process does. The customer table the
-// picking keeps open for the process is the one opened by its first run,
-// closed when that run's company is closed: it is opened again on the
-// company just opened, as a program's first run opens it.
-template <class... Rest>
-common_test::child_result in_process(const std::function<void()>& body, Rest&&... rest) {
-    return common_test::in_process(
-        [&] {
-            op_open_slcust(&oppick_customer_master(), 1, 0, -1);
-            body();
-        },
-        std::forward<Rest>(rest)...);
-}
+using common_test::in_process;
 using common_test::put_row;
 using common_test::set_key;
 

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -69,6 +68,12 @@ struct range_texts {
     char cons[3][2] = {};
 };
 
+// A message an action tells once its writes are committed.
+struct told_message {
+    std::string key;
+    std::vector<std::string> args;
+};
+
 struct maint_state {
     bool queue = false;
     bool groups_d_f = false;
@@ -86,7 +91,7 @@ struct maint_state {
     // terminal is cut off before choosing, leaves no empty card.
     bool on_file = false;
     // What an action tells the clerk once its writes are committed.
-    std::vector<std::function<void()>> told;
+    std::vector<told_message> told;
     char number[6] = {};
     char warehouse[3] = {};
     char description[4][31] = {};
@@ -163,9 +168,9 @@ void card_commit_point(maint_state& m) {
     }
     dbi_beginx();
     if (m.on_file && header_read(m, header_key(m), 1) < 0) fpopmsg("record_locked", trimmed(m.h.card_number, 8));
-    std::vector<std::function<void()>> told;
+    std::vector<told_message> told;
     told.swap(m.told);
-    for (const auto& tell : told) tell();
+    for (const told_message& t : told) fpopmsg_list(t.key, t.args);
 }
 
 // "write_header": the card back to not printed, not frozen.
@@ -838,7 +843,7 @@ bool hand_selection(maint_state& m) {
     m.h.num_items = static_cast<int32_t>(written);
     set_type(m, 'S');
     write_header(m);
-    m.told.push_back([written] { fpopmsg("items_selected", std::to_string(written)); });
+    m.told.push_back({"items_selected", {std::to_string(written)}});
     return true;
 }
 
@@ -878,7 +883,7 @@ void random_select(maint_state& m, long wanted) {
             if (!st_take_product_selected(s, x)) continue;
             if (k >= 99999) {
                 // The row numbers of the work table have five digits.
-                m.told.push_back([] { fpopmsg("sample_limit", "99999"); });
+                m.told.push_back({"sample_limit", {"99999"}});
                 break;
             }
             char row[28] = {};
@@ -929,9 +934,9 @@ void random_select(maint_state& m, long wanted) {
     }
     putfield("new_main", "gen_msg", "");
     if (k < wanted)
-        m.told.push_back([k, wanted] { fpopmsg("items_warning", std::to_string(k), std::to_string(wanted)); });
+        m.told.push_back({"items_warning", {std::to_string(k), std::to_string(wanted)}});
     else
-        m.told.push_back([written, k] { fpopmsg("items_required", std::to_string(written), std::to_string(k)); });
+        m.told.push_back({"items_required", {std::to_string(written), std::to_string(k)}});
     m.h.num_items = static_cast<int32_t>(written);
     write_header(m);
     work.reset();

@@ -18,6 +18,7 @@
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
+#include "platform/db/company_forgets.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
 #include "platform/screen/appctx.h"
@@ -48,6 +49,9 @@ struct held_cache {
     slcust_row previous{};
 };
 held_cache cache;
+// The rows are the company's: one opened anew is read from its own table.
+[[maybe_unused]] const bool held_cache_forgotten_on_open =
+    (db_on_company_open("despatch held customers", [] { cache = held_cache{}; }), true);
 
 std::string account_of(const char* text, size_t width) {
     return std::string(rtrim(std::string_view(text, strnlen(text, width)).substr(0, ACCOUNT_WIDTH)));
