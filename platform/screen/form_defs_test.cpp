@@ -57,6 +57,9 @@ TEST(FieldText, IsCheckedAndPutInItsNormalForm) {
         {"U3", "ab", "", "AB"},               {"L1", "Y", "", "y"},
         {"Y1", "n", "", "N"},                 {"Y1", "x", "invalid_yes_no", ""},
         {"S5", "abc  ", "", "abc"},           {"S3", "abcd", "text_too_long", ""},
+        // A date field takes a date with its year in full.
+        {"D8", "01/03/2024", "", "01/03/24"}, {"D8", "01032024", "", "01/03/24"},
+        {"D8", "01/03/20245", "text_too_long", ""},
     };
     for (const c& x : cases) {
         char type = 0;

@@ -33,8 +33,11 @@ bool ends_read(int key) {
 bool editable(const field_binding& b) { return b.used && !b.display_only && b.value.kind != field_ref::none; }
 
 // Checks the text of one field; shows the fault and answers false when it
-// is wrong.
-bool field_ok(const field_binding& b, std::string& text) {
+// is wrong. The refused text stands in its field while the refusal is up,
+// so that the clerk reads what was refused beside why; the field shows
+// what it showed before once the pop-up is answered.
+bool field_ok(open_form& f, const field_binding& b, std::string& text) {
+    const std::string typed = text;
     std::vector<std::string> args;
     std::string fault = check_field_text(b.type, b.width, b.decimals, text, args);
     // Letters outside ASCII take more than one byte: a text that does not
@@ -45,7 +48,15 @@ bool field_ok(const field_binding& b, std::string& text) {
         args = {std::to_string(b.value.size - 1)};
     }
     if (fault.empty()) return true;
+    field_element* e = f.element(b.field, b.row);
+    if (!e) {
+        fpopmsg_refusal(fault, args);
+        return false;
+    }
+    const field_element kept = *e;
+    e->put(typed);
     fpopmsg_refusal(fault, args);
+    if (field_element* again = f.element(b.field, b.row)) *again = kept;
     return false;
 }
 
@@ -96,7 +107,7 @@ int read_bound(int start, int new_record, bool check_all) {
     // Checks and stores the text of a field; when it is wrong the fault is
     // shown and the text kept for the next edit of the field.
     auto accept = [&](const field_binding& b, std::string& text) {
-        if (!field_ok(b, text)) {
+        if (!field_ok(*f, b, text)) {
             pending = text;
             have_pending = true;
             return false;
@@ -117,6 +128,7 @@ int read_bound(int start, int new_record, bool check_all) {
         r.element = b.row;
         form_element_pos(d, b.row > 0 ? b.row - 1 : 0, &r.row, &r.col);
         r.width = b.width;
+        r.room = field_room(b.type, b.width);
         r.type = b.type;
         show_screen();
         const int k = term().edit(r, text);
@@ -156,7 +168,7 @@ int read_bound(int start, int new_record, bool check_all) {
                 for (size_t p = 0; p < order.size() && all_ok; ++p) {
                     const field_binding& o = bs[order[p]];
                     std::string t = shown_text(*f, o);
-                    if (!field_ok(o, t)) {
+                    if (!field_ok(*f, o, t)) {
                         pos = p;
                         all_ok = false;
                     }

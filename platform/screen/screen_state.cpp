@@ -354,14 +354,20 @@ std::string binding_text(const field_binding& b) {
     return "";
 }
 
+int field_room(char type, int width) {
+    constexpr int full_date = 10;  // DD/MM/YYYY
+    return type == 'D' && width < full_date ? full_date : width;
+}
+
 std::string check_field_text(char type, int width, int decimals, std::string& text, std::vector<std::string>& args) {
     // Control characters never reach a row, a spool or a screen; text that
     // is not UTF-8 is refused rather than stored as it came.
     if (utf8_has_control(text)) return "control_character";
     if (!utf8_valid(text)) return "invalid_text";
     text = trim_right(text);
-    if (utf8_chars(text) > static_cast<size_t>(width < 0 ? 0 : width)) {
-        args = {std::to_string(width)};
+    const int room = field_room(type, width);
+    if (utf8_chars(text) > static_cast<size_t>(room < 0 ? 0 : room)) {
+        args = {std::to_string(room)};
         return "text_too_long";
     }
     switch (type) {

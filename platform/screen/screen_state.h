@@ -108,6 +108,9 @@ std::string binding_text(const field_binding& b);
 // Checks typed text against the field's type; on success the text is put
 // in its normal form ("1/2/24" becomes "01/02/24") and "" is returned,
 // otherwise the message key of the fault, with its arguments in args.
+// The characters a field of the type and width takes as typed: its width,
+// and for a date the ten of a date typed with its year in full.
+int field_room(char type, int width);
 std::string check_field_text(char type, int width, int decimals, std::string& text, std::vector<std::string>& args);
 // Stores checked text into the bound variable (never past its buffer).
 void store_binding(const field_binding& b, const std::string& text);

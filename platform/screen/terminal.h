@@ -65,6 +65,9 @@ struct edit_request {
     std::string form, field;
     int element = 0;
     int row = 1, col = 1, width = 1;
+    // Characters the field takes, when more than its width: a date field
+    // takes a date typed with its year in full (DD/MM/YYYY).
+    int room = 0;
     char type = 'S';
     bool secret = false;  // password: nothing echoed, nothing written
 };

@@ -151,8 +151,8 @@ public:
         bool touched = false;  // the first typed character replaces the text
         curs_set(1);
         const auto at = [&](size_t chars) { return utf8_prefix(text, chars); };
-        // A text that was refused as too long comes back with its end in
-        // view, where the characters too many are.
+        // A text longer than its field (a value the program put there)
+        // comes in with its end in view, where the characters too many are.
         if (r.width > 0 && utf8_chars(text) > static_cast<size_t>(r.width)) cursor = utf8_chars(text);
         for (;;) {
             const size_t length = utf8_chars(text);
@@ -194,9 +194,14 @@ public:
                     cursor = 0;
                     touched = true;
                 }
-                // Typing goes on past the field's width rather than being
-                // cut off there: the read refuses the whole text when the
-                // field is left, so that nothing typed is lost unseen.
+                // A field takes no more characters than its width: one
+                // more is refused with the bell where the clerk sees it,
+                // rather than scrolling what was typed out of sight.
+                const int room = std::max(r.width, r.room);
+                if (room > 0 && utf8_chars(text) >= static_cast<size_t>(room)) {
+                    beep();
+                    continue;
+                }
                 text.insert(at(cursor), utf8_of(wc));
                 ++cursor;
                 continue;

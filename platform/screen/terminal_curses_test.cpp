@@ -163,10 +163,11 @@ TEST_F(RealTerminal, OrderEntryWorksWithRealKeys) {
     EXPECT_EQ(read_file(status_file()), "exit=0\n");
 }
 
-// A one-character field that holds more than it can show keeps its last
-// character in view: refused as too long, the clerk sees what is there and
-// types it right instead of facing a blank field refused again and again.
-TEST_F(RealTerminal, AOneCharacterFieldShowsWhatItHolds) {
+// A field takes no more characters than its width: a character past it
+// rings the bell and is not taken, so nothing typed scrolls out of sight.
+// A text the field's check refuses stands in the field while the refusal
+// is up, where the clerk reads what was refused.
+TEST_F(RealTerminal, AFieldTakesItsWidthAndShowsWhatIsRefused) {
     start("vstr_tsorder");
     ASSERT_TRUE(pane_->wait_for("Order number")) << pane_->screen();
     pane_->type("A100");
@@ -186,17 +187,20 @@ TEST_F(RealTerminal, AOneCharacterFieldShowsWhatItHolds) {
         while (!line.empty() && line.back() == ' ') line.pop_back();
         return line;
     };
-    pane_->type("YN");
+    pane_->type("NY");
     ASSERT_TRUE(pane_->wait_for("Confirm")) << pane_->screen();
-    for (int tries = 0; tries < 50 && confirm_line().back() != 'N'; ++tries)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(confirm_line().back(), 'N') << pane_->screen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(confirm_line().back(), 'N') << pane_->screen();  // the Y past the width is not taken
+    pane_->keys({"Home"});
+    pane_->keys({"DC"});
+    pane_->type("X");
     pane_->keys({"Enter"});
-    ASSERT_TRUE(pane_->wait_for("At most 1 characters")) << pane_->screen();
+    ASSERT_TRUE(pane_->wait_for("Enter Y or N")) << pane_->screen();
+    EXPECT_EQ(confirm_line().back(), 'X') << pane_->screen();
     pane_->keys({"Enter"});
-    for (int tries = 0; tries < 50 && pane_->screen().find("At most") != std::string::npos; ++tries)
+    for (int tries = 0; tries < 50 && pane_->screen().find("Enter Y or N") != std::string::npos; ++tries)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(confirm_line().back(), 'N') << pane_->screen();
+    EXPECT_EQ(confirm_line().back(), 'X') << pane_->screen();
     pane_->type("N");
     pane_->keys({"Escape"});
     pane_->type("9");
@@ -207,9 +211,9 @@ TEST_F(RealTerminal, AOneCharacterFieldShowsWhatItHolds) {
     ASSERT_TRUE(wait_for_file(status_file()));
 }
 
-// A clerk who types on past a text refused as too long does not answer the
-// refusal with his next character: it rings the bell, the refusal stands
-// until a key answers it, and the refused text comes back as it was.
+// A clerk who types on at a refusal does not answer the refusal with his
+// next character: it rings the bell, the refusal stands until a key
+// answers it, and the refused text comes back as it was.
 TEST_F(RealTerminal, ACharacterTypedOnARefusalDoesNotAnswerIt) {
     start("vstr_tsorder");
     ASSERT_TRUE(pane_->wait_for("Order number")) << pane_->screen();
@@ -222,16 +226,16 @@ TEST_F(RealTerminal, ACharacterTypedOnARefusalDoesNotAnswerIt) {
     pane_->type("12.5");
     pane_->keys({"Enter"});
     ASSERT_TRUE(pane_->wait_for("12.50")) << pane_->screen();
-    pane_->type("YN");
+    pane_->type("X");
     pane_->keys({"Enter"});
-    ASSERT_TRUE(pane_->wait_for("At most 1 characters")) << pane_->screen();
+    ASSERT_TRUE(pane_->wait_for("Enter Y or N")) << pane_->screen();
     pane_->type("N");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_NE(pane_->screen().find("At most 1 characters"), std::string::npos) << pane_->screen();
+    EXPECT_NE(pane_->screen().find("Enter Y or N"), std::string::npos) << pane_->screen();
     pane_->keys({"Enter"});
-    for (int tries = 0; tries < 50 && pane_->screen().find("At most") != std::string::npos; ++tries)
+    for (int tries = 0; tries < 50 && pane_->screen().find("Enter Y or N") != std::string::npos; ++tries)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(pane_->screen().find("At most"), std::string::npos) << pane_->screen();
+    EXPECT_EQ(pane_->screen().find("Enter Y or N"), std::string::npos) << pane_->screen();
     // The refused text is there to be put right.
     pane_->type("N");
     pane_->keys({"Escape"});

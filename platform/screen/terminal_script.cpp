@@ -225,6 +225,17 @@ public:
         if (r.element > 0) where += "[" + std::to_string(r.element) + "]";
         write("READ " + where + (r.secret ? "" : " = " + quoted(text)));
         dbi_idle_check(("READ " + where).c_str());
+        // While the field is edited a SCREEN line shows its text as typed
+        // so far, as the terminal draws it.
+        editing_ = &r;
+        editing_text_ = &text;
+        const struct edit_end {
+            script_terminal* t;
+            ~edit_end() {
+                t->editing_ = nullptr;
+                t->editing_text_ = nullptr;
+            }
+        } ending{this};
         for (;;) {
             const script_entry& e = take("READ " + where);
             if (e.kind == script_entry::text_line) {
@@ -235,6 +246,13 @@ public:
                 }
                 text = e.text;
                 write(r.secret ? "  TYPE (not shown)" : "  TYPE " + quoted(e.text));
+                // As at the terminal, the field takes no more characters
+                // than its width; the rest rings the bell.
+                const int room = std::max(r.width, r.room);
+                if (room > 0 && utf8_chars(text) > static_cast<size_t>(room)) {
+                    text.resize(utf8_prefix(text, static_cast<size_t>(room)));
+                    write("  BELL (" + fmsg("screen_text_cut", room) + (r.secret ? "" : ": " + quoted(text)) + ")");
+                }
                 continue;
             }
             if (!taken_at_size(e.key, "  ")) continue;
@@ -303,7 +321,12 @@ private:
     // SCREEN line, the lines between | and |, and END SCREEN.
     void write_screen() {
         std::string block = "SCREEN " + std::to_string(cols_) + "x" + std::to_string(lines_);
-        for (const std::string& l : screen_text(shown_, has_overlay_ ? &overlay_ : nullptr, lines_, cols_))
+        screen_view view = shown_;
+        if (editing_ && !editing_->secret)
+            for (view_form& f : view.forms)
+                for (view_item& it : f.items)
+                    if (it.input && it.row == editing_->row && it.col == editing_->col) it.text = *editing_text_;
+        for (const std::string& l : screen_text(view, has_overlay_ ? &overlay_ : nullptr, lines_, cols_))
             block += "\n|" + l + std::string(static_cast<size_t>(std::max(0, cols_ - static_cast<int>(utf8_chars(l)))), ' ') + "|";
         write(block + "\nEND SCREEN");
     }
@@ -397,6 +420,8 @@ private:
     bool has_overlay_ = false;
     overlay_view overlay_;
     std::string told_;  // the last "too small" text written
+    const edit_request* editing_ = nullptr;  // the field being edited, if any
+    const std::string* editing_text_ = nullptr;
 };
 
 }  // namespace

@@ -325,6 +325,37 @@ TEST_F(ScriptedRun, AWaitLineHoldsTheClerkUntilItsFileIsThere) {
 
 }  // namespace
 
+namespace {
+
+// The screens of the SCREEN lines of a transcript, each its lines between
+// | and |; every SCREEN line must read head.
+std::vector<std::vector<std::string>> screen_shots(const std::string& transcript, const std::string& head) {
+    std::vector<std::vector<std::string>> shots;
+    std::istringstream in(transcript);
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("SCREEN ", 0) == 0) {
+            EXPECT_EQ(line, head);
+            shots.emplace_back();
+            inside = true;
+        } else if (line == "END SCREEN") {
+            inside = false;
+        } else if (inside) {
+            shots.back().push_back(line);
+        }
+    }
+    return shots;
+}
+
+// The line of a screen that holds the label, "" when none does.
+std::string line_with(const std::vector<std::string>& shot, const std::string& label) {
+    for (const std::string& l : shot)
+        if (l.find(label) != std::string::npos) return l;
+    return "";
+}
+
+}  // namespace
+
 // The screen of a SCREEN line, as the clerk sees it at the script's size:
 // the header at the top with its right part at the edge, the fields where
 // the form puts them, the key line at the foot, a pop-up boxed in the
@@ -338,20 +369,8 @@ TEST_F(ScriptedRun, TheScreenLineShowsTheScreenAtItsSize) {
         const bundle_run r = home_.run({"vstr_tsorder", "P1"}, std::string(c.size) +
                                                                    "=A100\nENTER\nSCREEN\n=c007\nENTER\n=31/02/24\nENTER\n"
                                                                    "SCREEN\nENTER\nF1\nSCREEN\n");
-        std::vector<std::vector<std::string>> shots;
-        std::istringstream in(r.transcript);
-        bool inside = false;
-        for (std::string line; std::getline(in, line);) {
-            if (line.rfind("SCREEN ", 0) == 0) {
-                EXPECT_EQ(line, "SCREEN " + std::to_string(c.cols) + "x" + std::to_string(c.lines));
-                shots.emplace_back();
-                inside = true;
-            } else if (line == "END SCREEN") {
-                inside = false;
-            } else if (inside) {
-                shots.back().push_back(line);
-            }
-        }
+        const std::vector<std::vector<std::string>> shots =
+            screen_shots(r.transcript, "SCREEN " + std::to_string(c.cols) + "x" + std::to_string(c.lines));
         ASSERT_EQ(shots.size(), 3u) << r.transcript;
         for (const auto& shot : shots) {
             ASSERT_EQ(shot.size(), c.lines) << r.transcript;
@@ -377,4 +396,68 @@ TEST_F(ScriptedRun, TheScreenLineShowsTheScreenAtItsSize) {
         EXPECT_FALSE(box_in_last) << "the pop-up was answered";
         EXPECT_EQ(r.transcript.find("UNUSED"), std::string::npos) << r.transcript;
     }
+}
+
+// A text the field's check refuses stands in its field while the refusal
+// is up, so that the clerk reads what was refused beside why; answered,
+// the field is read again with the text kept, and shows it.
+TEST_F(ScriptedRun, ARefusedTextStandsInItsFieldUnderTheRefusal) {
+    struct refusal {
+        const char* what;
+        const char* typed;  // into the date, after order and customer
+        const char* message;
+    } cases[] = {
+        {"a date that is no day", "31/02/24", "Invalid date: enter DD/MM/YY"},
+        {"letters in a date", "1x/3/24", "Invalid date: enter DD/MM/YY"},
+    };
+    for (const refusal& c : cases) {
+        const bundle_run r = home_.run({"vstr_tsorder", "P1"}, std::string("=A100\nENTER\n=c007\nENTER\n=") + c.typed +
+                                                                   "\nENTER\nSCREEN\nENTER\nSCREEN\nF1\nENTER\n");
+        const std::vector<std::vector<std::string>> shots = screen_shots(r.transcript, "SCREEN 80x24");
+        ASSERT_EQ(shots.size(), 2u) << c.what << r.transcript;
+        ASSERT_FALSE(line_with(shots[0], c.message).empty()) << c.what << r.transcript;
+        EXPECT_NE(line_with(shots[0], "Date required").find(c.typed), std::string::npos) << c.what << r.transcript;
+        // Answered, the text is there to be put right.
+        EXPECT_TRUE(line_with(shots[1], c.message).empty()) << c.what << r.transcript;
+        EXPECT_NE(line_with(shots[1], "Date required").find(c.typed), std::string::npos) << c.what << r.transcript;
+        EXPECT_NE(r.transcript.find(std::string("READ main.date_required = \"") + c.typed + "\""), std::string::npos)
+            << c.what << r.transcript;
+    }
+}
+
+// A field takes no more characters than its width, as at the terminal:
+// the rest rings the bell and is not taken; nothing is refused afterwards
+// for being too long.
+TEST_F(ScriptedRun, AFieldTakesNoMoreCharactersThanItsWidth) {
+    struct typing {
+        const char* what;
+        const char* typed;  // into the order number, S10
+        const char* taken;
+        bool bell;
+    } cases[] = {
+        {"as wide as the field", "ABCDEFGHIJ", "ABCDEFGHIJ", false},
+        {"two characters past it", "ABCDEFGHIJKL", "ABCDEFGHIJ", true},
+        {"letters of two bytes", "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9" "ABCDEFG", "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9" "ABCDE",
+         true},
+    };
+    for (const typing& c : cases) {
+        const bundle_run r = home_.run({"vstr_tsorder", "P1"}, std::string("=") + c.typed + "\nSCREEN\nF1\nENTER\n");
+        EXPECT_EQ(r.status, 0) << c.what << r.err << r.transcript;
+        EXPECT_EQ(r.transcript.find("BELL (the field is 10 wide: \"" + std::string(c.taken) + "\")") !=
+                      std::string::npos,
+                  c.bell)
+            << c.what << r.transcript;
+        EXPECT_EQ(r.transcript.find("text_too_long"), std::string::npos) << c.what << r.transcript;
+    }
+    // What was taken is what the field holds when it is left.
+    const bundle_run r = home_.run({"vstr_tsorder", "P1"}, "=ABCDEFGHIJKL\nF9\nF9\nENTER\n");
+    EXPECT_NE(r.transcript.find("POPLIST\n  | Save order ABCDEFGHIJ?"), std::string::npos) << r.transcript;
+    // A date field takes a date typed with its year in full, never a year
+    // cut to its first two digits.
+    const bundle_run d =
+        home_.run({"vstr_tsorder", "P1"}, "=A100\nENTER\n=c007\nENTER\n=01/03/20245\nENTER\nF1\nENTER\n");
+    EXPECT_NE(d.transcript.find("  date_required = \"01/03/24\""), std::string::npos) << d.transcript;
+    EXPECT_NE(d.transcript.find("BELL (the field is 10 wide: \"01/03/2024\")"), std::string::npos)
+        << d.transcript;
+    EXPECT_EQ(d.transcript.find("POPUP"), d.transcript.find("POPUP ts_left")) << d.transcript;
 }

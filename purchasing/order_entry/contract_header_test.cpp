@@ -273,11 +273,11 @@ TEST(ContractHeader, ADeliveryAddressIsTypedOnItsOwnScreen) {
     EXPECT_EQ(std::string(rtrim(field_text(row.del_addr_line_0))), "1 Quay Road") << r.transcript;
 }
 
-// At a terminal of 80 by 24, as a clerk types on: a description too long
-// for its field is refused, and the ceiling typed straight after it
-// neither answers the refusal nor takes the description's place; the
-// clerk shortens the description and the contract is stored with it.
-TEST(ContractHeader, ACeilingTypedOnPastATooLongDescriptionDoesNotReplaceIt) {
+// At a terminal of 80 by 24, as a clerk types on: a description typed
+// past its field's width stops there (the rest rings the bell), the
+// ceiling typed after it goes to its own field, and the contract is
+// stored with both.
+TEST(ContractHeader, ADescriptionTypedPastItsWidthStopsThereAndTheCeilingGoesToItsField) {
     const std::string tmux = terminal_pane::find_tmux();
     if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
     poord_company co;
@@ -297,18 +297,8 @@ TEST(ContractHeader, ACeilingTypedOnPastATooLongDescriptionDoesNotReplaceIt) {
     pane.type("31/12/30");
     pane.keys({"Tab"});
     pane.type("Desk lamps for the new offices");
-    pane.keys({"Tab"});
-    pane.type("1000");
-    ASSERT_TRUE(pane.wait_for("At most 20 characters")) << pane.screen();
-    pane.keys({"Tab"});
-    for (int tries = 0; tries < 100 && has(pane.screen(), "At most"); ++tries)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const std::string back = pane.screen();
-    EXPECT_FALSE(has(back, "At most")) << back;
-    EXPECT_FALSE(has(back, "Description 000")) << back;
-    EXPECT_TRUE(has(back, "new offices")) << back;  // the refused text, its end in view
-    pane.keys({"C-u"});
-    pane.type("Desk lamps");
+    ASSERT_TRUE(pane.wait_for("Desk lamps for the n")) << pane.screen();
+    EXPECT_FALSE(has(pane.screen(), "new offices")) << pane.screen();
     pane.keys({"Tab"});
     pane.type("1000");
     pane.keys({"F9"});
@@ -322,7 +312,7 @@ TEST(ContractHeader, ACeilingTypedOnPastATooLongDescriptionDoesNotReplaceIt) {
     contract_header h{};
     contract_header_terms t{};
     ASSERT_GE(contract_header_read(3, "C00001", 0, h, t), 0);
-    EXPECT_EQ(std::string(rtrim(field_text(h.description))), "Desk lamps");
+    EXPECT_EQ(std::string(rtrim(field_text(h.description))), "Desk lamps for the n");
     EXPECT_DOUBLE_EQ(h.max_value, 1000);
 }
 

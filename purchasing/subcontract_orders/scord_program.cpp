@@ -74,6 +74,36 @@ void browse_field(int field, scord_fields& f, bool projects) {
     }
 }
 
+// A range whose start lies after its end would select nothing: it is
+// refused with a message naming the range, and the answer is the number
+// of its end field, where the clerk puts it right (0 when all are sound).
+// Blank ends are open; texts compare as the run compares them.
+int range_fault(const scord_fields& f, bool projects) {
+    const auto reversed = [](const char* from, const char* to) {
+        const std::string_view a = rtrim(std::string_view(from)), b = rtrim(std::string_view(to));
+        return !a.empty() && !b.empty() && b < a;
+    };
+    if (reversed(f.wo_start, f.wo_end)) {
+        fpopmsg("invalid_end_wo", rtrim(std::string_view(f.wo_start)), rtrim(std::string_view(f.wo_end)));
+        return WO_END;
+    }
+    if (reversed(f.su_start, f.su_end)) {
+        fpopmsg("invalid_end_su", rtrim(std::string_view(f.su_start)), rtrim(std::string_view(f.su_end)));
+        return SU_END;
+    }
+    const long from = *f.dt_start ? datchk(f.dt_start) : 0;
+    const long to = *f.dt_end ? datchk(f.dt_end) : 0;
+    if (from > 0 && to > 0 && to < from) {
+        fpopmsg("invalid_end_date");
+        return DT_END;
+    }
+    if (projects && reversed(f.pr_start, f.pr_end)) {
+        fpopmsg("invalid_end_pr", rtrim(std::string_view(f.pr_start)), rtrim(std::string_view(f.pr_end)));
+        return PR_END;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int scord(program_params) {
@@ -112,11 +142,9 @@ int scord(program_params) {
             browse_field(fieldnum, f, projects);
             continue;
         }
-        const long from = *f.dt_start ? datchk(f.dt_start) : 0;
-        const long to = *f.dt_end ? datchk(f.dt_end) : 0;
-        if (from > 0 && to > 0 && to < from) {
-            fpopmsg("invalid_end_date");
-            start = DT_END;
+        const int wrong_end = range_fault(f, projects);
+        if (wrong_end != 0) {
+            start = wrong_end;
             continue;
         }
         if (key == 9) {

@@ -100,3 +100,43 @@ TEST(Scord, TheBrowseKeyFollowsTheField) {
     EXPECT_NE(r.transcript.find("BELL"), std::string::npos) << r.transcript;
     for (const auto& op : rows_of<wsscwop_row>(path_of(854).c_str())) EXPECT_NE(op.ordered[0], 'Y');
 }
+
+// A range whose start lies after its end selects nothing: each is refused
+// with a message naming it, the clerk is put on the range's end, and
+// nothing is ordered; equal ends and open ends are sound.
+TEST(Scord, ARangeThatEndsBeforeItStartsIsRefusedOnItsEnd) {
+    struct range_case {
+        const char* what;
+        const char* keys;  // from the first field, up to and with F9
+        bool projects;
+        const char* refusal;  // "" when the range is sound
+        const char* end_field;
+    } cases[] = {
+        {"works orders W9 to W1", "=W9\nTAB\n=W1\nF9\n", false, "POPUP invalid_end_wo (\"W9\", \"W1\")", "wo_end"},
+        {"subcontractors", "TAB\nTAB\n=SUB2\nTAB\n=SUB1\nF9\n", false, "POPUP invalid_end_su (\"SUB2\", \"SUB1\")",
+         "su_end"},
+        {"dates", "TAB\nTAB\nTAB\nTAB\n=02/04/26\nTAB\n=01/04/26\nF9\n", false, "POPUP invalid_end_date", "dt_end"},
+        {"projects", "TAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=P2\nTAB\n=P10\nF9\n", true,
+         "POPUP invalid_end_pr (\"P2\", \"P10\")", "pr_end"},
+        {"a works order range of one order", "=WO000003\nTAB\n=WO000003\nF9\n", false, "", ""},
+        {"an open start", "TAB\n=WO000001\nF9\n", false, "", ""},
+    };
+    for (const range_case& c : cases) {
+        fresh();
+        if (c.projects) set_key("PR_INSTAL", "YES");
+        const std::string script = std::string(c.keys) + (*c.refusal ? "ENTER\nF1\n" : "");
+        const child_result r = scord_run(script);
+        EXPECT_EQ(r.status, 0) << c.what << r.transcript;
+        if (!*c.refusal) {
+            EXPECT_EQ(r.transcript.find("POPUP invalid_end"), std::string::npos) << c.what << r.transcript;
+            EXPECT_NE(r.transcript.find("Purchase orders raised"), std::string::npos) << c.what << r.transcript;
+            continue;
+        }
+        const size_t refused = r.transcript.find(c.refusal);
+        ASSERT_NE(refused, std::string::npos) << c.what << r.transcript;
+        EXPECT_NE(r.transcript.find(std::string("READ details.") + c.end_field, refused), std::string::npos)
+            << c.what << r.transcript;
+        EXPECT_EQ(r.transcript.find("Purchase orders raised"), std::string::npos) << c.what << r.transcript;
+        for (const auto& op : rows_of<wsscwop_row>(path_of(854).c_str())) EXPECT_NE(op.ordered[0], 'Y') << c.what;
+    }
+}

@@ -1,6 +1,8 @@
-// The print forms of the sales documents as the catalogue holds them:
-// every line of every section, its fixed text and each of its fields,
-// fits a page of 80 columns, whatever the field is given to print.
+// The print forms of the sales documents, the bills of exchange, the
+// records' audit report and the subcontract orders' prints and log line
+// as the catalogue holds them: every line of every section, its fixed
+// text and each of its fields, fits a page of 80 columns, whatever the
+// field is given to print.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,6 +33,10 @@ TEST(SalesDocumentForms, EveryLineOfEveryDocumentFitsEightyColumns) {
         {"op", "spool_invoices", {"print_form1", "print_form2", "print_form3", "print_form4", "print_form4b"}},
         {"op", "order_enquiry", {"print_form", "print_details", "print_cust_summ", "print_alpha_summ",
                                  "print_prod_summ", "print_family_summ"}},
+        {"op", "spool_invoices", {"print_letter0", "print_letter0_cont", "print_letter1", "print_letter1_cont",
+                                  "print_letter2", "print_letter2_cont", "print_letter3", "print_letter3_cont"}},
+        {"au", "tables", {"Aaudit_print_heading", "Aaudit_print_event", "Aaudit_print_column"}},
+        {"sc", "scord", {"print_form", "print_errors", "log_scnopo"}},
     };
     for (const document_forms& d : documents) {
         msg_set_application(d.module, d.application);

@@ -207,29 +207,26 @@ TEST_F(SizeColourTerminal, AClerkCutOffWhileAddingACodeLeavesNoRow) {
 }
 
 
-// Typing goes on past the end of a field; the text is refused whole with
-// a message, never cut to the field's width and taken.
-TEST_F(SizeColourTerminal, ATextLongerThanItsFieldIsRefusedNotCut) {
+// A field takes no more characters than its width: what is typed past it
+// rings the bell and is not taken, so the clerk sees all that the field
+// holds and nothing scrolls out of sight.
+TEST_F(SizeColourTerminal, AFieldTakesNoMoreThanItsWidth) {
     co_.set_key("VXCOLCODE", "4");
     ASSERT_TRUE(pane_->start(co_, "C"));
     ASSERT_TRUE(pane_->wait_for("Colour code maintenance")) << pane_->screen();
     pane_->type("PURPLE");
-    pane_->keys({"Enter"});
-    ASSERT_TRUE(pane_->wait_for("At most 4 characters")) << pane_->screen();
-    EXPECT_TRUE(co_.rows('C').empty()) << pane_->screen();
-    // The text comes back whole, its end in view, to be corrected.
-    pane_->keys({"Enter"});
-    ASSERT_TRUE(pane_->wait_for("Colour code PLE")) << pane_->screen();
-    pane_->keys({"BSpace", "BSpace", "F9"});
+    ASSERT_TRUE(pane_->wait_for("Colour code PURP")) << pane_->screen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(pane_->screen().find("Colour code PURPL"), std::string::npos) << pane_->screen();
+    pane_->keys({"F9"});
     ASSERT_TRUE(pane_->wait_for("F1 Abandon")) << pane_->screen();
-    // The same for a description longer than its ten characters.
+    EXPECT_EQ(pane_->screen().find("At most"), std::string::npos) << pane_->screen();
+    // The same for a description of ten characters.
     pane_->type("5");
     pane_->keys({"Tab"});
     pane_->type("Purple heather");
-    pane_->keys({"F9"});
-    ASSERT_TRUE(pane_->wait_for("At most 10 characters")) << pane_->screen();
-    pane_->keys({"Enter"});
-    pane_->keys({"BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "F9"});
+    ASSERT_TRUE(pane_->wait_for("Purple hea")) << pane_->screen();
+    pane_->keys({"BSpace", "BSpace", "BSpace", "BSpace", "F9"});
     ASSERT_TRUE(pane_->wait_for("F10 Print")) << pane_->screen();
     pane_->keys({"F1"});
     EXPECT_EQ(pane_->status(), "exit=0\n") << pane_->screen();

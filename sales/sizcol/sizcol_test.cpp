@@ -55,9 +55,10 @@ TEST(SizeColourCodes, RefusesCodesThatAreNotOfTheConfiguredLength) {
 
 TEST(SizeColourCodes, ColoursHaveTheirOwnTableAndLength) {
     sizcol_company co(3, 2);
-    const sizcol_run r = co.run("C", "=RED\nF9\nENTER\n=RD\nF9\n=7\nTAB\n=Red\nF9\nF1\n");
+    const sizcol_run r = co.run("C", "=RED\n=RD\nF9\n=7\nTAB\n=Red\nF9\nF1\n");
     EXPECT_RAN(r);
-    EXPECT_NE(r.transcript.find("POPUP text_too_long (\"2\")"), std::string::npos) << r.transcript;  // the field holds 2
+    // The field holds 2: the third letter is not taken.
+    EXPECT_NE(r.transcript.find("BELL (the field is 2 wide: \"RE\")"), std::string::npos) << r.transcript;
     const auto row = co.row('C', "RD");
     ASSERT_TRUE(row) << r.transcript;
     EXPECT_EQ(sizcol_text(row->sequence), "0007");
@@ -274,7 +275,8 @@ TEST(SizeColourCodes, TextInAnyLanguageIsStoredAsTypedAndControlCharactersRefuse
                                    "=012\nF9\nTAB\n=Gr\xc3\xb6\xc3\x9f" "e\nTAB\n=Gr\xc3\xb6\xc3\x9f" "e \xc2\xa3" "12, f\xc3\xbc" "r Kinder\nF9\n"
                                    "=013\nF9\nTAB\n=Gr\x1b[2Je\nF9\nENTER\n") +
                                "=a" + std::string(1, '\0') + "b\nF9\nENTER\n"
-                               // 11 characters in a field of 10; 10 characters of 3 bytes each
+                               // 11 characters in a field of 10 (the 11th is not taken, the 10 of 2
+                               // bytes each do not fit); 10 characters of 3 bytes each
                                "=\xc3\x84\xc3\x96\xc3\x9c\xc3\xa4\xc3\xb6\xc3\xbc\xc3\x9f\xc3\xa9\xc3\xa8\xc3\xaa\xc3\xab\nF9\nENTER\n"
                                "=\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac"
                                "\xe2\x82\xac\xe2\x82\xac\nF9\nENTER\n"
@@ -286,7 +288,10 @@ TEST(SizeColourCodes, TextInAnyLanguageIsStoredAsTypedAndControlCharactersRefuse
     EXPECT_EQ(sizcol_text(size->description), "Gr\xc3\xb6\xc3\x9f" "e");
     EXPECT_EQ(sizcol_text(size->long_description), "Gr\xc3\xb6\xc3\x9f" "e \xc2\xa3" "12, f\xc3\xbc" "r Kinder");
     EXPECT_EQ(count_of(r.transcript, "POPUP control_character"), 2) << r.transcript;
-    EXPECT_NE(r.transcript.find("POPUP text_too_long (\"10\")"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("BELL (the field is 10 wide: \"\xc3\x84\xc3\x96\xc3\x9c\xc3\xa4\xc3\xb6\xc3\xbc"
+                                "\xc3\x9f\xc3\xa9\xc3\xa8\xc3\xaa\")"),
+              std::string::npos)
+        << r.transcript;
     EXPECT_NE(r.transcript.find("POPUP text_no_room"), std::string::npos) << r.transcript;
     // A refused text is read again as typed, quoted.
     EXPECT_NE(r.transcript.find("READ main.description = \"Gr\\x1b[2Je\""), std::string::npos) << r.transcript;

@@ -488,7 +488,7 @@ TEST_F(ContractCoverage, ANewGroupAsksPrivateOrSharedWhereTheClerkSeesIt) {
             rb_maint_context c = contract_context(contract("K1"), "");
             RBEnterContractCoverageKey(&c);
         },
-        "=NEWG\nF9\nTAB\n=PP\nTAB\nENTER\n=S\nF9\nF1\nF1\nF1\n");
+        "=NEWG\nF9\nTAB\n=X\nF9\nENTER\n=S\nF9\nF1\nF1\nF1\n");
     const auto shown = shown_before(run.transcript, "enter_cg_mix", "private_shared");
     ASSERT_FALSE(shown.empty()) << run.transcript;
     const form_def* form = form_find("rb", "system", "enter_cg_mix");
@@ -497,7 +497,7 @@ TEST_F(ContractCoverage, ANewGroupAsksPrivateOrSharedWhereTheClerkSeesIt) {
     EXPECT_TRUE(over.empty()) << over.front();
     EXPECT_NE(std::find(shown.begin(), shown.end(), std::pair<std::string, std::string>("contract_number", "K1")),
               shown.end());
-    EXPECT_EQ(count_lines(run.transcript, "POPUP text_too_long"), 1) << run.transcript;
+    EXPECT_EQ(count_lines(run.transcript, "POPUP invalid_char"), 1) << run.transcript;
     const size_t accepted = run.transcript.find("  TYPE \"S\"\n  KEY F9");
     ASSERT_NE(accepted, std::string::npos) << run.transcript;
     EXPECT_EQ(run.transcript.find("READ enter_cg_mix.private_shared", accepted), std::string::npos) << run.transcript;

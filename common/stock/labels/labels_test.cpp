@@ -12,6 +12,7 @@
 #include "platform/print/print.h"
 #include "platform/print/spool.h"
 #include "platform/screen/appctx.h"
+#include "platform/screen/input.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 #include "tables/stock_queue.h"
@@ -215,6 +216,29 @@ TEST(Labels, TickOverShowsTheActionAndTheCountFromAnyApplication) {
     EXPECT_NE(r.transcript.find("action = \"Printing ship notes\""), std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("records_spooled = \"12\""), std::string::npos) << r.transcript;
     EXPECT_EQ(r.transcript.find("\"13\""), std::string::npos) << r.transcript;
+}
+
+// The count's label stands only once there is a count: a print that counts
+// no records shows only what it is doing.
+TEST(Labels, TickOverLabelsTheCountOnlyWhenOneIsShown) {
+    const child_result r = in_process(
+        [] {
+            spool_tickover("printing_despatch");
+            getkey();
+            spool_tickover_count("7");
+            getkey();
+            spool_tickover_close();
+        },
+        "SCREEN\nENTER\nSCREEN\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const size_t first = r.transcript.find("SCREEN 80x24");
+    const size_t second = r.transcript.find("SCREEN 80x24", first + 1);
+    ASSERT_NE(second, std::string::npos) << r.transcript;
+    const std::string before = r.transcript.substr(first, second - first);
+    const std::string after = r.transcript.substr(second);
+    EXPECT_NE(before.find("Printing despatch notes"), std::string::npos) << r.transcript;
+    EXPECT_EQ(before.find("Records"), std::string::npos) << r.transcript;
+    EXPECT_NE(after.find("Records 7"), std::string::npos) << r.transcript;
 }
 
 }  // namespace

@@ -158,8 +158,8 @@ TEST(SubcontractOrders, OperationsAreGroupedAndNumbered) {
     }
 }
 
-// What was ordered and what was refused is read on the clerk's 80
-// columns.
+// What was ordered and what was refused, and the system log's lines of
+// what could not be ordered, are read on the clerk's 80 columns.
 void expect_within_80_columns(const std::string& print) {
     std::istringstream lines(print);
     for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line << "\n" << print;
@@ -183,6 +183,7 @@ TEST(SubcontractOrders, RefusedAndFailingOperationsStayToBeOrdered) {
     const std::string log = log_text().substr(before.size());
     EXPECT_EQ(count_of(log, "Operation not orderable"), 2) << log;
     EXPECT_NE(log.find("fixed       0.00"), std::string::npos) << log;
+    expect_within_80_columns(log);
     EXPECT_TRUE(rows_of<pohead_row>(heads_path().c_str()).empty());
     for (const auto& op : rows_of<wsscwop_row>(ops_path().c_str())) EXPECT_NE(op.ordered[0], 'Y');
     const std::string print = newest_spool_text();

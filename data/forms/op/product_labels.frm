@@ -15,5 +15,5 @@ end
 
 form spool_tickover title="Printing"
   field  action           -S40  2 2
-  field  records_spooled  -S20  3 10  label="Records"
+  field  records_spooled  -S20  3 10  label="Records" optional
 end
