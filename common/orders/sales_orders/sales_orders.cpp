@@ -247,6 +247,16 @@ int op_check_label_type(const opdet_row* line, int check_type, int* field_out, i
     return 1;
 }
 
+namespace {
+
+// The missing statistics are told once a run: a company opened anew starts
+// one.
+bool ec_stats_told = false;
+[[maybe_unused]] const bool ec_stats_told_forgotten_on_open =
+    (db_on_company_open("ec statistics told", [] { ec_stats_told = false; }), true);
+
+}  // namespace
+
 void op_set_ec_line_stats(op_ec_line_stats_fn fn) {
     hook_note("op_set_ec_line_stats", fn != nullptr);
     ec_line_stats = fn;
@@ -259,14 +269,13 @@ int op_line_ec_stats(const char* source_key, const opdet_row* line, const ophead
         // Said once a run: a back order of many lines would otherwise ask
         // the clerk for a key on every one of them. A run without a clerk
         // logs it: a pop-up would wait for a key nobody presses.
-        static bool told = false;
-        if (!told) {
+        if (!ec_stats_told) {
             if (st_settings().run_mode >= 2)
                 runlog_write(fmsg("ec_stats_not_available"));
             else
                 fpopmsg("ec_stats_not_available");
         }
-        told = true;
+        ec_stats_told = true;
         return 0;
     }
     return ec_line_stats(source_key, line, header, decimals, move) ? -1 : 0;

@@ -362,6 +362,8 @@ TEST(SalesOrderLines, EcStatisticsGoThroughTheService) {
             field_set(line.line_type, "C");
             EXPECT_EQ(op_line_ec_stats("ORD1         1", &line, &header, nullptr, 0), -1);
             EXPECT_EQ(stats_calls, 1) << "a comment line has no statistics";
+            // The service is the test's: the cases after it run without one.
+            op_set_ec_line_stats(nullptr);
         },
         "ENTER\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
