@@ -232,7 +232,7 @@ TEST_F(SerialReceipts, UnitsTypedAndLeftAreTheUnitsReceived) {
                                                 "", 0, "", stock_movement{});
             EXPECT_EQ(got, 2);
         },
-        "F8\n=E001\nENTER\n=E002\nF9\nENTER\nENTER\nF1\n");
+        "F8\n=E001\nENTER\n=E002\nF9\nF1\nENTER\nENTER\n");
     EXPECT_EQ(serials_in_stock(), (std::vector<std::string>{"A001", "E001", "E002"})) << t;
     EXPECT_EQ(count_of(t, "POPUP serial_posting"), 2) << t;
 }
@@ -265,7 +265,7 @@ TEST_F(SerialReceipts, AReceiptOfThreeWithTwoNumbersTypedReceivesTwoAndSaysSo) {
             EXPECT_DOUBLE_EQ(fifo_in('G', module, handle, stock, 3, args, move), 2);
             tx.commit();
         },
-        "F8\n=E001\nENTER\n=E002\nF9\nENTER\nENTER\nF1\nENTER\n");
+        "F8\n=E001\nENTER\n=E002\nF9\nF1\nENTER\nENTER\nENTER\n");
     EXPECT_TRUE(has(t, "Received 2 of 3")) << t;
     EXPECT_EQ(serials_in_stock(), (std::vector<std::string>{"A001", "E001", "E002"})) << t;
 }
