@@ -211,7 +211,12 @@ bool receive_unit(const serial_job& job, const char* serial, bool always_show) {
     const std::string shown = trimmed(std::string(field_text(layer.serial_number, SERIAL_LENGTH)).c_str());
     // The clerk hears of the unit once the receipt is kept, not while its
     // writes hold the store.
-    if (always_show || fifo_receipt_interactive()) dbi_after_commit([shown] { notice("serial_posting", shown); });
+    // By then the receipt's own messages are no longer in use.
+    if (always_show || fifo_receipt_interactive())
+        dbi_after_commit([shown] {
+            app_context_scope app("st", "lifo_fifo", 10);
+            notice("serial_posting", shown);
+        });
     // Under standard costing the history row carries the stock cost.
     const bool standard = st_settings().cost_update_mode == 2;
     const double costs[4] = {layer.unit_cost, layer.unit_cost_2, layer.unit_cost_3, layer.unit_cost_4};
@@ -558,6 +563,13 @@ int fifo_serial_receipt(const char* module, char kind, stock_row& stock, stque_r
                 for (int i = 0; i < SERIAL_ENTRY_ROWS && static_cast<int>(plan.size()) < units; ++i) {
                     const std::string s = entry_text(entries[i]);
                     if (s.empty()) continue;
+                    // A page checks itself and the stock; one typed on an
+                    // earlier page is refused as the stock would refuse it.
+                    const auto same = [&s](const planned_unit& u) { return u.serial == s; };
+                    if (std::any_of(plan.begin(), plan.end(), same)) {
+                        notice("serial_number_used", stock_key, s);
+                        continue;
+                    }
                     plan.push_back({s, true});
                     current = s;
                 }
