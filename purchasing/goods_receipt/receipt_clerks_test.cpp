@@ -104,6 +104,51 @@ TEST_F(GoodsReceiptClerks, ASecondClerkTakesANumberWhileTheFirstIsAskedForSerial
     EXPECT_TRUE(co_.layers().empty());
 }
 
+// Two of the four serial numbers typed: the clerk is asked again for the
+// rest before any unit is written, so the second clerk's number is saved
+// at once; the two are received when he ends the asking, and told once
+// the receipt is kept.
+TEST_F(GoodsReceiptClerks, ASecondClerkTakesANumberWhileTheFirstIsAskedForTheRestOfHisSerialNumbers) {
+    co_.install({"DA0361", "DA0526"});
+    co_.printed_order("000125", {{10, 0}});
+    co_.stock("P1", 0, 10, 'S');
+    two_delivery_locations();
+    receive_order_125(*pane_, environment());
+    if (HasFatalFailure()) return;
+    pane_->type("4");
+    pane_->keys({"Enter", "F9"});
+    ASSERT_TRUE(pane_->wait_for("DEPOT-B")) << pane_->screen();
+    pane_->type("3");
+    pane_->keys({"Enter"});
+    pane_->type("1");
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("Split the receipt over the locations as entered?")) << pane_->screen();
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("Serial numbers of")) << pane_->screen();
+    pane_->keys({"F8"});
+    ASSERT_TRUE(pane_->wait_for("F4")) << pane_->screen();
+    pane_->type("E001");
+    pane_->keys({"Enter"});
+    pane_->type("E002");
+    pane_->keys({"F9"});
+    for (int i = 0; i < 3 && !pane_->wait_for("Serial numbers of"); ++i) pane_->keys({"Enter"});
+    ASSERT_TRUE(pane_->wait_for("Serial numbers of")) << pane_->screen();
+
+    EXPECT_EQ(second_clerk("F6\nF9\nF1\nF1\n", 8), 0)
+        << read_file(co_.dir() / "second_transcript.txt") << read_file(co_.dir() / "second_stderr.txt");
+    EXPECT_EQ(co_.key("POLASTREC"), "00043");
+
+    pane_->keys({"F1"});
+    for (int i = 0; i < 6 && !pane_->wait_for("F1 End receipt"); ++i) pane_->keys({"Enter"});
+    ASSERT_TRUE(pane_->wait_for("F1 End receipt")) << pane_->screen();
+    pane_->keys({"F1"});
+    ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
+    pane_->keys({"F1"});
+    EXPECT_EQ(pane_->status(), "exit=0\n") << pane_->screen();
+    EXPECT_EQ(+co_.lines("000125").at(0).qty_received, 2);
+    EXPECT_EQ(co_.layers().size(), 2u);
+}
+
 // Goods sent back, and the clerk raises their debit note: while he stands
 // in the batch's editor, the receipt is stored and the batch's steps are
 // their own, so the second clerk's number is saved at once.

@@ -576,7 +576,7 @@ TEST(GoodsReceiptLineKeys, LessTakenIntoStockGivesBackItsSplit) {
     };
     const std::vector<short_case> cases = {
         // Two of the four: DEPOT-A gives back two of its three.
-        {"two_of_four", "F8\n=E001\nENTER\n=E002\nF9\nENTER\nENTER\nF1\nENTER\nENTER\n",
+        {"two_of_four", "F8\n=E001\nENTER\n=E002\nF9\nF1\nENTER\nENTER\nENTER\nENTER\n",
          {{"Q00042DEPOT-A   0000010001", 1}, {"Q00042DEPOT-B   0000010002", 1}}, 1, 1},
         // None: the split is taken back whole.
         {"none", "F1\nENTER\nENTER\n", {}, 0, 0},

@@ -1051,10 +1051,15 @@ TEST(StockTransfers, APostedTransferIsOnTheBooksBeforeItsNote) { posted_before_i
 // stock record and undoes the entry's transaction: the posting stops
 // there and nothing of the transfer is kept, not the first line, nor the
 // issue of the second, its page or its note's number; the clerk is told
-// once, and the number is let go.
+// once, after the rollback, so that no write waits on his answer; and the
+// number is let go.
 TEST_P(StockTransfersBackends, AReceiptThatCannotRewriteItsStockStopsThePostingAndKeepsNothing) {
     trf_company co(pg());
+    const std::filesystem::path check = co.dir() / "idle_check.txt";
+    setenv("VESTRA_IDLE_CHECK", check.c_str(), 1);
     const stkcr_run r = run_with(co, second_destination_refused, THREE_LINES + "F1\n");
+    unsetenv("VESTRA_IDLE_CHECK");
+    EXPECT_EQ(read_file(check), "") << "a failure was told with the transfer's writes held";
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(has(r.transcript, "POPUP stock_write_fail (\"02P1")) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "POPUP posting_failed (\"T0000100011\"")) << r.transcript;

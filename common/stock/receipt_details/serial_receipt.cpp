@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/stock/pallets_lots/lots.h"
 #include "common/stock/pallets_lots/pallets.h"
@@ -23,6 +24,7 @@
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
+#include "platform/db/after_commit.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"
@@ -207,7 +209,14 @@ bool receive_unit(const serial_job& job, const char* serial, bool always_show) {
                           job.decimals, job.project, *job.movement))
         return false;
     const std::string shown = trimmed(std::string(field_text(layer.serial_number, SERIAL_LENGTH)).c_str());
-    if (always_show || fifo_receipt_interactive()) notice("serial_posting", shown);
+    // The clerk hears of the unit once the receipt is kept, not while its
+    // writes hold the store.
+    // By then the receipt's own messages are no longer in use.
+    if (always_show || fifo_receipt_interactive())
+        dbi_after_commit([shown] {
+            app_context_scope app("st", "lifo_fifo", 10);
+            notice("serial_posting", shown);
+        });
     // Under standard costing the history row carries the stock cost.
     const bool standard = st_settings().cost_update_mode == 2;
     const double costs[4] = {layer.unit_cost, layer.unit_cost_2, layer.unit_cost_3, layer.unit_cost_4};
@@ -499,8 +508,17 @@ int fifo_serial_receipt(const char* module, char kind, stock_row& stock, stque_r
     const char chars[3] = {st_settings().serial_chars[0], st_settings().serial_chars[1], '\0'};
     // Nobody can choose in a run without a user: the series gives the numbers.
     const bool from_series = automatic || unattended();
-    int received = 0;
-    while (received < units) {
+    // The units are chosen first and written after, so that no question
+    // waits on units already written.
+    struct planned_unit {
+        std::string serial;
+        bool always_show;
+    };
+    std::vector<planned_unit> plan;
+    // The serial the layer holds as each unit is written: a caller that gave
+    // one keeps it for the units it gives none for.
+    std::string current = trimmed(std::string(field_text(layer.serial_number, SERIAL_LENGTH)).c_str());
+    while (static_cast<int>(plan.size()) < units) {
         int key = 4;
         if (!from_series) {
             fkeys(fmsg("list_148"));
@@ -510,18 +528,19 @@ int fifo_serial_receipt(const char* module, char kind, stock_row& stock, stque_r
         bool stopped = false;
         if (key == 4) {
             const bool master = using_da0651() != 0;
-            if (master && !serial_list_load(units - received, chars)) {
+            const int left = units - static_cast<int>(plan.size());
+            if (master && !serial_list_load(left, chars)) {
                 if (fifo_receipt_interactive()) notice("no_more_serial");
                 break;
             }
             bool first = true;
-            while (received < units) {
+            while (static_cast<int>(plan.size()) < units) {
                 char serial[SERIAL_SIZE] = {};
-                const bool given = fifo_receipt_ou_caller() && !trimmed(std::string(field_text(layer.serial_number, SERIAL_LENGTH)).c_str()).empty();
+                const bool given = fifo_receipt_ou_caller() && !current.empty();
                 if (!given) {
                     int status = 0;
                     if (master) {
-                        status = serial_list_next(first ? 1 : 0, serial, units - received, chars);
+                        status = serial_list_next(first ? 1 : 0, serial, units - static_cast<int>(plan.size()), chars);
                     } else {
                         char mask[SERIAL_SIZE], counter[SERIAL_SIZE];
                         status = serial_next_number(mask, chars, counter, serial);
@@ -532,30 +551,36 @@ int fifo_serial_receipt(const char* module, char kind, stock_row& stock, stque_r
                         stopped = true;
                         break;
                     }
+                    current = trimmed(serial);
                 }
-                if (!receive_unit(job, given ? nullptr : serial, false)) {
-                    stopped = true;
-                    break;
-                }
-                ++received;
+                plan.push_back({current, false});
             }
             if (master) serial_list_free();
         } else if (key == 8) {
             char entries[SERIAL_ENTRY_ROWS][SERIAL_ENTRY_SIZE] = {};
-            const int needed = std::max(units - received, 0);
+            const int needed = std::max(units - static_cast<int>(plan.size()), 0);
             if (fifo_serial_entry(kind, handle, stock, entries, needed) > 0) {
-                for (int i = 0; i < SERIAL_ENTRY_ROWS && received < units; ++i) {
+                for (int i = 0; i < SERIAL_ENTRY_ROWS && static_cast<int>(plan.size()) < units; ++i) {
                     const std::string s = entry_text(entries[i]);
                     if (s.empty()) continue;
-                    if (!receive_unit(job, s.c_str(), true)) {
-                        stopped = true;
-                        break;
+                    // A page checks itself and the stock; one typed on an
+                    // earlier page is refused as the stock would refuse it.
+                    const auto same = [&s](const planned_unit& u) { return u.serial == s; };
+                    if (std::any_of(plan.begin(), plan.end(), same)) {
+                        notice("serial_number_used", stock_key, s);
+                        continue;
                     }
-                    ++received;
+                    plan.push_back({s, true});
+                    current = s;
                 }
             }
         }
         if (stopped && from_series) break;
+    }
+    int received = 0;
+    for (const planned_unit& unit : plan) {
+        if (!receive_unit(job, unit.serial.c_str(), unit.always_show)) break;
+        ++received;
     }
     fkeys("");
     dbi_unlock(handle, 0);

@@ -232,7 +232,31 @@ TEST_F(SerialReceipts, UnitsTypedAndLeftAreTheUnitsReceived) {
                                                 "", 0, "", stock_movement{});
             EXPECT_EQ(got, 2);
         },
-        "F8\n=E001\nENTER\n=E002\nF9\nENTER\nENTER\nF1\n");
+        "F8\n=E001\nENTER\n=E002\nF9\nF1\nENTER\nENTER\n");
+    EXPECT_EQ(serials_in_stock(), (std::vector<std::string>{"A001", "E001", "E002"})) << t;
+    EXPECT_EQ(count_of(t, "POPUP serial_posting"), 2) << t;
+}
+
+// The units are asked page by page before any is written: a serial typed
+// again on a later page is refused there, and the clerk is asked for the
+// rest as if it had not been typed.
+TEST_F(SerialReceipts, ASerialTypedOnAnEarlierPageIsRefusedOnALaterOne) {
+    stock_row stock = product();
+    const std::string t = run(
+        [&stock] {
+            stque_row layer{};
+            std::snprintf(reinterpret_cast<char*>(&layer), 23, "%-22.22s", ITEM);
+            std::snprintf(layer.product, sizeof layer.product + 1, "%-20.20s", PRODUCT);
+            field_set(layer.receipt_date, "01/01/24");
+            field_set(layer.passed, "Y");
+            layer.quantity = 2;
+            stque_x x{};
+            const int got = fifo_serial_receipt("po", 'G', stock, layer, x, "01/01/24", "GRN1", "recp", "Receipt", 0,
+                                                "", 0, "", stock_movement{});
+            EXPECT_EQ(got, 2);
+        },
+        "F8\n=E001\nF9\nF8\n=E001\nF9\nENTER\nF8\n=E002\nF9\nENTER\nENTER\n");
+    EXPECT_EQ(count_of(t, "POPUP serial_number_used"), 1) << t;
     EXPECT_EQ(serials_in_stock(), (std::vector<std::string>{"A001", "E001", "E002"})) << t;
     EXPECT_EQ(count_of(t, "POPUP serial_posting"), 2) << t;
 }
@@ -265,7 +289,7 @@ TEST_F(SerialReceipts, AReceiptOfThreeWithTwoNumbersTypedReceivesTwoAndSaysSo) {
             EXPECT_DOUBLE_EQ(fifo_in('G', module, handle, stock, 3, args, move), 2);
             tx.commit();
         },
-        "F8\n=E001\nENTER\n=E002\nF9\nENTER\nENTER\nF1\nENTER\n");
+        "F8\n=E001\nENTER\n=E002\nF9\nF1\nENTER\nENTER\nENTER\n");
     EXPECT_TRUE(has(t, "Received 2 of 3")) << t;
     EXPECT_EQ(serials_in_stock(), (std::vector<std::string>{"A001", "E001", "E002"})) << t;
 }

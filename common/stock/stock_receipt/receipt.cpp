@@ -388,8 +388,10 @@ bool receipt_return_to_layers(receipt_run& r) {
     r.returned = pellround(r.returned, r.dp);
     if (using_da0651() && args.error_flag == 1) {
         dbi_abortx();
+        receipt_tell_held();
         return false;
     }
+    receipt_tell_held();
     if (d_compare(r.returned, r.qty, r.dp) == 0 || r.kind == 'K')
         r.new_layers = false;
     else
@@ -527,6 +529,7 @@ bool receipt_book_stock(receipt_run& r) {
         // the two apart.
         args.error_flag = 1;
         dbi_abortx();
+        receipt_tell_held();
         if (r.lists) prcost_lists_free();
         return false;
     }

@@ -13,6 +13,11 @@ bool receipt_unattended();
 // Shows message with its arguments as a pop-up, or in a run without a
 // user writes it to the run log. errcode is left as it was.
 void receipt_tell(const char* message, const std::string& a1 = "", const std::string& a2 = "");
+// As receipt_tell, but inside a transaction the message is kept until
+// receipt_tell_held, which the caller calls once it has rolled back.
+void receipt_tell_after_rollback(const char* message, const std::string& a1 = "", const std::string& a2 = "");
+// Tells the message kept by receipt_tell_after_rollback, if any.
+void receipt_tell_held();
 // True when the deferred update list takes the stock changes of module.
 bool receipt_updlist_for(const char* module);
 // Reads the stock record of stock's key again through handle, with lock

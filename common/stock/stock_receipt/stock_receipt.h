@@ -145,7 +145,9 @@ void fifo_receipt_reduced_msg(const stock_row& stock, double asked, double recei
 // stock_handle (or handed to the deferred update list for "op"), and the
 // status totals of the receipt under held stock. held is non-zero when the
 // layer is held now; move holds the receipt's values. 0 when done; -1 with *error_flag 1 when the record
-// cannot be read again or rewritten. errcode: the last table call's.
+// cannot be read again or rewritten; inside a transaction the failed
+// rewrite is told once the receipt has rolled it back. errcode: the last
+// table call's.
 int fifo_stock_update(char kind, int stock_handle, stock_row& stock, double qty, int passed, const char* module,
                       int held, const stque_row& layer, const char* lot, int* error_flag, stock_x* stock_ext,
                       const char* receipt_date, const stock_movement& move);

@@ -78,6 +78,39 @@ void receipt_tell(const char* message, const std::string& a1, const std::string&
     errcode = kept;
 }
 
+namespace {
+
+// A failure kept for the clerk until the receipt's transaction is rolled
+// back, so that no write waits on his answer.
+struct held_notice {
+    bool set = false;
+    std::string message, a1, a2;
+};
+
+held_notice& kept_notice() {
+    static held_notice notice;
+    return notice;
+}
+
+}  // namespace
+
+void receipt_tell_after_rollback(const char* message, const std::string& a1, const std::string& a2) {
+    if (!dbi_intrans()) {
+        receipt_tell(message, a1, a2);
+        return;
+    }
+    held_notice& held = kept_notice();
+    held = {true, message, a1, a2};
+}
+
+void receipt_tell_held() {
+    held_notice& held = kept_notice();
+    if (!held.set) return;
+    const held_notice now = held;
+    held = {};
+    receipt_tell(now.message.c_str(), now.a1, now.a2);
+}
+
 bool receipt_updlist_for(const char* module) {
     return module && std::strncmp(module, "op", 2) == 0 && updlist_enabled() && updlist_active();
 }
@@ -260,7 +293,7 @@ int fifo_stock_update(char kind, int stock_handle, stock_row& stock, double qty,
     } else {
         if (ARewrite(stock_handle, &stock, sizeof stock, 0) < 0) {
             const int status = errcode;
-            receipt_tell("stock_write_fail", stock_key, std::to_string(status));
+            receipt_tell_after_rollback("stock_write_fail", stock_key, std::to_string(status));
             if (error_flag) *error_flag = 1;
             errcode = status;
             return -1;
