@@ -35,6 +35,7 @@ protected:
     int second_clerk(const std::string& script, int seconds) const {
         return run_second_clerk({VESTRAP_BIN, "vstr_porecp"}, environment(), co_.dir(), script, seconds);
     }
+    void four_split_to_their_serial_numbers();
     grn_company co_;
     std::unique_ptr<terminal_pane> pane_;
     std::filesystem::path check_;
@@ -67,11 +68,10 @@ TEST_F(GoodsReceiptClerks, ASecondClerkTakesANumberWhileTheFirstIsOnTheLines) {
     EXPECT_EQ(read_file(check_), "") << "a clerk's wait held the company's writes";
 }
 
-// The split over two delivery locations is accepted, and the serial
-// numbers of the four are asked: the split waits to be written with the
-// stock, so the second clerk's number is saved at once. The first clerk
-// then receives none: nothing of the split stays.
-TEST_F(GoodsReceiptClerks, ASecondClerkTakesANumberWhileTheFirstIsAskedForSerialNumbers) {
+// Order 000125's four of serial-numbered P1 received over two delivery
+// locations (three and one), the split accepted: the first clerk stands at
+// the serial numbers' question.
+void GoodsReceiptClerks::four_split_to_their_serial_numbers() {
     co_.install({"DA0361", "DA0526"});
     co_.printed_order("000125", {{10, 0}});
     co_.stock("P1", 0, 10, 'S');
@@ -88,6 +88,15 @@ TEST_F(GoodsReceiptClerks, ASecondClerkTakesANumberWhileTheFirstIsAskedForSerial
     ASSERT_TRUE(pane_->wait_for("Split the receipt over the locations as entered?")) << pane_->screen();
     pane_->keys({"F9"});
     ASSERT_TRUE(pane_->wait_for("Serial numbers of")) << pane_->screen();
+}
+
+// The split over two delivery locations is accepted, and the serial
+// numbers of the four are asked: the split waits to be written with the
+// stock, so the second clerk's number is saved at once. The first clerk
+// then receives none: nothing of the split stays.
+TEST_F(GoodsReceiptClerks, ASecondClerkTakesANumberWhileTheFirstIsAskedForSerialNumbers) {
+    four_split_to_their_serial_numbers();
+    if (HasFatalFailure()) return;
 
     EXPECT_EQ(second_clerk("F6\nF9\nF1\nF1\n", 8), 0)
         << read_file(co_.dir() / "second_transcript.txt") << read_file(co_.dir() / "second_stderr.txt");
@@ -109,22 +118,8 @@ TEST_F(GoodsReceiptClerks, ASecondClerkTakesANumberWhileTheFirstIsAskedForSerial
 // at once; the two are received when he ends the asking, and told once
 // the receipt is kept.
 TEST_F(GoodsReceiptClerks, ASecondClerkTakesANumberWhileTheFirstIsAskedForTheRestOfHisSerialNumbers) {
-    co_.install({"DA0361", "DA0526"});
-    co_.printed_order("000125", {{10, 0}});
-    co_.stock("P1", 0, 10, 'S');
-    two_delivery_locations();
-    receive_order_125(*pane_, environment());
+    four_split_to_their_serial_numbers();
     if (HasFatalFailure()) return;
-    pane_->type("4");
-    pane_->keys({"Enter", "F9"});
-    ASSERT_TRUE(pane_->wait_for("DEPOT-B")) << pane_->screen();
-    pane_->type("3");
-    pane_->keys({"Enter"});
-    pane_->type("1");
-    pane_->keys({"F9"});
-    ASSERT_TRUE(pane_->wait_for("Split the receipt over the locations as entered?")) << pane_->screen();
-    pane_->keys({"F9"});
-    ASSERT_TRUE(pane_->wait_for("Serial numbers of")) << pane_->screen();
     pane_->keys({"F8"});
     ASSERT_TRUE(pane_->wait_for("F4")) << pane_->screen();
     pane_->type("E001");
