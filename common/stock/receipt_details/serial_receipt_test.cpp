@@ -217,21 +217,24 @@ TEST_F(SerialReceipts, ARangeOnTheEntryPageIsCheckedAndAccepted) {
         "F4\n=@###\nENTER\n=D001\nF9\n");
 }
 
+// A receipt of quantity units of the product on GRN1, its serial numbers
+// asked of the clerk: the units received.
+int receive_serials(stock_row& stock, double quantity) {
+    stque_row layer{};
+    std::snprintf(reinterpret_cast<char*>(&layer), 23, "%-22.22s", ITEM);
+    std::snprintf(layer.product, sizeof layer.product + 1, "%-20.20s", PRODUCT);
+    field_set(layer.receipt_date, "01/01/24");
+    field_set(layer.passed, "Y");
+    layer.quantity = quantity;
+    stque_x x{};
+    return fifo_serial_receipt("po", 'G', stock, layer, x, "01/01/24", "GRN1", "recp", "Receipt", 0, "", 0, "",
+                               stock_movement{});
+}
+
 TEST_F(SerialReceipts, UnitsTypedAndLeftAreTheUnitsReceived) {
     stock_row stock = product();
     const std::string t = run(
-        [&stock] {
-            stque_row layer{};
-            std::snprintf(reinterpret_cast<char*>(&layer), 23, "%-22.22s", ITEM);
-            std::snprintf(layer.product, sizeof layer.product + 1, "%-20.20s", PRODUCT);
-            field_set(layer.receipt_date, "01/01/24");
-            field_set(layer.passed, "Y");
-            layer.quantity = 3;
-            stque_x x{};
-            const int got = fifo_serial_receipt("po", 'G', stock, layer, x, "01/01/24", "GRN1", "recp", "Receipt", 0,
-                                                "", 0, "", stock_movement{});
-            EXPECT_EQ(got, 2);
-        },
+        [&stock] { EXPECT_EQ(receive_serials(stock, 3), 2); },
         "F8\n=E001\nENTER\n=E002\nF9\nF1\nENTER\nENTER\n");
     EXPECT_EQ(serials_in_stock(), (std::vector<std::string>{"A001", "E001", "E002"})) << t;
     EXPECT_EQ(count_of(t, "POPUP serial_posting"), 2) << t;
@@ -243,18 +246,7 @@ TEST_F(SerialReceipts, UnitsTypedAndLeftAreTheUnitsReceived) {
 TEST_F(SerialReceipts, ASerialTypedOnAnEarlierPageIsRefusedOnALaterOne) {
     stock_row stock = product();
     const std::string t = run(
-        [&stock] {
-            stque_row layer{};
-            std::snprintf(reinterpret_cast<char*>(&layer), 23, "%-22.22s", ITEM);
-            std::snprintf(layer.product, sizeof layer.product + 1, "%-20.20s", PRODUCT);
-            field_set(layer.receipt_date, "01/01/24");
-            field_set(layer.passed, "Y");
-            layer.quantity = 2;
-            stque_x x{};
-            const int got = fifo_serial_receipt("po", 'G', stock, layer, x, "01/01/24", "GRN1", "recp", "Receipt", 0,
-                                                "", 0, "", stock_movement{});
-            EXPECT_EQ(got, 2);
-        },
+        [&stock] { EXPECT_EQ(receive_serials(stock, 2), 2); },
         "F8\n=E001\nF9\nF8\n=E001\nF9\nENTER\nF8\n=E002\nF9\nENTER\nENTER\n");
     EXPECT_EQ(count_of(t, "POPUP serial_number_used"), 1) << t;
     EXPECT_EQ(serials_in_stock(), (std::vector<std::string>{"A001", "E001", "E002"})) << t;
