@@ -3,16 +3,16 @@
 // bound again when it is printed once more after a page continuation (the
 // continuation binds blocks of its own in between).
 #pragma once
-#include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <system_error>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/base/fixed_text.h"
 #include "platform/print/print.h"
 
 class invp_binder {
@@ -32,9 +32,8 @@ public:
     // line has some thirty of them.
     static std::string fixed(double value, int decimals) {
         char t[400];
-        const std::to_chars_result r = std::to_chars(t, t + sizeof t, std::isfinite(value) ? value : 0.0,
-                                                     std::chars_format::fixed, decimals < 0 ? 0 : decimals);
-        return r.ec == std::errc() ? std::string(t, r.ptr) : std::string();
+        const int n = fixed_real(t, sizeof t, std::isfinite(value) ? value : 0.0, 0, decimals < 0 ? 0 : decimals);
+        return std::string(t, std::min(static_cast<size_t>(n), sizeof t - 1));
     }
     // Fields that a service binds itself from the next number on, advancing
     // the count it is given; bound again with the others.

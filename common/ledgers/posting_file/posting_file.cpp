@@ -1,15 +1,15 @@
 #include "common/ledgers/posting_file/posting_file.h"
 
+#include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstring>
-#include <system_error>
 #include <initializer_list>
 #include <string_view>
 
 #include "common/ledgers/posting/posting_lists.h"
 #include "platform/base/dates.h"
+#include "platform/base/fixed_text.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -49,12 +49,8 @@ void append_text(std::string* text, const char* field, size_t width) {
 // up to width. A posting file has some five of them a line.
 void append_fixed(std::string* text, double value, int decimals, size_t width, bool left) {
     char digits[400];
-    const std::to_chars_result r =
-        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
-    const size_t n = r.ec == std::errc() ? static_cast<size_t>(r.ptr - digits) : 0;
-    if (!left && n < width) text->append(width - n, ' ');
-    text->append(digits, n);
-    if (left && n < width) text->append(width - n, ' ');
+    const int n = fixed_real(digits, sizeof digits, value, static_cast<int>(width), decimals, left);
+    text->append(digits, std::min(static_cast<size_t>(n), sizeof digits - 1));
 }
 
 bool finite_all(std::initializer_list<double> values) {
