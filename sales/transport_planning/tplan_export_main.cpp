@@ -664,19 +664,31 @@ void add_chosen_orders(tpexpb_row& batch) {
         if (k.empty()) break;
         chosen.push_back(k);
     }
-    dbi_transaction transaction;
-    bool added = false;
+    // Each order goes in by itself, its lines chosen before its first
+    // write, and is committed before the clerk is told: a clerk reading
+    // the message must not hold the company's store for the others. The
+    // first order added marks the batch as having members in the same
+    // commit, so that no stored batch has members under the wrong status.
+    const std::string number = text(batch.batch_number, 8);
     for (const std::string& order : chosen) {
-        if (tplan_batch_add_order(batch, order.c_str(), choose_lines)) {
-            fpopmsg("order_added_to_batch", order);
-            added = true;
+        dbi_transaction transaction;
+        if (!tplan_batch_add_order(batch, order.c_str(), choose_lines)) {
+            transaction.commit();
+            continue;
         }
+        const bool marked = batch.status[0] == '2';
+        if (marked) {
+            field_set(batch.status, "3");
+            FileRewrite(TPBATCH_FILE, LOCK_SLOT, &batch);
+        }
+        transaction.commit();
+        // The rewrite let the batch go; it stays this clerk's.
+        if (marked && lock_batch(number.c_str(), batch) != 1) {
+            fpopmsg("could_not_lock_batch", number);
+            return;
+        }
+        fpopmsg("order_added_to_batch", order);
     }
-    if (added && batch.status[0] == '2') {
-        field_set(batch.status, "3");
-        FileRewrite(TPBATCH_FILE, LOCK_SLOT, &batch);
-    }
-    transaction.commit();
 }
 
 std::string lines_order;

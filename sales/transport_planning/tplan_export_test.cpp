@@ -46,7 +46,7 @@ struct run_result {
     std::string transcript;
 };
 
-run_result run(const std::string& script) {
+run_result run(const std::string& script, const std::vector<std::string>& extra = {}) {
     static int runs = 0;
     const auto dir = temp_company()->root();
     const std::string tag = std::to_string(++runs);
@@ -57,6 +57,7 @@ run_result run(const std::string& script) {
     std::vector<std::string> e = program_environment(dir, "t1");
     e.push_back("VESTRA_SCRIPT=" + script_path.string());
     e.push_back("VESTRA_TRANSCRIPT=" + transcript.string());
+    e.insert(e.end(), extra.begin(), extra.end());
     dbi_shutdown();
     run_result r;
     r.status = run_program({VESTRAD_BIN, "tplan_export_main", ""}, e, err);
@@ -273,8 +274,13 @@ TEST_F(TplanExportProgram, AMemberIsRemovedAndTheBatchDeletedFromTheScreens) {
     put_row("op/optrnsd.m", d);
     // F8: the batch's orders; F5 takes O1 out (the batch is unplanned: its
     // row goes); F1 leaves. Then F5 on the main screen deletes the batch.
-    const run_result r = run("=00000042\nF9\nF8\nF5\nENTER\nF1\n=00000042\nF5\nF9\nENTER\nF1\n");
+    // Each is told once stored, with nothing held for writing.
+    const auto check = temp_company()->root() / "tplan-delete-idle-check";
+    std::filesystem::remove(check);
+    const run_result r = run("=00000042\nF9\nF8\nF5\nENTER\nF1\n=00000042\nF5\nF9\nENTER\nF1\n",
+                             {"VESTRA_IDLE_CHECK=" + check.string()});
     EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(read_file(check), "");
     EXPECT_TRUE(has(r.transcript, "BROWSE \"Orders of the batch\"")) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "POPUP order_removed")) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "POPUP batch_deleted")) << r.transcript;
@@ -306,9 +312,14 @@ TEST_F(TplanExportProgram, F2OnAProductGroupRangeBrowsesTheGroups) {
 }
 
 TEST_F(TplanExportProgram, ChosenOrdersAreAddedToTheBatch) {
-    // F8, then F6 and F2: the orders that may be added; O1 is chosen.
-    const run_result r = run("=00000042\nF9\nF8\nF6\nF2\nF9\nENTER\nF1\n");
+    // F8, then F6 and F2: the orders that may be added; O1 is chosen. The
+    // clerk is told once the order is stored, with nothing held for
+    // writing while he reads it.
+    const auto check = temp_company()->root() / "tplan-idle-check";
+    std::filesystem::remove(check);
+    const run_result r = run("=00000042\nF9\nF8\nF6\nF2\nF9\nENTER\nF1\n", {"VESTRA_IDLE_CHECK=" + check.string()});
     EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(read_file(check), "");
     EXPECT_TRUE(has(r.transcript, "BROWSE \"Orders to add\"")) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "POPUP order_added_to_batch (\"O1\")")) << r.transcript;
     EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;

@@ -273,12 +273,11 @@ int tplan_batch_delete(const char* batch_number) {
     if (all_removed) {
         tpexpb_row batch{};
         if (lock_batch(number, batch)) FileErase(TPBATCH_FILE, LOCK_SLOT);
-        fpopmsg("batch_deleted", number);
         result = -1;
-    } else {
-        fpopmsg("batch_not_removed", number);
     }
     FileUnlock(TPBATCH_FILE, LOCK_SLOT);
     transaction.commit();
+    // Told once stored, so that the clerk reading it holds nothing.
+    fpopmsg(result ? "batch_deleted" : "batch_not_removed", number);
     return result;
 }
