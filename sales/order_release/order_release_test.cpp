@@ -62,7 +62,8 @@ std::vector<std::string> release_environment(const std::string& company, const f
 }
 
 // Runs "vestrad op_release_stopped_orders" under the script.
-run_result run_release(const std::string& script, const std::string& company = "t1") {
+run_result run_release(const std::string& script, const std::string& company = "t1",
+                       const std::vector<std::string>& extra = {}) {
     static int runs = 0;
     const std::string tag = std::to_string(getpid()) + "-" + std::to_string(++runs);
     const fs::path dir = env->root();
@@ -73,8 +74,9 @@ run_result run_release(const std::string& script, const std::string& company = "
     const std::string before = system_log(company);
     dbi_shutdown();
     run_result r;
-    r.status = run_program({VESTRAD_BIN, "op_release_stopped_orders", ""},
-                           release_environment(company, script_path, transcript), err);
+    std::vector<std::string> e = release_environment(company, script_path, transcript);
+    e.insert(e.end(), extra.begin(), extra.end());
+    r.status = run_program({VESTRAD_BIN, "op_release_stopped_orders", ""}, e, err);
     db_company_open(company.c_str());
     r.transcript = read_file(transcript) + read_file(err);
     const std::string after = system_log(company);
@@ -525,9 +527,13 @@ TEST_F(OrderRelease, AMissingStockRowEndsTheRunAndLeavesTheOrderAsItWas) {
     add_order("M1", '4', "OPEN");
     add_line("M1", 1, 'P', "P1", 1, 0, 'B');
     add_line("M1", 2, 'P', "GONE", 1, 0, 'B');
-    const run_result r = run_release(answers("", "n", "n"));
+    // The clerk is told after the rollback, holding nothing for writing.
+    const fs::path check = env->root() / "release-idle-check";
+    fs::remove(check);
+    const run_result r = run_release(answers("", "n", "n"), "t1", {"VESTRA_IDLE_CHECK=" + check.string()});
     EXPECT_NE(r.status, 0) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "POPUP stock_error")) << r.transcript;
+    EXPECT_EQ(read_file(check), "");
     EXPECT_EQ(status_of("M1"), '4');
     EXPECT_EQ(line_of("M1", 1).line_state[0], 'B');
     EXPECT_DOUBLE_EQ(static_cast<double>(stock_of("P1").allocated_qty), 0);

@@ -243,9 +243,10 @@ int op_release_stock_read(int handle, const char* stock_key, stock_row& stock, c
     if (status == LOCKED) return 0;
     if (status < 0) {
         // Half an order is never left released: the order's transaction
-        // goes, and the run ends as failed.
-        fpopmsg("stock_error", status);
+        // goes, and the run ends as failed; the clerk is told after the
+        // rollback, so that nobody waits on the store while he reads it.
         dbi_abortx();
+        fpopmsg("stock_error", status);
         finish(1);
     }
     return -1;
