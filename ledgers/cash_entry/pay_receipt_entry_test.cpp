@@ -824,9 +824,16 @@ TEST_F(PayReceiptEntry, ProjectLinesReachTheProjectLedger) {
     std::memcpy(codes.data() + 232, "LAB", 3);  // and expense
     put_row("cb/prcb.m", codes);
 
-    const run_result r = run("P", "=B005\nF9\nF9\nF10\nF9\nENTER\nF9\nENTER\nENTER\nF1\nF1\n");
+    // The project posting's progress is shown on the key line: a clerk is
+    // not asked for a key while the posting holds the store.
+    const fs::path check = company->root() / "project-posting-idle-check";
+    fs::remove(check);
+    const run_result r = run("P", "=B005\nF9\nF9\nF10\nF9\nENTER\nF9\nENTER\nF1\n",
+                             {"VESTRA_IDLE_CHECK=" + check.string()});
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_NE(r.transcript.find("POPUP batch_posted (\"B005\""), std::string::npos) << run_log() << r.transcript;
+    EXPECT_EQ(r.transcript.find("UNUSED"), std::string::npos) << r.transcript;
+    EXPECT_EQ(read_file(check), "");
     const auto trans = rows_of<prtr_row>("pr/prtr.m");
     ASSERT_EQ(trans.size(), 1u) << run_log();
     EXPECT_TRUE((rows_of<std::array<char, 432>>("cb/prcb.m").empty()));

@@ -585,7 +585,8 @@ bool post_projects(posting& p) {
     }
     std::fclose(f);
     if (lines == 0) return true;
-    fpopmsg("pr_post_in_progress");
+    // Shown while the posting runs: nothing for the clerk to answer.
+    fkeys(fmsg("pr_post_in_progress"));
     if (pr_post_project(path.c_str()) != -1) {
         p.fault = "pr_posting_abandoned";
         return false;
