@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/stock/stock_record/stock_record.h"
+#include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/screen/test_programs.h"
 #include "records/testing/read_back.h"
@@ -63,8 +65,16 @@ protected:
             for (const char* product : {"P1", "P2"})
                 co_->add_stock(wh, product, [wh](stock_row& r, stock_x&) {
                     field_set(r.unit_code, "EACH");
+                    field_set(r.description, "Lamp");
                     if (std::strcmp(wh, "01") == 0) r.units = 8;
                 });
+        // P3 is superseded by P1 since the first of the year.
+        co_->add_stock("01", "P3", [](stock_row& r, stock_x&) {
+            field_set(r.unit_code, "EACH");
+            field_set(r.description, "Old lamp");
+            stock_super_set(r, "01P1");
+            field_set(r.super_date, "01/01/24");
+        });
         for (const char* product : {"P1", "P2"}) {
             stque_row q{};
             char key[40];
@@ -125,6 +135,79 @@ TEST_P(StockTransactionClerks, ASecondClerkPostsGoodsInWhileTheFirstIsOnItsSecon
     EXPECT_EQ(layer_count("01", "P1"), 1);
     EXPECT_EQ(+co_->stock("01", "P1")->units, 8);
     EXPECT_EQ(+co_->stock("01", "P2")->units, 13);
+    EXPECT_EQ(read_file(check_), "") << "a clerk's wait held the company's writes";
+}
+
+// The goods-in line screen of a new receipt at warehouse 01 from source,
+// its first line product, quantity and cost typed.
+void grn_first_line(terminal_pane& pane, const char* source, const char* product, const char* qty) {
+    ASSERT_TRUE(pane.wait_for("F6 New number")) << pane.screen();
+    pane.keys({"F6"});
+    ASSERT_TRUE(pane.wait_for("F8 Check")) << pane.screen();
+    pane.keys({"Tab"});
+    pane.type("01");
+    pane.keys({"Tab"});
+    pane.type(source);
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F4 Alternative")) << pane.screen();
+    pane.type(product);
+    pane.keys({"Tab"});
+    pane.type(qty);
+    pane.keys({"Tab"});
+    pane.type("2.50");
+}
+
+// The first clerk's page is checked (its products' records read, the
+// successor search offered) and he stays on it: the second clerk receives
+// the same product at once, and the first one's posting then adds his.
+TEST_P(StockTransactionClerks, ASecondClerkReceivesAProductTheFirstHasChecked) {
+    terminal_pane pane(tmux_, co_->dir());
+    ASSERT_TRUE(pane.start(environment(), {stkcr_bundle_path(), "vstr_stkgrn", "G"}));
+    grn_first_line(pane, "S001", "P1", "10");
+    pane.keys({"F8"});
+    ASSERT_TRUE(pane.wait_for("Lamp")) << pane.screen();
+
+    EXPECT_EQ(second_clerk({"vstr_stkgrn", "G"}, "F6\nTAB\n=01\nTAB\n=S002\nF9\n=P1\nTAB\n=5\nTAB\n=2\nF9\nF9\nF1\n"), 0)
+        << second_output();
+    const std::string told = read_file(co_->dir() / "second_transcript.txt");
+    EXPECT_EQ(told.find("POPUP record_in_use"), std::string::npos) << told;
+    EXPECT_EQ(told.find("POPUP stock_locked"), std::string::npos) << told;
+    EXPECT_EQ(+co_->stock("01", "P1")->units, 13);
+
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F9 Post")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F6 New number")) << pane.screen();
+    EXPECT_EQ(+co_->stock("01", "P1")->units, 23);
+    EXPECT_EQ(layer_count("01", "P1"), 3);
+    EXPECT_EQ(read_file(check_), "") << "a clerk's wait held the company's writes";
+}
+
+// While the first clerk is asked whether P3's successor is to be taken,
+// P3's stock record is his; the second clerk checking a line of P3 is told
+// that the stock record is in use, in the words of a stock record, not of
+// a transaction entered elsewhere.
+TEST_P(StockTransactionClerks, ASecondClerkIsToldThatTheStockRecordIsInUse) {
+    terminal_pane pane(tmux_, co_->dir());
+    ASSERT_TRUE(pane.start(environment(), {stkcr_bundle_path(), "vstr_stkgrn", "G"}));
+    grn_first_line(pane, "S001", "P3", "1");
+    pane.keys({"F8"});
+    ASSERT_TRUE(pane.wait_for("is superseded by")) << pane.screen();
+
+    EXPECT_GE(second_clerk({"vstr_stkgrn", "G"}, "F6\nTAB\n=01\nTAB\n=S002\nF9\n=P3\nTAB\n=5\nTAB\n=2\nF8\nENTER\n"), 0)
+        << second_output();
+    const std::string told = read_file(co_->dir() / "second_transcript.txt");
+    EXPECT_NE(told.find("POPUP stock_locked (\"01P3\")"), std::string::npos) << told;
+    EXPECT_EQ(told.find("POPUP record_in_use"), std::string::npos) << told;
+    msg_set_application("st", "st_goods_in");
+    EXPECT_EQ(fmsg("stock_locked", "01P3"), "Stock record 01P3 is being changed by another user");
+    msg_set_application("", "");
+
+    // The first clerk's program ends at the question: nothing of either
+    // receipt is stored.
+    cut_off(pane);
+    EXPECT_EQ(page_keys(), std::vector<std::string>{});
+    EXPECT_EQ(+co_->stock("01", "P3")->units, 0);
     EXPECT_EQ(read_file(check_), "") << "a clerk's wait held the company's writes";
 }
 

@@ -529,7 +529,11 @@ int take_successor(trf_run& r, const char* wh, int i, const char* message, stock
     goods_in_page& p = r.page;
     char skey[23];
     std::snprintf(skey, sizeof skey, "%-2.2s%-20.20s", wh, p.product[i]);
-    if (supersession_find(skey, r.stock) != 9) return 1;
+    const int answer = supersession_find(skey, r.stock);
+    // The search holds the record it ends on; the posting reads both
+    // records again with lock, so a page checked holds no stock record.
+    dbi_unlock(r.stock, 0);
+    if (answer != 9) return 1;
     setapp("st", APP, 10);
     if (std::strncmp(skey, wh, 2) != 0) {
         fpopmsg(message, line_no(i));
