@@ -22,6 +22,7 @@
 #include "platform/screen/test_programs.h"
 #include "records/testing/read_back.h"
 #include "stock/stock_maint/stock_maint_test_support.h"
+#include "tables/ec_trade.h"
 #include "tables/stock_audit.h"
 #include "tables/stock_queue.h"
 
@@ -248,6 +249,66 @@ TEST_P(StockTransactionClerks, ASecondClerkPostsATransferWhileTheFirstIsOnItsSec
     EXPECT_EQ(+co_->stock("02", "P2")->units, 3);
     EXPECT_EQ(layer_count("01", "P1"), 1);
     EXPECT_EQ(read_file(check_), "") << "a clerk's wait held the company's writes";
+}
+
+// With EC trade statistics, a transfer's lines carry EC details: those
+// the clerk edits (F14) and those its pages take from the header's
+// defaults are kept with the pages until the posting, so a clerk whose
+// program ends on the second page leaves no detail of the transfer.
+TEST_P(StockTransactionClerks, ATransferEndedBeforeItsPostingLeavesNoEcDetails) {
+    co_->set_key("IS_INSTAL", "YES");
+    co_->set_key("ST_INSTAL", "YES");
+    terminal_pane pane(tmux_, co_->dir());
+    ASSERT_TRUE(pane.start(environment(), {stkcr_bundle_path(), "st_transfers", "T", ""}));
+    ASSERT_TRUE(pane.wait_for("F6 New number")) << pane.screen();
+    pane.keys({"F6"});
+    ASSERT_TRUE(pane.wait_for("F8 Check")) << pane.screen();
+    pane.keys({"Tab"});
+    pane.type("01");
+    pane.keys({"Tab"});
+    pane.type("02");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F2 Browse  F9 Accept")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F11 Text")) << pane.screen();
+    pane.type("P1");
+    pane.keys({"Tab"});
+    pane.type("2");
+    pane.keys({"Tab", "Tab"});
+    pane.type("P2");
+    pane.keys({"Tab"});
+    pane.type("1");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F14 EC details")) << pane.screen();
+    // F14: the first line's terms are FCA, the second keeps the defaults.
+    pane.keys({"S-F2"});
+    ASSERT_TRUE(pane.wait_for("Ind Terms Nature Mode")) << pane.screen();
+    pane.keys({"Tab"});
+    pane.type("FCA");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("FCA")) << pane.screen();
+    pane.keys({"F1"});
+    ASSERT_TRUE(pane.wait_for("F14 EC details")) << pane.screen();
+    pane.keys({"F6"});
+    ASSERT_TRUE(pane.wait_for("Page 2 of 2")) << pane.screen();
+
+    cut_off(pane);
+    EXPECT_TRUE(page_keys().empty());
+    EXPECT_TRUE(rows_of<opdete_row>("st/stkaude.m").empty());
+    EXPECT_EQ(+co_->stock("02", "P1")->units, 0);
+    EXPECT_EQ(read_file(check_), "") << "a clerk's wait held the company's writes";
+
+    // Entered and posted, the transfer writes its lines' details with it.
+    EXPECT_EQ(second_clerk({"st_transfers", "T", ""},
+                           "F6\nTAB\n=01\nTAB\n=02\nF9\nF9\n=P1\nTAB\n=3\nF9\nF14\nTAB\n=FCA\nF9\nF9\nF1\nF1\nF1\n"),
+              0)
+        << second_output();
+    std::vector<std::string> details;
+    for (const opdete_row& d : rows_of<opdete_row>("st/stkaude.m"))
+        details.push_back(std::string(rtrim(field_text(d.line_key, 11))) + " " +
+                          std::string(rtrim(field_text(d.delivery_terms, 4))));
+    EXPECT_EQ(details, std::vector<std::string>{"T0000200010 FCA"}) << second_output();
+    EXPECT_EQ(+co_->stock("02", "P1")->units, 3);
 }
 
 STKCR_BACKEND_TESTS(StockTransactionClerks);

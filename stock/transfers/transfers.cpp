@@ -150,16 +150,22 @@ std::string source_stock_key(const trf_run& r, int i) {
     return key;
 }
 
+// The EC details kept of a new entry's lines while its pages are held;
+// none (the table) otherwise.
+ec_transfer_rows* ec_kept(trf_run& r) { return r.holding ? &r.ec_kept : nullptr; }
+
 // Every line of a warehouse transfer keeps EC details: a line without
 // them gets the header's defaults; an emptied line loses its own.
 void ec_lines_write(trf_run& r) {
     if (r.mode != 'T' || !r.ec_installed) return;
     for (int i = 0; i < r.lines_per_page; ++i) {
         const std::string key = ec_line_key(r, i);
-        if (text(r.page.product[i], 20).empty())
-            trf_ec_delete()(EC_TRANSFER_LINE, key.c_str());
+        if (!text(r.page.product[i], 20).empty())
+            ec_transfer_line_screen(key.c_str(), r.ec_block, 1, -1, 0, source_stock_key(r, i).c_str(), ec_kept(r));
+        else if (r.holding)
+            r.ec_kept.erase(key);
         else
-            ec_transfer_line_screen(key.c_str(), r.ec_block, 1, -1, 0, source_stock_key(r, i).c_str());
+            trf_ec_delete()(EC_TRANSFER_LINE, key.c_str());
     }
 }
 
@@ -169,7 +175,7 @@ void ec_lines_enter(trf_run& r) {
     for (int i = 0; i < r.lines_per_page; ++i) {
         if (text(r.page.product[i], 20).empty()) continue;
         const int done = ec_transfer_line_screen(ec_line_key(r, i).c_str(), r.ec_block, 0, -1, 0,
-                                                 source_stock_key(r, i).c_str());
+                                                 source_stock_key(r, i).c_str(), ec_kept(r));
         if (done == 0) break;
     }
     setapp("st", APP, 10);
@@ -1022,6 +1028,7 @@ trf_run& of(st_trans_state& s) { return static_cast<trf_run&>(s); }
 // The prompt shows nothing of the transaction before.
 void prompt_clear(trf_run& r) {
     page_clear(r);
+    r.ec_kept.clear();
     r.ship_entered = false;
     r.texts_entered = false;
     r.ship_totals_set = false;
@@ -1063,6 +1070,27 @@ void open_tables(trf_run& r) {
 }  // namespace
 
 trf_run& trf() { return run_state; }
+
+int trf_ec_kept_store(trf_run& r, std::string& page_key) {
+    for (const st_held_page& held : r.held) {
+        if (!held.page.key[0]) continue;
+        for (int i = 0; i < GRN_LINES; ++i) {
+            if (text(held.page.product[i], 20).empty()) continue;
+            char key[16];
+            std::snprintf(key, sizeof key, "%-10.10s%d", held.page.key, i);
+            const auto kept = r.ec_kept.find(key);
+            if (kept == r.ec_kept.end()) continue;
+            // A row left by an entry of this number that was never posted
+            // is written over.
+            if (!ec_transfer_line_save(&kept->second, true)) {
+                const int status = errcode < 0 ? errcode : DBI_ERROR;
+                page_key = text(held.page.key, 10);
+                return status;
+            }
+        }
+    }
+    return 0;
+}
 
 void trf_lock_release(trf_run& r) { st_trans_lock_release(r); }
 
@@ -1109,6 +1137,7 @@ int st_transfers(program_params params) {
                      nullptr, nullptr, nullptr, nullptr, nullptr);
     setapp("st", APP, 10);
     trf_settings_read(r, mode, params[1][0] == 'U');
+    r.held_beside = [&r](std::string& page_key) { return trf_ec_kept_store(r, page_key); };
     if (!r.multi_unit && r.prod_conv) aborterr(fmsg("STPRODCONV_incomp"));
     char period[8] = {}, first[12] = {}, last[12] = {};
     cal_getper(-1, "ST", period, first, last, &r.period_first, &r.period_last);

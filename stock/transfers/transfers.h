@@ -71,6 +71,9 @@ struct trf_run : st_trans_state {
     double ship_weight = 0;
     bool ship_totals_set = false;
     ec_transfer_block ec_block{};  // the header's EC defaults of the lines' details
+    // The EC details of the lines of a new entry whose pages are held: kept
+    // with them, and written with them when the posting begins.
+    ec_transfer_rows ec_kept;
     bool ec_sales_list = false;    // the EC flags of the posting
     bool ec_trade = false;
 };
@@ -100,9 +103,13 @@ using trf_issue_fn = double (*)(char movement, char* mode, int stock_handle, sto
 void trf_set_issue(trf_issue_fn fn);
 
 // deltran: every page of the transaction erased (with the lines' EC
-// details in mode T, and the shipping texts when texts were entered); the
-// transaction is new again from page 1.
+// details in mode T, and the shipping texts when texts were entered), or
+// of an entry still held, what is held forgotten; the transaction is new
+// again from page 1.
 void deltran(trf_run& r);
+// Writes the EC details kept of the lines of the pages held (st_trans_state's
+// held_beside): 0, or the status of a failed write with its page's key.
+int trf_ec_kept_store(trf_run& r, std::string& page_key);
 // update_ec_key: STESLPOST and STECVPOST set to "YES" as the posting's EC
 // flags say (mode T), in a discrete transaction of its own.
 void update_ec_key(trf_run& r);
