@@ -23,6 +23,7 @@
 #include "records/testing/read_back.h"
 #include "stock/stock_maint/stock_maint_test_support.h"
 #include "tables/ec_trade.h"
+#include "tables/goods_in.h"
 #include "tables/stock_audit.h"
 #include "tables/stock_queue.h"
 
@@ -251,11 +252,12 @@ TEST_P(StockTransactionClerks, ASecondClerkPostsATransferWhileTheFirstIsOnItsSec
     EXPECT_EQ(read_file(check_), "") << "a clerk's wait held the company's writes";
 }
 
-// With EC trade statistics, a transfer's lines carry EC details: those
-// the clerk edits (F14) and those its pages take from the header's
-// defaults are kept with the pages until the posting, so a clerk whose
-// program ends on the second page leaves no detail of the transfer.
-TEST_P(StockTransactionClerks, ATransferEndedBeforeItsPostingLeavesNoEcDetails) {
+// A transfer's line texts (F11) and, with EC trade statistics, its lines'
+// EC details (those the clerk edits with F14 and those its pages take from
+// the header's defaults) are kept with the pages until the posting, so a
+// clerk whose program ends on the second page leaves nothing of the
+// transfer.
+TEST_P(StockTransactionClerks, ATransferEndedBeforeItsPostingLeavesNoTextsOrEcDetails) {
     co_->set_key("IS_INSTAL", "YES");
     co_->set_key("ST_INSTAL", "YES");
     terminal_pane pane(tmux_, co_->dir());
@@ -278,6 +280,12 @@ TEST_P(StockTransactionClerks, ATransferEndedBeforeItsPostingLeavesNoEcDetails) 
     pane.type("P2");
     pane.keys({"Tab"});
     pane.type("1");
+    // F11: the second line's text for the shipping note.
+    pane.keys({"F11"});
+    ASSERT_TRUE(pane.wait_for("F5 Delete")) << pane.screen();
+    pane.type("Fragile");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F11 Text")) << pane.screen();
     pane.keys({"F9"});
     ASSERT_TRUE(pane.wait_for("F14 EC details")) << pane.screen();
     // F14: the first line's terms are FCA, the second keeps the defaults.
@@ -295,12 +303,14 @@ TEST_P(StockTransactionClerks, ATransferEndedBeforeItsPostingLeavesNoEcDetails) 
     cut_off(pane);
     EXPECT_TRUE(page_keys().empty());
     EXPECT_TRUE(rows_of<opdete_row>("st/stkaude.m").empty());
+    EXPECT_TRUE(rows_of<sttext_row>("st/sttext.m").empty());
     EXPECT_EQ(+co_->stock("02", "P1")->units, 0);
     EXPECT_EQ(read_file(check_), "") << "a clerk's wait held the company's writes";
 
     // Entered and posted, the transfer writes its lines' details with it.
     EXPECT_EQ(second_clerk({"st_transfers", "T", ""},
-                           "F6\nTAB\n=01\nTAB\n=02\nF9\nF9\n=P1\nTAB\n=3\nF9\nF14\nTAB\n=FCA\nF9\nF9\nF1\nF1\nF1\n"),
+                           "F6\nTAB\n=01\nTAB\n=02\nF9\nF9\n=P1\nTAB\n=3\nF11\n=Handle with care\nF9\nF9\nF14\nTAB\n=FCA\nF9\n"
+                           "F9\nF1\nF1\nF1\n"),
               0)
         << second_output();
     std::vector<std::string> details;
@@ -308,6 +318,10 @@ TEST_P(StockTransactionClerks, ATransferEndedBeforeItsPostingLeavesNoEcDetails) 
         details.push_back(std::string(rtrim(field_text(d.line_key, 11))) + " " +
                           std::string(rtrim(field_text(d.delivery_terms, 4))));
     EXPECT_EQ(details, std::vector<std::string>{"T0000200010 FCA"}) << second_output();
+    std::vector<std::string> texts;
+    for (const sttext_row& t : rows_of<sttext_row>("st/sttext.m"))
+        texts.push_back(std::string(field_text(t.text_key, 13)) + " " + std::string(rtrim(field_text(t.text, 60))));
+    EXPECT_EQ(texts, std::vector<std::string>{"T000020001001 Handle with care"}) << second_output();
     EXPECT_EQ(+co_->stock("02", "P1")->units, 3);
 }
 

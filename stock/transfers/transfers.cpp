@@ -748,7 +748,13 @@ int validate_page(trf_run& r) {
             if (r.texts_entered) {
                 char key[11];
                 st_page_key(key, r.trans_key, r.page_no);
-                st_ship_line_text_erase(key, i);
+                if (!r.holding) {
+                    st_ship_line_text_erase(key, i);
+                } else {
+                    char kept[24];
+                    std::snprintf(kept, sizeof kept, "%-10.10s%d", key, i);
+                    r.texts_kept.erase(kept);
+                }
             }
             continue;
         }
@@ -853,7 +859,7 @@ int line_screen(trf_run& r) {
                 continue;
             }
             if (!r.page_exists && !page_write(r)) continue;
-            st_ship_text_entry(r.page, line);
+            st_ship_text_entry(r.page, line, r.holding ? &r.texts_kept : nullptr);
             setapp("st", APP, 10);
             useform(r.form);
             r.texts_entered = true;
@@ -1029,6 +1035,7 @@ trf_run& of(st_trans_state& s) { return static_cast<trf_run&>(s); }
 void prompt_clear(trf_run& r) {
     page_clear(r);
     r.ec_kept.clear();
+    r.texts_kept.clear();
     r.ship_entered = false;
     r.texts_entered = false;
     r.ship_totals_set = false;
@@ -1041,9 +1048,11 @@ void prompt_clear(trf_run& r) {
 // The header of a new transaction, its pages then cleared of it.
 bool header_taken(trf_run& r) {
     if (!header_entry(r)) return false;
-    // Texts are stored as they are typed, before the pages are: a terminal
-    // cut off before its posting may have left some under this number.
-    if (r.mode == 'T') st_ship_texts_erase(r.trans_key);
+    // With each page stored as it is left, texts are stored as they are
+    // typed: a terminal cut off before its posting may have left some under
+    // this number. Held with the pages, they are written (and what was left
+    // erased) with the posting.
+    if (r.mode == 'T' && !r.holding) st_ship_texts_erase(r.trans_key);
     page_clear(r);
     return true;
 }
@@ -1071,7 +1080,14 @@ void open_tables(trf_run& r) {
 
 trf_run& trf() { return run_state; }
 
-int trf_ec_kept_store(trf_run& r, std::string& page_key) {
+int trf_kept_store(trf_run& r, std::string& page_key) {
+    if (r.mode == 'T' && r.texts_entered) {
+        std::string failed;
+        if (const int status = st_ship_texts_store(r.trans_key, r.held, r.texts_kept, failed); status < 0) {
+            page_key = failed.substr(0, 10);
+            return status;
+        }
+    }
     for (const st_held_page& held : r.held) {
         if (!held.page.key[0]) continue;
         for (int i = 0; i < GRN_LINES; ++i) {
@@ -1137,7 +1153,7 @@ int st_transfers(program_params params) {
                      nullptr, nullptr, nullptr, nullptr, nullptr);
     setapp("st", APP, 10);
     trf_settings_read(r, mode, params[1][0] == 'U');
-    r.held_beside = [&r](std::string& page_key) { return trf_ec_kept_store(r, page_key); };
+    r.held_beside = [&r](std::string& page_key) { return trf_kept_store(r, page_key); };
     if (!r.multi_unit && r.prod_conv) aborterr(fmsg("STPRODCONV_incomp"));
     char period[8] = {}, first[12] = {}, last[12] = {};
     cal_getper(-1, "ST", period, first, last, &r.period_first, &r.period_last);
