@@ -92,6 +92,24 @@ protected:
             co_->put_row("st/stque.m", &q, sizeof q);
         }
     }
+    // The first clerk's goods-in line screen of a new receipt from S001, its
+    // first line typed and checked (F8) until shown stands on the screen.
+    void grn_line_checked(terminal_pane& pane, const char* product, const char* qty, const char* shown) const;
+    // The first clerk's line screen of a new transfer from 01 to 02.
+    void trf_lines(terminal_pane& pane) const {
+        ASSERT_TRUE(pane.start(environment(), {stkcr_bundle_path(), "st_transfers", "T", ""}));
+        ASSERT_TRUE(pane.wait_for("F6 New number")) << pane.screen();
+        pane.keys({"F6"});
+        ASSERT_TRUE(pane.wait_for("F8 Check")) << pane.screen();
+        pane.keys({"Tab"});
+        pane.type("01");
+        pane.keys({"Tab"});
+        pane.type("02");
+        pane.keys({"F9"});
+        ASSERT_TRUE(pane.wait_for("F2 Browse  F9 Accept")) << pane.screen();
+        pane.keys({"F9"});
+        ASSERT_TRUE(pane.wait_for("F11 Text")) << pane.screen();
+    }
     // The first clerk's program ends as a power cut would end it.
     void cut_off(const terminal_pane& pane) const {
         const int pid = pane.program_pid();
@@ -140,16 +158,16 @@ TEST_P(StockTransactionClerks, ASecondClerkPostsGoodsInWhileTheFirstIsOnItsSecon
     EXPECT_EQ(read_file(check_), "") << "a clerk's wait held the company's writes";
 }
 
-// The goods-in line screen of a new receipt at warehouse 01 from source,
-// its first line product, quantity and cost typed.
-void grn_first_line(terminal_pane& pane, const char* source, const char* product, const char* qty) {
+void StockTransactionClerks::grn_line_checked(terminal_pane& pane, const char* product, const char* qty,
+                                              const char* shown) const {
+    ASSERT_TRUE(pane.start(environment(), {stkcr_bundle_path(), "vstr_stkgrn", "G"}));
     ASSERT_TRUE(pane.wait_for("F6 New number")) << pane.screen();
     pane.keys({"F6"});
     ASSERT_TRUE(pane.wait_for("F8 Check")) << pane.screen();
     pane.keys({"Tab"});
     pane.type("01");
     pane.keys({"Tab"});
-    pane.type(source);
+    pane.type("S001");
     pane.keys({"F9"});
     ASSERT_TRUE(pane.wait_for("F4 Alternative")) << pane.screen();
     pane.type(product);
@@ -157,6 +175,8 @@ void grn_first_line(terminal_pane& pane, const char* source, const char* product
     pane.type(qty);
     pane.keys({"Tab"});
     pane.type("2.50");
+    pane.keys({"F8"});
+    ASSERT_TRUE(pane.wait_for(shown)) << pane.screen();
 }
 
 // The first clerk's page is checked (its products' records read, the
@@ -164,10 +184,8 @@ void grn_first_line(terminal_pane& pane, const char* source, const char* product
 // the same product at once, and the first one's posting then adds his.
 TEST_P(StockTransactionClerks, ASecondClerkReceivesAProductTheFirstHasChecked) {
     terminal_pane pane(tmux_, co_->dir());
-    ASSERT_TRUE(pane.start(environment(), {stkcr_bundle_path(), "vstr_stkgrn", "G"}));
-    grn_first_line(pane, "S001", "P1", "10");
-    pane.keys({"F8"});
-    ASSERT_TRUE(pane.wait_for("Lamp")) << pane.screen();
+    grn_line_checked(pane, "P1", "10", "Lamp");
+    if (HasFatalFailure()) return;
 
     EXPECT_EQ(second_clerk({"vstr_stkgrn", "G"}, "F6\nTAB\n=01\nTAB\n=S002\nF9\n=P1\nTAB\n=5\nTAB\n=2\nF9\nF9\nF1\n"), 0)
         << second_output();
@@ -191,10 +209,8 @@ TEST_P(StockTransactionClerks, ASecondClerkReceivesAProductTheFirstHasChecked) {
 // a transaction entered elsewhere.
 TEST_P(StockTransactionClerks, ASecondClerkIsToldThatTheStockRecordIsInUse) {
     terminal_pane pane(tmux_, co_->dir());
-    ASSERT_TRUE(pane.start(environment(), {stkcr_bundle_path(), "vstr_stkgrn", "G"}));
-    grn_first_line(pane, "S001", "P3", "1");
-    pane.keys({"F8"});
-    ASSERT_TRUE(pane.wait_for("is superseded by")) << pane.screen();
+    grn_line_checked(pane, "P3", "1", "is superseded by");
+    if (HasFatalFailure()) return;
 
     EXPECT_GE(second_clerk({"vstr_stkgrn", "G"}, "F6\nTAB\n=01\nTAB\n=S002\nF9\n=P3\nTAB\n=5\nTAB\n=2\nF8\nENTER\n"), 0)
         << second_output();
@@ -217,18 +233,8 @@ TEST_P(StockTransactionClerks, ASecondClerkIsToldThatTheStockRecordIsInUse) {
 // transfer moves nothing.
 TEST_P(StockTransactionClerks, ASecondClerkPostsATransferWhileTheFirstIsOnItsSecondPage) {
     terminal_pane pane(tmux_, co_->dir());
-    ASSERT_TRUE(pane.start(environment(), {stkcr_bundle_path(), "st_transfers", "T", ""}));
-    ASSERT_TRUE(pane.wait_for("F6 New number")) << pane.screen();
-    pane.keys({"F6"});
-    ASSERT_TRUE(pane.wait_for("F8 Check")) << pane.screen();
-    pane.keys({"Tab"});
-    pane.type("01");
-    pane.keys({"Tab"});
-    pane.type("02");
-    pane.keys({"F9"});
-    ASSERT_TRUE(pane.wait_for("F2 Browse  F9 Accept")) << pane.screen();
-    pane.keys({"F9"});
-    ASSERT_TRUE(pane.wait_for("F11 Text")) << pane.screen();
+    trf_lines(pane);
+    if (HasFatalFailure()) return;
     pane.type("P1");
     pane.keys({"Tab"});
     pane.type("2");
@@ -261,18 +267,8 @@ TEST_P(StockTransactionClerks, ATransferEndedBeforeItsPostingLeavesNoTextsOrEcDe
     co_->set_key("IS_INSTAL", "YES");
     co_->set_key("ST_INSTAL", "YES");
     terminal_pane pane(tmux_, co_->dir());
-    ASSERT_TRUE(pane.start(environment(), {stkcr_bundle_path(), "st_transfers", "T", ""}));
-    ASSERT_TRUE(pane.wait_for("F6 New number")) << pane.screen();
-    pane.keys({"F6"});
-    ASSERT_TRUE(pane.wait_for("F8 Check")) << pane.screen();
-    pane.keys({"Tab"});
-    pane.type("01");
-    pane.keys({"Tab"});
-    pane.type("02");
-    pane.keys({"F9"});
-    ASSERT_TRUE(pane.wait_for("F2 Browse  F9 Accept")) << pane.screen();
-    pane.keys({"F9"});
-    ASSERT_TRUE(pane.wait_for("F11 Text")) << pane.screen();
+    trf_lines(pane);
+    if (HasFatalFailure()) return;
     pane.type("P1");
     pane.keys({"Tab"});
     pane.type("2");
