@@ -170,6 +170,10 @@ int st_grn_validate_page(grn_run& r, bool page_new, bool* had_product) {
             char successor[23];
             std::snprintf(successor, sizeof successor, "%s", key);
             const int superseded = supersession_find(successor, r.stock);
+            // The search holds the record it ends on; the posting reads it
+            // again with lock, so a page checked holds no stock record and
+            // another clerk may receive the product meanwhile.
+            dbi_unlock(r.stock, 0);
             // The search leaves its own key line; the pop-ups that follow
             // stand over the line screen's.
             fkeys(fmsg("list_12489"), fmsg(r.mr ? "list_67" : "list_6"));

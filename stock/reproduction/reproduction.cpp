@@ -562,15 +562,7 @@ int st_reproduce(stkcr_state& st, int key) {
     // types. The commit gives back the lock of the rewritten record; it is
     // taken again at once, and held until the end of the dialogue. The
     // copies come from the record as saved, whoever takes it meanwhile.
-    if (dbi_intrans()) {
-        if (dbi_commitx() < 0) {
-            fpopmsg("write_failed", rtrim(st.key), errcode);
-            return -1;
-        }
-        char key[RECORD_KEY_MAX + 1];
-        std::snprintf(key, sizeof key, "%s", st.key);
-        ARead(st.stock_update, DBI_EQUAL, key, 1, 1, nullptr, 0);
-    }
+    if (!stkcr_store_so_far(st)) return -1;
     if (key == 4)
         wrepro_in_new_wh(st);
     else

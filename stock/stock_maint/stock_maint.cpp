@@ -701,6 +701,22 @@ void stkcr_side_failed_status(const stkcr_state& st, const char* what) {
 
 bool stkcr_save_record(stkcr_state& st) { return stkcr_save(st); }
 
+bool stkcr_store_so_far(stkcr_state& st) {
+    if (!dbi_intrans()) return true;
+    // The commit gives back the record's lock; it is taken again at once,
+    // and held until the end of the dialogue.
+    if (dbi_commitx() < 0) {
+        fpopmsg("write_failed", rtrim(st.key), errcode);
+        return false;
+    }
+    if (st.enquiry || st.stock_update < 0) return true;
+    char key[RECORD_KEY_MAX + 1];
+    std::snprintf(key, sizeof key, "%s", st.key);
+    const errcode_kept kept;
+    ARead(st.stock_update, DBI_EQUAL, key, 1, 1, nullptr, 0);
+    return true;
+}
+
 void stkcr_log_action(const stkcr_state& st, const char* text) { stkcr_log_key(st.key, text); }
 
 void stkcr_log_key(const char* stock_key, const char* text) {

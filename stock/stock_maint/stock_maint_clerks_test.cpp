@@ -4,6 +4,11 @@
 // record at once, and no program waits for its clerk with the company's
 // writes held.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
 
 #include <chrono>
 #include <filesystem>
@@ -12,8 +17,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/strings.h"
 #include "platform/screen/test_programs.h"
+#include "records/services/narrative_codes.h"
+#include "records/testing/read_back.h"
 #include "stock/warehouse_copy/warehouse_copy_test_support.h"
+#include "tables/stock_foreign_desc.h"
 #include "tables/stock_maint.h"
 
 namespace {
@@ -95,6 +104,57 @@ TEST_P(StockRecordClerks, ASecondClerkSavesWhileTheFirstIsAskedAboutTheFamily) {
     EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
     EXPECT_EQ(wc_site(*co_, wc_key("01", "FAMILY")), "YY");
     EXPECT_EQ(wc_site(*co_, wc_key("01", "FAMILYS01")).substr(0, 1), "Y");
+    EXPECT_EQ(read_file(check_), "") << "a clerk's wait held the company's writes";
+}
+
+// The first clerk saves a French description of WIDGET (F14) and goes on
+// with the record: the description is stored by itself as he accepts it,
+// so the second clerk's save comes at once; a first clerk whose program
+// then ends leaves the description, and the record as it was.
+TEST_P(StockRecordClerks, ASecondClerkSavesWhileTheFirstGoesOnAfterAForeignDescription) {
+    narr_type_row type{};
+    std::memcpy(type.type, "001", 3);
+    type.validate = 'm';
+    std::strcpy(type.code_val, "S10");
+    std::strcpy(type.desc_val, "S60");
+    co_->put_row("ce/cenatype.m", &type, sizeof type);
+    narr_code_row french{};
+    std::memcpy(french.type, "001", 3);
+    std::snprintf(french.code, sizeof french.code + 1, "%-10.10s", "FR");
+    std::snprintf(french.description, sizeof french.description, "%s", "French");
+    co_->put_row("ce/cenacode.m", &french, sizeof french);
+    co_->add_stock("01", "WIDGET", [](stock_row& r, stock_x&) { field_set(r.description, "Widget"); });
+    terminal_pane pane(tmux_, co_->dir());
+    open(pane, "ALL", "WIDGET");
+    if (HasFatalFailure()) return;
+    pane.keys({"S-F2"});
+    ASSERT_TRUE(pane.wait_for("F2 ")) << pane.screen();
+    pane.type("FR");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("French")) << pane.screen();
+    pane.type("Machin");
+    pane.keys({"F9"});
+    pane.keys({"F1"});
+    ASSERT_TRUE(pane.wait_for("F5 Delete")) << pane.screen();
+    // Back on the record's first page, a new description typed.
+    pane.keys({"Tab"});
+    pane.type("Changed");
+
+    EXPECT_EQ(saves_other(), 0) << second_output();
+    // WIDGET itself stays the first clerk's.
+    EXPECT_EQ(second_clerk({"vstr_stkcr", "ALL"}, "=01\nTAB\n=WIDGET\nF9\nENTER\nF1\n"), 0) << second_output();
+    EXPECT_NE(second_output().find("POPUP record_locked (\"01WIDGET\")"), std::string::npos) << second_output();
+
+    const int pid = pane.program_pid();
+    ASSERT_GT(pid, 0) << pane.screen();
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    for (int i = 0; i < 100 && ::kill(pid, 0) == 0; ++i) ::usleep(50000);
+    std::vector<std::string> descriptions;
+    for (const stfdesc_row& d : read_back::rows_of<stfdesc_row>("st/stfdesc.m"))
+        descriptions.push_back(std::string(rtrim(field_text(d.language))) + "=" +
+                               std::string(rtrim(field_text(d.short_desc))));
+    EXPECT_EQ(descriptions, std::vector<std::string>{"FR=Machin"});
+    EXPECT_EQ(std::string(rtrim(field_text(co_->stock("01", "WIDGET")->description))), "Widget");
     EXPECT_EQ(read_file(check_), "") << "a clerk's wait held the company's writes";
 }
 

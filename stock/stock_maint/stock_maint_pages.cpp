@@ -12,6 +12,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
+#include "platform/db/dbi.h"
 #include "platform/screen/screen.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
@@ -428,18 +429,42 @@ double ec_weight(const stkcr_state& st) {
     return (st.rec.weight + st.rec.low_weight) / 2;
 }
 
+// The record's side rows (its EC data, foreign descriptions and technical
+// pages) are written by their own screens, each row as the clerk accepts
+// it, while he is still on the record: for the time of such a screen they
+// are stored by themselves, what the dialogue wrote before stored first,
+// and the dialogue's transaction begins again after it for the save.
+class side_rows_by_themselves {
+public:
+    explicit side_rows_by_themselves(stkcr_state& st) : stored_(stkcr_store_so_far(st)) {}
+    ~side_rows_by_themselves() {
+        if (!dbi_intrans()) dbi_beginx();
+    }
+    side_rows_by_themselves(const side_rows_by_themselves&) = delete;
+    side_rows_by_themselves& operator=(const side_rows_by_themselves&) = delete;
+    // False when what was written before could not be stored (told).
+    bool stored() const { return stored_; }
+
+private:
+    bool stored_;
+};
+
 void ec_screen(stkcr_state& st, int mode) {
     const st_ec_services* ec = stkcr_ec();
     if (!ec || !ec->item_screen) {
         fpopmsg("ec_not_available");
         return;
     }
+    const side_rows_by_themselves side(st);
+    if (!side.stored()) return;
     const stkcr_page_aside aside(st.page_form);
     ec->item_screen(st.rec, ec_weight(st), mode);
 }
 
 void foreign_descriptions(stkcr_state& st, int mode) {
     char language[16] = {};
+    const side_rows_by_themselves side(st);
+    if (!side.stored()) return;
     const stkcr_page_aside aside(st.page_form);
     st_foreign_desc(key_warehouse(st).c_str(), key_product(st).c_str(), language, nullptr, nullptr, mode,
                     st.archive ? 1 : 0);
@@ -575,8 +600,11 @@ namespace {
 
 void technical_pages(stkcr_state& st) {
     {
-        const stkcr_page_aside aside(st.page_form);
-        stkcr_techdesc_hook()(st.key, st.enquiry ? 0 : 1, 1, st.tech_pages, st.archive ? 1 : 0);
+        const side_rows_by_themselves side(st);
+        if (side.stored()) {
+            const stkcr_page_aside aside(st.page_form);
+            stkcr_techdesc_hook()(st.key, st.enquiry ? 0 : 1, 1, st.tech_pages, st.archive ? 1 : 0);
+        }
     }
     setapp("st", "st_stock_maint", 10);
     fnkey = st.last_page <= 5 ? 6 : using_da0618() ? 6 : 7;

@@ -228,3 +228,10 @@ void stkcr_log_key(const char* stock_key, const char* text);
 // before it copies): true when written; false after the pop-up of the
 // failed write, with the transaction aborted.
 bool stkcr_save_record(stkcr_state& st);
+// Stores what the record's dialogue has written (its transaction
+// committed) and takes the record's lock again at once, so that the clerk,
+// still on the record, holds none of the company's writes while a screen
+// of his writes rows by themselves. Nothing to do outside a transaction.
+// False after "write_failed" when the commit failed: nothing of the
+// transaction is kept.
+bool stkcr_store_so_far(stkcr_state& st);

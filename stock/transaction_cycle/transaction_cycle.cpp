@@ -263,6 +263,15 @@ bool st_trans_held_store(st_trans_state& s) {
             return false;
         }
     }
+    if (s.held_beside) {
+        std::string page_key;
+        const int status = s.held_beside(page_key);
+        if (status < 0) {
+            dbi_abortx();
+            fpopmsg("page_write_failed", page_key, status);
+            return false;
+        }
+    }
     s.in_transaction = true;
     s.holding = false;
     s.held.clear();

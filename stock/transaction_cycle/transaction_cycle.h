@@ -49,6 +49,10 @@ struct st_trans_state {
     // abandoned or cut off leaves no page behind.
     bool holding = false;
     std::vector<st_held_page> held;
+    // What the program keeps beside the pages held and writes with them in
+    // the posting's transaction, once they are written: 0, or the status of
+    // a failed write with the key of the page it belongs to.
+    std::function<int(std::string& page_key)> held_beside;
     // What the posting tells the clerk once its transaction is committed
     // (st_trans_tell); dropped with a posting that is not kept.
     std::vector<std::function<void()>> told;
@@ -123,9 +127,10 @@ bool st_trans_page_written(st_trans_state& s, int n);
 // failed erase.
 int st_trans_page_erase(st_trans_state& s, int n);
 // The posting of a held entry begins: its transaction is begun and the
-// pages held are written into it, and the entry is held no longer (back
-// at the prompt the transaction is committed). Nothing to do outside
-// s.holding. False when a page could not be written: then the transaction
+// pages held are written into it with what the program keeps beside them
+// (s.held_beside), and the entry is held no longer (back at the prompt the
+// transaction is committed). Nothing to do outside s.holding. False when
+// a page or what is beside it could not be written: then the transaction
 // is aborted before "page_write_failed" is told, and the pages stay held
 // for the clerk as they were.
 bool st_trans_held_store(st_trans_state& s);

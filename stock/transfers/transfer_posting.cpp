@@ -203,17 +203,17 @@ ec_record_delete_fn trf_ec_delete() { return ec_delete; }
 
 void deltran(trf_run& r) {
     if (r.holding) {
-        // Pages held were never stored, but the EC details of their lines
-        // were.
-        for (const st_held_page& held : r.held)
-            if (held.page.key[0]) page_erased(held.page.key, &r);
+        // Pages held and their lines' texts and EC details were never
+        // stored.
         r.held.clear();
+        r.ec_kept.clear();
+        r.texts_kept.clear();
     } else {
         st_pages_erase(r.audit, r.trans_key, page_erased, &r);
+        if (r.texts_entered) st_ship_texts_erase(r.trans_key);
     }
     r.page_no = r.page_count = 1;
     r.page_exists = false;
-    if (r.texts_entered) st_ship_texts_erase(r.trans_key);
 }
 
 void update_ec_key(trf_run& r) {

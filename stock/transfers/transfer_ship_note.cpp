@@ -158,21 +158,38 @@ std::vector<std::string> texts_of(int h, const char* page_key, int line) {
     return out;
 }
 
-// False after "text_not_erased": the line's text is then not what the
-// clerk was shown.
-bool texts_erase(int h, const char* page_key, int line) {
+// Erases the text of line of the page: 0, or the status of a failed
+// erase with the key of its row in failed.
+int texts_erase_status(int h, const char* page_key, int line, std::string& failed) {
     for (int n = 1; n <= TEXT_LINES_MAX; ++n) {
         char key[RECORD_KEY_MAX + 1] = {};
         text_key(key, page_key, line, n);
         sttext_row row{};
         if (ARead(h, DBI_EQUAL, key, 1, 1, &row, sizeof row) < 0) break;
         if (AErase(h) < 0) {
-            fpopmsg("text_not_erased", std::string(key), errcode);
+            const int status = errcode;
             dbi_unlock(h, 0);
-            return false;
+            failed = key;
+            return status;
         }
     }
-    return true;
+    return 0;
+}
+
+// False after "text_not_erased": the line's text is then not what the
+// clerk was shown.
+bool texts_erase(int h, const char* page_key, int line) {
+    std::string failed;
+    const int status = texts_erase_status(h, page_key, line, failed);
+    if (status < 0) fpopmsg("text_not_erased", failed, status);
+    return status == 0;
+}
+
+// The key of a line's text kept by the run: page key, line digit.
+std::string kept_key(const char* page_key, int line) {
+    char key[16];
+    std::snprintf(key, sizeof key, "%-10.10s%d", page_key, line);
+    return key;
 }
 
 // ---- the print run's state
@@ -695,25 +712,28 @@ int st_ship_totals(trf_run& r, long* packages, double* weight) {
     return 0;
 }
 
-void st_ship_text_entry(const goods_in_page& page, int line) {
+void st_ship_text_entry(const goods_in_page& page, int line, st_ship_texts* held) {
     if (text(page.product[line], 20).empty()) {
         fpopmsg("no_prod_for_text");
         return;
     }
     const app_kept kept;
     setapp("st", SHIP_APP, 0);
-    const int h = texts_open();
-    if (h < 0) {
+    const int h = held ? -1 : texts_open();
+    if (!held && h < 0) {
         fpopmsg("open_failed", "sttext.m", errcode);
         return;
     }
     const dbi_handle guard(h);
+    const std::string held_key = kept_key(page.key, line);
     openform("text");
     useform("text");
     constexpr int FORM_ROWS_MAX = 20;
     const int rows = std::max(1, std::min(arraylim("text"), FORM_ROWS_MAX));
     char lines[FORM_ROWS_MAX][61] = {};
-    const std::vector<std::string> stored = texts_of(h, page.key, line);
+    std::vector<std::string> stored;
+    if (!held) stored = texts_of(h, page.key, line);
+    else if (const auto found = held->find(held_key); found != held->end()) stored = found->second;
     for (int i = 0; i < rows; ++i)
         std::snprintf(lines[i], 61, "%s", i < static_cast<int>(stored.size()) ? stored[i].c_str() : "");
     putfield("text", "line", std::to_string(line + 1), "product", text(page.product[line], 20), "desc",
@@ -729,18 +749,26 @@ void st_ship_text_entry(const goods_in_page& page, int line) {
         if (key == 1) break;
         if (key == 5) {
             if (confirm(fmsg("delete_text")) != -1) continue;
-            texts_erase(h, page.key, line);
+            if (held) held->erase(held_key);
+            else texts_erase(h, page.key, line);
             break;
         }
         if (key != 9) {
             bell();
             continue;
         }
+        int last = rows - 1;
+        while (last >= 0 && text(lines[last], 60).empty()) --last;
+        if (held) {
+            std::vector<std::string>& text_lines = (*held)[held_key];
+            text_lines.clear();
+            for (int i = 0; i <= last; ++i) text_lines.push_back(lines[i]);
+            if (text_lines.empty()) held->erase(held_key);
+            break;
+        }
         // The old text goes first; where it cannot, the new one is not
         // written over what is left of it.
         bool failed = !texts_erase(h, page.key, line);
-        int last = rows - 1;
-        while (last >= 0 && text(lines[last], 60).empty()) --last;
         for (int i = last; i >= 0 && !failed; --i) {
             sttext_row row{};
             text_key(row.text_key, page.key, line, i + 1);
@@ -789,6 +817,54 @@ void st_ship_line_text_erase(const char* page_key, int line) {
     if (h < 0) return;
     const dbi_handle guard(h);
     texts_erase(h, page_key, line);
+}
+
+int st_ship_texts_store(const char* trans_key, const std::vector<st_held_page>& pages, const st_ship_texts& held,
+                        std::string& failed) {
+    const int h = texts_open();
+    if (h < 0) {
+        failed = "sttext.m";
+        return errcode < 0 ? errcode : DBI_ERROR;
+    }
+    const dbi_handle guard(h);
+    // What an entry of this number that was never posted left goes first.
+    for (;;) {
+        char probe[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(probe, sizeof probe, "%.6s", trans_key);
+        sttext_row row{};
+        ARead(h, DBI_EQUAL, probe, 1, 0, nullptr, 0);
+        if (ARead(h, DBI_NEXT, probe, 1, 1, &row, sizeof row) < 0 || std::strncmp(row.text_key, trans_key, 6) != 0) {
+            dbi_unlock(h, 0);
+            break;
+        }
+        if (AErase(h) < 0) {
+            const int status = errcode;
+            dbi_unlock(h, 0);
+            failed = text(row.text_key, 13);
+            return status;
+        }
+    }
+    for (const st_held_page& page : pages) {
+        if (!page.page.key[0]) continue;
+        for (int line = 0; line < GRN_LINES; ++line) {
+            if (text(page.page.product[line], 20).empty()) continue;
+            const auto found = held.find(kept_key(page.page.key, line));
+            if (found == held.end()) continue;
+            const int count = std::min(static_cast<int>(found->second.size()), TEXT_LINES_MAX);
+            for (int i = 0; i < count; ++i) {
+                sttext_row row{};
+                char key[RECORD_KEY_MAX + 1] = {};
+                text_key(key, page.page.key, line, i + 1);
+                std::memcpy(row.text_key, key, sizeof row.text_key);
+                std::snprintf(row.text, sizeof row.text, "%s", found->second[static_cast<size_t>(i)].c_str());
+                if (AWrite(h, &row, sizeof row, 0) < 0) {
+                    failed = text(row.text_key, 13);
+                    return errcode < 0 ? errcode : DBI_ERROR;
+                }
+            }
+        }
+    }
+    return 0;
 }
 
 void st_ship_texts_erase(const char* trans_key) {

@@ -150,16 +150,22 @@ std::string source_stock_key(const trf_run& r, int i) {
     return key;
 }
 
+// The EC details kept of a new entry's lines while its pages are held;
+// none (the table) otherwise.
+ec_transfer_rows* ec_kept(trf_run& r) { return r.holding ? &r.ec_kept : nullptr; }
+
 // Every line of a warehouse transfer keeps EC details: a line without
 // them gets the header's defaults; an emptied line loses its own.
 void ec_lines_write(trf_run& r) {
     if (r.mode != 'T' || !r.ec_installed) return;
     for (int i = 0; i < r.lines_per_page; ++i) {
         const std::string key = ec_line_key(r, i);
-        if (text(r.page.product[i], 20).empty())
-            trf_ec_delete()(EC_TRANSFER_LINE, key.c_str());
+        if (!text(r.page.product[i], 20).empty())
+            ec_transfer_line_screen(key.c_str(), r.ec_block, 1, -1, 0, source_stock_key(r, i).c_str(), ec_kept(r));
+        else if (r.holding)
+            r.ec_kept.erase(key);
         else
-            ec_transfer_line_screen(key.c_str(), r.ec_block, 1, -1, 0, source_stock_key(r, i).c_str());
+            trf_ec_delete()(EC_TRANSFER_LINE, key.c_str());
     }
 }
 
@@ -169,7 +175,7 @@ void ec_lines_enter(trf_run& r) {
     for (int i = 0; i < r.lines_per_page; ++i) {
         if (text(r.page.product[i], 20).empty()) continue;
         const int done = ec_transfer_line_screen(ec_line_key(r, i).c_str(), r.ec_block, 0, -1, 0,
-                                                 source_stock_key(r, i).c_str());
+                                                 source_stock_key(r, i).c_str(), ec_kept(r));
         if (done == 0) break;
     }
     setapp("st", APP, 10);
@@ -529,7 +535,11 @@ int take_successor(trf_run& r, const char* wh, int i, const char* message, stock
     goods_in_page& p = r.page;
     char skey[23];
     std::snprintf(skey, sizeof skey, "%-2.2s%-20.20s", wh, p.product[i]);
-    if (supersession_find(skey, r.stock) != 9) return 1;
+    const int answer = supersession_find(skey, r.stock);
+    // The search holds the record it ends on; the posting reads both
+    // records again with lock, so a page checked holds no stock record.
+    dbi_unlock(r.stock, 0);
+    if (answer != 9) return 1;
     setapp("st", APP, 10);
     if (std::strncmp(skey, wh, 2) != 0) {
         fpopmsg(message, line_no(i));
@@ -738,7 +748,13 @@ int validate_page(trf_run& r) {
             if (r.texts_entered) {
                 char key[11];
                 st_page_key(key, r.trans_key, r.page_no);
-                st_ship_line_text_erase(key, i);
+                if (!r.holding) {
+                    st_ship_line_text_erase(key, i);
+                } else {
+                    char kept[24];
+                    std::snprintf(kept, sizeof kept, "%-10.10s%d", key, i);
+                    r.texts_kept.erase(kept);
+                }
             }
             continue;
         }
@@ -843,7 +859,7 @@ int line_screen(trf_run& r) {
                 continue;
             }
             if (!r.page_exists && !page_write(r)) continue;
-            st_ship_text_entry(r.page, line);
+            st_ship_text_entry(r.page, line, r.holding ? &r.texts_kept : nullptr);
             setapp("st", APP, 10);
             useform(r.form);
             r.texts_entered = true;
@@ -1018,6 +1034,8 @@ trf_run& of(st_trans_state& s) { return static_cast<trf_run&>(s); }
 // The prompt shows nothing of the transaction before.
 void prompt_clear(trf_run& r) {
     page_clear(r);
+    r.ec_kept.clear();
+    r.texts_kept.clear();
     r.ship_entered = false;
     r.texts_entered = false;
     r.ship_totals_set = false;
@@ -1030,9 +1048,11 @@ void prompt_clear(trf_run& r) {
 // The header of a new transaction, its pages then cleared of it.
 bool header_taken(trf_run& r) {
     if (!header_entry(r)) return false;
-    // Texts are stored as they are typed, before the pages are: a terminal
-    // cut off before its posting may have left some under this number.
-    if (r.mode == 'T') st_ship_texts_erase(r.trans_key);
+    // With each page stored as it is left, texts are stored as they are
+    // typed: a terminal cut off before its posting may have left some under
+    // this number. Held with the pages, they are written (and what was left
+    // erased) with the posting.
+    if (r.mode == 'T' && !r.holding) st_ship_texts_erase(r.trans_key);
     page_clear(r);
     return true;
 }
@@ -1059,6 +1079,34 @@ void open_tables(trf_run& r) {
 }  // namespace
 
 trf_run& trf() { return run_state; }
+
+int trf_kept_store(trf_run& r, std::string& page_key) {
+    if (r.mode == 'T' && r.texts_entered) {
+        std::string failed;
+        if (const int status = st_ship_texts_store(r.trans_key, r.held, r.texts_kept, failed); status < 0) {
+            page_key = failed.substr(0, 10);
+            return status;
+        }
+    }
+    for (const st_held_page& held : r.held) {
+        if (!held.page.key[0]) continue;
+        for (int i = 0; i < GRN_LINES; ++i) {
+            if (text(held.page.product[i], 20).empty()) continue;
+            char key[16];
+            std::snprintf(key, sizeof key, "%-10.10s%d", held.page.key, i);
+            const auto kept = r.ec_kept.find(key);
+            if (kept == r.ec_kept.end()) continue;
+            // A row left by an entry of this number that was never posted
+            // is written over.
+            if (!ec_transfer_line_save(&kept->second, true)) {
+                const int status = errcode < 0 ? errcode : DBI_ERROR;
+                page_key = text(held.page.key, 10);
+                return status;
+            }
+        }
+    }
+    return 0;
+}
 
 void trf_lock_release(trf_run& r) { st_trans_lock_release(r); }
 
@@ -1105,6 +1153,7 @@ int st_transfers(program_params params) {
                      nullptr, nullptr, nullptr, nullptr, nullptr);
     setapp("st", APP, 10);
     trf_settings_read(r, mode, params[1][0] == 'U');
+    r.held_beside = [&r](std::string& page_key) { return trf_kept_store(r, page_key); };
     if (!r.multi_unit && r.prod_conv) aborterr(fmsg("STPRODCONV_incomp"));
     char period[8] = {}, first[12] = {}, last[12] = {};
     cal_getper(-1, "ST", period, first, last, &r.period_first, &r.period_last);

@@ -6,7 +6,9 @@
 // transfer travels with a shipping note numbered per shipping department.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "common/tax/ec_trade/ec_screens.h"
 #include "extensions/purchasing_stock.h"
@@ -52,6 +54,10 @@ inline const transfer_tail& trf_tail(const goods_in_page& page) {
 }
 
 // The settings and state of one run.
+// The line texts of a new entry's lines kept by its run, by page key and
+// line digit.
+using st_ship_texts = std::map<std::string, std::vector<std::string>>;
+
 struct trf_run : st_trans_state {
     char mode = 'T';               // 'T' warehouse transfer, 'B' bin to bin
     bool uplift = false;           // second parameter 'U'
@@ -71,6 +77,10 @@ struct trf_run : st_trans_state {
     double ship_weight = 0;
     bool ship_totals_set = false;
     ec_transfer_block ec_block{};  // the header's EC defaults of the lines' details
+    // The EC details of the lines of a new entry whose pages are held: kept
+    // with them, and written with them when the posting begins.
+    ec_transfer_rows ec_kept;
+    st_ship_texts texts_kept;       // and the line texts
     bool ec_sales_list = false;    // the EC flags of the posting
     bool ec_trade = false;
 };
@@ -100,9 +110,14 @@ using trf_issue_fn = double (*)(char movement, char* mode, int stock_handle, sto
 void trf_set_issue(trf_issue_fn fn);
 
 // deltran: every page of the transaction erased (with the lines' EC
-// details in mode T, and the shipping texts when texts were entered); the
-// transaction is new again from page 1.
+// details in mode T, and the shipping texts when texts were entered), or
+// of an entry still held, what is held forgotten; the transaction is new
+// again from page 1.
 void deltran(trf_run& r);
+// Writes the line texts and EC details kept of the lines of the pages held
+// (st_trans_state's held_beside): 0, or the status of a failed write with
+// its page's key.
+int trf_kept_store(trf_run& r, std::string& page_key);
 // update_ec_key: STESLPOST and STECVPOST set to "YES" as the posting's EC
 // flags say (mode T), in a discrete transaction of its own.
 void update_ec_key(trf_run& r);
@@ -143,8 +158,15 @@ int st_ship_client_address(goods_in_page& page);
 void st_ship_header_show(int audit, const char* trans_key);
 // The packages and weight of the transaction's lines.
 int st_ship_totals(trf_run& r, long* packages, double* weight);
-// Line texts of line of the page in sttext.m.
-void st_ship_text_entry(const goods_in_page& page, int line);
+// Line texts of line of the page in sttext.m, or with held in what the
+// run keeps of a new entry until its posting.
+void st_ship_text_entry(const goods_in_page& page, int line, st_ship_texts* held = nullptr);
+// Writes the texts held of the lines of the pages held, in the posting's
+// transaction, after erasing what an entry of the number that was never
+// posted left: 0, or the status of a failed write with its row's key in
+// failed.
+int st_ship_texts_store(const char* trans_key, const std::vector<st_held_page>& pages, const st_ship_texts& held,
+                        std::string& failed);
 void st_ship_text_show(const goods_in_page& page);
 void st_ship_texts_erase(const char* trans_key);
 void st_ship_line_text_erase(const char* page_key, int line);

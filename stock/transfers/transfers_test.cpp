@@ -905,6 +905,29 @@ TEST(StockTransfers, TheHeadersEcDefaultsGoIntoTheLinesDetails) {
     EXPECT_EQ(+co.stock("02", "P1")->units, 3);
 }
 
+// The lines' EC details are written with the pages when the posting
+// begins: one that cannot be written is told, nothing of the transfer is
+// stored, and the entry stays as it was, to be posted again.
+TEST(StockTransfers, AnEcDetailThatCannotBeWrittenLeavesTheEntryToPostAgain) {
+    trf_company co;
+    co.set_key("IS_INSTAL", "YES");
+    co.set_key("ST_INSTAL", "YES");
+    const stkcr_run r = co.child(
+        [] {
+            FileFailChange(43, 1, DBI_ERROR);
+            const char* values[] = {"T", ""};
+            st_transfers(program_params{2, values});
+        },
+        "F6\n" + header_t("01", "02") + line("P1", "2") + "F9\nF9\nENTER\nF9\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "POPUP page_write_failed (\"T000010001\"")) << r.transcript;
+    std::vector<std::string> details;
+    for (const opdete_row& d : rows_of<opdete_row>("st/stkaude.m")) details.push_back(text_of(d.line_key, 30));
+    EXPECT_EQ(details, std::vector<std::string>{"T0000100010"}) << r.transcript;
+    EXPECT_EQ(pages().size(), 1u);
+    EXPECT_EQ(+co.stock("02", "P1")->units, 2);
+}
+
 TEST(StockTransfers, AFullNotePageEndsContinuedAndTheNextHasItsHeader) {
     trf_company co;
     co.add_stock("01", "P9", [](stock_row& r, stock_x&) {

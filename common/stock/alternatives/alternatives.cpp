@@ -142,12 +142,14 @@ bool not_ended(const char* date, long today_day) {
 
 // Reads the stock record of key with its extensions, with the record lock
 // when lock is set; while another user holds it, the pop-up
-// "record_in_use" (or, without a user, a second's pause) paces the tries,
-// and a run gives up after about a minute. The status.
+// "stock_locked" (or, without a user, a second's pause) paces the tries,
+// and a run gives up after about a minute. The status. The caller's
+// "record_in_use" may mean its own document (goods in's transaction), so
+// a held stock record is told in words of its own.
 int read_successor(int handle, const std::string& key, bool lock, stock_row& row, stock_x& x) {
     const std::string shown(rtrim(key));
     row_lock_policy policy;
-    policy.popup = "record_in_use";
+    policy.popup = "stock_locked";
     policy.popup_text = shown.c_str();
     return wait_for_row_lock(
         [&] {

@@ -55,13 +55,14 @@ int read_stock(int handle, const std::string& key, int lock, stock_row& row, sto
 }
 
 // As read_stock with lock; while another user holds the record the pop-up
-// "record_in_use" paces the tries.
+// "stock_locked" paces the tries (the caller's "record_in_use" may mean
+// its own document, not the stock record).
 int read_stock_waiting(int handle, const std::string& key, int lock, stock_row& row, stock_x& x) {
     const std::string shown(rtrim(key));
     row_lock_policy policy;
-    policy.popup = "record_in_use";
+    policy.popup = "stock_locked";
     policy.popup_text = shown.c_str();
-    policy.give_up = [&] { runlog_write(fmsg("record_in_use", shown)); };
+    policy.give_up = [&] { runlog_write(fmsg("stock_locked", shown)); };
     return wait_for_row_lock([&] { return read_stock(handle, key, lock, row, x); }, policy);
 }
 
@@ -263,10 +264,10 @@ int oi_stock_read_locked(int stock_handle, stock_row& stock_row, const char* sto
     const std::string shown(rtrim(key));
     row_lock_policy policy;
     policy.pace = [&] {
-        fpopmsg("record_in_use", shown);
+        fpopmsg("stock_locked", shown);
         return !no_wait;
     };
-    policy.give_up = [&] { runlog_write(fmsg("record_in_use", shown)); };
+    policy.give_up = [&] { runlog_write(fmsg("stock_locked", shown)); };
     const int status = wait_for_row_lock([&] { return read_stock(stock_handle, key, 1, stock_row, x); }, policy);
     if (status >= 0) return 1;
     if (status == MISSING) {

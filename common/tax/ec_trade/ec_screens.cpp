@@ -809,10 +809,22 @@ int ec_transfer_head_screen(ec_transfer_block& block) {
 }
 
 int ec_transfer_line_screen(const char* line_key, const ec_transfer_block& block, int mode, int handle,
-                            int use_handle, const char* stock_key) {
+                            int use_handle, const char* stock_key, ec_transfer_rows* kept) {
     if (!ec_trade_in_use()) return 0;
+    auto read = [&](const char* key, opdete_row& into) {
+        if (!kept) return ec_transfer_line_read(key, &into, handle, use_handle) != 0;
+        const auto found = kept->find(key ? key : "");
+        if (found == kept->end()) return false;
+        into = found->second;
+        return true;
+    };
+    auto save = [&](const opdete_row& from, bool stored) {
+        if (!kept) return ec_transfer_line_save(&from, stored);
+        (*kept)[line_key ? line_key : ""] = from;
+        return -1;
+    };
     opdete_row row{};
-    const bool exists = ec_transfer_line_read(line_key, &row, handle, use_handle) != 0;
+    const bool exists = read(line_key, row);
     if (!exists) {
         field_set(row.line_key, line_key ? line_key : "");
         stocke_row item{};
@@ -822,7 +834,7 @@ int ec_transfer_line_screen(const char* line_key, const ec_transfer_block& block
         field_set(row.nature_of_transact, tx(block.nature_of_transact));
         field_set(row.mode_of_transport, tx(block.mode_of_transport));
     }
-    if (mode == 1) return exists ? -1 : (ec_transfer_line_save(&row, false) ? -1 : 0);
+    if (mode == 1) return exists ? -1 : (save(row, false) ? -1 : 0);
     const app_context_scope app("sy", "ec_trade", 2);
     openform("st_transfer_details");
     // Every line of the transfer that has a row, in its array row.
@@ -831,7 +843,7 @@ int ec_transfer_line_screen(const char* line_key, const ec_transfer_block& block
         opdete_row other{};
         char key[32];
         std::snprintf(key, sizeof key, "%-10.10s%c", transfer.c_str(), digit);
-        if (!ec_transfer_line_read(key, &other, handle, use_handle)) continue;
+        if (!read(key, other)) continue;
         const int r = digit - '0' + 1;
         putarray("", "stats_ind", r, tx(other.statistic_ind));
         putarray("", "delivery_terms", r, tx(other.delivery_terms));
@@ -872,7 +884,7 @@ int ec_transfer_line_screen(const char* line_key, const ec_transfer_block& block
             edit_to(row.delivery_terms, terms);
             edit_to(row.nature_of_transact, nature);
             edit_to(row.mode_of_transport, transport);
-            if (!saved(ec_transfer_line_save(&row, exists))) continue;
+            if (!saved(save(row, exists))) continue;
             result = -1;
             break;
         }

@@ -7,6 +7,9 @@
 // While EC trade is not in use every screen answers 0 at once.
 #pragma once
 
+#include <map>
+#include <string>
+
 #include "common/tax/ec_trade/ec_records.h"
 
 // Mode 0 edits (-1 when saved); 1 and 2 show the data until F1 (-1); mode
@@ -40,11 +43,15 @@ struct ec_transfer_block {
 static_assert(sizeof(ec_transfer_block) == 21);
 // Edits the block: -1 when F9 copied the edits back, 0 on F1.
 int ec_transfer_head_screen(ec_transfer_block& block);
+// The EC rows of a transfer's lines that its program keeps, by line key,
+// until it writes them itself with the transfer.
+using ec_transfer_rows = std::map<std::string, opdete_row>;
 // The EC row of a transfer line (key: the transfer number, then the line
 // digit at character 11). Mode 0 edits (-1 saved), 1 writes a missing row
-// silently (-1), others show the line (-1).
+// silently (-1), others show the line (-1). With kept the rows are read
+// from and saved into kept instead of the table.
 int ec_transfer_line_screen(const char* line_key, const ec_transfer_block& block, int mode, int handle,
-                            int use_handle, const char* stock_key);
+                            int use_handle, const char* stock_key, ec_transfer_rows* kept = nullptr);
 
 // The look-ups of goods-for-processing items: F9 answers 1 with the
 // warehouse (3 bytes, blank for services) and the product (21 bytes).
