@@ -71,16 +71,16 @@ std::string line_stock_key(const opdet_row* line) {
     return key;
 }
 
-// Reads the stock record of key with lock, the "stock_locked" pop-up (or
-// popup) pacing the tries while another user holds it. The read's status.
-int read_stock_locked(int handle, const std::string& key, stock_row* stock, const char* popup = "stock_locked") {
+// Reads the stock record of key with lock, the "stock_locked" pop-up
+// pacing the tries while another user holds it. The read's status.
+int read_stock_locked(int handle, const std::string& key, stock_row* stock) {
     char buffer[RECORD_KEY_MAX + 1];
     std::snprintf(buffer, sizeof buffer, "%s", key.c_str());
     row_lock_policy policy;
-    policy.popup = popup;
+    policy.popup = "stock_locked";
     policy.popup_text = buffer;
     policy.clerk_waits = true;
-    policy.give_up = [&key, popup] { runlog_write(fmsg(popup, key)); };
+    policy.give_up = [&key] { runlog_write(fmsg("stock_locked", key)); };
     return wait_for_row_lock([&] { return ARead(handle, DBI_EQUAL, buffer, 1, 1, stock, sizeof *stock); }, policy);
 }
 
@@ -648,7 +648,7 @@ void opplus_supersession(stock_row* stock, opdet_row* line, char* first, const c
         putfield("main", "superseded_msg", "");
         if (key != 9) break;
         dbi_unlock(stock_handle, 0);
-        if (read_stock_locked(stock_handle, successor, stock, "record_in_use") < 0) break;
+        if (read_stock_locked(stock_handle, successor, stock) < 0) break;
         if (decimals) *decimals = opplus_stock_decimals(stock, default_decimals, first, second);
         take_stock_into_line(stock, line, false);
         if (key_text) std::snprintf(key_text, STOCK_KEY, "%s", successor);
