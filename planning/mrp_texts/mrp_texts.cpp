@@ -248,9 +248,9 @@ int mr_text_delete(const char* directory, const char* key, const char* kind) {
     if (s.version != "1") return 1;
     if (rtrim(key ? key : "").empty()) return 0;
     const char* table = kind && kind[0] == 'P' ? "mrpotext.m" : "mrwotext.m";
-    int handle = -1;
-    AOpen(path_in(directory ? directory : s.directory, table).c_str(), nullptr, 1, &handle, 1, 0);
-    if (handle < 0) return errcode < 0 ? errcode : -1;
+    dbi_handle handle;
+    AOpen(path_in(directory ? directory : s.directory, table).c_str(), nullptr, 1, handle.out(), 1, 0);
+    if (!handle.ok()) return errcode < 0 ? errcode : -1;
     const std::string k = key_text(key);
     mrpotext_row note{};
     // A clerk waits for the note as long as it is held; a run without one
@@ -258,11 +258,11 @@ int mr_text_delete(const char* directory, const char* key, const char* kind) {
     row_lock_policy policy;
     policy.clerk_waits = true;
     policy.give_up = [&] { runlog_write(fmsg("record_locked", std::string(rtrim(k)))); };
-    const int status = wait_for_row_lock([&] { return read_note(handle, k, true, note); }, policy);
+    const int status = wait_for_row_lock([&] { return read_note(handle.get(), k, true, note); }, policy);
     int result = 0;
-    if (status >= 0 && AErase(handle) < 0) result = errcode < 0 ? errcode : -1;
+    if (status >= 0 && AErase(handle.get()) < 0) result = errcode < 0 ? errcode : -1;
     if (status < 0 && status != MISSING) result = status;
-    const int closed = dbi_close(handle, 0);
-    errcode = result < 0 ? result : closed;
-    return errcode;
+    // The table goes (with the note's lock) before the status is answered.
+    handle.reset();
+    return errcode = result;
 }

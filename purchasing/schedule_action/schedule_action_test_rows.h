@@ -153,41 +153,36 @@ struct stored_state {
 inline stored_state stored(const char* requisition, const char* order) {
     stored_state s;
     char key[RECORD_KEY_MAX + 1] = {};
-    const int heads = dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 0, 0, 0);
+    const dbi_handle heads(dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 0, 0, 0));
     std::snprintf(key, sizeof key, "%-10.10s", requisition);
-    s.requisition = dbi_read(heads, DBI_EQUAL, key, 1, 0, &s.header, sizeof s.header) >= 0;
-    dbi_close(heads, 0);
-    const int lines = dbi_open(path_of(POREQD_FILE, "poreqd.m").c_str(), 0, 0, 0);
+    s.requisition = dbi_read(heads.get(), DBI_EQUAL, key, 1, 0, &s.header, sizeof s.header) >= 0;
+    const dbi_handle lines(dbi_open(path_of(POREQD_FILE, "poreqd.m").c_str(), 0, 0, 0));
     poreqd_row line{};
     std::snprintf(key, sizeof key, "%-10.10s", requisition);
     // The read leaves the key of the row it read in key: the requisition's
     // own number is kept apart.
     char number[11];
     std::snprintf(number, sizeof number, "%-10.10s", requisition);
-    int st = dbi_read(lines, DBI_EQUAL, key, 1, 0, &line, sizeof line);
-    if (st < 0) st = dbi_read(lines, DBI_NEXT, key, 1, 0, &line, sizeof line);
+    int st = dbi_read(lines.get(), DBI_EQUAL, key, 1, 0, &line, sizeof line);
+    if (st < 0) st = dbi_read(lines.get(), DBI_NEXT, key, 1, 0, &line, sizeof line);
     for (; st >= 0 && std::memcmp(line.requisition_number, number, 10) == 0;
-         st = dbi_read(lines, DBI_NEXT, key, 1, 0, &line, sizeof line))
+         st = dbi_read(lines.get(), DBI_NEXT, key, 1, 0, &line, sizeof line))
         ++s.lines;
-    dbi_close(lines, 0);
     contract_header h{};
-    const int schedules = dbi_open(path_of(POSCHED_FILE, "posched.m").c_str(), 0, 0, 0);
+    const dbi_handle schedules(dbi_open(path_of(POSCHED_FILE, "posched.m").c_str(), 0, 0, 0));
     std::snprintf(key, sizeof key, "%-10.10s", "S1");
-    dbi_read(schedules, DBI_EQUAL, key, 1, 0, &h, sizeof h);
-    dbi_close(schedules, 0);
+    dbi_read(schedules.get(), DBI_EQUAL, key, 1, 0, &h, sizeof h);
     s.schedule_value = h.value;
     contract_line l{};
-    const int sl = dbi_open(path_of(POSCHEDD_FILE, "poschedd.m").c_str(), 0, 0, 0);
+    const dbi_handle sl(dbi_open(path_of(POSCHEDD_FILE, "poschedd.m").c_str(), 0, 0, 0));
     const std::string lk = contract_line_key("S1", nullptr, 1);
     std::snprintf(key, sizeof key, "%s", lk.c_str());
-    dbi_read(sl, DBI_EQUAL, key, 1, 0, &l, sizeof l);
-    dbi_close(sl, 0);
+    dbi_read(sl.get(), DBI_EQUAL, key, 1, 0, &l, sizeof l);
     s.line_actioned = l.quantity;
-    const int orders = dbi_open("po/pohead.m", 0, 0, 0);
+    const dbi_handle orders(dbi_open("po/pohead.m", 0, 0, 0));
     pohead_row o{};
     std::snprintf(key, sizeof key, "%-10.10s", order);
-    s.order = dbi_read(orders, DBI_EQUAL, key, 1, 0, &o, sizeof o) >= 0;
-    dbi_close(orders, 0);
+    s.order = dbi_read(orders.get(), DBI_EQUAL, key, 1, 0, &o, sizeof o) >= 0;
     return s;
 }
 

@@ -64,14 +64,14 @@ void erase_held_rows() {
 // LOCKED when another live process holds it; MISSING when there is no such
 // row; another negative status when it cannot be read (nothing held).
 int hold_row(const char* k) {
-    const int handle = st_doc_lock_open();
-    if (handle < 0) return handle;
+    dbi_handle handle(st_doc_lock_open());
+    if (!handle.ok()) return handle.get();
     char key[RECORD_KEY_MAX + 1];
     std::snprintf(key, sizeof key, "%s", k);
-    const int status = ARead(handle, DBI_EQUAL, key, 1, 1, nullptr, 0);
+    const int status = ARead(handle.get(), DBI_EQUAL, key, 1, 1, nullptr, 0);
     if (status < 0) {
         const errcode_kept kept;
-        dbi_close(handle, 0);
+        handle.reset();
         return status;
     }
     static bool registered = false;
@@ -79,8 +79,10 @@ int hold_row(const char* k) {
         registered = true;
         onfinish(0, erase_held_rows);
     }
+    // The handle holds the row's lock until the row is let go: it passes to
+    // the rows held.
     int& kept_handle = held()[k];
-    kept_handle = handle;
+    kept_handle = handle.release();
     HandleResetOnClose(&kept_handle, nullptr);
     return 0;
 }

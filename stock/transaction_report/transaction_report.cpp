@@ -83,8 +83,8 @@ struct report_run {
     char qty_format[16] = {};
     char value_format[16] = {};
     std::string value_header;
-    int audit = -1;  // stock mode: the audit trail handle
-    int stock = -1;  // stock.m or scstock.m
+    dbi_handle audit;  // stock mode: the audit trail
+    dbi_handle stock;  // stock.m or scstock.m
     const char* list = " ABDGIPRTX";
     int position = 0;
     bool section_open = false;
@@ -220,12 +220,12 @@ std::map<history_key, std::vector<history_move>> history_moves(const report_run&
 // The description of the stock record of warehouse and product ("" when
 // it is not on file).
 std::string product_description(const report_run& r, const std::string& warehouse, const std::string& product) {
-    if (r.stock < 0) return "";
+    if (!r.stock.ok()) return "";
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%-2.2s%-20.20s", warehouse.c_str(), product.c_str());
     stock_row row{};
     const errcode_kept kept;
-    if (dbi_read(r.stock, DBI_EQUAL, key, 1, 0, &row, sizeof row) < 0) return "";
+    if (dbi_read(r.stock.get(), DBI_EQUAL, key, 1, 0, &row, sizeof row) < 0) return "";
     return std::string(rtrim(field_text(row.description, 20)));
 }
 
@@ -394,7 +394,7 @@ double print_page_lines(report_run& r, goods_in_page& page, const stkaud_x& x) {
         if (value_line) {
             message = fmsg("value_adjustment");
         } else {
-            converted = st_unit_line_text(page, r.stock, i, decimals, entry_format, stock_format, units) == 1;
+            converted = st_unit_line_text(page, r.stock.get(), i, decimals, entry_format, stock_format, units) == 1;
         }
         // The labour, overhead and subcontract columns are the parts of the
         // line's value, and material what is left of it, on every line.
@@ -469,7 +469,7 @@ int read_next(report_run& r, goods_in_page& page, stkaud_x& x, char* key) {
         if (sc_audit_read(SC_SLOT, 'N', 1, key, 0, reinterpret_cast<char*>(&page), extra)) return 0;
         return errcode < 0 ? errcode : ENDFILE;
     }
-    const int status = st_audit_write(ST_AUDIT_NEXT_X, r.audit, key, 0, reinterpret_cast<char*>(&page), &x);
+    const int status = st_audit_write(ST_AUDIT_NEXT_X, r.audit.get(), key, 0, reinterpret_cast<char*>(&page), &x);
     return status < 0 ? status : 0;
 }
 
@@ -507,12 +507,12 @@ bool run_open(report_run& r) {
         if (sc_audit_open(SC_SLOT, -1, 1) < 0) return false;
         buildpath(path, "SCFILESDD", "scstock.m");
     } else {
-        r.audit = st_audit_open(key_text("STFILESDD").c_str(), 0);
-        if (r.audit < 0) return false;
+        r.audit.reset(st_audit_open(key_text("STFILESDD").c_str(), 0));
+        if (!r.audit.ok()) return false;
         buildpath(path, "STFILESDD", "stock.m");
     }
     const errcode_kept kept;
-    AOpen(path, nullptr, 0, &r.stock, 0, 0);
+    AOpen(path, nullptr, 0, r.stock.out(), 0, 0);
     return true;
 }
 
@@ -523,9 +523,9 @@ bool run_report(report_run& r) {
     if (!r.sc) {
         // From the start of the trail.
         const errcode_kept kept;
-        ARead(r.audit, DBI_FIRST, key, 1, 0, nullptr, 0);
+        ARead(r.audit.get(), DBI_FIRST, key, 1, 0, nullptr, 0);
         std::memset(key, 0, sizeof key);
-        ARead(r.audit, DBI_EQUAL, key, 1, 0, nullptr, 0);
+        ARead(r.audit.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
     }
     for (;;) {
         const int status = read_next(r, page, x, key);
@@ -574,10 +574,11 @@ bool run_report(report_run& r) {
     }
 }
 
-// The stock table serves every page's lookups: it stays open for the run.
+// The trail and the stock table serve every page of the run; the run's
+// end closes them (its scope would too, on a way out that skips this).
 void run_close(report_run& r) {
-    if (r.stock >= 0) dbi_close(r.stock, 0);
-    r.stock = -1;
+    r.stock.reset();
+    r.audit.reset();
     if (r.sc) sc_audit_close(SC_SLOT);
 }
 

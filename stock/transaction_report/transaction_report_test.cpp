@@ -21,7 +21,9 @@
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/print/print.h"
 #include "platform/print/spool.h"
+#include "platform/screen/appctx.h"
 #include "platform/screen/test_programs.h"
 #include "stock/goods_in/goods_in_page.h"
 #include "stock/stock_maint/stock_maint_test_support.h"
@@ -461,6 +463,49 @@ TEST(TransactionReport, TheReportIsClosedInTheSpoolWhileTheCountIsShown) {
     pane.keys({"F9"});
     EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
 }
+
+// The handles of this process that are open now (handles are numbered
+// from 0, the lowest free one first).
+int open_handles() {
+    int open = 0;
+    for (int h = 0; h < 256; ++h)
+        if (dbi_keycount(h) >= 0) ++open;
+    return open;
+}
+
+// A caller that runs the report several times in one process (the
+// goods-in benchmark does) gets back every table the run opened: the
+// audit trail as well as the stock table.
+void runs_leave_no_table_open(bool postgres) {
+    stkcr_company co(postgres);
+    goods_in_page g = blank_page("G000010001", "01");
+    line(g, 0, "P1", 10, 2.5, 25);
+    write_page(g);
+    const stkcr_run r = co.child(
+        [] {
+            setapp("st", "st_transaction_rep", 10);
+            st_audrep_subcontract(0);
+            int job = 0;
+            ASSERT_GE(spoolopn(2, "Stock transaction report", nullptr, &job), 0);
+            // The first run opens what the catalogue keeps open for the
+            // process; the later ones find it open.
+            int after_first = 0;
+            for (int run = 1; run <= 3; ++run) {
+                st_audrep_totals totals;
+                EXPECT_TRUE(st_audrep_run("", "", "", "", false, false, totals));
+                EXPECT_EQ(totals.transactions, 1);
+                if (run == 1) after_first = open_handles();
+                else EXPECT_EQ(open_handles(), after_first) << "after run " << run;
+            }
+            spoolcl(job);
+        },
+        "");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+}
+
+class TransactionReportBackends : public stkcr_backend_test {};
+TEST_P(TransactionReportBackends, ARunLeavesNoTableOpen) { runs_leave_no_table_open(pg()); }
+STKCR_BACKEND_TESTS(TransactionReportBackends);
 
 TEST(TransactionReport, TheStateKeyIsChangedOnlyWhenItExists) {
     stkcr_company co;

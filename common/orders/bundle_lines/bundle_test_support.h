@@ -8,6 +8,7 @@
 #include "common/screens/testing/common_test_support.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "platform/base/strings.h"
+#include "platform/db/dbi.h"
 #include "tables/bundle_structures.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
@@ -45,11 +46,10 @@ inline void put_stock(const char* product, double on_hand, double allocated = 0,
 
 inline stock_row get_stock(const char* product) {
     stock_row row{};
-    const int h = dbi_open(STOCK, 0, 0, 0);
+    const dbi_handle h(dbi_open(STOCK, 0, 0, 0));
     char k[64];
     std::snprintf(k, sizeof k, "%s", key_of(product).c_str());
-    dbi_read(h, DBI_EQUAL, k, 1, 0, &row, sizeof row);
-    dbi_close(h, 0);
+    dbi_read(h.get(), DBI_EQUAL, k, 1, 0, &row, sizeof row);
     return row;
 }
 

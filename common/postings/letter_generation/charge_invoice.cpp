@@ -159,8 +159,8 @@ std::string range_number(const char* date, const std::string& account, const std
     const std::string type = key_text("OPLASTINV").substr(0, 10);
     char path[512];
     buildpath(path, "CEFILESDD", "cestype.m");
-    int handle = -1;
-    if (type.empty() || AOpen(path, nullptr, 0, &handle, 0, 0) < 0) return "";
+    dbi_handle handle;
+    if (type.empty() || AOpen(path, nullptr, 0, handle.out(), 0, 0) < 0) return "";
     cestype_row row{};
     // Each try that finds the row held says so; about a minute at most.
     row_lock_policy policy;
@@ -170,10 +170,11 @@ std::string range_number(const char* date, const std::string& account, const std
         [&] {
             char key[RECORD_KEY_MAX + 1];
             std::snprintf(key, sizeof key, "%-10.10s", type.c_str());
-            return ARead(handle, DBI_EQUAL, key, 1, 0, &row, sizeof row);
+            return ARead(handle.get(), DBI_EQUAL, key, 1, 0, &row, sizeof row);
         },
         policy);
-    dbi_close(handle, 0);
+    // The type table is let go before the numbering writes.
+    handle.reset();
     if (status < 0) return "";
     const std::string range = text_of(row.range_code, sizeof row.range_code);
     if (refno_check_count(type.c_str(), range.c_str(), date, 1) != 1) return "";

@@ -108,7 +108,7 @@ struct run_state {
     bool spool_off = false;
     std::string pap_name;
     char work_path[256] = {};
-    int work_handle = -1;
+    dbi_handle work_handle;
     double total = 0;
     double total_charges = 0;
     int written = 0;
@@ -156,9 +156,8 @@ const slcust_x& customer_ext_of(const run_state& s) {
 // Drops the run's work tables; the print work table only when asked (it
 // outlives a run that wrote letters, for the spooling).
 void drop_work(run_state& s, bool print_too) {
-    if (s.work_handle >= 0) {
-        dbi_close(s.work_handle, 0);
-        s.work_handle = -1;
+    if (s.work_handle.ok()) {
+        s.work_handle.reset();
         cm_charge_work_drop(s.work_path);
     }
     // A print work table that earlier invoices of the caller's run fill
@@ -387,9 +386,9 @@ bool make_letters(run_state& s, const term_letters& t) {
 // Charges of amount for the last payment type read, into the work table;
 // false when its row could not be written.
 bool charge(run_state& s, double amount, double* charges) {
-    if (!s.cm || !s.have_type || !has_charges(s.last_type) || s.work_handle < 0) return true;
+    if (!s.cm || !s.have_type || !has_charges(s.last_type) || !s.work_handle.ok()) return true;
     double c = 0;
-    if (cm_letter_charges(amount, s.last_type, s.work_handle, s.in.decimals, &c, s.shares ? &s.charge_vat : nullptr,
+    if (cm_letter_charges(amount, s.last_type, s.work_handle.get(), s.in.decimals, &c, s.shares ? &s.charge_vat : nullptr,
                           s.rate_on ? &s.rate : nullptr) < 0)
         return false;
     *charges += c;
@@ -560,8 +559,8 @@ bool letters_prepare(run_state& s, const cm_letter_run& run, bool estimate) {
             tell("temp_access_error", s.work_path);
             return false;
         }
-        s.work_handle = dbi_open(s.work_path, 1, 0, 1);
-        if (s.work_handle < 0) {
+        s.work_handle.reset(dbi_open(s.work_path, 1, 0, 1));
+        if (!s.work_handle.ok()) {
             cm_charge_work_drop(s.work_path);
             tell("temp_access_error", s.work_path);
             return false;
@@ -758,7 +757,7 @@ bool letters_of_terms(run_state& s, const cm_letter_run& run, bool estimate) {
 int letters_estimate_end(run_state& s, const cm_letter_run& run, double* estimated, bool* write_failed) {
     double total = 0;
     if (s.total_charges > 0) {
-        const int lines = cm_charge_order_lines(s.work_handle, run.order_number, run.order_lines, run.decimals);
+        const int lines = cm_charge_order_lines(s.work_handle.get(), run.order_number, run.order_lines, run.decimals);
         if (lines < 0) {
             const int status = errcode;
             tell("letter_write_failed", run.order_number, status);
@@ -768,7 +767,7 @@ int letters_estimate_end(run_state& s, const cm_letter_run& run, double* estimat
             return 0;
         }
         // An order without a line has nothing billed on it.
-        if (lines > 0) total = cm_charge_work_total(s.work_handle);
+        if (lines > 0) total = cm_charge_work_total(s.work_handle.get());
     }
     drop_work(s, false);
     if (estimated) *estimated = total;
@@ -783,14 +782,15 @@ bool letters_bill_charges(run_state& s, const cm_letter_run& run) {
     const slcust_row& cust = customer_of(s);
     const std::string mode(run.charge_mode);
     if (mode == "FUNC1") {
-        if (cm_charge_order_lines(s.work_handle, run.order_number, run.order_lines, run.decimals) < 0) {
+        if (cm_charge_order_lines(s.work_handle.get(), run.order_number, run.order_lines, run.decimals) < 0) {
             tell("letter_write_failed", run.invoice_number, errcode);
             return false;
         }
     } else if (mode == "FUNC2") {
         // A charge invoice of their own, raised and posted with the
         // letters: either both stay or neither.
-        if (!cm_charge_invoice_create(&s.work_handle, field_text(cust.customer).data(), run.invoice_date,
+        const int work = s.work_handle.get();
+        if (!cm_charge_invoice_create(&work, field_text(cust.customer).data(), run.invoice_date,
                                       run.payment_category, s.total_charges, run.invoice_number, "", "")) {
             tell("letter_write_failed", run.invoice_number, errcode);
             return false;
@@ -800,7 +800,7 @@ bool letters_bill_charges(run_state& s, const cm_letter_run& run) {
         char key[32];
         std::snprintf(key, sizeof key, "%-6.6s%-8.8s%-10.10s", mode.c_str(),
                       std::string(field_text(cust.customer)).c_str(), run.invoice_number);
-        if (!cm_charges_to_invoice(s.work_handle, s.total_charges, key)) {
+        if (!cm_charges_to_invoice(s.work_handle.get(), s.total_charges, key)) {
             tell("letter_write_failed", run.invoice_number, errcode);
             return false;
         }

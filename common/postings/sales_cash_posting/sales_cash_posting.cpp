@@ -201,7 +201,8 @@ struct run_state {
     std::string group;
     int cash = -1;
     bool cash_given = false;
-    int items = -1, invx = -1, cust = -1, cecont = -1, nlmast = -1, cbbank = -1, detail = -1;
+    int items = -1, invx = -1, detail = -1;  // the catalogue's
+    dbi_handle cust, cecont, nlmast, cbbank;
     ll_list summary{};
     bool summary_made = false;
     ll_list vat_summary{};
@@ -227,7 +228,7 @@ struct run_state {
     // With the vote ledger: the cash items posted, for its posting of the
     // batch (WORKDD, the batch and "V").
     std::string vote_path;
-    int vote = -1;
+    dbi_handle vote;
     // With payment orders: the numbered-payment refunds written, each to
     // become a line of the run's payment order.
     struct payment_order_line {
@@ -238,7 +239,7 @@ struct run_state {
     // A batch of order advances (type 'A'): each cash item is an advance
     // that the customer's running total and the advance table keep.
     bool advances = false;
-    int advance_table = -1, customers = -1;
+    dbi_handle advance_table, customers;
     std::string payment_order_date;
     std::vector<payment_order_line> payment_order_lines;
     std::string failure;  // what the run log says of the fault that failed the run
@@ -314,11 +315,10 @@ void progress(const run_state& r, const char* key) {
     if (!r.cash_given && user_present()) fkeys(fmsg(key));
 }
 
+// The run closes its tables before its commit; their scope closes them on
+// any other way out.
 void close_tables(run_state& r) {
-    for (int* h : {&r.cust, &r.cecont, &r.nlmast, &r.cbbank, &r.customers, &r.advance_table}) {
-        if (*h >= 0) dbi_close(*h, 0);
-        *h = -1;
-    }
+    for (dbi_handle* h : {&r.cust, &r.cecont, &r.nlmast, &r.cbbank, &r.customers, &r.advance_table}) h->reset();
     FileClose(kInvxFile, kSlot);
     FileClose(kItemFile, kSlot);
     FileClose(kDetailFile, kSlot);
@@ -350,7 +350,7 @@ bool account_on_file(run_state& r, const std::string& account) {
     if (account.empty()) return false;
     char key[32];
     std::snprintf(key, sizeof key, "%-16.16s", account.c_str());
-    return ARead(r.nlmast, DBI_EQUAL, key, 1, 0, nullptr, 0) >= 0;
+    return ARead(r.nlmast.get(), DBI_EQUAL, key, 1, 0, nullptr, 0) >= 0;
 }
 
 // ---------------------------------------------------------------- one item
@@ -557,7 +557,7 @@ bool contra_accounts(run_state& r, cash_item& t) {
     const std::string code = text_at(t.lines.front(), kContra, 4);
     const bool second = r.s.balance_sheet_exchange;
     if (contra_read("R", t.customer_contra.c_str(), code.c_str(), t.currency.c_str(), &t.accounts.row,
-                    second ? &t.accounts.x : nullptr, r.cecont, "") != -1) {
+                    second ? &t.accounts.x : nullptr, r.cecont.get(), "") != -1) {
         if (second) printfld("controls_missing", "customer_number", shown(t.account), "cash_item", shown(t.reference));
         else printlog(fmsg("control_err", code, t.currency));
         return false;
@@ -577,7 +577,7 @@ bool contra_accounts(run_state& r, cash_item& t) {
     for (std::string* a : accounts) {
         char code16[20];
         std::snprintf(code16, sizeof code16, "%-16.16s", a->c_str());
-        if (mc_code_check_log(r.nlmast, "YES", code16, r.company_letter.c_str(), mc) != -1) return false;
+        if (mc_code_check_log(r.nlmast.get(), "YES", code16, r.company_letter.c_str(), mc) != -1) return false;
         *a = rtrimmed(code16);
     }
     if (!withholding_accounts(t)) return false;
@@ -741,7 +741,7 @@ void allocation_entries(run_state& r, cash_item& t) {
         if (r.s.nl_post && !r.s.older && r.s.contra_items && (!own_contra.empty() || !item_contra.empty())) {
             cecont_x* ext = r.s.balance_sheet_exchange ? &item_rows.x : nullptr;
             if (contra_read("R", t.customer_contra.c_str(), item_contra.c_str(), t.currency.c_str(), &item_rows.row,
-                            ext, r.cecont, "") == -1 &&
+                            ext, r.cecont.get(), "") == -1 &&
                 contra_codes_check(&item_rows.row, ext, r.s.multi_company ? "YES" : "NO", r.company_letter.c_str()) ==
                     -1 &&
                 own_contra.empty() && !item_contra.empty()) {
@@ -951,25 +951,25 @@ int write_item(run_state& r, const cash_item& t, const char* type, const std::st
 // with the amount turned round. Either failing fails the run, which takes
 // back both. 0, or -1.
 int advance_write(run_state& r, const cash_item& t, double base) {
-    if (r.customers < 0) AOpen(buildpath("SLFILESDD", "slcust.m").c_str(), "customer", 0, &r.customers, 1, 0);
-    if (r.advance_table < 0) AOpen(buildpath("OPFILESDD", "opadvh.m").c_str(), "sop_advance", 0, &r.advance_table, 1, 0);
-    if (r.customers < 0 || r.advance_table < 0) return run_fail(r, fmsg("file_error", shown(t.account)));
+    if (!r.customers.ok()) AOpen(buildpath("SLFILESDD", "slcust.m").c_str(), "customer", 0, r.customers.out(), 1, 0);
+    if (!r.advance_table.ok()) AOpen(buildpath("OPFILESDD", "opadvh.m").c_str(), "sop_advance", 0, r.advance_table.out(), 1, 0);
+    if (!r.customers.ok() || !r.advance_table.ok()) return run_fail(r, fmsg("file_error", shown(t.account)));
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%-8.8s", t.account.c_str());
     slcust_row cust{};
     row_lock_policy policy;
     policy.give_up = [&] { printlog(fmsg("customer_locked", shown(t.account))); };
-    const int st = wait_for_row_lock(r.customers, DBI_EQUAL, key, 1, &cust, sizeof cust, policy);
+    const int st = wait_for_row_lock(r.customers.get(), DBI_EQUAL, key, 1, &cust, sizeof cust, policy);
     if (st == LOCKED) return run_fail(r, fmsg("customer_locked", shown(t.account)));
     if (st < 0) return run_fail(r, fmsg("file_error", shown(t.account)));
     cust.balance = round_to(cust.balance + base, r.s.local_dec);
-    if (ARewrite(r.customers, &cust, static_cast<int>(sizeof cust), 0) < 0)
+    if (ARewrite(r.customers.get(), &cust, static_cast<int>(sizeof cust), 0) < 0)
         return run_fail(r, fmsg("file_error", shown(t.account)));
-    dbi_unlock(r.customers, 0);
+    dbi_unlock(r.customers.get(), 0);
     char row[28] = {};
     std::snprintf(row, 21, "%-8.8s%-10.10s", t.account.c_str(), t.reference.c_str());
     row_double_put(row, 20, -base);
-    if (AWrite(r.advance_table, row, static_cast<int>(sizeof row), 0) < 0)
+    if (AWrite(r.advance_table.get(), row, static_cast<int>(sizeof row), 0) < 0)
         return run_fail(r, fmsg("advance_write_failed", shown(t.reference)));
     return 0;
 }
@@ -1231,7 +1231,7 @@ int post_item(run_state& r, const std::string& key) {
     {
         char ck[32];
         std::snprintf(ck, sizeof ck, "%-8.8s", t.account.c_str());
-        if (ARead(r.cust, DBI_EQUAL, ck, 1, 0, &cust, sizeof cust) < 0 && !r.s.older) {
+        if (ARead(r.cust.get(), DBI_EQUAL, ck, 1, 0, &cust, sizeof cust) < 0 && !r.s.older) {
             printlog(fmsg("cust_err", shown(t.account)));
             release(r);
             return 0;
@@ -1258,13 +1258,13 @@ int post_item(run_state& r, const std::string& key) {
     if (vat == 0) return reject();
 
     // Accepted: from here on the item is written whole or the run fails.
-    if (r.vote >= 0) {
+    if (r.vote.ok()) {
         char row[26] = {};
         std::memcpy(row, t.key.data(), 24);
-        if (dbi_write(r.vote, row, sizeof row, 0) < 0 && errcode != DUPLICATE)
+        if (dbi_write(r.vote.get(), row, sizeof row, 0) < 0 && errcode != DUPLICATE)
             return run_fail(r, fmsg("vote_file_failed", r.vote_path));
     }
-    if (r.remittances) r.prints.remit_header(first, r.cust);
+    if (r.remittances) r.prints.remit_header(first, r.cust.get());
     for (const allocation& a : t.allocations) {
         if (!r.remittances) break;
         slitem_row item{};
@@ -1634,14 +1634,13 @@ int vote_file_create(run_state& r) {
     dbi_drop(r.vote_path.c_str(), 0, 0);
     if (dbi_create(r.vote_path.c_str(), 0, 26, -1, 1, {{0, 24}}) != 0)
         return run_fail(r, fmsg("vote_file_failed", name));
-    r.vote = dbi_open(r.vote_path.c_str(), 2, 0, 1);
-    if (r.vote < 0) return run_fail(r, fmsg("vote_file_failed", name));
+    r.vote.reset(dbi_open(r.vote_path.c_str(), 2, 0, 1));
+    if (!r.vote.ok()) return run_fail(r, fmsg("vote_file_failed", name));
     return 0;
 }
 
 void vote_file_drop(run_state& r) {
-    if (r.vote >= 0) dbi_close(r.vote, 0);
-    r.vote = -1;
+    r.vote.reset();
     if (!r.vote_path.empty()) dbi_drop(r.vote_path.c_str(), 0, 0);
     r.vote_path.clear();
 }
@@ -1721,8 +1720,8 @@ settings read_settings(bool refund) {
 // that fails (0 none) and its argument.
 int ledger_checks(run_state& r, std::string* argument) {
     if (r.s.nl_post) {
-        AOpen(buildpath("NLFILESDD", "nlmast.m").c_str(), "nl_master", 0, &r.nlmast, 0, 0);
-        if (r.nlmast < 0) return SLC_NO_NLMAST;
+        AOpen(buildpath("NLFILESDD", "nlmast.m").c_str(), "nl_master", 0, r.nlmast.out(), 0, 0);
+        if (!r.nlmast.ok()) return SLC_NO_NLMAST;
         const std::string key = std::string(r.s.refund ? "PLNLBANK" : "SLNLBANK") + rtrimmed(r.bank);
         *argument = key;
         if (!key_exists(key)) return SLC_NO_BANK_KEY;
@@ -1747,8 +1746,8 @@ int ledger_checks(run_state& r, std::string* argument) {
         }
     }
     if (r.s.cb_post) {
-        AOpen(buildpath("CBFILESDD", "cbbank.m").c_str(), "bank_account", 0, &r.cbbank, 0, 0);
-        if (r.cbbank < 0) return SLC_NO_CBBANK_FILE;
+        AOpen(buildpath("CBFILESDD", "cbbank.m").c_str(), "bank_account", 0, r.cbbank.out(), 0, 0);
+        if (!r.cbbank.ok()) return SLC_NO_CBBANK_FILE;
         const std::string key = "CBBANK" + rtrimmed(r.bank);
         *argument = key;
         if (!key_exists(key)) return SLC_NO_CBBANK_KEY;
@@ -1757,7 +1756,7 @@ int ledger_checks(run_state& r, std::string* argument) {
         char k[RECORD_KEY_MAX + 1] = {};
         std::snprintf(k, sizeof k, "%-16.16s", r.cb_account.c_str());
         cbbank_row bank{};
-        if (ARead(r.cbbank, DBI_EQUAL, k, 1, 0, &bank, sizeof bank) < 0) return SLC_NO_CB_ACCOUNT;
+        if (ARead(r.cbbank.get(), DBI_EQUAL, k, 1, 0, &bank, sizeof bank) < 0) return SLC_NO_CB_ACCOUNT;
         if (r.s.suspense && r.s.nl_post) {
             const std::string suspense =
                 rtrimmed(field_text(r.s.refund ? bank.payment_suspense : bank.receipt_suspense));
@@ -1850,8 +1849,8 @@ int post_run(run_state& r, bool refund) {
     if (r.s.nl_post && (nominal_lines(r) < 0 || post_nominal(r) < 0)) return -1;
     if (r.s.vote) {
         const std::string code = r.batch.starts_with("SC") ? "SR" : "SP";
-        if (r.vote >= 0) dbi_close(r.vote, 0);
-        r.vote = -1;
+        // The vote posting reads the allocation file: it is let go first.
+        r.vote.reset();
         if (r.s.vote_enhanced)
             vl_post_ledger(code.c_str(), r.batch.c_str(), text_at(r.last_row, kPeriod, 3).c_str());
         else
@@ -1888,9 +1887,9 @@ int slc_post_batch(const char* batch, const char* type, int handle) {
     r.invx = FileOpen(kInvxFile, kSlot);
     r.detail = FileOpen(kDetailFile, kSlot);
     cencur_file(1, 0);
-    AOpen(buildpath("SLFILESDD", "slcust.m").c_str(), "customer", 0, &r.cust, 0, 0);
-    if (r.s.nl_post) AOpen(buildpath("CEFILESDD", "cecont.m").c_str(), "contra_account", 0, &r.cecont, 0, 0);
-    if (r.cash < 0 || r.items < 0 || r.invx < 0 || r.cust < 0 || (r.s.nl_post && r.cecont < 0)) {
+    AOpen(buildpath("SLFILESDD", "slcust.m").c_str(), "customer", 0, r.cust.out(), 0, 0);
+    if (r.s.nl_post) AOpen(buildpath("CEFILESDD", "cecont.m").c_str(), "contra_account", 0, r.cecont.out(), 0, 0);
+    if (r.cash < 0 || r.items < 0 || r.invx < 0 || !r.cust.ok() || (r.s.nl_post && !r.cecont.ok())) {
         close_tables(r);
         if (user_present()) fpopmsg("tables_not_available", r.batch);
         else printlog(fmsg("tables_not_available", r.batch));
@@ -2015,7 +2014,7 @@ int slc_post_batch(const char* batch, const char* type, int handle) {
         progress(r, "posting");
         if (refund && (cheques || r.remittances)) {
             r.prints.open(cheques ? (r.s.cheque_language ? "cheque_form2" : r.method == "P" ? "cheque_form3" : "cheque_form1") : "",
-                          r.remittances, r.s.separate_remittances && r.method == "C", r.s.cheque_language, r.cust,
+                          r.remittances, r.s.separate_remittances && r.method == "C", r.s.cheque_language, r.cust.get(),
                           r.s.base_currency);
         }
         if (post_run(r, refund) < 0) failed = true;

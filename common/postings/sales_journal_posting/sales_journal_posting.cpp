@@ -121,7 +121,8 @@ struct run_state {
     int transactions = 0;
     int errors = 0;
     double total = 0;
-    int jrn = -1, items = -1, invx = -1, cust = -1, cecont = -1, nlmast = -1;
+    int jrn = -1, items = -1, invx = -1;  // the catalogue's
+    dbi_handle cust, cecont, nlmast;
     // Contra mode: the summary and the set of per-period files.
     ll_list summary{};
     bool summary_made = false;
@@ -505,12 +506,12 @@ void summary_pass(run_state& r, transaction& t, std::string* fallback_out) {
         if (r.s.nl_post && r.s.contra_items && (!own_contra.empty() || !item_contra.empty())) {
             cecont_row row{};
             if (contra_read("R", t.customer_contra.c_str(), item_contra.c_str(), t.currency.c_str(), &row, nullptr,
-                            r.cecont, "C") == -1) {
+                            r.cecont.get(), "C") == -1) {
                 char ca[20], ja[20];
                 std::snprintf(ca, sizeof ca, "%-16.16s", std::string(rtrim(field_text(row.control_account))).c_str());
                 std::snprintf(ja, sizeof ja, "%-16.16s", std::string(rtrim(field_text(row.journal_account))).c_str());
-                if (mc_code_check(r.nlmast, "YES", ca, r.company_letter.c_str(), r.s.multi_company ? "YES" : "NO") == -1 &&
-                    mc_code_check(r.nlmast, "YES", ja, r.company_letter.c_str(), r.s.multi_company ? "YES" : "NO") == -1) {
+                if (mc_code_check(r.nlmast.get(), "YES", ca, r.company_letter.c_str(), r.s.multi_company ? "YES" : "NO") == -1 &&
+                    mc_code_check(r.nlmast.get(), "YES", ja, r.company_letter.c_str(), r.s.multi_company ? "YES" : "NO") == -1) {
                     if (own_contra.empty()) fallback = rtrimmed(ca);
                     if (cash_like) control = rtrimmed(ca);
                 }
@@ -740,7 +741,7 @@ outcome post_transaction(run_state& r, const std::string& key) {
     if (r.s.contra_mode) {
         char ck[32];
         std::snprintf(ck, sizeof ck, "%-8.8s", t.account.c_str());
-        if (ARead(r.cust, DBI_EQUAL, ck, 1, 0, &cust, sizeof cust) < 0) {
+        if (ARead(r.cust.get(), DBI_EQUAL, ck, 1, 0, &cust, sizeof cust) < 0) {
             printlog(fmsg("cust_err", shown(t.account)));
             release(r);
             return outcome::skipped;
@@ -764,7 +765,7 @@ outcome post_transaction(run_state& r, const std::string& key) {
     if (r.s.contra_mode && r.s.nl_post) {
         cecont_row row{};
         const std::string code = text_at(first, SLJRN_CONTRA_CODE, 4);
-        if (contra_read_plain("R", t.customer_contra.c_str(), code.c_str(), t.currency.c_str(), &row, r.cecont) != -1) {
+        if (contra_read_plain("R", t.customer_contra.c_str(), code.c_str(), t.currency.c_str(), &row, r.cecont.get()) != -1) {
             printlog(fmsg("control_err", code, t.currency));
             release(r);
             return outcome::skipped;
@@ -773,8 +774,8 @@ outcome post_transaction(run_state& r, const std::string& key) {
         std::snprintf(ca, sizeof ca, "%-16.16s", std::string(rtrim(field_text(row.control_account))).c_str());
         std::snprintf(ja, sizeof ja, "%-16.16s", std::string(rtrim(field_text(row.journal_account))).c_str());
         const char* mc = r.s.multi_company ? "YES" : "NO";
-        if (mc_code_check_log(r.nlmast, "YES", ca, r.company_letter.c_str(), mc) != -1 ||
-            mc_code_check_log(r.nlmast, "YES", ja, r.company_letter.c_str(), mc) != -1) {
+        if (mc_code_check_log(r.nlmast.get(), "YES", ca, r.company_letter.c_str(), mc) != -1 ||
+            mc_code_check_log(r.nlmast.get(), "YES", ja, r.company_letter.c_str(), mc) != -1) {
             release(r);
             return outcome::skipped;
         }
@@ -842,11 +843,10 @@ settings read_settings() {
     return s;
 }
 
+// The run closes its tables before its commit; their scope closes them on
+// any other way out.
 void close_tables(run_state& r) {
-    for (int* h : {&r.cust, &r.cecont, &r.nlmast}) {
-        if (*h >= 0) dbi_close(*h, 0);
-        *h = -1;
-    }
+    for (dbi_handle* h : {&r.cust, &r.cecont, &r.nlmast}) h->reset();
     FileClose(SLINVX_FILE, kSlot);
     FileClose(kItemFile, kSlot);
     FileClose(SLJRN_FILE, kSlot);
@@ -870,7 +870,7 @@ bool account_exists(run_state& r, std::string& account) {
     if (r.s.multi_company && !account.empty()) account[0] = r.batch[2];
     char key[32];
     std::snprintf(key, sizeof key, "%-16.16s", account.c_str());
-    return !account.empty() && ARead(r.nlmast, DBI_EQUAL, key, 1, 0, nullptr, 0) >= 0;
+    return !account.empty() && ARead(r.nlmast.get(), DBI_EQUAL, key, 1, 0, nullptr, 0) >= 0;
 }
 
 // The transaction keys of the batch, in key order: those that have a
@@ -924,11 +924,11 @@ sl_jrn_outcome sl_jrn_post(const char* batch) {
     r.items = FileOpen(kItemFile, kSlot);
     r.invx = FileOpen(SLINVX_FILE, kSlot);
     cencur_file(1, 0);
-    if (r.s.contra_mode) AOpen(buildpath("SLFILESDD", "slcust.m").c_str(), "customer", 0, &r.cust, 0, 0);
+    if (r.s.contra_mode) AOpen(buildpath("SLFILESDD", "slcust.m").c_str(), "customer", 0, r.cust.out(), 0, 0);
     if (r.s.contra_mode && r.s.nl_post)
-        AOpen(buildpath("CEFILESDD", "cecont.m").c_str(), "contra_account", 0, &r.cecont, 0, 0);
-    if (r.jrn < 0 || r.items < 0 || r.invx < 0 || (r.s.contra_mode && r.cust < 0) ||
-        (r.s.contra_mode && r.s.nl_post && r.cecont < 0)) {
+        AOpen(buildpath("CEFILESDD", "cecont.m").c_str(), "contra_account", 0, r.cecont.out(), 0, 0);
+    if (r.jrn < 0 || r.items < 0 || r.invx < 0 || (r.s.contra_mode && !r.cust.ok()) ||
+        (r.s.contra_mode && r.s.nl_post && !r.cecont.ok())) {
         close_tables(r);
         closform("post_batch");
         fpopmsg("tables_not_available", r.batch);
@@ -967,8 +967,8 @@ sl_jrn_outcome sl_jrn_post(const char* batch) {
 
     int stop = 0;
     if (r.s.nl_post) {
-        AOpen(buildpath("NLFILESDD", "nlmast.m").c_str(), "nl_master", 0, &r.nlmast, 0, 0);
-        if (r.nlmast < 0) stop = 1;
+        AOpen(buildpath("NLFILESDD", "nlmast.m").c_str(), "nl_master", 0, r.nlmast.out(), 0, 0);
+        if (!r.nlmast.ok()) stop = 1;
         r.period_flag = r.s.nl_period > r.s.sl_period ? "N" : " ";
         if (!stop && !r.s.contra_mode) {
             if (!account_exists(r, r.s.control)) stop = 2;

@@ -140,7 +140,8 @@ inline void put_local_words(std::initializer_list<local_word> words) {
     std::string path = _mdpath;
     if (path.back() != '/') path += '/';
     path += "LOClang.m";
-    const int h = dbi_genopen(path.c_str(), "lang_words", 1, 0, 1);
+    const dbi_handle table(dbi_genopen(path.c_str(), "lang_words", 1, 0, 1));
+    const int h = table.get();
     ASSERT_GE(h, 0) << dbi_errmsg();
     lang_word_row old;
     char key[16] = {};
@@ -154,7 +155,6 @@ inline void put_local_words(std::initializer_list<local_word> words) {
         std::snprintf(row.word, sizeof row.word, "%s", x.word);
         ASSERT_GE(dbi_write(h, &row, sizeof row, 0), 0) << dbi_errmsg();
     }
-    dbi_close(h, 0);
 }
 
 // The installed projects of t1, seen at once by this process and by a

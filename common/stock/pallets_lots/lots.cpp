@@ -381,6 +381,7 @@ int lot_rows_restore() {
         return errcode = status;
     }
     if (tx.commit() < 0) return errcode = DBI_ERROR;
+    // The work table is the purge's, kept in its state since the extract.
     purge_state& p = purge();
     if (p.handle >= 0) dbi_close(p.handle, 0);
     dbi_drop(p.path, 0, 0);
