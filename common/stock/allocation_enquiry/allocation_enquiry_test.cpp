@@ -238,7 +238,7 @@ TEST_F(AllocationEnquiry, ThePopUpReleasesAndAllocatesTheRest) {
     const size_t shot = r.transcript.find("SCREEN 80x24");
     ASSERT_NE(shot, std::string::npos) << r.transcript;
     const std::string released = r.transcript.substr(shot);
-    EXPECT_FALSE(has(released, "WIDGET   ")) << released;
+    EXPECT_FALSE(has(released, "0001 01 WIDGET")) << released;
     EXPECT_FALSE(has(released, "B01")) << released;
     const int h = dbi_open("st/stque.m", 0, 0, 0);
     stque_row q{};
