@@ -57,6 +57,14 @@ double ordered(const std::string& number) {
     return sum;
 }
 
+// The lines of the order, in key order.
+std::vector<opdet_row> lines_of(const std::string& number) {
+    std::vector<opdet_row> lines;
+    for (const opdet_row& l : clerk_rows<opdet_row>("op/opdet.m"))
+        if (clerk_text(l.line_key, 10) == number) lines.push_back(l);
+    return lines;
+}
+
 // Where the first clerk stops, and the keys that end his order from there.
 struct stop {
     const char* where;
@@ -111,6 +119,22 @@ protected:
                                   name, settings());
         return {clerk_company::wait(pid, second_clerk_bound), name};
     }
+    // While the first clerk waits, a second clerk's order of three widgets
+    // is stored at once: its number and the second clerk's transcript.
+    std::pair<std::string, std::string> second_order_stored() {
+        const auto [status, second_name] = second_order(3);
+        const std::string t = co_.transcript(second_name);
+        EXPECT_EQ(status, 0) << t << co_.errors(second_name);
+        const std::string second_number = transcript_value(t, "order_number");
+        EXPECT_FALSE(second_number.empty()) << t;
+        EXPECT_EQ(ordered(second_number), 3) << t;
+        return {second_number, t};
+    }
+    // The first clerk goes on from where he stood, and his program ends.
+    void let_go(const std::string& file, int first, const std::string& first_name) {
+        go(file);
+        EXPECT_EQ(clerk_company::wait(first, hang_bound), 0) << co_.transcript(first_name) << co_.errors(first_name);
+    }
     void expect_invariants(const std::string& after) {
         const std::vector<std::string> faults = company_invariants_check();
         EXPECT_TRUE(faults.empty()) << "after " << after << ":\n" << company_invariants_text(faults);
@@ -137,17 +161,11 @@ TEST_P(OrderEntryClerks, ASecondClerkSavesAnOrderWhileTheFirstWaits) {
         const std::string number = transcript_value(co_.transcript(first_name), "order_number");
         ASSERT_FALSE(number.empty()) << co_.transcript(first_name);
 
-        const auto [status, second_name] = second_order(3);
-        const std::string t = co_.transcript(second_name);
-        EXPECT_EQ(status, 0) << t << co_.errors(second_name);
+        const auto [second_number, t] = second_order_stored();
         EXPECT_EQ(t.find("locked"), std::string::npos) << t;
-        const std::string second_number = transcript_value(t, "order_number");
-        ASSERT_FALSE(second_number.empty()) << t;
         EXPECT_NE(second_number, number);
-        EXPECT_EQ(ordered(second_number), 3) << t;
 
-        go(file);
-        EXPECT_EQ(clerk_company::wait(first, hang_bound), 0) << co_.transcript(first_name) << co_.errors(first_name);
+        let_go(file, first, first_name);
         EXPECT_EQ(ordered(number), 2);
         const auto h = order(number);
         ASSERT_TRUE(h.has_value());
@@ -199,15 +217,9 @@ TEST_P(OrderEntryClerks, ASecondClerkSavesAnOrderWhileTheFirstIsAtHisGridsBatche
     const std::string number = transcript_value(co_.transcript(first_name), "order_number");
     ASSERT_FALSE(number.empty()) << co_.transcript(first_name);
 
-    const auto [status, second_name] = second_order(3);
-    const std::string t = co_.transcript(second_name);
-    EXPECT_EQ(status, 0) << t << co_.errors(second_name);
-    const std::string second_number = transcript_value(t, "order_number");
-    ASSERT_FALSE(second_number.empty()) << t;
-    EXPECT_EQ(ordered(second_number), 3) << t;
+    second_order_stored();
 
-    go("go");
-    EXPECT_EQ(clerk_company::wait(first, hang_bound), 0) << co_.transcript(first_name) << co_.errors(first_name);
+    let_go("go", first, first_name);
     EXPECT_EQ(ordered(number), 6);
     expect_invariants("two clerks, the first at his grid's batches");
     EXPECT_EQ(idle_lines(), "") << "a clerk's wait held the company's writes";
@@ -222,9 +234,7 @@ TEST_P(OrderEntryClerks, AClerkKilledAtHisGridsSecondLineLeavesTheFirstWhole) {
     ASSERT_FALSE(number.empty()) << co_.transcript(first_name);
     kill_hard(first);
 
-    std::vector<opdet_row> lines;
-    for (const opdet_row& l : clerk_rows<opdet_row>("op/opdet.m"))
-        if (clerk_text(l.line_key, 10) == number) lines.push_back(l);
+    const std::vector<opdet_row> lines = lines_of(number);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(clerk_text(lines[0].product, sizeof lines[0].product), "SUMMERDRESS10008NAVY");
     EXPECT_EQ(lines[0].ordered_qty, 2);
@@ -283,15 +293,9 @@ TEST_P(OrderEntryClerks, ASecondClerkSavesAnOrderWhileTheFirstIsAtHisLinesBatchA
         const std::string number = transcript_value(co_.transcript(first_name), "order_number");
         ASSERT_FALSE(number.empty()) << co_.transcript(first_name);
 
-        const auto [status, second_name] = second_order(3);
-        const std::string t = co_.transcript(second_name);
-        EXPECT_EQ(status, 0) << t << co_.errors(second_name);
-        const std::string second_number = transcript_value(t, "order_number");
-        ASSERT_FALSE(second_number.empty()) << t;
-        EXPECT_EQ(ordered(second_number), 3) << t;
+        second_order_stored();
 
-        go(file);
-        EXPECT_EQ(clerk_company::wait(first, hang_bound), 0) << co_.transcript(first_name) << co_.errors(first_name);
+        let_go(file, first, first_name);
         EXPECT_EQ(ordered(number), 1);
         EXPECT_EQ(held_in_queue(number), s.held);
         EXPECT_EQ(lamp_layer_free(), free_before - s.held);
@@ -313,9 +317,7 @@ TEST_P(OrderEntryClerks, AClerkKilledAtHisLinesBatchAllocationsLeavesWhatHeChose
         ASSERT_FALSE(number.empty()) << co_.transcript(first_name);
         kill_hard(first);
 
-        std::vector<opdet_row> lines;
-        for (const opdet_row& l : clerk_rows<opdet_row>("op/opdet.m"))
-            if (clerk_text(l.line_key, 10) == number) lines.push_back(l);
+        const std::vector<opdet_row> lines = lines_of(number);
         ASSERT_EQ(lines.size(), 1u) << co_.transcript(first_name);
         EXPECT_EQ(lines[0].ordered_qty, 1);
         EXPECT_EQ(lines[0].allocated_qty, 1);

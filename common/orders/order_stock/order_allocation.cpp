@@ -261,4 +261,7 @@ void oi_batch_choice_ask(const opdet_row& line, const batch_choice_store* choice
                 choices);
 }
 
-void oi_batch_choice_forget() { held() = held_choice{}; }
+void oi_batch_choice_forget() {
+    held_choice& h = held();
+    if (h.held) h = held_choice{};
+}
