@@ -416,6 +416,17 @@ int opdet_check_reversal(order_entry_context& context, line_entry_work& work, pr
     return 1;
 }
 
+int opdet_check_reversal_held(order_entry_context& context, line_entry_work& work, product_work& product) {
+    // The line's batches are asked once the line is stored, so that no
+    // write of the line waits for the clerk's answer.
+    oi_batch_choice_forget();
+    oi_batch_choice_hold(true);
+    const int answer = opdet_check_reversal(context, work, product);
+    oi_batch_choice_hold(false);
+    if (answer != 1) oi_batch_choice_forget();
+    return answer;
+}
+
 int opdet_discount_step(order_entry_context& context, line_entry_work& work, product_work& product) {
     lp_show_details(context, work, product);
     const std::string special = fmsg("special_price");

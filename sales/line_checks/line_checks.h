@@ -78,6 +78,12 @@ void opdet_details_prompts(order_entry_context& context, line_entry_work& work, 
 // figures (order entry), or the direct-entry reversal check. 1 valid;
 // -2 the allocation was refused; -3 the reversal was refused.
 int opdet_check_reversal(order_entry_context& context, line_entry_work& work, product_work& product);
+// opdet_check_reversal where opdet_complete_order_line follows (the line
+// screen of order entry): the batch choice of a line kept by batch is held
+// for the completion, which asks it once the line is stored
+// (oi_batch_choice_hold). Answers as opdet_check_reversal; a refusal
+// forgets the choice.
+int opdet_check_reversal_held(order_entry_context& context, line_entry_work& work, product_work& product);
 
 // Shows the line and the quantity-break discounts of its price. 1.
 int opdet_discount_step(order_entry_context& context, line_entry_work& work, product_work& product);

@@ -10,8 +10,10 @@
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_stock/line_work.h"
 #include "platform/base/form_fields.h"
+#include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
+#include "platform/db/dbi.h"
 #include "platform/screen/browse.h"
 #include "platform/screen/forms.h"
 #include "platform/screen/popups.h"
@@ -179,8 +181,17 @@ void opdet_contract_browse_service(order_entry_context& context, line_entry_work
 void opdet_contract_next_number_service(order_entry_context&, line_entry_work& work) {
     opdet_x& x = work.line_x;
     char next[16] = {};
-    // The series' own pop-up says why when there is no next number.
-    if (!seqkey_next_fmt("RBLASTCONT", "RBFORMCONT", next, 15)) return;
+    // The number is drawn in a transaction of its own, as numbers are, so
+    // that the series is not held while the clerk goes on with the line (a
+    // line he abandons leaves its number unused). The series' own pop-up
+    // says why when there is no next number.
+    dbi_discrete_beginx();
+    const int drawn = seqkey_next_fmt("RBLASTCONT", "RBFORMCONT", next, 15);
+    {
+        const errcode_kept kept;
+        dbi_discrete_commitx();
+    }
+    if (!drawn) return;
     std::memset(x.contract_number, 0, sizeof x.contract_number);
     std::snprintf(x.contract_number, sizeof x.contract_number, "%s", std::string(rtrim(next)).c_str());
     show_contract_fields(x);

@@ -39,7 +39,12 @@ int open_handle = -1;
 void drop_open_table() {
     if (open_table.empty()) return;
     if (open_handle >= 0) dbi_close(open_handle, 0);
-    dbi_drop(open_table.c_str(), 0, 0);
+    {
+        const errcode_kept kept;
+        dbi_discrete_beginx();
+        dbi_drop(open_table.c_str(), 0, 0);
+        dbi_discrete_commitx();
+    }
     open_handle = -1;
     open_table.clear();
 }
@@ -117,7 +122,15 @@ int opdet_coverage_browse(const char* customer, line_entry_work& work, bool grou
     last_table = path;
     drop_on_finish();
     open_table = path;
+    // The work table is the run's own: it is made and filled in a
+    // transaction of its own, committed before the clerk browses it, so
+    // that the work store (every clerk's) is never held while he chooses.
+    dbi_discrete_beginx();
     if (dbi_create(path, 0, ROW, 0, 1, {{0, KEY}}) < 0) {
+        {
+            const errcode_kept kept;
+            dbi_discrete_commitx();
+        }
         open_table.clear();
         fpopmsg("work_table_failed", path);
         return 0;
@@ -140,6 +153,7 @@ int opdet_coverage_browse(const char* customer, line_entry_work& work, bool grou
             collect_contract(c, text_of(x.contract_number), customer, group_rows, model_rows);
         }
     }
+    if (dbi_discrete_commitx() < 0) c.failed = true;
     int chosen = 0;
     char row[ROW + 1] = {};
     if (c.handle >= 0 && c.rows > threshold) {

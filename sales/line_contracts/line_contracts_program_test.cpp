@@ -3,7 +3,12 @@
 // billing, the refusals it shows and the line it stores.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "common/orders/order_records/order_records.h"
@@ -35,6 +40,24 @@ void put_raw(const char* path, const std::string& row) {
     dbi_close(h, 0);
 }
 std::string trimmed(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
+
+// The runs of the company list in a file of their own each wait for the
+// clerk with a write open: another clerk of the company would wait there
+// for this one's answer. text() is what was listed; the file goes at the
+// end.
+struct idle_list {
+    explicit idle_list(opord_company& co)
+        : path(std::filesystem::temp_directory_path() / ("vestra-idle-" + std::to_string(getpid()) + ".txt")) {
+        std::filesystem::remove(path);
+        co.extra_environment.push_back("VESTRA_IDLE_CHECK=" + path.string());
+    }
+    ~idle_list() { std::filesystem::remove(path); }
+    std::string text() const {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::filesystem::path path;
+};
 
 // A copier of model M1, which is equipment ('E') by default, sold under
 // contract K1 of customer C001 (its only contract, one coverage group G1):
@@ -68,6 +91,7 @@ TEST(LineContractsAtTheLineScreen, AnEquipmentLineAsksForItsMainFlagAndSystem) {
     put_raw("rb/rbcontu.m", raw(33, "K1             C001    "));
     put_raw("rb/rbcontc.m", raw(71, "K1             G1        "));
     put_raw("rb/rbcovgp.m", raw(108, "K1             G1        "));
+    const idle_list idle(co);
     std::string script = "F6\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF9\nF9\n";
     script += "=W1\nTAB\n=COPIER\nF9\n=3\nF9\n";  // the product and its quantity
     script += "ENTER\n=Y\nF9\n";                   // "blank_main": the main flag
@@ -89,6 +113,9 @@ TEST(LineContractsAtTheLineScreen, AnEquipmentLineAsksForItsMainFlagAndSystem) {
     // The only main component of its system: nothing is reported as line
     // entry ends.
     EXPECT_FALSE(has(r.transcript, "POPUP no_main_component")) << r.transcript;
+    // The coverage is chosen from a work table of the run's own, which
+    // holds nothing for writing while the clerk answers.
+    EXPECT_EQ(idle.text(), "");
 }
 
 // On the details form F6 takes the next contract number of the company's
@@ -128,6 +155,7 @@ TEST(LineContractsAtTheLineScreen, F6TakesTheNextContractNumberAndF2ChoosesTheCo
         put_raw("rb/rbcontc.m", raw(71, group));
         put_raw("rb/rbcovgp.m", raw(108, group));
     }
+    const idle_list idle(co);
     std::string script = "F6\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF9\nF9\n";
     script += "=W1\nTAB\n=COPIER\nF9\n=3\nF9\n";  // the product and its quantity
     script += "ENTER\nF6\n";                      // "file_row_key_blank", then F6
@@ -148,6 +176,9 @@ TEST(LineContractsAtTheLineScreen, F6TakesTheNextContractNumberAndF2ChoosesTheCo
     EXPECT_EQ(trimmed(x.contract_number, sizeof x.contract_number), "K2");
     EXPECT_EQ(trimmed(x.coverage_group, sizeof x.coverage_group), "G2");
     EXPECT_EQ(trimmed(x.temp_system_number, sizeof x.temp_system_number), "T1");
+    // Nothing waits for the clerk with a write open: not the series F6
+    // drew from, not the coverage browse.
+    EXPECT_EQ(idle.text(), "");
 }
 
 }  // namespace

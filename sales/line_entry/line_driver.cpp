@@ -11,6 +11,7 @@
 #include "common/orders/order_extras/order_extras.h"
 #include "common/orders/order_line_erase/order_line_erase.h"
 #include "common/orders/order_records/order_records.h"
+#include "common/orders/order_stock/order_stock.h"
 #include "common/orders/order_values/order_values.h"
 #include "common/orders/sales_orders/sales_orders.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
@@ -257,6 +258,9 @@ void opdet_enter_lines(order_entry_context& context, int caller_switch) {
         std::snprintf(work.project, sizeof work.project, "%s", work.line_key[0] ? oi_detpr_text(work.line_key) : "");
         code = opdet_line_screen(context, work, *product_area);
         close_pass(context, txn, read_at_start);
+        // A batch choice held for a line the pass did not store is not
+        // asked for another.
+        oi_batch_choice_forget();
 
         if (code != 0) continue;
         if (context.header->comment_only[0] == 'Y' &&

@@ -20,6 +20,7 @@
 #include "common/orders/order_totals/order_totals.h"
 #include "common/orders/order_values/order_values.h"
 #include "common/orders/sales_orders/sales_orders.h"
+#include "common/stock/allocation_enquiry/allocation_enquiry.h"
 #include "common/stock/cost_helpers/cost_sources.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_settings/stock_settings.h"
@@ -211,18 +212,14 @@ void line_store_failed() {
     fpopmsg("line_write_failed", std::to_string(errcode));
 }
 
-// The commit point of the stock queue: the header is rewritten and the
-// pass's transaction committed; a new one begins under a fresh header lock,
-// in which the line is allocated from the queue.
-bool queue_commit_point(order_entry_context& context, line_entry_work& work, product_work& product) {
-    ophead_row& header = *context.header;
+// Ends the pass's transaction, committing it when commit is true (else
+// aborting it), and begins a new one under a fresh lock of the header, the
+// line's hold through the commit. The commit's status (-1 when aborted).
+int commit_and_relock(order_entry_context& context, const line_entry_work& work, bool commit) {
     const int header_handle = context.handles && context.handles->header > 0 ? context.handles->header : -1;
-    // A header that cannot be stored, or an order value that cannot reach
-    // the customer's balance, sends the pass back as a failed commit does.
-    const bool stored = opdet_header_store(context);
     dbi_unlock(header_handle > 0 ? header_handle : FileOpen(OPHEAD_FILE, 1), 0);
     int committed = -1;
-    if (stored)
+    if (commit)
         committed = dbi_commitx();
     else
         dbi_abortx();
@@ -230,14 +227,48 @@ bool queue_commit_point(order_entry_context& context, line_entry_work& work, pro
     line_entry_work probe = work;
     probe.read_row = 0;  // only the header is read again here
     oi_relock_order_line(context, probe);
-    if (committed < 0) return false;
+    return committed;
+}
+
+// The line whose batches the clerk chooses after the queue's commit point.
+struct batch_line {
+    order_entry_context* context;
+    const line_entry_work* work;
+};
+
+// Stores what the clerk's last batch choice wrote, so that nothing stays
+// written and uncommitted while he looks at the batches again: the line
+// itself was stored at the commit point, and its queue allocations agree
+// with it after each choice. A commit that fails is told; what it held is
+// gone, and the screen shows what stands.
+bool batch_choice_stored(void* data) {
+    const batch_line& b = *static_cast<const batch_line*>(data);
+    const int committed = commit_and_relock(*b.context, *b.work, true);
+    if (committed >= 0) return true;
+    errcode_kept kept;
+    fpopmsg("batch_choice_not_stored", std::to_string(committed));
+    return false;
+}
+
+// The commit point of the stock queue: the header is rewritten and the
+// pass's transaction committed; a new one begins under a fresh header lock,
+// in which the line is allocated from the queue, each of the clerk's batch
+// choices stored as he makes it.
+bool queue_commit_point(order_entry_context& context, line_entry_work& work, product_work& product) {
+    ophead_row& header = *context.header;
+    // A header that cannot be stored, or an order value that cannot reach
+    // the customer's balance, sends the pass back as a failed commit does.
+    const bool stored = opdet_header_store(context);
+    if (commit_and_relock(context, work, stored) < 0) return false;
     opdet_row& line = work.line;
     char order[OPHEAD_KEY_SIZE] = {};
     std::snprintf(order, sizeof order, "%s", std::string(field_text(header.order_number)).c_str());
+    batch_line held{&context, &work};
+    const batch_choice_store choices{batch_choice_stored, &held};
     oi_line_queue_allocate(line, product.stock, order, context.handles ? context.handles->stock : -1,
                            work.read_row, work.last_line - 1, line.allocated_qty - line.despatched_qty,
                            work.image.second_qty, product.stock_key, work.image.stock_key,
-                           std::string(field_text(header.date_required)).c_str());
+                           std::string(field_text(header.date_required)).c_str(), &choices);
     return true;
 }
 
@@ -427,7 +458,47 @@ int opdet_finish_line(order_entry_context& context, line_entry_work& work, produ
     return STEP_BACK_TO_DETAILS;
 }
 
-int opdet_complete_order_line(order_entry_context& context, line_entry_work& work, product_work& product) {
+namespace {
+
+// What a line changes in the order, kept for a commit that fails.
+struct order_marks {
+    order_totals totals;
+    char status = ' ';
+    int lines = 0;
+    int back_orders = 0;
+    int last_line = 0;
+};
+
+order_marks marks_of(order_entry_context& context, const line_entry_work& work) {
+    order_marks m;
+    m.totals = totals_of(context);
+    m.status = context.header ? context.header->status[0] : ' ';
+    m.lines = context.line_count ? *context.line_count : 0;
+    m.back_orders = context.back_order_count ? *context.back_order_count : 0;
+    m.last_line = work.last_line;
+    return m;
+}
+
+// The pass was lost with a commit: nothing of the line stands. The clerk
+// is told, the order's figures go back to the marks, and the line goes
+// back to its details.
+int pass_lost(order_entry_context& context, line_entry_work& work, const order_marks& m) {
+    errcode_kept kept;
+    fpopmsg("line_commit_failed");
+    totals_of(context) = m.totals;
+    if (context.header) context.header->status[0] = m.status;
+    if (context.line_count) *context.line_count = m.lines;
+    if (context.back_order_count) *context.back_order_count = m.back_orders;
+    work.last_line = m.last_line;
+    show_totals(context);
+    return STEP_BACK_TO_DETAILS;
+}
+
+// The completion of an order line; the batch choice held for the line is
+// left for the caller. marks receives the order's figures before the line
+// counts in them.
+int complete_order_line(order_entry_context& context, line_entry_work& work, product_work& product,
+                        order_marks& marks) {
     opdet_row& line = work.line;
     if (!work.step_switch) opdet_service_cost(line, line_run().service_cost_text, value_decimals(context));
     line_margin_percent(&line, currency_decimals(context), nullptr, &work.line_x);
@@ -436,30 +507,15 @@ int opdet_complete_order_line(order_entry_context& context, line_entry_work& wor
         line_store_failed();
         return STEP_BACK_TO_DETAILS;
     }
-    // What the line changes in the order, kept for a commit that fails.
-    const order_totals totals_before = totals_of(context);
-    const char status_before = context.header ? context.header->status[0] : ' ';
-    const int lines_before = context.line_count ? *context.line_count : 0;
-    const int back_orders_before = context.back_order_count ? *context.back_order_count : 0;
-    const int last_line_before = work.last_line;
+    marks = marks_of(context, work);
     if (!(context.mode & OPMODE_STOCK_RUN)) opdet_line_totals(context, work, product.kind);
     const int stock_handle = context.handles && context.handles->stock > 0 ? context.handles->stock : -1;
     if (stock_handle > 0) dbi_unlock(stock_handle, 0);
 
     const char queue = context.settings ? context.settings->lifo_fifo : st_settings().lifo_fifo;
     if (using_da0651() && (queue == 'L' || queue == 'F') && line.allocated_qty > 0 && line.line_type[0] == 'P' &&
-        blank(field_text(line.bundle_link)) && context.header && !queue_commit_point(context, work, product)) {
-        // The pass was lost with the commit: nothing of the line stands.
-        errcode_kept kept;
-        fpopmsg("line_commit_failed");
-        totals_of(context) = totals_before;
-        if (context.header) context.header->status[0] = status_before;
-        if (context.line_count) *context.line_count = lines_before;
-        if (context.back_order_count) *context.back_order_count = back_orders_before;
-        work.last_line = last_line_before;
-        show_totals(context);
-        return STEP_BACK_TO_DETAILS;
-    }
+        blank(field_text(line.bundle_link)) && context.header && !queue_commit_point(context, work, product))
+        return pass_lost(context, work, marks);
 
     // A deleted line ('D') gave its stock back when it was erased.
     const bool amended_product = work.read_row != 0 && work.image.line_type[0] == 'P' && !product.partly_despatched &&
@@ -496,6 +552,35 @@ int opdet_complete_order_line(order_entry_context& context, line_entry_work& wor
         dbi_unlock(stock_handle, 0);
     }
     return STEP_FINISHED;
+}
+
+// The line's batch choice once the line is stored: the line, its stock
+// record, the order's totals and the customer's balance are committed
+// (the order's header stays the clerk's under a fresh lock), then the
+// clerk chooses, each choice stored as he makes it. A commit that fails
+// loses the pass as at the stock queue's commit point.
+int batches_after_the_save(order_entry_context& context, line_entry_work& work, const order_marks& marks) {
+    const bool stored = opdet_header_store(context);
+    if (commit_and_relock(context, work, stored) < 0) {
+        oi_batch_choice_forget();
+        return pass_lost(context, work, marks);
+    }
+    batch_line held{&context, &work};
+    const batch_choice_store choices{batch_choice_stored, &held};
+    oi_batch_choice_ask(work.line, &choices);
+    return STEP_FINISHED;
+}
+
+}  // namespace
+
+int opdet_complete_order_line(order_entry_context& context, line_entry_work& work, product_work& product) {
+    order_marks marks;
+    const int step = complete_order_line(context, work, product, marks);
+    if (step != STEP_FINISHED || !context.header || !oi_batch_choice_held(work.line)) {
+        oi_batch_choice_forget();
+        return step;
+    }
+    return batches_after_the_save(context, work, marks);
 }
 
 int opdet_price_changed(order_entry_context& context, line_entry_work& work, product_work& product) {

@@ -83,14 +83,14 @@ constexpr line_step END = opdet_step_end;
 // free-of-charge records.
 const line_step_row k_order_entry[] = {
     {opdet_service_first_step, opdet_validate_line, opdet_comment_first_step, configuration_step_1, foc_qty_screen},
-    {opdet_service_details, opdet_line_details, opdet_comment_entry, configuration_step_2, opdet_check_reversal},
+    {opdet_service_details, opdet_line_details, opdet_comment_entry, configuration_step_2, opdet_check_reversal_held},
     {opdet_price_step, opdet_accept_price, opdet_complete_order_line, configuration_step_3, opdet_complete_order_line},
     {opdet_line_details, opdet_price_entry, END, configuration_step_4, END},
     {opdet_accept_price, opdet_price_save_step, END, END, END},
     {opdet_price_entry, opdet_details_page2, END, END, END},
     {opdet_price_save_step, opdet_discount_step, END, END, END},
     {opdet_details_page2, opdet_nominal_codes, END, END, END},
-    {opdet_discount_step, opdet_check_reversal, END, END, END},
+    {opdet_discount_step, opdet_check_reversal_held, END, END, END},
     {opdet_nominal_codes, opdet_complete_order_line, END, END, END},
     {opdet_complete_order_line, END, END, END, END},
     {nullptr, nullptr, nullptr, nullptr, nullptr},

@@ -78,6 +78,7 @@ std::string step_name(line_step s) {
         {opdet_discount_step, "discount"},
         {opdet_nominal_codes, "line_codes"},
         {opdet_check_reversal, "reversal_check"},
+        {opdet_check_reversal_held, "reversal_check"},
         {opdet_complete_order_line, "complete_order_line"},
         {opdet_finish_line, "finish_line"},
         {opdet_credit_note_line, "credit_note_line"},

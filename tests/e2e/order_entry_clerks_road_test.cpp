@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,8 @@
 
 #include "platform/base/build_paths.h"
 #include "tables/sales_orders.h"
+#include "tables/stock_queue.h"
+#include "tables/stock_reservations.h"
 #include "tests/e2e/clerks.h"
 #include "tests/e2e/invariants.h"
 
@@ -52,6 +55,14 @@ double ordered(const std::string& number) {
     for (const opdet_row& l : clerk_rows<opdet_row>("op/opdet.m"))
         if (clerk_text(l.line_key, 10) == number) sum += l.ordered_qty;
     return sum;
+}
+
+// The lines of the order, in key order.
+std::vector<opdet_row> lines_of(const std::string& number) {
+    std::vector<opdet_row> lines;
+    for (const opdet_row& l : clerk_rows<opdet_row>("op/opdet.m"))
+        if (clerk_text(l.line_key, 10) == number) lines.push_back(l);
+    return lines;
 }
 
 // Where the first clerk stops, and the keys that end his order from there.
@@ -108,6 +119,22 @@ protected:
                                   name, settings());
         return {clerk_company::wait(pid, second_clerk_bound), name};
     }
+    // While the first clerk waits, a second clerk's order of three widgets
+    // is stored at once: its number and the second clerk's transcript.
+    std::pair<std::string, std::string> second_order_stored() {
+        const auto [status, second_name] = second_order(3);
+        const std::string t = co_.transcript(second_name);
+        EXPECT_EQ(status, 0) << t << co_.errors(second_name);
+        const std::string second_number = transcript_value(t, "order_number");
+        EXPECT_FALSE(second_number.empty()) << t;
+        EXPECT_EQ(ordered(second_number), 3) << t;
+        return {second_number, t};
+    }
+    // The first clerk goes on from where he stood, and his program ends.
+    void let_go(const std::string& file, int first, const std::string& first_name) {
+        go(file);
+        EXPECT_EQ(clerk_company::wait(first, hang_bound), 0) << co_.transcript(first_name) << co_.errors(first_name);
+    }
     void expect_invariants(const std::string& after) {
         const std::vector<std::string> faults = company_invariants_check();
         EXPECT_TRUE(faults.empty()) << "after " << after << ":\n" << company_invariants_text(faults);
@@ -134,17 +161,11 @@ TEST_P(OrderEntryClerks, ASecondClerkSavesAnOrderWhileTheFirstWaits) {
         const std::string number = transcript_value(co_.transcript(first_name), "order_number");
         ASSERT_FALSE(number.empty()) << co_.transcript(first_name);
 
-        const auto [status, second_name] = second_order(3);
-        const std::string t = co_.transcript(second_name);
-        EXPECT_EQ(status, 0) << t << co_.errors(second_name);
+        const auto [second_number, t] = second_order_stored();
         EXPECT_EQ(t.find("locked"), std::string::npos) << t;
-        const std::string second_number = transcript_value(t, "order_number");
-        ASSERT_FALSE(second_number.empty()) << t;
         EXPECT_NE(second_number, number);
-        EXPECT_EQ(ordered(second_number), 3) << t;
 
-        go(file);
-        EXPECT_EQ(clerk_company::wait(first, hang_bound), 0) << co_.transcript(first_name) << co_.errors(first_name);
+        let_go(file, first, first_name);
         EXPECT_EQ(ordered(number), 2);
         const auto h = order(number);
         ASSERT_TRUE(h.has_value());
@@ -196,15 +217,9 @@ TEST_P(OrderEntryClerks, ASecondClerkSavesAnOrderWhileTheFirstIsAtHisGridsBatche
     const std::string number = transcript_value(co_.transcript(first_name), "order_number");
     ASSERT_FALSE(number.empty()) << co_.transcript(first_name);
 
-    const auto [status, second_name] = second_order(3);
-    const std::string t = co_.transcript(second_name);
-    EXPECT_EQ(status, 0) << t << co_.errors(second_name);
-    const std::string second_number = transcript_value(t, "order_number");
-    ASSERT_FALSE(second_number.empty()) << t;
-    EXPECT_EQ(ordered(second_number), 3) << t;
+    second_order_stored();
 
-    go("go");
-    EXPECT_EQ(clerk_company::wait(first, hang_bound), 0) << co_.transcript(first_name) << co_.errors(first_name);
+    let_go("go", first, first_name);
     EXPECT_EQ(ordered(number), 6);
     expect_invariants("two clerks, the first at his grid's batches");
     EXPECT_EQ(idle_lines(), "") << "a clerk's wait held the company's writes";
@@ -219,9 +234,7 @@ TEST_P(OrderEntryClerks, AClerkKilledAtHisGridsSecondLineLeavesTheFirstWhole) {
     ASSERT_FALSE(number.empty()) << co_.transcript(first_name);
     kill_hard(first);
 
-    std::vector<opdet_row> lines;
-    for (const opdet_row& l : clerk_rows<opdet_row>("op/opdet.m"))
-        if (clerk_text(l.line_key, 10) == number) lines.push_back(l);
+    const std::vector<opdet_row> lines = lines_of(number);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(clerk_text(lines[0].product, sizeof lines[0].product), "SUMMERDRESS10008NAVY");
     EXPECT_EQ(lines[0].ordered_qty, 2);
@@ -229,6 +242,95 @@ TEST_P(OrderEntryClerks, AClerkKilledAtHisGridsSecondLineLeavesTheFirstWhole) {
     ASSERT_TRUE(h.has_value());
     EXPECT_DOUBLE_EQ(h->net_total, lines[0].net_value) << "the totals count the line";
     expect_invariants("a clerk killed at his grid's second line");
+}
+
+// A new order for C001 of one desk lamp (kept by batch, issued from the
+// stock queue), up to the batch allocations screen of its line.
+const std::string lamp_at_its_batches =
+    "F6\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF9\nF9\n=01\nTAB\n=LAMP\nF9\n=1\nF9\nF9\nF9\nF9\n";
+// From the batch allocations screen: back to the lines, and the order's end.
+const std::string batches_to_end = "F1\n" + leave_lines + accept_and_leave;
+
+// Where the first clerk stands at the batch allocations screen, and what
+// the lamp's line then holds of the lamp's batch.
+struct batch_stop {
+    const char* where;
+    std::string keys;
+    double held;
+};
+const batch_stop batch_stops[] = {
+    {"after allocating the rest", "F9\n", 1},
+    {"after allocating the rest and releasing it again", "F9\nF8\n", 0},
+};
+
+// What the first line of the order holds in the stock queue.
+double held_in_queue(const std::string& number) {
+    char reference[32];
+    std::snprintf(reference, sizeof reference, "S%-10.10s%4d", number.c_str(), 1);
+    double sum = 0;
+    for (const stalloc_row& a : clerk_rows<stalloc_row>("st/stalloc.m"))
+        if (std::string(a.order_ref, 15) == reference) sum += a.alloc_qty;
+    return sum;
+}
+
+// The free quantity of the lamp's one layer.
+double lamp_layer_free() {
+    for (const stque_row& q : clerk_rows<stque_row>("st/stque.m"))
+        if (clerk_text(reinterpret_cast<const char*>(&q), 22) == "01LAMP") return q.free_quantity;
+    return -1;
+}
+
+// While the first clerk looks at the batches his line holds, after he has
+// allocated or released some, the second clerk's order is stored at once;
+// the first clerk's order then ends with what he chose there.
+TEST_P(OrderEntryClerks, ASecondClerkSavesAnOrderWhileTheFirstIsAtHisLinesBatchAllocations) {
+    int go_files = 0;
+    for (const batch_stop& s : batch_stops) {
+        SCOPED_TRACE(s.where);
+        const double free_before = lamp_layer_free();
+        const std::string file = "go" + std::to_string(++go_files);
+        const auto [first, first_name] = stand(lamp_at_its_batches + s.keys, file, batches_to_end);
+        const std::string number = transcript_value(co_.transcript(first_name), "order_number");
+        ASSERT_FALSE(number.empty()) << co_.transcript(first_name);
+
+        second_order_stored();
+
+        let_go(file, first, first_name);
+        EXPECT_EQ(ordered(number), 1);
+        EXPECT_EQ(held_in_queue(number), s.held);
+        EXPECT_EQ(lamp_layer_free(), free_before - s.held);
+        expect_invariants(std::string("two clerks, the first at his line's batches ") + s.where);
+    }
+    EXPECT_EQ(idle_lines(), "") << "a clerk's wait held the company's writes";
+}
+
+// A clerk killed at the batch allocations screen leaves his line with its
+// stock allocated, the batches he had chosen there allocated to it and
+// taken from the layer's free quantity, and totals that count the line.
+TEST_P(OrderEntryClerks, AClerkKilledAtHisLinesBatchAllocationsLeavesWhatHeChose) {
+    int go_files = 0;
+    for (const batch_stop& s : batch_stops) {
+        SCOPED_TRACE(s.where);
+        const double free_before = lamp_layer_free();
+        const auto [first, first_name] = stand(lamp_at_its_batches + s.keys, "never" + std::to_string(++go_files), "");
+        const std::string number = transcript_value(co_.transcript(first_name), "order_number");
+        ASSERT_FALSE(number.empty()) << co_.transcript(first_name);
+        kill_hard(first);
+
+        const std::vector<opdet_row> lines = lines_of(number);
+        ASSERT_EQ(lines.size(), 1u) << co_.transcript(first_name);
+        EXPECT_EQ(lines[0].ordered_qty, 1);
+        EXPECT_EQ(lines[0].allocated_qty, 1);
+        const auto h = order(number);
+        ASSERT_TRUE(h.has_value());
+        EXPECT_DOUBLE_EQ(h->net_total, lines[0].net_value) << "the totals count the line";
+        EXPECT_EQ(held_in_queue(number), s.held);
+        EXPECT_EQ(lamp_layer_free(), free_before - s.held);
+        expect_invariants(std::string("a clerk killed at his line's batches ") + s.where);
+
+        const auto [status, second_name] = second_order(1);
+        EXPECT_EQ(status, 0) << co_.transcript(second_name) << co_.errors(second_name);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, OrderEntryClerks, ::testing::Values("sqlite", "pg"),

@@ -58,6 +58,46 @@ std::string allocation_reference(const char* line_text) {
     return ref;
 }
 
+// The batch choice of a line held back while the line is saved, asked
+// once the line is stored.
+struct held_choice {
+    bool held = false;
+    std::string line_key;  // order number and line number
+    stock_row stock{};
+    double qty = 0;
+    bool ask_first = false;
+    std::string order_text;
+    std::string line_text;
+    std::string due;
+    char project[ALLOC_PROJECT_SIZE] = {};
+};
+
+held_choice& held() {
+    static held_choice kept;
+    return kept;
+}
+
+bool holding = false;
+
+// The batch choice of a line: unless ask_first is false (a bundle
+// component), the clerk chooses between allocating later (F1) and choosing
+// the batches now (F9), which shows the line's batch allocations.
+void ask_batches(const stock_row& stock, double qty, bool ask_first, const char* order_text, const char* line_text,
+                 const char* due, char* project, const batch_choice_store* choices) {
+    if (ask_first) {
+        keys_allow_only({1, 9});
+        keys_apply();
+        fkeys(fnkey_prompt({"list_balloc"}));
+        WRecordSourceLocation("GETKEY", "opoifns", 8426);
+        const int key = getkey();
+        fkeys("");
+        allowkey({});
+        if (key != 9) return;
+    }
+    batch_allocations_popup(stock, qty, order_text, line_text, due, project,
+                            choices ? *choices : batch_choice_store{});
+}
+
 }  // namespace
 
 void oi_line_stock_allocate(opdet_row& line, stock_row& stock, const char* rule, const char* inspect,
@@ -147,19 +187,24 @@ int oi_allocation_rule(const char* rule, stock_row& stock, opdet_row& line, doub
 
 void oi_line_queue_allocate(opdet_row& line, const stock_row& stock, const char* order_number, int stock_handle,
                             int amended, int line_number_base, double qty, double old_allocated,
-                            const char* stock_key, const char* old_stock_key, const char* due_date_text) {
+                            const char* stock_key, const char* old_stock_key, const char* due_date_text,
+                            const batch_choice_store* choices) {
     (void)stock_handle;
     const std::string own_key = line_key_text(line);
     const std::string reference = allocation_reference(own_key.c_str());
     const bool key_changed = std::strncmp(stock_key ? stock_key : "", old_stock_key ? old_stock_key : "",
                                           STOCK_KEY_CHARS) != 0;
+    bool given_back = false;
     if (amended && old_allocated > 0 && key_changed) {
         // Everything the line held belongs to the product it had before.
         fifo_auto_return(reference.c_str(), "op", stock, 0, old_allocated, "", "", -1, -1);
+        given_back = true;
     } else if (old_allocated > line.allocated_qty) {
         const double held = sum_allocations(reference.c_str());
-        if (held > line.allocated_qty)
+        if (held > line.allocated_qty) {
             fifo_auto_return(reference.c_str(), "op", stock, 0, held - line.allocated_qty, "", "", -1, -1);
+            given_back = true;
+        }
     }
 
     char project[ALLOC_PROJECT_SIZE] = {};
@@ -173,16 +218,6 @@ void oi_line_queue_allocate(opdet_row& line, const stock_row& stock, const char*
         fifo_allocate_select('S', "op", stock, 0, qty, due_date_text ? due_date_text : "", key, text, project);
         return;
     }
-    if (blank_text(line.bundle_link, sizeof line.bundle_link)) {
-        keys_allow_only({1, 9});
-        keys_apply();
-        fkeys(fnkey_prompt({"list_balloc"}));
-        WRecordSourceLocation("GETKEY", "opoifns", 8426);
-        const int key = getkey();
-        fkeys("");
-        allowkey({});
-        if (key != 9) return;
-    }
     char order_text[16] = {};
     char line_text[12] = {};
     if (amended) {
@@ -192,5 +227,41 @@ void oi_line_queue_allocate(opdet_row& line, const stock_row& stock, const char*
         std::snprintf(order_text, sizeof order_text, "%s", order_number ? order_number : "");
         std::snprintf(line_text, sizeof line_text, "%4d", line_number_base + 1);
     }
-    batch_allocations_popup(stock, qty, order_text, line_text, due_date_text ? due_date_text : "", project);
+    const bool ask_first = blank_text(line.bundle_link, sizeof line.bundle_link);
+    if (holding) {
+        held_choice& h = held();
+        h.held = true;
+        h.line_key = own_key.substr(0, 14);
+        h.stock = stock;
+        h.qty = qty;
+        h.ask_first = ask_first;
+        h.order_text = order_text;
+        h.line_text = line_text;
+        h.due = due_date_text ? due_date_text : "";
+        std::memcpy(h.project, project, sizeof project);
+        return;
+    }
+    // Nothing given back waits with the clerk's answers below.
+    if (given_back && choices && choices->store) choices->store(choices->data);
+    ask_batches(stock, qty, ask_first, order_text, line_text, due_date_text ? due_date_text : "", project, choices);
+}
+
+void oi_batch_choice_hold(bool on) { holding = on; }
+
+bool oi_batch_choice_held(const opdet_row& line) {
+    const held_choice& h = held();
+    return h.held && h.line_key == line_key_text(line).substr(0, 14);
+}
+
+void oi_batch_choice_ask(const opdet_row& line, const batch_choice_store* choices) {
+    if (!oi_batch_choice_held(line)) return;
+    held_choice h = held();
+    oi_batch_choice_forget();
+    ask_batches(h.stock, h.qty, h.ask_first, h.order_text.c_str(), h.line_text.c_str(), h.due.c_str(), h.project,
+                choices);
+}
+
+void oi_batch_choice_forget() {
+    held_choice& h = held();
+    if (h.held) h = held_choice{};
 }

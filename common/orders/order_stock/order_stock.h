@@ -15,6 +15,7 @@ struct stock_row;
 struct order_entry_context;
 struct line_entry_work;
 struct product_work;
+struct batch_choice_store;
 
 // ---------------------------------------------------------------- allocation
 
@@ -51,10 +52,30 @@ int oi_allocation_rule(const char* rule, stock_row& stock, opdet_row& line, doub
 // line_number_base the last line number used, old_allocated the
 // before-value of the allocated quantity, stock_key and old_stock_key the
 // held and the before stock keys (22 characters), due_date_text the date
-// expiry is judged against.
+// expiry is judged against. Where choices is given, what was given back
+// is stored through it before the batch choice is asked, and the batch
+// pop-up stores each of the clerk's choices through it.
 void oi_line_queue_allocate(opdet_row& line, const stock_row& stock, const char* order_number, int stock_handle,
                             int amended, int line_number_base, double qty, double old_allocated,
-                            const char* stock_key, const char* old_stock_key, const char* due_date_text);
+                            const char* stock_key, const char* old_stock_key, const char* due_date_text,
+                            const batch_choice_store* choices = nullptr);
+
+// While on, oi_line_queue_allocate holds the batch choice of a line kept
+// by batch (the question and the batch allocation pop-up) instead of
+// asking it, so that it is asked once the line is stored: the clerk then
+// chooses with nothing of the line waiting to be written. What is given
+// back or allocated automatically is done at once as before. Off by
+// default; one choice is held, the last.
+void oi_batch_choice_hold(bool on);
+// True when the batch choice of the line (by the order number and line
+// number of its key) is held.
+bool oi_batch_choice_held(const opdet_row& line);
+// Asks the held batch choice of the line, each of the clerk's choices
+// stored through choices where given, and forgets it; nothing when none
+// of this line is held.
+void oi_batch_choice_ask(const opdet_row& line, const batch_choice_store* choices);
+// Forgets the held batch choice.
+void oi_batch_choice_forget();
 
 // ---------------------------------------------------------------- reversal
 

@@ -244,6 +244,11 @@ int pages(enquiry& e) {
     e.queue = &queue;
     e.stock = stock.get();
     e.rows = rows_of(e);
+    // The form may still show the rows of the enquiry before (the pop-up
+    // shows it again after each action): a line left with no allocation
+    // shows none.
+    useform(e.forms[0]);
+    clear_rows(e);
     show_page(e, 0);
     for (;;) {
         const bool choices = e.one_line && !e.despatched;  // F8 and F9 act on allocations
@@ -327,10 +332,9 @@ int alloc_enquiry(const char* order, char mode, const char* line, const stock_ro
         putfield(e.forms[0], "h_unit_code", e.unit);
     }
     const int key = pages(e);
-    if (key == 1) {
-        closform(e.forms[1]);
-        closform(e.forms[0]);
-    }
+    // The pop-up shows the enquiry again after F8 or F9, on its first bank.
+    closform(e.forms[1]);
+    if (key == 1) closform(e.forms[0]);
     gotkey = key;
     return 0;
 }
@@ -356,7 +360,7 @@ double sum_allocations(const char* reference) {
 }
 
 int batch_allocations_popup(const stock_row& stock, double line_qty, const char* order, const char* line,
-                            const char* ref_date, char* project) {
+                            const char* ref_date, char* project, const batch_choice_store& choices) {
     app_context_scope app("op", "batch_allocations", 10);
     char reference[ALLOC_REF_LENGTH + 1];
     std::snprintf(reference, sizeof reference, "S%-10.10s%-4.4s", order ? order : "", line ? line : "");
@@ -366,17 +370,21 @@ int batch_allocations_popup(const stock_row& stock, double line_qty, const char*
         alloc_enquiry(order, 'A', line, stock);
         const int key = gotkey;
         if (key == 1) break;
+        double change = 0;
         if (key == 8) {
             if (total != 0)
-                fifo_allocate_select('S', "", stock, 0, -total, ref_date, line_text.c_str(), " ", project);
+                change = -total;
             else
                 fpopmsg("non_allocated");
         } else if (key == 9) {
             if (total >= line_qty)
                 fpopmsg("fully_allocated");
             else
-                fifo_allocate_select('S', "", stock, 0, line_qty - total, ref_date, line_text.c_str(), " ", project);
+                change = line_qty - total;
         }
+        if (change == 0) continue;
+        fifo_allocate_select('S', "", stock, 0, change, ref_date, line_text.c_str(), " ", project);
+        if (choices.store) choices.store(choices.data);
     }
     return 0;
 }

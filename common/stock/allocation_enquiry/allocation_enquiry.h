@@ -20,7 +20,8 @@ struct stock_row;
 // headed "Despatched" for 'D'), where F8 and F9 are not offered. stock is the
 // line's product in the one-line view (its unit, decimals and serial
 // indicator); the whole-order view reads each row's own stock record. The
-// forms are closed when it ends with F1. The application context is as it
+// forms are closed when it ends with F1, the second bank also on F8 or F9,
+// so that it opens again on the first. The application context is as it
 // was on return. Always 0.
 int alloc_enquiry(const char* order, char mode, const char* line, const stock_row& stock);
 
@@ -34,11 +35,22 @@ int fixed_text_differs(const char* a, const char* b, int n);
 // cannot be opened. errcode is left as it was.
 double sum_allocations(const char* reference);
 
+// What stores the clerk's choices of the batch allocation pop-up: store
+// is called with data after each release or allocation, before the screen
+// waits for the clerk again, so that no write stays open while he looks
+// at it; false when it could not be stored (store has told the clerk, and
+// the screen shows what stands).
+struct batch_choice_store {
+    bool (*store)(void* data) = nullptr;
+    void* data = nullptr;
+};
+
 // The allocation enquiry of one sales order line in application
 // "op"/"batch_allocations", again after each action until F1: F8 releases
 // everything allocated to the line ("non_allocated" when nothing is), F9
 // allocates what the line still lacks ("fully_allocated" when nothing),
-// both through fifo_allocate_select with ref_date and project. The
-// application context is as it was on return. Always 0.
+// both through fifo_allocate_select with ref_date and project, each
+// followed by choices.store where it is given. The application context is
+// as it was on return. Always 0.
 int batch_allocations_popup(const stock_row& stock, double line_qty, const char* order, const char* line,
-                            const char* ref_date, char* project);
+                            const char* ref_date, char* project, const batch_choice_store& choices = {});

@@ -228,11 +228,18 @@ TEST_F(AllocationEnquiry, ThePopUpReleasesAndAllocatesTheRest) {
         },
         // release with nothing allocated, allocate the line, again on the
         // full line, release everything, leave
-        "F8\nENTER\nF9\nF9\nENTER\nF8\nF1\n");
+        "F8\nENTER\nF9\nF9\nENTER\nF8\nSCREEN\nF1\n");
     ASSERT_EQ(r.status, 0) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "POPUP non_allocated")) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "POPUP fully_allocated")) << r.transcript;
     EXPECT_DOUBLE_EQ(sum_allocations("S00000001  0001"), 0);
+    // After the release the screen shows the line with nothing allocated,
+    // not the rows it held before.
+    const size_t shot = r.transcript.find("SCREEN 80x24");
+    ASSERT_NE(shot, std::string::npos) << r.transcript;
+    const std::string released = r.transcript.substr(shot);
+    EXPECT_FALSE(has(released, "0001 01 WIDGET")) << released;
+    EXPECT_FALSE(has(released, "B01")) << released;
     const int h = dbi_open("st/stque.m", 0, 0, 0);
     stque_row q{};
     char key[40];
@@ -240,6 +247,35 @@ TEST_F(AllocationEnquiry, ThePopUpReleasesAndAllocatesTheRest) {
     ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &q, sizeof q), 0);
     dbi_close(h, 0);
     EXPECT_DOUBLE_EQ(q.free_quantity, 10);
+}
+
+// Each release or allocation the clerk makes is stored before the screen
+// waits for him again; a key that changes nothing stores nothing.
+TEST_F(AllocationEnquiry, ThePopUpStoresEachChoiceBeforeShowingItAgain) {
+    layer(1, 10, 10);
+    struct seen {
+        int stores = 0;
+        std::vector<double> held;  // the line's allocations at each store
+    } s;
+    const batch_choice_store choices{[](void* data) {
+                                         auto& v = *static_cast<seen*>(data);
+                                         ++v.stores;
+                                         v.held.push_back(sum_allocations("S00000001  0001"));
+                                         return true;
+                                     },
+                                     &s};
+    const auto r = in_process(
+        [&] {
+            start();
+            char project[ALLOC_PROJECT_SIZE] = "";
+            batch_allocations_popup(product(), 4, "00000001", "0001", "", project, choices);
+        },
+        // allocate the line, again on the full line, release it, again with
+        // nothing allocated, leave
+        "F9\nF9\nENTER\nF8\nF8\nENTER\nF1\n");
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(s.stores, 2) << r.transcript;
+    EXPECT_EQ(s.held, (std::vector<double>{4, 0}));
 }
 
 }  // namespace
