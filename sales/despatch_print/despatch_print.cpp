@@ -35,6 +35,7 @@
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/db/dbi_idle.h"
 #include "platform/print/print.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/popups.h"
@@ -1348,8 +1349,31 @@ field_list legal_paper_fields(const call_state& s, const ophead_row& h, const op
     return f;
 }
 
-// The failure of a write of the call: pop-up naming the status.
-void write_failed(const char* what, const char* order, int status) { fpopmsg("desp_write_failed", what, order, status); }
+// The failures of the call's writes, told once its transaction has ended
+// (failures_told): a pop-up with the writes open would keep every other
+// clerk of the company waiting for this one's answer.
+struct write_failure {
+    std::string what, order;
+    int status = 0;
+};
+std::vector<write_failure> failures;
+
+// The failure of a write of the call: a pop-up naming the status, at once
+// outside a transaction, else once it has ended.
+void write_failed(const char* what, const char* order, int status) {
+    if (!dbi_intrans()) {
+        fpopmsg("desp_write_failed", what, order, status);
+        return;
+    }
+    failures.push_back({what, order, status});
+}
+
+// The call's transaction has ended: its failures are told, in order.
+void failures_told() {
+    std::vector<write_failure> told;
+    told.swap(failures);
+    for (const write_failure& f : told) fpopmsg("desp_write_failed", f.what, f.order, f.status);
+}
 
 enum class order_result { printed, skipped, failed };
 
@@ -1360,9 +1384,16 @@ order_result print_order(call_state& s, int head_handle, const std::string& orde
     ophead_row h{};
     s.header_x = ophead_x{};
     row_lock_policy policy;
-    policy.popup = "header_locked";
-    policy.popup_text = order.c_str();
-    policy.clerk_waits = true;
+    if (!dbi_idle_holds_writes()) {
+        policy.popup = "header_locked";
+        policy.popup_text = order.c_str();
+        policy.clerk_waits = true;
+    } else {
+        // Once notes of the call are marked, a pop-up would keep every
+        // other clerk's writes waiting on this one's answer: the header
+        // is waited for as a run without a clerk waits, then left.
+        policy.clerk = [] { return false; };
+    }
     policy.give_up = [&order] { runlog_write(fmsg("header_locked", order)); };
     // With the projects whose columns live in extension tables the header
     // is read with those tables marked.
@@ -1385,7 +1416,11 @@ order_result print_order(call_state& s, int head_handle, const std::string& orde
     // that order is left for a later run and the others go on.
     if (status == LOCKED) return order_result::skipped;
     if (status < 0) {
+        // The program ends: what the call wrote goes first, then the clerk
+        // is told why.
         const int saved = errcode;
+        while (dbi_intrans()) dbi_abortx();
+        failures_told();
         fpopmsg("system_error", saved, order);
         er_fatal(fmsg("system_error", saved, order));
     }
@@ -1601,6 +1636,7 @@ int opdprint_note(const char* pick_list_no, int* pick_handle, int head_handle, i
             failed = true;
         }
     }
+    failures_told();
     if (failed) {
         settings->next_ship_form = form_before;
         s.printed = 0;
