@@ -35,7 +35,6 @@
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
-#include "platform/db/dbi_idle.h"
 #include "platform/print/print.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/popups.h"
@@ -1384,16 +1383,9 @@ order_result print_order(call_state& s, int head_handle, const std::string& orde
     ophead_row h{};
     s.header_x = ophead_x{};
     row_lock_policy policy;
-    if (!dbi_idle_holds_writes()) {
-        policy.popup = "header_locked";
-        policy.popup_text = order.c_str();
-        policy.clerk_waits = true;
-    } else {
-        // Once notes of the call are marked, a pop-up would keep every
-        // other clerk's writes waiting on this one's answer: the header
-        // is waited for as a run without a clerk waits, then left.
-        policy.clerk = [] { return false; };
-    }
+    policy.popup = "header_locked";
+    policy.popup_text = order.c_str();
+    policy.clerk_waits = true;
     policy.give_up = [&order] { runlog_write(fmsg("header_locked", order)); };
     // With the projects whose columns live in extension tables the header
     // is read with those tables marked.

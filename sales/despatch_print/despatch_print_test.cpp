@@ -331,10 +331,9 @@ TEST_F(DespatchPrint, EmptySelectionReportsAndClosesItsSpool) {
     EXPECT_EQ(read_order("E1").status[0], '6');
 }
 
-// Under legal papers the third order has no legal-paper row, so its
-// legal-paper rewrite fails: the call's transaction is aborted and none of
-// the three orders keeps its new status.
-TEST_F(DespatchPrint, FailedWriteOnTheThirdOrderLeavesEveryOrderUnchanged) {
+// Legal papers in use and three orders awaiting despatch, F1 to F3, of
+// which the third has no legal-paper row: its rewrite fails.
+void third_without_legal_paper() {
     set_key("LEGALPAPER", "INVOICE");
     for (const char* o : {"F1", "F2", "F3"}) add_order(o, "C1", '5');
     for (const char* o : {"F1", "F2"}) {
@@ -344,6 +343,13 @@ TEST_F(DespatchPrint, FailedWriteOnTheThirdOrderLeavesEveryOrderUnchanged) {
         ASSERT_GE(AWrite(h, &l, sizeof l, 1), 0);
         dbi_close(h, 0);
     }
+}
+
+// Under legal papers the third order has no legal-paper row, so its
+// legal-paper rewrite fails: the call's transaction is aborted and none of
+// the three orders keeps its new status.
+TEST_F(DespatchPrint, FailedWriteOnTheThirdOrderLeavesEveryOrderUnchanged) {
+    third_without_legal_paper();
     const child_result run =
         in_child([] { EXPECT_EQ(print_call(OPDPRINT_LIST, OPDPRINT_DESPATCH_NOTE, "", ""), 0); }, "ENTER\n");
     set_key("LEGALPAPER", nullptr);
@@ -374,15 +380,7 @@ protected:
 };
 
 TEST_P(DespatchPrintClerks, ASecondClerkWritesWhileTheFirstReadsOfAFailedWrite) {
-    set_key("LEGALPAPER", "INVOICE");
-    for (const char* o : {"F1", "F2", "F3"}) add_order(o, "C1", '5');
-    for (const char* o : {"F1", "F2"}) {
-        opheadl_row l{};
-        std::snprintf(l.order_no, sizeof l.order_no, "%-10.10s", o);
-        const int h = open_table("op/opheadl.m");
-        ASSERT_GE(AWrite(h, &l, sizeof l, 1), 0);
-        dbi_close(h, 0);
-    }
+    third_without_legal_paper();
     const std::filesystem::path root = temp_company()->root();
     const std::filesystem::path go = root / "go", check = root / ("idle-print-" + GetParam());
     std::error_code ec;

@@ -566,6 +566,18 @@ int allocations() {
     return n;
 }
 
+// The stock record of product in warehouse 01 with units, all of them
+// free in one queue layer of sequence.
+void product_in_queue(const char* product, double units, const char* sequence) {
+    char key[STOCK_KEY_LENGTH + 1];
+    stock_key(key, "01", product);
+    stock_row s = stock_test::widget_record(key, ' ');
+    field_set(s.unit_code, "EA");
+    s.units = units;
+    put_row("st/stock.m", s);
+    stock_test::put_passed_layer(key, sequence, units);
+}
+
 // One order O1 awaiting despatch: 3 of W1 in warehouse 01, a queue layer
 // of 10 free, first-in first-out queues, list numbers at 000000.
 void company() {
@@ -594,13 +606,7 @@ void company() {
     l.ordered_qty = l.sell_ordered_qty = 3;
     l.allocated_qty = l.sell_allocated_qty = 3;
     put_row("op/opdet.m", l);
-    char key[STOCK_KEY_LENGTH + 1];
-    stock_key(key, "01", "W1");
-    stock_row s = stock_test::widget_record(key, ' ');
-    field_set(s.unit_code, "EA");
-    s.units = 10;
-    put_row("st/stock.m", s);
-    stock_test::put_passed_layer(key, "000001", 10);
+    product_in_queue("W1", 10, "000001");
 }
 
 }  // namespace whole
@@ -928,13 +934,7 @@ TEST_P(PickingClerks, ASecondClerkMakesAListWhileTheFirstReadsOfAShortAllocation
     whole::company();
     // O2 wants 5 of W2, of which one is free.
     whole::order_with_line("O2", '5', 5, "W2");
-    char key[STOCK_KEY_LENGTH + 1];
-    stock_key(key, "01", "W2");
-    stock_row w2 = stock_test::widget_record(key, ' ');
-    field_set(w2.unit_code, "EA");
-    w2.units = 1;
-    put_row("st/stock.m", w2);
-    stock_test::put_passed_layer(key, "000002", 1);
+    whole::product_in_queue("W2", 1, "000002");
     std::filesystem::remove_all(dir());
     std::filesystem::create_directories(dir());
     const std::string create = "=c\nF9\n=i\nTAB\n=n\nTAB\n=n\nTAB\n=y\nF9\n";  // batches shown
