@@ -11,3 +11,9 @@ void dbi_idle();
 // there until the user answers) appends a line to that file: for tests
 // and developers; nothing else changes.
 void dbi_idle_check(const char* where);
+
+// True when a wait for the user now would keep a store taken for writing
+// by an open transaction (the wait dbi_idle_check reports): a program
+// that may wait for its user or for a row instead takes the bounded wait
+// then.
+bool dbi_idle_holds_writes();

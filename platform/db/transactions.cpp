@@ -193,6 +193,8 @@ void dbi_idle_check(const char* where) {
     ::close(fd);
 }
 
+bool dbi_idle_holds_writes() { return !outer.writing.empty() || !discrete.writing.empty(); }
+
 bool txn_holds(store_entry* se) { return has(outer.writing, se) || has(discrete.writing, se); }
 
 void txn_pin(store_entry* se, int64_t table, int64_t row) {

@@ -169,29 +169,39 @@ long opdent_next_memo_number(const char* order_number) {
     return highest + 1;
 }
 
+bool opdent_customer_lock(opdent_state& r, const char* customer) {
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-8.8s", customer ? customer : "");
+    slcust_row row{};
+    // A clerk's run waits behind the pop-up; a run without one tries
+    // about a minute and then leaves the balance with a run-log line.
+    row_lock_policy policy;
+    if (r.s.mode != opdent_mode::ascii) {
+        policy.popup = "customer_locked";
+        policy.popup_text = customer ? customer : "";
+    }
+    policy.give_up = [&] { printlog(fmsg("customer_locked", customer ? customer : "")); };
+    const int status = wait_for_row_lock(
+        [&] {
+            char k[RECORD_KEY_MAX + 1];
+            std::memcpy(k, key, sizeof k);
+            FileRead(SLCUST_FILE, 2, 'D', 1, k, 1, &row, 0);
+            return errcode;
+        },
+        policy);
+    return status >= 0;
+}
+
+void opdent_customer_unlock() { FileUnlock(SLCUST_FILE, 2); }
+
 int opdent_customer_balance_add(opdent_state& r, const char* customer, double amount, bool locked) {
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%-8.8s", customer ? customer : "");
     slcust_row row{};
     if (!locked) {
-        // A clerk's run waits behind the pop-up; a run without one tries
-        // about a minute and then leaves the balance with a run-log line.
-        row_lock_policy policy;
-        if (r.s.mode != opdent_mode::ascii) {
-            policy.popup = "customer_locked";
-            policy.popup_text = customer ? customer : "";
-        }
-        policy.give_up = [&] { printlog(fmsg("customer_locked", customer ? customer : "")); };
-        const int status = wait_for_row_lock(
-            [&] {
-                char k[RECORD_KEY_MAX + 1];
-                std::memcpy(k, key, sizeof k);
-                FileRead(SLCUST_FILE, 2, 'D', 1, k, 1, &row, 0);
-                return errcode;
-            },
-            policy);
-        if (status < 0) return 0;
-    } else {
+        if (!opdent_customer_lock(r, customer)) return 0;
+    }
+    {
         char k[RECORD_KEY_MAX + 1];
         std::memcpy(k, key, sizeof k);
         if (!FileRead(SLCUST_FILE, 2, 'D', 1, k, 0, &row, 0)) return 0;

@@ -131,26 +131,44 @@ void vehicle_back(opdent_state& r) {
 // A back order of the order's undespatched quantities: type and kind as
 // the mode asks. The value of the back order goes onto the customer's
 // order balance. True when one was made.
+//
+// The back order, the order's lines it takes and the balance are one short
+// transaction, so that a run that ends while it is made leaves the rest of
+// the order either on the order or on a whole back order. The customer's
+// row is taken first, while nothing of it is written (its wait may ask the
+// clerk), and the clerk is told of the back order once it is committed.
 bool make_back_order(opdent_state& r, int type, int kind, bool hold) {
     opdent_order& o = r.o;
     double amount = 0;
     char number[11] = "";
     const int interactive = opdent_clerk_present(r) ? -1 : 0;
+    const std::string customer = opdent_text(o.header.customer);
+    const bool customer_held = opdent_customer_lock(r, customer.c_str());
     // Without a clerk the services the back-order run calls log instead of
     // asking.
     stock_settings& ss = st_settings();
     const int run_mode = ss.run_mode;
     if (!interactive && ss.run_mode < 2) ss.run_mode = 2;
+    dbi_transaction txn;
     const int made = opback_create(&o.header, r.t.header, r.t.line, o.value_dp, type, &amount, 0, &o.legal,
                                    hold ? 1 : 0, interactive, number, kind, nullptr, &o.header_x, 0, 0, 0, nullptr);
     ss.run_mode = run_mode;
-    if (!made) return false;
-    // Despatch confirmation's writes stand by themselves here: the clerk
-    // is told of the back order at once.
+    if (!made) {
+        txn.abort();
+        if (customer_held) opdent_customer_unlock();
+        return false;
+    }
+    if (amount != 0 && customer_held) opdent_customer_balance_add(r, customer.c_str(), amount, true);
+    const int committed = txn.commit();
+    if (customer_held) opdent_customer_unlock();
+    if (committed < 0) {
+        opdent_tell(r, "header_write_error", opdent_text(o.number), std::to_string(committed));
+        o.write_failed = true;
+        return false;
+    }
     if (interactive) opback_tell_made(number, 0);
     o.back_order_made = true;
     std::snprintf(o.back_order_number, sizeof o.back_order_number, "%s", number);
-    if (amount != 0) opdent_customer_balance_add(r, opdent_text(o.header.customer).c_str(), amount, false);
     return true;
 }
 

@@ -311,6 +311,12 @@ int opdent_ascii_start(opdent_state& r, const char* path);
 // file closed. The run's result: 0, or -2 when anything was rejected or
 // warned about.
 int opdent_ascii_run(opdent_state& r);
+// Reads the customer's row of slcust.m with lock through the update
+// slot: a clerk paces the wait with "customer_locked", a run without one
+// (and the file run) tries about a minute and logs it. True when held.
+bool opdent_customer_lock(opdent_state& r, const char* customer);
+// Gives the customer's row taken by opdent_customer_lock back.
+void opdent_customer_unlock();
 // Adds amount to the customer's order balance in slcust.m and rewrites
 // the row (locked: the caller already holds it). 1 done; 0 when the row
 // could not be read or rewritten (reported).

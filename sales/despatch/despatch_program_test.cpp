@@ -400,6 +400,60 @@ TEST(DespatchCompletion, BackOrderOfTheRestInEveryModeThatMakesOne) {
     }
 }
 
+// The back order of a part despatch is made whole or not at all: killed
+// at each point where the run commits, in turn, the company holds the
+// order's 10 once (the despatched 4 on the order, the 6 left open on the
+// order or on a back order, never on both and never on neither), and a
+// back order on file has its line. Before, each row of the back order was committed
+// by itself, and a run killed between them left the rest twice or not at
+// all.
+TEST(DespatchCompletion, ARunKilledWhileItMakesTheBackOrderLeavesItWholeOrNotMade) {
+    int points = 0;
+    for (int n = 1;; ++n) {
+        ASSERT_LE(n, 200) << "the run never ended by itself";
+        despatch_company co;
+        co.set_key("OPBACKDESP", "YES");
+        co.set_key("OPBKORDLIM", "9");
+        co.add_order("BO", '6');
+        co.add_line("BO", {1, 10, 4, 4, 'P'});
+        const std::string name = "kill" + std::to_string(n);
+        co.script(name, "");
+        std::vector<std::string> env = co.env(name);
+        env.push_back("VESTRA_CRASH_AT=" + std::to_string(n));
+        dbi_shutdown();
+        const int status = run_program({build_program_path("bundles/vestrad"), "vstr_opdent", "N", "BO"}, env,
+                                       co.dir() / (name + "stderr.txt"));
+        db_company_open("dc");
+        const bool killed = status == -1;
+        if (!killed) {
+            EXPECT_EQ(status, 0) << co.transcript(name) << co.stderr_text(name);
+        }
+        double open = 0, despatched = 0;
+        int lines = 0;
+        const int h = FileOpen(OPHEAD_FILE, 1);
+        char key[16] = {};
+        ophead_row header{};
+        for (int st = ARead(h, DBI_FIRST, key, 1, 0, &header, sizeof header); st >= 0;
+             st = ARead(h, DBI_NEXT, key, 1, 0, &header, sizeof header)) {
+            const std::string number = text_of(header.order_number);
+            const std::vector<opdet_row> of_order = co.lines(number.c_str());
+            if (number != "BO") {
+                EXPECT_EQ(of_order.size(), 1u) << "back order " << number << " at point " << n;
+            }
+            for (const opdet_row& l : of_order) {
+                if (l.line_state[0] != 'D') open += l.ordered_qty - l.despatched_qty;
+                despatched += l.despatched_qty;
+                ++lines;
+            }
+        }
+        EXPECT_DOUBLE_EQ(open, 6) << "left open at point " << n << ": " << lines << " lines";
+        EXPECT_DOUBLE_EQ(despatched, 4) << "at point " << n;
+        if (!killed) break;
+        points = n;
+    }
+    std::printf("commit points of the back order's despatch: %d\n", points);
+}
+
 }  // namespace
 
 namespace {

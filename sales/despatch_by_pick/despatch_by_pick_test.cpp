@@ -31,6 +31,7 @@
 #include "platform/screen/appctx.h"
 #include "platform/screen/test_programs.h"
 #include "records/access/record_access.h"
+#include "records/testing/backend_company.h"
 #include "records/testing/read_back.h"
 #include "sales/despatch/despatch_test_support.h"
 #include "tables/common_browses.h"
@@ -120,10 +121,11 @@ void put_line(const char* order, int number, char type, const char* code, double
     dbi_close(h, 0);
 }
 // A row of picking list 000123 for the order line: picked quantity.
-void pick_row(const char* order, int line, double picked, const char* sequence = "0001", char status = ' ') {
+void pick_row(const char* order, int line, double picked, const char* sequence = "0001", char status = ' ',
+              const char* list = "000123") {
     oppick_row p{};
     std::memset(&p, ' ', sizeof p);
-    std::memcpy(p.list_number, "000123", 6);
+    std::memcpy(p.list_number, list, 6);
     std::memcpy(p.warehouse_part, "01", 2);
     std::memcpy(p.sequence, sequence, 4);
     const std::string key = line_key(order, line);
@@ -609,5 +611,74 @@ TEST_F(DespatchByPick, ARunKilledMidwayIsCompletedByTheNextRun) {
     EXPECT_NEAR(static_cast<double>(stock_of("GADGET").units), 200 - ORDERS, 1e-6);
     gadget_consistent("after the second run");
 }
+
+
+// ---------------------------------------------------------------- two clerks
+
+// While the first clerk reads that a line of his order could not be
+// picked, the order's writes are already rolled back: a second clerk picks
+// and despatches an order of another list at once, and the first order
+// stays as it was.
+class DespatchByPickClerks : public BackendCompanyTest {
+protected:
+    void SetUp() override {
+        BackendCompanyTest::SetUp();
+        if (IsSkipped()) return;
+        for (const char* t : {"st/stock.m", "st/stque.m", "st/stalloc.m", "st/stkhst.m", "op/ophead.m", "op/opdet.m",
+                              "op/opmem.m", "op/oppick.m"})
+            clear_table(t);
+        program_keys();
+        set_projects({"DA0627"}, company());
+        setapp("op", "op_pick_by_list", 5);
+    }
+    std::filesystem::path dir() const { return env->root() / ("pk-clerks-" + GetParam()); }
+    std::vector<std::string> environment() const {
+        std::vector<std::string> vars = program_environment(env->root(), company());
+        vars.push_back("VESTRA_IDLE_CHECK=" + (dir() / "idle_check.txt").string());
+        return vars;
+    }
+};
+
+TEST_P(DespatchByPickClerks, ASecondClerkDespatchesWhileTheFirstReadsWhyHisPickFailed) {
+    widget_order("P300", 12);  // more than the queue can cover
+    product("GADGET", 10, 2);
+    layer("GADGET", "000001", 10, 8);
+    put_header("P301");
+    put_line("P301", 1, 'P', "GADGET", 2, 2);
+    allocation("GADGET", "000001", line_key("P301", 1), 2);
+    pick_row("P301", 1, 2, "0001", ' ', "000124");
+    std::filesystem::remove_all(dir());
+    std::filesystem::create_directories(dir());
+    std::ofstream(dir() / "first.script") << "=000123\nF9\nF9\n=Y\nF9\nWAIT go\nENTER\nF9\n";
+    std::vector<std::string> first_vars = environment();
+    first_vars.push_back("VESTRA_SCRIPT=" + (dir() / "first.script").string());
+    first_vars.push_back("VESTRA_TRANSCRIPT=" + (dir() / "first.transcript").string());
+    const int first = start_program({VESTRAD_BIN, "desppk_run", ""}, first_vars, dir() / "first.err");
+    ASSERT_GT(first, 0);
+    bool waiting = false;
+    for (int i = 0; i < 2000 && !waiting; ++i) {
+        waiting = has(read_file(dir() / "first.transcript"), "WAIT \"");
+        if (!waiting) usleep(10 * 1000);
+    }
+    ASSERT_TRUE(waiting) << read_file(dir() / "first.transcript") << read_file(dir() / "first.err");
+    EXPECT_TRUE(has(read_file(dir() / "first.transcript"), "POPUP line_upd_fail")) << read_file(dir() / "first.transcript");
+
+    const int second = run_second_clerk({VESTRAD_BIN, "desppk_run", ""}, environment(), dir(),
+                                        "=000124\nF9\nF9\n=Y\nF9\nF9\n", 20);
+    EXPECT_EQ(second, 0) << read_file(dir() / "second_transcript.txt") << read_file(dir() / "second_stderr.txt");
+    EXPECT_EQ(header_of("P301").status[0], '7') << read_file(dir() / "second_transcript.txt");
+    EXPECT_DOUBLE_EQ(static_cast<double>(line_of("P301", 1).despatched_qty), 2);
+
+    std::ofstream(dir() / "go") << "go\n";
+    int status = 0;
+    waitpid(first, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(dir() / "first.transcript");
+    EXPECT_EQ(header_of("P300").status[0], '6');
+    EXPECT_DOUBLE_EQ(static_cast<double>(line_of("P300", 1).allocated_qty), 5);
+    EXPECT_EQ(pick_rows_of("P300"), 1);
+    EXPECT_EQ(read_file(dir() / "idle_check.txt"), "") << "a clerk's wait held the company's writes";
+}
+
+BACKEND_TESTS(DespatchByPickClerks);
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/orders/forward_orders/forward_orders.h"
@@ -47,12 +48,33 @@ std::string text_of(const char (&field)[N]) {
 
 std::string line_key_of(const opdet_row& line) { return std::string(field_text(line.line_key, 14)); }
 
+// What the clerk is to be told of the order picked: kept while its
+// transaction is open and told once it has ended (told_after_pick), so
+// that no other clerk waits on this one's pop-up for his own writes.
+struct clerk_notice {
+    std::string key;
+    std::vector<std::string> args;
+};
+std::vector<clerk_notice> kept_notices;
+
+void clerk_told(const std::string& key, std::vector<std::string> args) {
+    if (dbi_intrans()) kept_notices.push_back({key, std::move(args)});
+    else fpopmsg_list(key, args);
+}
+
+// The pick's transaction has ended: what was kept is told, in its order.
+void told_after_pick() {
+    std::vector<clerk_notice> notices;
+    notices.swap(kept_notices);
+    for (const clerk_notice& n : notices) fpopmsg_list(n.key, n.args);
+}
+
 // A refusal or fault: a run-log entry of the file run (on the line when
 // given), else a pop-up for the clerk.
 void tell(const desppk_context& ctx, const opdet_row* line, const std::string& key, const std::string& a = "",
           const std::string& b = "") {
     if (ctx.log) opdent_log_message(*ctx.log, ASCII_LOG_LINE, line, fmsg(key, a, b));
-    else fpopmsg(key, a, b);
+    else clerk_told(key, {a, b});
 }
 
 // A locked read that no clerk paces: tried about a minute, a second
@@ -185,8 +207,8 @@ void line_failed(const desppk_context& ctx, const opdet_row& line) {
         opdent_log_message(*ctx.log, ASCII_LOG_LINE, &line,
                            fmsg("line_alloc_fail", text_of(line.warehouse), text_of(line.product)));
     else
-        fpopmsg("line_upd_fail", std::string(field_text(line.line_key, 10)), std::to_string(opdet_line_number(line)),
-                text_of(line.warehouse), text_of(line.product));
+        clerk_told("line_upd_fail", {std::string(field_text(line.line_key, 10)), std::to_string(opdet_line_number(line)),
+                                     text_of(line.warehouse), text_of(line.product)});
 }
 
 // The line read again with lock (bounded); false after the report.
@@ -365,8 +387,12 @@ int desppk_unpick_line(const desppk_context& ctx, const opdet_row& listed) {
     return line_rewrite(ctx, line, x) ? -1 : 0;
 }
 
-int desppk_pick_order(const char* order_number, const desppk_context& ctx, const std::map<int, bool>* marks,
-                      const std::map<int, double>* quantities) {
+namespace {
+
+// desppk_pick_order within its transaction, which has ended when it
+// returns.
+int pick_order(const char* order_number, const desppk_context& ctx, const std::map<int, bool>* marks,
+               const std::map<int, double>* quantities) {
     char number[OPHEAD_KEY_SIZE];
     std::snprintf(number, sizeof number, "%-10.10s", order_number);
     const std::string shown(rtrim(number));
@@ -432,4 +458,13 @@ int desppk_pick_order(const char* order_number, const desppk_context& ctx, const
         return 0;
     }
     return -1;
+}
+
+}  // namespace
+
+int desppk_pick_order(const char* order_number, const desppk_context& ctx, const std::map<int, bool>* marks,
+                      const std::map<int, double>* quantities) {
+    const int picked = pick_order(order_number, ctx, marks, quantities);
+    told_after_pick();
+    return picked;
 }

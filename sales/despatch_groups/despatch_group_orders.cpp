@@ -101,8 +101,11 @@ int dg_make_despatch_orders(const char* group, int detail_handle, int despo_hand
             if (written < 0 && written != DUPLICATE) noted = false;  // a line listed twice stays once
         }
         // A line or order row missing would leave it out of the despatch:
-        // nothing of the group is made.
+        // nothing of the group is made. The rows are rolled back before
+        // the clerk is told, so that no other clerk's writes wait on his
+        // answer.
         if (!noted) {
+            transaction.abort();
             fpopmsg("dg_orders_not_written", rtrim(group));
             return 0;
         }

@@ -4,6 +4,9 @@
 #include "sales/despatch_groups/despatch_group_orders.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -183,8 +186,10 @@ TEST_F(DespatchGroupOrders, OrdersAlreadyAtSixAreTheirOwnDespatchOrders) {
 
 // The row of a group's order that cannot be written would leave that
 // order out of the despatch: nothing of the group is made, and the clerk
-// is told.
+// is told once the group's rows are rolled back (his pop-up holds no
+// other clerk's writes).
 TEST_F(DespatchGroupOrders, AnOrderRowThatCannotBeWrittenMakesNothing) {
+    const std::filesystem::path check = temp_company()->root() / "idle-group-orders";
     const struct {
         const char* order;
         char status;
@@ -194,6 +199,9 @@ TEST_F(DespatchGroupOrders, AnOrderRowThatCannotBeWrittenMakesNothing) {
         add_order(c.order, c.status);
         add_line(c.order, 1, 2, 2);
         put_row(DETAILS, order_detail("000005", c.order));
+        std::error_code ec;
+        std::filesystem::remove(check, ec);
+        setenv("VESTRA_IDLE_CHECK", check.c_str(), 1);
         const child_result r = in_child(
             [] {
                 const int despo = FileOpen(OPDESPO_FILE, 1);
@@ -206,8 +214,10 @@ TEST_F(DespatchGroupOrders, AnOrderRowThatCannotBeWrittenMakesNothing) {
                 FileFailChangesClear();
             },
             "ENTER\n");
+        unsetenv("VESTRA_IDLE_CHECK");
         EXPECT_EQ(r.status, 0) << r.transcript;
         EXPECT_NE(r.transcript.find("POPUP dg_orders_not_written (\"000005\")"), std::string::npos) << r.transcript;
+        EXPECT_EQ(slurp(check), "") << "the clerk was told with the group's writes open";
         EXPECT_TRUE(rows_of<opdespo_row>(GROUP_ORDERS).empty());
         EXPECT_EQ(status_of(c.order), c.status) << "not split";
         clear_table(DETAILS);

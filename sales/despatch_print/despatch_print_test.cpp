@@ -5,6 +5,9 @@
 #include "sales/despatch_print/despatch_print.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <tuple>
@@ -13,6 +16,10 @@
 #include <vector>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
 #include <filesystem>
 #include <sstream>
 
@@ -44,6 +51,7 @@
 #include "extensions/stock.h"
 #include "records/access/extension_engine.h"
 #include "common/screens/testing/common_test_support.h"
+#include "records/testing/backend_company.h"
 
 namespace {
 
@@ -323,10 +331,9 @@ TEST_F(DespatchPrint, EmptySelectionReportsAndClosesItsSpool) {
     EXPECT_EQ(read_order("E1").status[0], '6');
 }
 
-// Under legal papers the third order has no legal-paper row, so its
-// legal-paper rewrite fails: the call's transaction is aborted and none of
-// the three orders keeps its new status.
-TEST_F(DespatchPrint, FailedWriteOnTheThirdOrderLeavesEveryOrderUnchanged) {
+// Legal papers in use and three orders awaiting despatch, F1 to F3, of
+// which the third has no legal-paper row: its rewrite fails.
+void third_without_legal_paper() {
     set_key("LEGALPAPER", "INVOICE");
     for (const char* o : {"F1", "F2", "F3"}) add_order(o, "C1", '5');
     for (const char* o : {"F1", "F2"}) {
@@ -336,6 +343,13 @@ TEST_F(DespatchPrint, FailedWriteOnTheThirdOrderLeavesEveryOrderUnchanged) {
         ASSERT_GE(AWrite(h, &l, sizeof l, 1), 0);
         dbi_close(h, 0);
     }
+}
+
+// Under legal papers the third order has no legal-paper row, so its
+// legal-paper rewrite fails: the call's transaction is aborted and none of
+// the three orders keeps its new status.
+TEST_F(DespatchPrint, FailedWriteOnTheThirdOrderLeavesEveryOrderUnchanged) {
+    third_without_legal_paper();
     const child_result run =
         in_child([] { EXPECT_EQ(print_call(OPDPRINT_LIST, OPDPRINT_DESPATCH_NOTE, "", ""), 0); }, "ENTER\n");
     set_key("LEGALPAPER", nullptr);
@@ -343,6 +357,70 @@ TEST_F(DespatchPrint, FailedWriteOnTheThirdOrderLeavesEveryOrderUnchanged) {
     EXPECT_NE(run.transcript.find("opheadl.m of order F3 could not be written"), std::string::npos) << run.transcript;
     for (const char* o : {"F1", "F2", "F3"}) EXPECT_EQ(read_order(o).status[0], '5') << o;
 }
+
+// While the clerk reads that the third order's write failed, the call's
+// writes are already rolled back: a second clerk writes an order of the
+// company at once, and none of the three orders keeps its new status.
+class DespatchPrintClerks : public BackendCompanyTest {
+protected:
+    void SetUp() override {
+        BackendCompanyTest::SetUp();
+        if (IsSkipped()) return;
+        for (const char* t : {"op/ophead.m", "op/opdet.m", "op/oppick.m", "op/opheadl.m", "st/stshist.m"})
+            clear_table(t);
+        set_key("LASTSHNO01", "0000000041");
+        set_key("LASTSHFM01", "0000000099");
+        set_key("SLMULTCOMP", "NO");
+        set_key("OPDNBATINF", nullptr);
+    }
+    void TearDown() override {
+        set_key("LEGALPAPER", nullptr);
+        BackendCompanyTest::TearDown();
+    }
+};
+
+TEST_P(DespatchPrintClerks, ASecondClerkWritesWhileTheFirstReadsOfAFailedWrite) {
+    third_without_legal_paper();
+    const std::filesystem::path root = temp_company()->root();
+    const std::filesystem::path go = root / "go", check = root / ("idle-print-" + GetParam());
+    std::error_code ec;
+    std::filesystem::remove(go, ec);
+    std::filesystem::remove(check, ec);
+    setenv("VESTRA_IDLE_CHECK", check.c_str(), 1);
+    const std::string co = company();
+    child_result first;
+    std::thread clerk([&] {
+        first = in_child([] { EXPECT_EQ(print_call(OPDPRINT_LIST, OPDPRINT_DESPATCH_NOTE, "", ""), 0); },
+                         "WAIT go\nENTER\n", co.c_str());
+    });
+    // The first clerk reaches the failure's pop-up and waits there.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    const pid_t second = fork();
+    if (second == 0) {
+        db_company_open(co.c_str());
+        add_order("G1", "C1", '5');
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = -1;
+    for (int i = 0; i < 1000 && waitpid(second, &status, WNOHANG) == 0; ++i) usleep(10 * 1000);
+    if (!WIFEXITED(status)) {
+        kill(second, SIGKILL);
+        waitpid(second, &status, 0);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the second clerk waited for the first";
+    std::ofstream(go) << "go";
+    clerk.join();
+    unsetenv("VESTRA_IDLE_CHECK");
+    std::filesystem::remove(go, ec);
+    EXPECT_EQ(first.status, 0) << first.transcript;
+    EXPECT_NE(first.transcript.find("opheadl.m of order F3 could not be written"), std::string::npos)
+        << first.transcript;
+    for (const char* o : {"F1", "F2", "F3"}) EXPECT_EQ(read_order(o).status[0], '5') << o;
+    EXPECT_EQ(read_order("G1").status[0], '5');
+    EXPECT_EQ(slurp(check), "") << "a clerk's wait held the company's writes";
+}
+
+BACKEND_TESTS(DespatchPrintClerks);
 
 // A ship note whose number cannot be given still prints and keeps its
 // indicator, so that a later run numbers it.

@@ -320,8 +320,10 @@ int opdprint_cg_write_back(ll_list* list) {
         for (char mode = 'F'; ll_read0(list, mode, record); mode = 'N') {
             const int status = cg_ops->write_entry(record);
             if (status != 0) {
-                fpopmsg("cg_write_failed", status);
+                // Rolled back before the clerk is told: no other clerk's
+                // writes wait on his answer.
                 transaction.abort();
+                fpopmsg("cg_write_failed", status);
                 result = 0;
                 break;
             }

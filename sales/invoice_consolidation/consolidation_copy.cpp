@@ -39,10 +39,6 @@ namespace {
 
 bool fail_allocation = false;
 
-[[noreturn]] void copy_fatal(const std::string& text) {
-    invp_context().message = text;
-    invp_fatal_error();
-}
 
 int open_order_table(const char* name) {
     char path[512];
@@ -62,7 +58,7 @@ void line_links_move(int links, const char* old_key, const char* invoice, int ne
     std::snprintf(key, sizeof key, "%.14s", old_key);
     opdeth_row row{};
     if (ARead(links, DBI_EQUAL, key, 1, 1, &row, sizeof row) < 0) return;
-    if (AErase(links) < 0) copy_fatal(fmsg("con_write_failed", key, errcode));
+    if (AErase(links) < 0) invcons_fatal(fmsg("con_write_failed", key, errcode));
     const int linked = std::atoi(std::string(field_text(row.line_key + 10, 4)).c_str());
     char tail[5] = {};
     std::memcpy(tail, row.line_key + 14, 4);
@@ -74,7 +70,7 @@ void line_links_move(int links, const char* old_key, const char* invoice, int ne
     std::snprintf(second, sizeof second, "%-10.10s%4d%-4.4s", invoice, linked + offset, tail);
     field_set(moved.line_key, second);
     std::memcpy(moved.gap_34, row.gap_34, sizeof moved.gap_34);
-    if (AWrite(links, &moved, sizeof moved, 0) < 0) copy_fatal(fmsg("con_write_failed", new_key, errcode));
+    if (AWrite(links, &moved, sizeof moved, 0) < 0) invcons_fatal(fmsg("con_write_failed", new_key, errcode));
 }
 
 // The discount-scheme rows of the old line copied under the new line,
@@ -97,7 +93,7 @@ void line_schemes_copy(int schemes, const char* old_key, const char* new_key) {
         char text[16];
         std::snprintf(text, sizeof text, "%05d", ++sequence % 100000);
         field_set(copy.sequence, text);
-        if (AWrite(schemes, &copy, sizeof copy, 0) < 0) copy_fatal(fmsg("con_write_failed", new_key, errcode));
+        if (AWrite(schemes, &copy, sizeof copy, 0) < 0) invcons_fatal(fmsg("con_write_failed", new_key, errcode));
     }
 }
 
@@ -134,7 +130,7 @@ void memos_copy(int run_memos, int write_memos, const char* old_key, const char*
         char number[16];
         std::snprintf(number, sizeof number, "%06d", next_layer_memo(write_memos, copy.layer_key) % 1000000);
         field_set(copy.memo_number, number);
-        if (AWrite(write_memos, &copy, sizeof copy, 0) < 0) copy_fatal(fmsg("con_write_failed", new_key, errcode));
+        if (AWrite(write_memos, &copy, sizeof copy, 0) < 0) invcons_fatal(fmsg("con_write_failed", new_key, errcode));
     }
 }
 
@@ -166,7 +162,7 @@ void invcons_ec_copy(const char* /*order*/, const char* invoice, const opheade_r
     std::snprintf(key, sizeof key, "%-10.10s%4d", invoice, 0);
     field_set(copy.doc_key, key);
     if (!table.ok() || AWrite(table.get(), &copy, sizeof copy, 0) < 0)
-        copy_fatal(fmsg("con_write_failed", key, errcode));
+        invcons_fatal(fmsg("con_write_failed", key, errcode));
 }
 
 void invcons_charges_move(const char* old_key, const char* new_key) {
@@ -176,8 +172,7 @@ void invcons_charges_move(const char* old_key, const char* new_key) {
     if (old_rows == nullptr || new_rows == nullptr) {
         CGRepListFree(old_rows);
         CGRepListFree(new_rows);
-        poplist({fmsg("malloc_error")});
-        copy_fatal(fmsg("malloc_error"));
+        invcons_fatal(fmsg("malloc_error"), true);
     }
     char old_entity[16], new_entity[16];
     std::snprintf(old_entity, sizeof old_entity, "%-14.14s", old_key);
@@ -200,7 +195,7 @@ void invcons_charges_move(const char* old_key, const char* new_key) {
     const int result = found.empty() ? 0 : CGRepReplaceMaster(old_rows, new_rows, 1, 1);
     CGRepListFree(old_rows);
     CGRepListFree(new_rows);
-    if (result < 0) copy_fatal(fmsg("con_write_failed", new_entity, errcode));
+    if (result < 0) invcons_fatal(fmsg("con_write_failed", new_entity, errcode));
 }
 
 void invcons_lines_copy(invcons_tables& t, const ophead_row& order, consolidation_group& group) {
@@ -238,7 +233,7 @@ void invcons_lines_copy(invcons_tables& t, const ophead_row& order, consolidatio
         std::memcpy(old_key, line.line_key, OPDET_KEY_SIZE - 1);
         ++group.lines;
         char new_key[OPDET_KEY_SIZE] = {};
-        if (order_line_key(new_key, group.invoice, group.lines) < 0) copy_fatal(fmsg("con_too_many_lines", group.invoice));
+        if (order_line_key(new_key, group.invoice, group.lines) < 0) invcons_fatal(fmsg("con_too_many_lines", group.invoice));
         opdet_row copy = line;
         field_set(copy.line_key, new_key);
         field_set(copy.source_order, order_no);
@@ -259,7 +254,7 @@ void invcons_lines_copy(invcons_tables& t, const ophead_row& order, consolidatio
             std::snprintf(link, sizeof link, "%c%4d", line.bundle_link[0], bundle_line % 10000);
             field_set(copy.bundle_link, link);
         }
-        if (!opdet_write(t.write_lines, copy, copy_x)) copy_fatal(fmsg("con_write_failed", new_key, errcode));
+        if (!opdet_write(t.write_lines, copy, copy_x)) invcons_fatal(fmsg("con_write_failed", new_key, errcode));
         // The line's EC trade statistics copied under the new line, or built
         // for it when it had none. Without the EC trade service the run log
         // says so once a call: a pop-up would stop the run in the middle of
@@ -277,8 +272,15 @@ void invcons_lines_copy(invcons_tables& t, const ophead_row& order, consolidatio
             if (lp_record_read(LP_READ_EQUAL, 1, old_key, 0, &legal, LP_ORDER_LINE)) {
                 field_set(legal.line_key, new_key);
                 if (!lp_record_write(LP_WRITE_ADD, 1, &legal, LP_ORDER_LINE))
-                    copy_fatal(fmsg("con_write_failed", new_key, errcode));
+                    invcons_fatal(fmsg("con_write_failed", new_key, errcode));
             }
         }
     }
+}
+
+void invcons_fatal(const std::string& text, bool listed) {
+    while (dbi_intrans()) dbi_abortx();
+    if (listed) poplist({text});
+    invp_context().message = text;
+    invp_fatal_error();
 }

@@ -5,6 +5,7 @@
 // rows). Every write is checked; a failed one is a fatal end of the run,
 // which aborts the run's transaction.
 #pragma once
+#include <string>
 #include "sales/invoice_consolidation/invoice_consolidation.h"
 
 // Reads the order's opheade.m row into ec (zeros when it has none).
@@ -22,6 +23,12 @@ void invcons_lines_copy(invcons_tables& t, const ophead_row& order, consolidatio
 // order number or a line key) to new_key, behind the sequences new_key
 // has already (charge schemes installed; nothing otherwise).
 void invcons_charges_move(const char* old_key, const char* new_key);
+
+// The one fatal end of the consolidation: what the run wrote is rolled
+// back first, so that no order is left '8' without its invoice and no
+// other clerk waits on this one's answer; then text is told (first as a
+// list pop-up too when listed) and the run's fatal end follows.
+[[noreturn]] void invcons_fatal(const std::string& text, bool listed = false);
 
 // Makes the next group allocation fail, as when no memory is left (for the
 // tests of that fatal end); invcons_fail_allocation_now answers and clears

@@ -25,6 +25,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/db/dbi_idle.h"
 #include "platform/print/print.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/screen.h"
@@ -68,12 +69,6 @@ void blank_field(char (&f)[N]) {
 
 char* bytes(ophead_row& row) { return reinterpret_cast<char*>(&row); }
 
-// The one fatal end of the run: the open transaction is aborted first, so
-// that no order is left '8' without its invoice.
-[[noreturn]] void consolidation_fatal(const std::string& text) {
-    invp_context().message = text;
-    invp_fatal_error();
-}
 
 // The EC fields a group compares: our and the client's VAT states and the
 // client's registration (row bytes 25 to 62), and the client's SSD state.
@@ -254,16 +249,16 @@ void invoice_payment_details(invcons_tables& t, const ophead_row& order, const o
                                                                    CUSTOMER_LETTER_CODE_WIDTH)));
     if (code.empty()) return;
     if (!ophead_read(t.write_header, invoice.order_number, 1, invoice, invoice_x))
-        consolidation_fatal(fmsg("con_invoice_missing", rtrim(field_text(invoice.order_number)), errcode));
+        invcons_fatal(fmsg("con_invoice_missing", rtrim(field_text(invoice.order_number)), errcode));
     audit_sop_keep(AUDIT_SLOT, AUDIT_HEADER, bytes(invoice));
     op_paydet_to_invoice(&invoice, &customer, &invoice_x, &customer_x, 1);
     if (letters) std::memcpy(invoice_x.payment_category, order_x.payment_category, sizeof invoice_x.payment_category);
     if (using_project("DA0370", 0) != 0)
         std::memcpy(invoice_x.vat_register, order_x.vat_register, sizeof invoice_x.vat_register);
     op_paydet_copy(order.order_number, invoice.order_number);
-    if (errcode < 0) consolidation_fatal(fmsg("con_write_failed", rtrim(field_text(invoice.order_number)), errcode));
+    if (errcode < 0) invcons_fatal(fmsg("con_write_failed", rtrim(field_text(invoice.order_number)), errcode));
     if (!ophead_rewrite(t.write_header, invoice, invoice_x))
-        consolidation_fatal(fmsg("con_write_failed", rtrim(field_text(invoice.order_number)), errcode));
+        invcons_fatal(fmsg("con_write_failed", rtrim(field_text(invoice.order_number)), errcode));
     audit_sop_amend(AUDIT_SLOT, AUDIT_HEADER, bytes(invoice));
     dbi_unlock(t.write_header, 0);
 }
@@ -318,14 +313,14 @@ int invoice_create(invcons_tables& t, const ophead_row& order, const ophead_x& o
                 opheadl_row copy = legal;
                 field_set(copy.order_no, rtrim(field_text(invoice.order_number)));
                 if (!lp_record_write(LP_WRITE_ADD, LP_SLOT, &copy, LP_ORDER_HEAD))
-                    consolidation_fatal(fmsg("con_write_failed", rtrim(field_text(invoice.order_number)), errcode));
+                    invcons_fatal(fmsg("con_write_failed", rtrim(field_text(invoice.order_number)), errcode));
             }
             invcons_ec_copy(order.order_number, invoice.order_number, ec);
             invoice_payment_details(t, order, order_x, credit, invoice, invoice_x);
             return 0;
         }
         if (errcode != DUPLICATE)
-            consolidation_fatal(fmsg("con_write_failed", rtrim(field_text(invoice.order_number)), errcode));
+            invcons_fatal(fmsg("con_write_failed", rtrim(field_text(invoice.order_number)), errcode));
     }
     fpopmsg("numbers_exhausted", credit ? "OPLASTCRN" : "OPLASTINO");
     printlog(fmsg("numbers_exhausted", credit ? "OPLASTCRN" : "OPLASTINO"));
@@ -407,8 +402,7 @@ consolidation_group* invcons_order_merge(invcons_tables& t, const ophead_row& or
         g = new (std::nothrow) consolidation_group;
         if (g == nullptr || invcons_fail_allocation_now()) {
             delete g;
-            poplist({fmsg("malloc_error")});
-            consolidation_fatal(fmsg("malloc_error"));
+            invcons_fatal(fmsg("malloc_error"), true);
         }
         group_new(*g, invoice, order, order_x, ec, legal, credit);
         if (tail != nullptr)
@@ -420,11 +414,11 @@ consolidation_group* invcons_order_merge(invcons_tables& t, const ophead_row& or
         ophead_row invoice{};
         ophead_x invoice_x{};
         if (!ophead_read(t.write_header, g->invoice, 0, invoice, invoice_x))
-            consolidation_fatal(fmsg("con_invoice_missing", g->invoice, errcode));
+            invcons_fatal(fmsg("con_invoice_missing", g->invoice, errcode));
         audit_sop_keep(AUDIT_SLOT, AUDIT_HEADER, bytes(invoice));
         if (invoice_absorb(invoice, invoice_x, order)) {
             if (!ophead_rewrite(t.write_header, invoice, invoice_x))
-                consolidation_fatal(fmsg("con_write_failed", g->invoice, errcode));
+                invcons_fatal(fmsg("con_write_failed", g->invoice, errcode));
             audit_sop_amend(AUDIT_SLOT, AUDIT_HEADER, bytes(invoice));
         }
     }
@@ -462,13 +456,25 @@ int open_order_table(const char* name) {
 }
 
 // Reads the order again with lock through the locking handle. A clerk is
-// shown "con_msg_locked" before each new try; a run without one waits a
-// second between tries and, after about a minute, writes "con_msg_locked"
-// with the order to the run log and leaves the order. The status.
+// shown "con_msg_locked" before each new try while nothing of the run is
+// written yet; once the run has written, a pop-up would keep every other
+// clerk from writing until this one answered, and the run waits as one
+// without a clerk does (the form says for which order): a second between
+// tries and, after about a minute, "con_msg_locked" with the order in the
+// run log and the order left to the next run. The status.
 int read_order_locked(invcons_tables& t, const std::string& order, ophead_row& row, ophead_x& x) {
     row_lock_policy policy;
-    policy.popup = "con_msg_locked";
-    policy.popup_text = order.c_str();
+    if (!dbi_idle_holds_writes()) {
+        policy.popup = "con_msg_locked";
+        policy.popup_text = order.c_str();
+    } else {
+        policy.clerk = [] { return false; };
+        if (user_present())
+            policy.waiting = [&order] {
+                putfield("consolidate", "run_in_progress", fmsg("con_msg_locked", order));
+                flushscr();
+            };
+    }
     policy.give_up = [&order] {
         printlog(fmsg("con_msg_locked", order));
         printlog(fmsg("con_order_left", order));
@@ -565,10 +571,10 @@ int invcons_run(int ophead_handle, int opdet_handle, int /*sysdir_handle*/, int 
         field_set(row.status, "8");
         field_set(row.consolidated_invoice, g->invoice);
         field_set(row.invoice_date, rtrim(invoice_date ? invoice_date : ""));
-        if (!ophead_rewrite(t.lock_header, row, x)) consolidation_fatal(fmsg("con_write_failed", order, errcode));
+        if (!ophead_rewrite(t.lock_header, row, x)) invcons_fatal(fmsg("con_write_failed", order, errcode));
         audit_sop_amend(AUDIT_SLOT, AUDIT_HEADER, bytes(row));
         if (legal.order_no[0] != '\0' && !lp_record_write(LP_WRITE_REWRITE, LP_SLOT, &legal, LP_ORDER_HEAD))
-            consolidation_fatal(fmsg("con_write_failed", order, errcode));
+            invcons_fatal(fmsg("con_write_failed", order, errcode));
         invcons_charges_move(order.c_str(), g->invoice);
         dbi_unlock(t.lock_header, 0);
         lp_record_unlock(LP_SLOT, LP_ORDER_HEAD);

@@ -666,54 +666,88 @@ TEST_P(InvoiceConsolidation, LockedOrderStaysOut) {
     EXPECT_EQ(lines_of("000501").size(), 2u) << "only O1 and O3";
 }
 
-// With a clerk, an order held by another process shows "con_msg_locked"
-// before each new try; once the holder has let go the clerk's answer
-// brings the order into its group.
-TEST_P(InvoiceConsolidation, ClerkPacesTheWaitForALockedOrder) {
-    consol_order("O1", "1 High Street", "02/01/24", " ");
-    consol_order("O2", "1 High Street", "02/01/24", " ");
-    const fs::path go = env->root() / "go", release = env->root() / "release";
-    std::error_code ec;
-    fs::remove(go, ec);
-    fs::remove(release, ec);
-    // The holder keeps the order until it is told to let go by a file (a
-    // pipe would be inherited by the run's process and never close).
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    dbi_shutdown();
-    const std::string held_in = company();
-    const pid_t holder = fork();
-    if (holder == 0) {
+// With a clerk, an order held by another process is waited for until its
+// holder lets go, and then comes into its group. While nothing of the run
+// is written yet (the first order) "con_msg_locked" paces each new try;
+// once the run has written (an order already merged), a pop-up would keep
+// every other clerk of the company from writing until this one answered:
+// the run waits a second between tries instead, its form saying for which
+// order, and no wait for the clerk holds the company's writes.
+TEST_P(InvoiceConsolidation, AHeldOrderIsWaitedForWithoutHoldingTheWrites) {
+    const struct {
+        const char* held;
+        const char* script;
+        bool popup;
+    } cases[] = {{"O1", "F9\nWAIT go\nENTER\n", true}, {"O2", "F9\n", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.held);
+        fresh();
+        consol_order("O1", "1 High Street", "02/01/24", " ");
+        consol_order("O2", "1 High Street", "02/01/24", " ");
+        const fs::path go = env->root() / "go", release = env->root() / "release";
+        const fs::path check = env->root() / ("idle-" + std::string(c.held));
+        std::error_code ec;
+        fs::remove(go, ec);
+        fs::remove(release, ec);
+        fs::remove(check, ec);
+        // The holder keeps the order until it is told to let go by a file (a
+        // pipe would be inherited by the run's process and never close).
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        dbi_shutdown();
+        const std::string held_in = company();
+        const std::string held = c.held;
+        const pid_t holder = fork();
+        if (holder == 0) {
+            close(ready[0]);
+            db_company_open(held_in.c_str());
+            char k[16];
+            std::snprintf(k, sizeof k, "%-10.10s", held.c_str());
+            const int h = dbi_open("op/ophead.m", 1, 0, 1);
+            const char answer = h >= 0 && dbi_read(h, DBI_EQUAL, k, 1, 1, nullptr, 0) >= 0 ? 'y' : 'n';
+            if (write(ready[1], &answer, 1) != 1) _exit(2);
+            for (int i = 0; i < 600 && !fs::exists(release); ++i) usleep(50 * 1000);
+            _exit(0);
+        }
+        close(ready[1]);
+        char answer = 0;
+        ASSERT_EQ(read(ready[0], &answer, 1), 1);
         close(ready[0]);
-        db_company_open(held_in.c_str());
-        char k[16] = "O2        ";
-        const int h = dbi_open("op/ophead.m", 1, 0, 1);
-        const char c = h >= 0 && dbi_read(h, DBI_EQUAL, k, 1, 1, nullptr, 0) >= 0 ? 'y' : 'n';
-        if (write(ready[1], &c, 1) != 1) _exit(2);
-        for (int i = 0; i < 600 && !fs::exists(release); ++i) usleep(50 * 1000);
-        _exit(0);
+        db_company_open(company());
+        ASSERT_EQ(answer, 'y') << "the holder could not lock the order";
+        setenv("VESTRA_IDLE_CHECK", check.c_str(), 1);
+        // Tries a second apart, as at a clerk's terminal: the order is let
+        // go well within the minute the run waits for it.
+        const char* sleep = std::getenv("SLEEP");
+        const std::string kept_sleep = sleep ? sleep : "";
+        unsetenv("SLEEP");
+        child_result r;
+        std::thread run([&] { r = consolidate(company(), c.script); });
+        // The run reaches the held order while it is held.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        std::ofstream(release) << "release";
+        waitpid(holder, nullptr, 0);
+        std::ofstream(go) << "go";
+        run.join();
+        unsetenv("VESTRA_IDLE_CHECK");
+        if (sleep) setenv("SLEEP", kept_sleep.c_str(), 1);
+        fs::remove(go, ec);
+        fs::remove(release, ec);
+        ASSERT_EQ(r.status, 0) << r.transcript;
+        const std::string popup = "POPUP con_msg_locked (\"" + held + "\")";
+        EXPECT_EQ(r.transcript.find(popup) != std::string::npos, c.popup) << r.transcript;
+        if (!c.popup) {
+            EXPECT_NE(r.transcript.find("run_in_progress = \"Order " + held + " is in use by another user"),
+                      std::string::npos)
+                << r.transcript;
+        }
+        EXPECT_EQ(read_order("O1").status[0], '8');
+        EXPECT_EQ(read_order("O2").status[0], '8') << r.transcript << slurp(runlog_path());
+        EXPECT_EQ(lines_of("000501").size(), 2u);
+        EXPECT_EQ(slurp(check), "") << "a wait for the clerk held the company's writes";
     }
-    close(ready[1]);
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    close(ready[0]);
-    db_company_open(company());
-    ASSERT_EQ(c, 'y') << "the holder could not lock the order";
-    child_result r;
-    std::thread run([&] { r = consolidate(company(), "F9\nWAIT go\nENTER\n"); });
-    // The run reaches the held order while it is held.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    std::ofstream(release) << "release";
-    waitpid(holder, nullptr, 0);
-    std::ofstream(go) << "go";
-    run.join();
-    fs::remove(go, ec);
-    fs::remove(release, ec);
-    ASSERT_EQ(r.status, 0) << r.transcript;
-    EXPECT_NE(r.transcript.find("POPUP con_msg_locked (\"O2\")"), std::string::npos) << r.transcript;
-    EXPECT_EQ(read_order("O2").status[0], '8');
-    EXPECT_EQ(lines_of("000501").size(), 2u);
 }
+
 
 // A series with no free number left: "numbers_exhausted", nothing written,
 // the orders left to be invoiced one by one.
@@ -786,6 +820,11 @@ TEST_P(InvoiceConsolidation, TakenNumberIsDrawnAgain) {
 // invoice.
 TEST_P(InvoiceConsolidation, FailedAllocationAbortsTheRun) {
     consol_order("O1", "1 High Street", "02/01/24", " ");
+    // The run's writes are rolled back before the clerk is told why it ends.
+    const fs::path check = env->root() / "idle-allocation";
+    std::error_code ec;
+    fs::remove(check, ec);
+    setenv("VESTRA_IDLE_CHECK", check.c_str(), 1);
     const child_result r = in_child([] {
         invcons_fail_next_allocation();
         invoice_selection s{};
@@ -798,8 +837,10 @@ TEST_P(InvoiceConsolidation, FailedAllocationAbortsTheRun) {
         invcons_run(headers.get(), lines.get(), -1, -1, "31/12/24", s, ' ', "15/01/24", -1);
         ADD_FAILURE() << "the run went on";
     }, "F9\nENTER\nENTER\n", company());
+    unsetenv("VESTRA_IDLE_CHECK");
     EXPECT_NE(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("No memory is left for the consolidation"), std::string::npos) << r.transcript;
+    EXPECT_EQ(slurp(check), "") << "the clerk was told with the run's writes open";
     EXPECT_EQ(read_order("O1").status[0], '7');
     EXPECT_EQ(invoices().size(), 0u);
 }

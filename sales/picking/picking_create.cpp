@@ -32,6 +32,7 @@
 #include "records/lists/linked_list.h"
 #include "sales/picking/picking_create.h"
 #include "sales/picking/picking_internal.h"
+#include "sales/picking/picking_notices.h"
 #include "sales/picking/picking_print.h"
 #include "tables/common_browses.h"
 #include "tables/stock.h"
@@ -50,14 +51,14 @@ bool blank(std::string_view s) { return trim(s).empty(); }
 // The key text (line key without its NUL) of a line: "%-10.10s%4d".
 std::string line_key_text(const opdet_row& line) { return std::string(line.line_key, 14); }
 
-// Reports a failed write of the build: a pop-up at the screen, and a line
-// in the run log of a range run, where the order is then left out. The
-// status stays in errcode.
+// Reports a failed write of the build: a pop-up once the order's writes
+// are rolled back, and a line in the run log of a range run, where the
+// order is then left out. The status stays in errcode.
 void write_failed(oppick_run& r, const char* table, int status) {
     const errcode_kept kept;
     const std::string text = fmsg("pick_order_not_written", table, r.order, status);
     if (r.mode == 'r') oppick_log_line(r, text.c_str());
-    fpopmsg("pick_order_not_written", table, r.order, status);
+    oppick_tell("pick_order_not_written", table, r.order, status);
 }
 
 // A factor of 0 or 1 leaves the quantity as it is (factor then 1);
@@ -282,7 +283,7 @@ int rows_with_batches(oppick_run& r, const ophead_row& header, const opdet_row& 
         sum = 0;
         const int status_read = for_each_allocation(r, order_ref, [&](const stalloc_row& a) {
             if (std::strncmp(a.queue_key, stock_key_text, STOCK_KEY_LENGTH) != 0) {
-                fpopmsg("bad_batch", std::string(a.queue_key, 28), stock_key_text);
+                oppick_tell("bad_batch", std::string(a.queue_key, 28), stock_key_text);
                 if (oppick_drop_alloc(a, r.h.queue, r.h.alloc) != 0) return false;
                 restart = true;
                 return false;
@@ -318,7 +319,7 @@ int rows_with_batches(oppick_run& r, const ophead_row& header, const opdet_row& 
             sum += got;
             dbi_unlock(r.h.stock, 0);
         }
-        if (pellround(sum, decimals) < pellround(required, decimals)) fpopmsg("cant_allocate", stock_key_text);
+        if (pellround(sum, decimals) < pellround(required, decimals)) oppick_tell("cant_allocate", stock_key_text);
     }
 
     // One row per allocation.
@@ -692,7 +693,7 @@ int oppick_build_order(oppick_run& r) {
         }
         opdet_read(r.h.line, r.order, last, 0, line, line_x);
     }
-    if (full) fpopmsg("out_of_seq_no");
+    if (full) oppick_tell("out_of_seq_no");
     if (counted > 0 && counted == services && r.include_services != 'y') {
         if (!erase_order_rows(r)) return done(-1);
         counted = 0;
@@ -723,9 +724,10 @@ int build_range_order(oppick_run& r) {
     ophead_read(r.h.header, r.order, 1, r.header, r.header_x);
     if (errcode == LOCKED) {
         oppick_log_line(r, fmsg("header_locked", r.order).c_str());
-        fpopmsg("header_locked", r.order);
+        oppick_tell("header_locked", r.order);
         ophead_read(r.h.header, r.order, 0, r.header, r.header_x);
         dbi_commitx();  // nothing of the order written yet: no failure to tell
+        oppick_notices_end(true);
         return 0;
     }
     if (errcode < 0) {
@@ -744,6 +746,7 @@ int build_range_order(oppick_run& r) {
     }
     if (oppick_build_order(r) < 0) {
         dbi_abortx();
+        oppick_notices_end(false);
         r.seq = seq_before;
         r.row_count = rows_before;
         r.order_count = orders_before;
@@ -752,12 +755,14 @@ int build_range_order(oppick_run& r) {
     oppick_unlock_header(r);
     if (dbi_commitx() < 0) {
         // Nothing of the order was kept: it is not counted on the list.
+        oppick_notices_end(false);
         write_failed(r, "oppick.m", errcode);
         r.seq = seq_before;
         r.row_count = rows_before;
         r.order_count = orders_before;
         return -1;
     }
+    oppick_notices_end(true);
     return 0;
 }
 
@@ -783,7 +788,7 @@ int oppick_do_create(oppick_run& r) {
         if (oppick_list_in_use(r) != was_in_use) {
             r.list_in_use = was_in_use;
             oppick_unlock_header(r);
-            fpopmsg("record_locked", r.order);
+            oppick_tell("record_locked", r.order);
             break;
         }
         if (oppick_build_order(r) < 0) result = -1;
@@ -796,7 +801,10 @@ int oppick_do_create(oppick_run& r) {
         // only after the list's jobs are closed (a failed order then fails
         // the create).
         const bool with_list = r.print_list != 'n';
-        if (!with_list) dbi_commitx();
+        if (!with_list) {
+            dbi_commitx();
+            oppick_notices_end(true);
+        }
         for (bool found = oppick_range_first(r); found; found = oppick_range_next(r))
             if (build_range_order(r) < 0 && with_list) {
                 result = -1;
@@ -815,7 +823,7 @@ int oppick_do_create(oppick_run& r) {
         // The notes commit the list first: not when the list did not print.
         if (result == 0 && r.print_despatch == 'y' && oppick_print_des_note(r) < 0) result = -1;
     } else if (r.print_list != 'n' || r.print_despatch == 'y') {
-        fpopmsg("nothing_to_print");
+        oppick_tell("nothing_to_print");
     }
     oppick_log_end(r, r.mode);
     return result;

@@ -34,6 +34,7 @@
 #include "records/catalogue/catalogue.h"
 #include "sales/picking/picking_create.h"
 #include "sales/picking/picking_internal.h"
+#include "sales/picking/picking_notices.h"
 #include "tables/common_browses.h"
 #include "tables/extensions_sales.h"
 #include "tables/order_picking.h"
@@ -155,6 +156,15 @@ std::vector<std::string> audit_rows(const char* order) {
 
 // A run of the list 000001 over the company's tables, as the program sets
 // it up: stock settings loaded, the tables open, run number 77.
+// Ends the create's transaction as the program does (committed when keep),
+// then tells the clerk what the create kept for its end. The status of the
+// commit or abort.
+int end_create(bool keep) {
+    const int status = keep ? dbi_commitx() : dbi_abortx();
+    oppick_notices_end(keep && status >= 0);
+    return status;
+}
+
 struct test_run {
     oppick_run r;
     explicit test_run(char show_batches = 'n') {
@@ -182,10 +192,7 @@ struct test_run {
         std::snprintf(r.order, sizeof r.order, "%s", order);
         EXPECT_TRUE(ophead_read(r.h.header, order, 1, r.header, r.header_x)) << order;
         const int result = oppick_build_order(r);
-        if (result < 0)
-            dbi_abortx();
-        else
-            dbi_commitx();
+        end_create(result >= 0);
         return result;
     }
 };
@@ -591,7 +598,7 @@ TEST_F(PickingCreate, RangeCreateOneTransactionPerOrder) {
             t.r.print_despatch = 'n';
             dbi_beginx();
             EXPECT_EQ(oppick_do_create(t.r), 0);
-            dbi_commitx();
+            end_create(true);
             EXPECT_EQ(t.r.row_count, 2);
             EXPECT_EQ(t.r.seq, 2);
         },
@@ -630,7 +637,7 @@ TEST_F(PickingCreate, RangeCreateWithItsListKeepsNothingWhenAnOrderFails) {
             t.r.print_list = 'd';
             dbi_beginx();
             EXPECT_EQ(oppick_do_create(t.r), -1);
-            dbi_abortx();
+            end_create(false);
         },
         "ENTER\n");
     ASSERT_EQ(child.status, 0) << child.transcript;
@@ -658,7 +665,7 @@ TEST_F(PickingCreate, RangeCreatePassesOverAHeldOrder) {
                 t.r.print_list = 'n';
                 dbi_beginx();
                 EXPECT_EQ(oppick_do_create(t.r), 0);
-                dbi_commitx();
+                end_create(true);
                 EXPECT_EQ(t.r.row_count, 2);
             },
             "ENTER\n");
@@ -696,7 +703,7 @@ TEST_F(PickingCreate, TwoProcessesAtOnce) {
         if (oppick_gen_list_key(t.r) != 0) return 1;
         dbi_beginx();
         const int built = t.build(p == 0 ? "P1" : "P2");
-        if (dbi_commitx() < 0) return 2;
+        if (end_create(true) < 0) return 2;
         return built == 1 ? 0 : 3;
     });
     std::set<std::string> lists;
@@ -761,7 +768,7 @@ pid_t start_zone_create(char mode, const std::string& script, const std::string&
         dbi_beginx();
         const int built = oppick_do_create(t.r);
         oppick_unlock_header(t.r);
-        const int committed = built < 0 ? dbi_abortx() : dbi_commitx();
+        const int committed = end_create(built >= 0);
         run_finish_handlers();
         std::fflush(nullptr);
         _exit(built == 0 && committed == 0 ? 0 : 1);
@@ -769,13 +776,15 @@ pid_t start_zone_create(char mode, const std::string& script, const std::string&
     return pid;
 }
 
-// A create killed while its list is in a job not yet closed leaves the
-// order off any list; the next create puts it on a list printed whole in
-// a closed job. Before, the order carried the list number from before the
-// print, and the list was never printed again.
+// The zone's paper that cannot be set is told once the list is stored and
+// its job closed, not while the create's writes hold the company: a clerk
+// killed while he reads it leaves the list whole (the order on it, its row
+// stored, the list printed in a closed job), and no other clerk waited on
+// him meanwhile. Before, the pop-up came before the job was closed, with
+// the create's transaction open.
 class PickingCreateKilled : public PickingCreate, public ::testing::WithParamInterface<char> {};
 
-TEST_P(PickingCreateKilled, BeforeItsListIsClosedLeavesTheOrderFree) {
+TEST_P(PickingCreateKilled, AtTheZonesPaperLeavesTheListWhole) {
     const char mode = GetParam();
     add_order("Z1", '5');
     add_line("Z1", 1, 'P', "WIDGET", 4, 4, 0, "BIN-Z");
@@ -786,8 +795,15 @@ TEST_P(PickingCreateKilled, BeforeItsListIsClosedLeavesTheOrderFree) {
     put_row("st/stkbinx1.m", bin);
     std::error_code ec;
     std::filesystem::remove_all(env->root() / "t1" / "spool", ec);
+    const std::filesystem::path check = env->root() / ("zone-idle-" + std::string(1, mode));
+    std::filesystem::remove(check, ec);
+    const char* outer = std::getenv("VESTRA_IDLE_CHECK");
+    const std::string kept = outer ? outer : "";
+    setenv("VESTRA_IDLE_CHECK", check.c_str(), 1);
     const std::string transcript = (env->root() / ("zone-create-killed-" + std::string(1, mode))).string();
     const pid_t pid = start_zone_create(mode, "WAIT go\n", transcript);
+    if (outer) setenv("VESTRA_IDLE_CHECK", kept.c_str(), 1);
+    else unsetenv("VESTRA_IDLE_CHECK");
     ASSERT_GT(pid, 0);
     bool waiting = false;
     for (int tries = 0; tries < 400 && !waiting; ++tries) {
@@ -800,16 +816,7 @@ TEST_P(PickingCreateKilled, BeforeItsListIsClosedLeavesTheOrderFree) {
     db_company_open("t1");
     ASSERT_TRUE(waiting && WIFSIGNALED(status)) << common_test::slurp(transcript);
     EXPECT_NE(common_test::slurp(transcript).find("POPUP invalid_paper"), std::string::npos);
-    EXPECT_EQ(std::string(rtrim(field_text(header_of("Z1").picking_status))), "");
-    EXPECT_TRUE(rows().empty());
-    EXPECT_EQ(closed_jobs_text().find("Z1"), std::string::npos);
-
-    const std::string again = (env->root() / ("zone-create-again-" + std::string(1, mode))).string();
-    const pid_t rerun = start_zone_create(mode, "ENTER\n", again);
-    ASSERT_GT(rerun, 0);
-    waitpid(rerun, &status, 0);
-    db_company_open("t1");
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << common_test::slurp(again);
+    EXPECT_EQ(common_test::slurp(check), "") << "the clerk's pop-up held the company's writes";
     EXPECT_EQ(std::string(rtrim(field_text(header_of("Z1").picking_status))), "000001");
     EXPECT_EQ(rows().size(), 1u);
     const std::string closed = closed_jobs_text();
@@ -841,7 +848,7 @@ TEST_F(PickingCreate, ListThatCannotPrintKeepsNothing) {
             dbi_beginx();
             EXPECT_EQ(oppick_do_create(t.r), -1);
             oppick_unlock_header(t.r);
-            if (dbi_intrans()) dbi_abortx();
+            if (dbi_intrans()) end_create(false);
         },
         "ENTER\n");
     std::filesystem::remove(spool, ec);
@@ -1017,7 +1024,7 @@ TEST_F(PickingCreate, IndividualCreateNewThenExistingList) {
             std::snprintf(t.r.ranges.start_order, sizeof t.r.ranges.start_order, "IN1");
             dbi_beginx();
             EXPECT_EQ(oppick_do_create(t.r), 0);
-            dbi_commitx();
+            end_create(true);
             EXPECT_EQ(t.r.row_count, 1);
         },
         "");
@@ -1046,7 +1053,7 @@ TEST_F(PickingCreate, IndividualCreateNewThenExistingList) {
             ASSERT_EQ(oppick_set_list(t.r), 0);
             dbi_beginx();
             EXPECT_EQ(oppick_do_create(t.r), 0);
-            dbi_commitx();
+            end_create(true);
         },
         "");
     ASSERT_EQ(second.status, 0) << second.transcript;

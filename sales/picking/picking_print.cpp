@@ -32,6 +32,7 @@
 #include "records/services/using.h"
 #include "sales/despatch_print/despatch_print.h"
 #include "sales/picking/picking_internal.h"
+#include "sales/picking/picking_notices.h"
 #include "sales/picking/picking_print.h"
 #include "tables/common_browses.h"
 #include "tables/order_picking.h"
@@ -228,7 +229,7 @@ void close_job(print_job& j) {
     if (j.extend) endprint("pick_list_extend");
     if (j.zones) {
         const std::string paper(rtrim(j.zone));
-        if (sp_setpr(j.spool, paper) < 0) fpopmsg("invalid_paper", paper);
+        if (sp_setpr(j.spool, paper) < 0) oppick_tell("invalid_paper", paper);
     }
     spoolcl(j.spool);
     j.spool_open = false;
@@ -859,7 +860,7 @@ int oppick_print_list(oppick_run& r) {
     spool_tickover("printing_pick_list");
     if (!open_job(j)) {
         spool_tickover_close();
-        fpopmsg("spool_not_opened");
+        oppick_tell("spool_not_opened");
         return -1;
     }
     // The long description fields are bound only where the forms have them.
@@ -874,7 +875,7 @@ int oppick_print_list(oppick_run& r) {
         sort = oppick_sort_file_build(sort_name, sizeof sort_name, r.h.pick, r.list_no, r.h.header,
                                       j.zones ? r.zone : ' ');
         if (sort < 0) {
-            fpopmsg("sort_file_failed", sort_name, errcode);
+            oppick_tell("sort_file_failed", sort_name, errcode);
             sort_name[0] = '\0';
         }
     }
@@ -930,7 +931,11 @@ int oppick_print_des_note(oppick_run& r) {
     // and list numbers are committed before the notes print in the
     // engine's own transaction.
     const bool create = r.action == 'c' && dbi_intrans();
-    if (create && dbi_commitx() < 0) return -1;
+    if (create) {
+        const bool committed = dbi_commitx() >= 0;
+        oppick_notices_end(committed);
+        if (!committed) return -1;
+    }
     const bool ship = std::strcmp(r.caller, "pick_confirmation") == 0;
     const int doc = ship ? OPDPRINT_SHIP_NOTE : OPDPRINT_DESPATCH_NOTE;
     spool_tickover(ship ? "printing_shipnote" : "printing_despatch");

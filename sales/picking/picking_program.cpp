@@ -18,6 +18,7 @@
 #include "records/catalogue/catalogue.h"
 #include "records/screen_helpers/screen_helpers.h"
 #include "sales/picking/picking_internal.h"
+#include "sales/picking/picking_notices.h"
 
 namespace {
 
@@ -89,10 +90,13 @@ bool replace_existing(oppick_run& r) {
         dbi_beginx();
         if (oppick_delete_list(r) < 0) {
             dbi_abortx();
+            oppick_notices_end(false);
         } else if (dbi_commitx() < 0) {
             // The old list is still there: the new one may not take its number.
+            oppick_notices_end(false);
             oppick_write_failed(r.list_no);
         } else {
+            oppick_notices_end(true);
             deleted = true;
         }
     }
@@ -498,10 +502,15 @@ int vstr_oppickle(program_params params) {
         dbi_beginx();
         const int status = run_action(r);
         oppick_unlock_header(r);
-        if (status < 0)
+        if (status < 0) {
             dbi_abortx();
-        else if (dbi_commitx() < 0)
+            oppick_notices_end(false);
+        } else if (dbi_commitx() < 0) {
+            oppick_notices_end(false);
             oppick_write_failed(r.list_no);
+        } else {
+            oppick_notices_end(true);
+        }
         oppick_tickover_close(r);
         r.list_no[0] = '\0';
     }

@@ -3,13 +3,16 @@
 // under the key's lock, PKTEST, the header read of the library call, and
 // the program's screens under the script driver.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/orders/order_records/order_records.h"
@@ -24,6 +27,7 @@
 #include "platform/screen/screen.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "records/testing/backend_company.h"
 #include "sales/picking/order_ranges.h"
 #include "sales/picking/picking_internal.h"
 #include "sales/picking/picking_list.h"
@@ -562,6 +566,18 @@ int allocations() {
     return n;
 }
 
+// The stock record of product in warehouse 01 with units, all of them
+// free in one queue layer of sequence.
+void product_in_queue(const char* product, double units, const char* sequence) {
+    char key[STOCK_KEY_LENGTH + 1];
+    stock_key(key, "01", product);
+    stock_row s = stock_test::widget_record(key, ' ');
+    field_set(s.unit_code, "EA");
+    s.units = units;
+    put_row("st/stock.m", s);
+    stock_test::put_passed_layer(key, sequence, units);
+}
+
 // One order O1 awaiting despatch: 3 of W1 in warehouse 01, a queue layer
 // of 10 free, first-in first-out queues, list numbers at 000000.
 void company() {
@@ -590,13 +606,7 @@ void company() {
     l.ordered_qty = l.sell_ordered_qty = 3;
     l.allocated_qty = l.sell_allocated_qty = 3;
     put_row("op/opdet.m", l);
-    char key[STOCK_KEY_LENGTH + 1];
-    stock_key(key, "01", "W1");
-    stock_row s = stock_test::widget_record(key, ' ');
-    field_set(s.unit_code, "EA");
-    s.units = 10;
-    put_row("st/stock.m", s);
-    stock_test::put_passed_layer(key, "000001", 10);
+    product_in_queue("W1", 10, "000001");
 }
 
 }  // namespace whole
@@ -643,7 +653,7 @@ TEST(PickingProgram, CreateReprintAndDeleteWithUnallocate) {
 namespace whole {
 
 // A header awaiting despatch with one line of 2 W1 from warehouse 01.
-void order_with_line(const char* number, char status = '5') {
+void order_with_line(const char* number, char status = '5', double quantity = 2, const char* product = "W1") {
     ophead_row h = order_header(number, status);
     field_set(h.date_required, "15/01/24");
     put_row("op/ophead.m", h);
@@ -652,12 +662,12 @@ void order_with_line(const char* number, char status = '5') {
     opdet_new_line(l, x, number, 1, "EA");
     l.line_type[0] = 'P';
     field_set(l.warehouse, "01");
-    field_set(l.product, "W1");
+    field_set(l.product, product);
     field_set(l.description, "Widget");
     field_set(l.unit, "EA");
     field_set(l.stock_reference, "BIN1");
-    l.ordered_qty = l.sell_ordered_qty = 2;
-    l.allocated_qty = l.sell_allocated_qty = 2;
+    l.ordered_qty = l.sell_ordered_qty = quantity;
+    l.allocated_qty = l.sell_allocated_qty = quantity;
     put_row("op/opdet.m", l);
 }
 
@@ -904,3 +914,60 @@ TEST(PickingStart, KeysReadAtStart) {
         EXPECT_EQ(run.status, 0) << c.installed << " " << (c.units ? c.units : "-") << run.transcript;
     }
 }
+
+// ================================================================ two clerks
+
+// While the first clerk reads that a line of his list could not be
+// allocated in full, his list is already stored: a second clerk makes the
+// list of another order at once, and the first clerk's list is whole.
+class PickingClerks : public BackendCompanyTest {
+protected:
+    std::vector<std::string> environment() const {
+        std::vector<std::string> env = program_environment(temp_company()->root(), company());
+        env.push_back("VESTRA_IDLE_CHECK=" + (dir() / "idle_check.txt").string());
+        return env;
+    }
+    std::filesystem::path dir() const { return temp_company()->root() / ("pick-clerks-" + GetParam()); }
+};
+
+TEST_P(PickingClerks, ASecondClerkMakesAListWhileTheFirstReadsOfAShortAllocation) {
+    whole::company();
+    // O2 wants 5 of W2, of which one is free.
+    whole::order_with_line("O2", '5', 5, "W2");
+    whole::product_in_queue("W2", 1, "000002");
+    std::filesystem::remove_all(dir());
+    std::filesystem::create_directories(dir());
+    const std::string create = "=c\nF9\n=i\nTAB\n=n\nTAB\n=n\nTAB\n=y\nF9\n";  // batches shown
+    const std::string options = "F6\nF9\n=d\nTAB\n=n\nTAB\n=o\nTAB\n=y\nF9\n";
+    std::ofstream(dir() / "first.script") << create << "=O2\nF9\nF9\nF9\n" << options << "WAIT go"
+                                          << "\nENTER\nF1\n";
+    dbi_shutdown();
+    std::vector<std::string> first_env = environment();
+    first_env.push_back("VESTRA_SCRIPT=" + (dir() / "first.script").string());
+    first_env.push_back("VESTRA_TRANSCRIPT=" + (dir() / "first.transcript").string());
+    const int first = start_program({VESTRAD_BIN, "vstr_oppickle"}, first_env, dir() / "first.err");
+    ASSERT_GT(first, 0);
+    bool waiting = false;
+    for (int i = 0; i < 2000 && !waiting; ++i) {
+        waiting = has(read_file(dir() / "first.transcript"), "WAIT \"");
+        if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(waiting) << read_file(dir() / "first.transcript") << read_file(dir() / "first.err");
+    EXPECT_TRUE(has(read_file(dir() / "first.transcript"), "POPUP cant_allocate"))
+        << read_file(dir() / "first.transcript");
+
+    const int second = run_second_clerk({VESTRAD_BIN, "vstr_oppickle"}, environment(), dir(), create + "=O1\nF9\nF9\nF9\n" + options + "F1\n", 20);
+    EXPECT_EQ(second, 0) << read_file(dir() / "second_transcript.txt") << read_file(dir() / "second_stderr.txt");
+
+    std::ofstream(dir() / "go") << "go\n";
+    int status = 0;
+    waitpid(first, &status, 0);
+    db_company_open(company());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(dir() / "first.transcript");
+    EXPECT_EQ(whole::list_of("O2"), "000001");
+    EXPECT_EQ(whole::list_of("O1"), "000002") << read_file(dir() / "second_transcript.txt");
+    EXPECT_EQ(whole::list_rows().size(), 2u);
+    EXPECT_EQ(read_file(dir() / "idle_check.txt"), "") << "a clerk's wait held the company's writes";
+}
+
+BACKEND_TESTS(PickingClerks);

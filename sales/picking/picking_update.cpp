@@ -22,6 +22,7 @@
 #include "records/access/waiting_read.h"
 #include "sales/picking/picking_create.h"
 #include "sales/picking/picking_internal.h"
+#include "sales/picking/picking_notices.h"
 #include "sales/picking/picking_print.h"
 #include "tables/order_picking.h"
 #include "tables/sales_orders.h"
@@ -212,7 +213,7 @@ int update_line(oppick_run& r, const opdet_row& line, const opdet_x& x) {
 
 void oppick_write_failed(const std::string& what) {
     const int status = errcode;
-    fpopmsg("pick_write_failed", what, status);
+    oppick_tell("pick_write_failed", what, status);
     errcode = status;
 }
 
