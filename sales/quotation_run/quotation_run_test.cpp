@@ -635,9 +635,15 @@ TEST_F(QuotationRun, LegalPaperReadFailureEndsTheRunKeepingWhatWasPrinted) {
     opdetl_row legal_line{};
     std::snprintf(legal_line.line_key, sizeof legal_line.line_key, "%-10.10s%4d", "Q1", 1);
     put_row("op/opdetl.m", legal_line);
+    // The failure is told once what was printed is stored.
+    const fs::path check = env->root() / "idle-check-read-failure";
+    fs::remove(check);
+    setenv("VESTRA_IDLE_CHECK", check.c_str(), 1);
     const run_result r = run_opquote("SIZE 80x24\nF9\nENTER\n");
+    unsetenv("VESTRA_IDLE_CHECK");
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_NE(r.transcript.find("POPUP read_error"), std::string::npos) << r.transcript;
+    EXPECT_EQ(read_file(check), "") << "the failure was told with the run's writes held";
     // The message stands in its field on the screen of 80 columns.
     EXPECT_EQ(r.transcript.find("TOO SMALL"), std::string::npos) << r.transcript;
     EXPECT_EQ(r.transcript.find("Run completed"), std::string::npos) << r.transcript;
