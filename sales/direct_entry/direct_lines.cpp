@@ -131,12 +131,10 @@ void fill_context(dord_run& r) {
     c.statement_orders = s.stat_order ? 1 : 0;
 }
 
-// Reads the header back with lock (the clerk pacing the tries while
-// another user holds it), its legal-paper header, and keeps its
-// before-image; anything else ends the program, as the header of a
-// document on the screens must be readable.
-void reread_locked(dord_run& r) {
-    dord_document& d = r.d;
+// Reads the stored header with lock into row and x, the clerk pacing the
+// tries while another user holds it; anything else ends the program, as
+// the header of a document on the screens must be readable.
+void header_read_locked(dord_run& r, ophead_row& row, ophead_x& x) {
     const std::string number = number_of(r);
     row_lock_policy policy;
     policy.popup = "order_locked";
@@ -144,39 +142,34 @@ void reread_locked(dord_run& r) {
     policy.clerk_waits = true;
     const int status = wait_for_row_lock(
         [&] {
-            ophead_read(r.header, number.c_str(), 1, d.header, d.x);
+            ophead_read(r.header, number.c_str(), 1, row, x);
             return errcode;
         },
         policy);
     if (status < 0) aborterr("Failed to write Audit Record (HD)");
+}
+
+// Reads the header back with lock, its legal-paper header, and keeps its
+// before-image.
+void reread_locked(dord_run& r) {
+    dord_document& d = r.d;
+    header_read_locked(r, d.header, d.x);
     if (using_legal_paper_doc()) {
         char key[OPHEAD_KEY_SIZE];
-        std::snprintf(key, sizeof key, "%-10.10s", number.c_str());
+        std::snprintf(key, sizeof key, "%-10.10s", number_of(r).c_str());
         lp_record_read(LP_READ_EQUAL, 1, key, 1, &d.legal, LP_ORDER_HEAD);
     }
     audit_sop_keep(0, OPHEAD_FILE, row_of(d.header));
     if (errcode < 0 && errcode != MISSING) aborterr("Failed to write Audit Record (HD)");
 }
 
-// The header locked again after a write that let it go, the tries paced
-// by the clerk as reread_locked paces them; the document on the screens
-// stays as it is, and the stored row is the before-image of the next
-// rewrite.
+// The header locked again after a write that let it go; the document on
+// the screens stays as it is, and the stored row is the before-image of
+// the next rewrite.
 void relock_header(dord_run& r) {
-    const std::string number = number_of(r);
     ophead_row held{};
     ophead_x held_x{};
-    row_lock_policy policy;
-    policy.popup = "order_locked";
-    policy.popup_text = number.c_str();
-    policy.clerk_waits = true;
-    const int status = wait_for_row_lock(
-        [&] {
-            ophead_read(r.header, number.c_str(), 1, held, held_x);
-            return errcode;
-        },
-        policy);
-    if (status < 0) aborterr("Failed to write Audit Record (HD)");
+    header_read_locked(r, held, held_x);
     audit_sop_keep(0, OPHEAD_FILE, row_of(held));
 }
 

@@ -638,9 +638,15 @@ TEST_F(QuotationRun, LegalPaperReadFailureEndsTheRunKeepingWhatWasPrinted) {
     // The failure is told once what was printed is stored.
     const fs::path check = env->root() / "idle-check-read-failure";
     fs::remove(check);
+    // The check of the run that runs this test is given back after.
+    const char* outer_check = std::getenv("VESTRA_IDLE_CHECK");
+    const std::string outer = outer_check ? outer_check : "";
     setenv("VESTRA_IDLE_CHECK", check.c_str(), 1);
     const run_result r = run_opquote("SIZE 80x24\nF9\nENTER\n");
-    unsetenv("VESTRA_IDLE_CHECK");
+    if (outer.empty())
+        unsetenv("VESTRA_IDLE_CHECK");
+    else
+        setenv("VESTRA_IDLE_CHECK", outer.c_str(), 1);
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_NE(r.transcript.find("POPUP read_error"), std::string::npos) << r.transcript;
     EXPECT_EQ(read_file(check), "") << "the failure was told with the run's writes held";
