@@ -214,11 +214,14 @@ void close_unit_hooks() {
     finish(status);
 }
 
-// A fatal end of the printing loop: the message on the screen and in the
-// run log; the finish handlers abort the transaction, so that no order of
-// this run stays marked, and close the spools.
+// A fatal end of the printing loop: the transaction rolled back, so that
+// no order of this run stays marked, then the message on the screen and
+// in the run log; the finish handlers close the spools.
 template <class... A>
 [[noreturn]] void fatal(std::string_view key, const A&... args) {
+    // Rolled back before the clerk is told, so that no write waits on his
+    // answer.
+    while (dbi_intrans()) dbi_abortx();
     close_unit_hooks();
     if (user_present()) fpopmsg(key, args...);
     aborterr(fmsg(key, args...));

@@ -455,9 +455,22 @@ TEST_P(AcknowledgementBackends, FailedThirdWriteBackLeavesEveryOrderToTheNextRun
         add_line(goods(order, 1, (std::string("GOODS-") + order).c_str(), 1, 5, 5));
     }
     block_audit("C", 103);
+    // The run's end is told once its marks are rolled back.
+    const fs::path check = env->root() / "idle-check-audit-failure";
+    fs::remove(check);
+    // The check of the run that runs this test is given back after.
+    const char* outer_check = std::getenv("VESTRA_IDLE_CHECK");
+    const std::string outer = outer_check ? outer_check : "";
+    setenv("VESTRA_IDLE_CHECK", check.c_str(), 1);
     const run_result r = run_opack("F9\nENTER\n", company(), "-fail");
+    if (outer.empty())
+        unsetenv("VESTRA_IDLE_CHECK");
+    else
+        setenv("VESTRA_IDLE_CHECK", outer.c_str(), 1);
     EXPECT_NE(r.status, 0) << r.transcript << r.err;
     EXPECT_NE(r.transcript.find("POPUP audit_failed (\"C\")"), std::string::npos) << r.transcript;
+    EXPECT_EQ(read_file(check).find("POPUP audit_failed"), std::string::npos) << read_file(check);
+    fs::remove(check);
     EXPECT_EQ(r.transcript.find("Run completed"), std::string::npos) << r.transcript;
     for (const char* order : {"A", "B", "C"}) {
         EXPECT_EQ(ack_of(order), '\0') << order;

@@ -76,10 +76,11 @@ const char* row_of(const ophead_row& row) { return reinterpret_cast<const char*>
 std::string text(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
 std::string order_text(const ophead_row& h) { return text(h.order_number, NUMBER_WIDTH); }
 
-// A table failure while the order is split: the status is shown and the
-// program ends, which aborts the caller's transaction; the run log keeps
-// the status.
+// A table failure while the order is split: the caller's transaction is
+// rolled back, then the status is shown and the program ends; the run log
+// keeps the status.
 [[noreturn]] void split_failed(int status) {
+    while (dbi_intrans()) dbi_abortx();
     oi_system_error(status);
     aborterr(fmsg("system_error", status));
 }

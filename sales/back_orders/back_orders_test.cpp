@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <cmath>
@@ -637,12 +639,27 @@ TEST(BackOrderRun, ALineReadFailureEndsTheProgram) {
     clear_orders();
     put_order(ORDER, 10.0, {{1, 'P', 'B', 10, 0, 0}});
     set_key("OPBKORDLIM", "9");
+    // The failure is told once what the split wrote is rolled back, so
+    // that no write waits on the clerk's answer.
+    const std::filesystem::path check = std::filesystem::temp_directory_path() /
+                                        ("back-order-idle-" + std::to_string(getpid()) + ".txt");
+    std::filesystem::remove(check);
+    // The check of the run that runs this test is given back after.
+    const char* outer_check = std::getenv("VESTRA_IDLE_CHECK");
+    const std::string outer = outer_check ? outer_check : "";
     with_table_held("op/opdet.m", [&] {
+        setenv("VESTRA_IDLE_CHECK", check.c_str(), 1);
         const child_result r = in_child([&] { back_order(ORDER, OPBACK_ORDER_ENTRY, OPBACK_MAKE, 1); }, "ENTER\n");
+        if (outer.empty())
+            unsetenv("VESTRA_IDLE_CHECK");
+        else
+            setenv("VESTRA_IDLE_CHECK", outer.c_str(), 1);
         EXPECT_NE(r.status, 0) << r.transcript;
         EXPECT_NE(r.transcript.find("POPUP system_error"), std::string::npos) << r.transcript;
         EXPECT_EQ(r.transcript.find("back_order_created"), std::string::npos) << r.transcript;
     });
+    EXPECT_EQ(slurp(check), "") << "the failure was told with the split's writes held";
+    std::filesystem::remove(check);
     set_key("OPBKORDLIM", nullptr);
     ophead_row none{};
     EXPECT_FALSE(read_header("12345678/1", none));

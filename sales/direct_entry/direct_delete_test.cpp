@@ -426,8 +426,12 @@ TEST_P(DirectDeletion, FailedReversalOfTheThirdLineChangesNothing) {
             ASSERT_EQ(txn.commit(), 0);
         }
         const std::string shirt_history = history_of("SHIRT");
+        const fs::path check = co.dir() / "idle_check.txt";
+        co.extra_environment.push_back("VESTRA_IDLE_CHECK=" + check.string());
         // The details of HAT's receipt are left (F1), then the pop-ups.
         const opord_run_result r = co.run("I", delete_keys("INV0030") + (c.ends ? "" : "F1\n") + "ENTER\nENTER\nF1\nF1\n");
+        // The stock error is told once the deletion is rolled back.
+        EXPECT_FALSE(has(read_file(check), "POPUP stock_error")) << read_file(check);
         if (c.ends)
             EXPECT_NE(r.status, 0) << r.transcript << r.err;
         else

@@ -58,10 +58,12 @@ void dord_log(const char* text1, const char* text2) {
 }
 
 void dord_end(const char* key, const char* argument, const char* exit_point) {
+    // What the program had begun is rolled back before the clerk is told,
+    // so that no write waits on his answer.
+    while (dbi_intrans()) dbi_abortx();
     if (key) fpopmsg(key, argument ? argument : "");
     if (exit_point) dord_log(exit_point);
-    // The finish handlers abort the transaction and give back the header
-    // and invoicing locks.
+    // The finish handlers give back the header and invoicing locks.
     finish(1);
 }
 

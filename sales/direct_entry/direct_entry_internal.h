@@ -103,9 +103,10 @@ struct dord_run {
     int32_t line_count = 0;
 };
 
-// A controlled end: the pop-up of key (when given) with its argument, the
-// exit line in the run log (when given), then the end of the program with
-// a non-zero status, the open transaction aborted and the locks given back.
+// A controlled end: the open transaction rolled back, then the pop-up of
+// key (when given) with its argument, the exit line in the run log (when
+// given) and the end of the program with a non-zero status, the locks
+// given back.
 [[noreturn]] void dord_end(const char* key, const char* argument, const char* exit_point);
 
 // Writes the two texts to the edition's run log.

@@ -131,12 +131,10 @@ void fill_context(dord_run& r) {
     c.statement_orders = s.stat_order ? 1 : 0;
 }
 
-// Reads the header back with lock (the clerk pacing the tries while
-// another user holds it), its legal-paper header, and keeps its
-// before-image; anything else ends the program, as the header of a
-// document on the screens must be readable.
-void reread_locked(dord_run& r) {
-    dord_document& d = r.d;
+// Reads the stored header with lock into row and x, the clerk pacing the
+// tries while another user holds it; anything else ends the program, as
+// the header of a document on the screens must be readable.
+void header_read_locked(dord_run& r, ophead_row& row, ophead_x& x) {
     const std::string number = number_of(r);
     row_lock_policy policy;
     policy.popup = "order_locked";
@@ -144,45 +142,70 @@ void reread_locked(dord_run& r) {
     policy.clerk_waits = true;
     const int status = wait_for_row_lock(
         [&] {
-            ophead_read(r.header, number.c_str(), 1, d.header, d.x);
+            ophead_read(r.header, number.c_str(), 1, row, x);
             return errcode;
         },
         policy);
     if (status < 0) aborterr("Failed to write Audit Record (HD)");
+}
+
+// Reads the header back with lock, its legal-paper header, and keeps its
+// before-image.
+void reread_locked(dord_run& r) {
+    dord_document& d = r.d;
+    header_read_locked(r, d.header, d.x);
     if (using_legal_paper_doc()) {
         char key[OPHEAD_KEY_SIZE];
-        std::snprintf(key, sizeof key, "%-10.10s", number.c_str());
+        std::snprintf(key, sizeof key, "%-10.10s", number_of(r).c_str());
         lp_record_read(LP_READ_EQUAL, 1, key, 1, &d.legal, LP_ORDER_HEAD);
     }
     audit_sop_keep(0, OPHEAD_FILE, row_of(d.header));
     if (errcode < 0 && errcode != MISSING) aborterr("Failed to write Audit Record (HD)");
 }
 
-// The discounts of the whole document: the quantity-break repricing with
-// OPPRODDISC, the order-value discount with OPORDDISC, else none. false
-// when a line could not be rewritten (its status in errcode).
-bool discounts(dord_run& r) {
+// The header locked again after a write that let it go; the document on
+// the screens stays as it is, and the stored row is the before-image of
+// the next rewrite.
+void relock_header(dord_run& r) {
+    ophead_row held{};
+    ophead_x held_x{};
+    header_read_locked(r, held, held_x);
+    audit_sop_keep(0, OPHEAD_FILE, row_of(held));
+}
+
+// Whether the steps after the lines reprice the lines: the charge
+// schemes' recalculation, or the quantity-break repricing with OPPRODDISC.
+bool repricing(const dord_run& r) { return using_project("DA0514", 0) || r.s.product_discount; }
+
+// The repricing of the lines, after the clerk's answer to its question.
+// false when a line could not be rewritten (its status in errcode).
+bool reprice(dord_run& r) {
     dord_document& d = r.d;
-    // Under charge schemes the engine recalculates the discounts; the
-    // order discount stays as the header holds it.
     if (using_project("DA0514", 0)) {
         const int status = dord_charge_recalc(r);
         if (status < 0) errcode = status;
         return status >= 0;
     }
+    if (!r.s.product_discount) return true;
     const int handle = r.handles.discount > 0 ? r.handles.discount : -1;
-    const int value_dp = oi_value_decimals(r.formats);
-    if (r.s.product_discount &&
-        oi_quantity_break_offer(d.totals, d.header, handle, r.line,
-                                r.handles.price_list > 0 ? r.handles.price_list : -1, value_dp,
-                                r.formats.currency_format) < 0)
-        return false;
+    return oi_quantity_break_offer(d.totals, d.header, handle, r.line,
+                                   r.handles.price_list > 0 ? r.handles.price_list : -1, oi_value_decimals(r.formats),
+                                   r.formats.currency_format) >= 0;
+}
+
+// The order-value discount with OPORDDISC, else none; under charge schemes
+// the engine's recalculation set it, and it stays as the header holds it.
+// Only the header in memory changes.
+void order_discount(dord_run& r) {
+    dord_document& d = r.d;
+    if (using_project("DA0514", 0)) return;
     if (!r.s.order_discount) {
         d.header.order_discount = 0;
-        return true;
+        return;
     }
-    oi_order_discount(d.totals, d.header, handle, 1, value_dp, r.formats.currency_picture, r.formats.currency_format);
-    return true;
+    const int handle = r.handles.discount > 0 ? r.handles.discount : -1;
+    oi_order_discount(d.totals, d.header, handle, 1, oi_value_decimals(r.formats), r.formats.currency_picture,
+                      r.formats.currency_format);
 }
 
 // The totals of the document from its lines on file, stored on its
@@ -228,14 +251,24 @@ void sales_tax(dord_run& r) {
         tax_details_window(&d.header, &d.x, 0);
 }
 
-// Labels and the ship tail of invoices (and of every document with legal
-// papers). True when the ship tail was shown, so the header is rewritten.
-void labels_and_ship_tail(dord_run& r, bool legal) {
+// Whether the document has labels and a ship tail: invoices, and every
+// document with legal papers.
+bool has_ship_tail(const dord_run& r, bool legal) { return !credit(r.s.mode) || legal; }
+
+// The number of labels with OPLABELS: the header is rewritten with it at
+// once, by itself, and locked again.
+void labels(dord_run& r, bool legal) {
+    if (!has_ship_tail(r, legal) || !r.s.labels) return;
+    opplus_label_qty(-1, r.header, reinterpret_cast<char*>(&r.d.header));
+    relock_header(r);
+}
+
+// The ship tail with OPSHIPTOT (and always with legal papers): the
+// packages and weight the clerk accepts are kept on the header in memory.
+void ship_tail_entry(dord_run& r, bool legal) {
     dord_document& d = r.d;
     ophead_row& h = d.header;
-    if (credit(r.s.mode) && !legal) return;
-    if (r.s.labels) opplus_label_qty(-1, r.header, reinterpret_cast<char*>(&h));
-    if (!r.s.ship_totals && !legal) return;
+    if (!has_ship_tail(r, legal) || (!r.s.ship_totals && !legal)) return;
     long packages = h.total_packages;
     double weight = h.shipping_weight;
     // An existing document keeps its packages and weight unless the clerk
@@ -261,6 +294,7 @@ bool header_store(dord_run& r, dbi_transaction& txn) {
     if (status >= 0) return true;
     txn.abort();
     dbi_unlock(r.header, 0);
+    dbi_unlock(r.customer, 0);
     lp_record_unlock(1, LP_ORDER_HEAD);
     fpopmsg("order_error", std::to_string(status));
     return false;
@@ -283,6 +317,52 @@ bool balance_store(dord_run& r) {
         return false;
     }
     d.value_before = h.net_total;
+    return true;
+}
+
+// One step of the pass after the lines, in a transaction of its own: the
+// lines repriced first when with_reprice is set (once the clerk answered
+// its question), then the totals from the lines, the header with its
+// legal-paper header and audit, and the change of the document's value
+// on the customer's outstanding orders, so that what the step stores
+// agrees with itself. The customer's row is locked before anything is
+// written: a wait for another user's hold keeps no write open. false after
+// the pop-up of a failure (the transaction rolled back first, the header
+// let go): nothing of the step stored.
+bool step_store(dord_run& r, bool with_reprice) {
+    dord_document& d = r.d;
+    const auto failed = [&r](int status) {
+        dbi_unlock(r.header, 0);
+        dbi_unlock(r.customer, 0);
+        lp_record_unlock(1, LP_ORDER_HEAD);
+        fpopmsg("order_error", std::to_string(status));
+        return false;
+    };
+    const int held = oi_customer_balance_hold(&d.header, r.customer, r.s.stat_order ? 1 : 0);
+    if (held < 0 && held != MISSING) return failed(held);
+    dbi_transaction txn;
+    if (with_reprice && !reprice(r)) {
+        const int status = errcode;
+        txn.abort();
+        return failed(status);
+    }
+    totals_recalc(r);
+    if (!header_store(r, txn)) return false;
+    // The customer's outstanding orders take the change of the document's
+    // value in the transaction that stores the value, so that a run broken
+    // off between the lines and the end menu leaves them in step.
+    const double value_kept = d.value_before;
+    if (!balance_store(r)) {
+        const int status = errcode;
+        txn.abort();
+        d.value_before = value_kept;
+        return failed(status);
+    }
+    if (txn.commit() < 0) {
+        d.value_before = value_kept;
+        return failed(errcode);
+    }
+    dbi_unlock(r.customer, 0);
     return true;
 }
 
@@ -345,49 +425,35 @@ dord_next dord_lines(dord_run& r) {
         }
     }
 
-    // The steps after the lines are one pass: their header rewrite, its
-    // legal-paper row and its audit commit together, and the header stays
-    // locked into the end menu.
-    dbi_transaction txn;
+    // The steps after the lines keep no write open while the clerk answers:
+    // what a step writes is committed before the next question, each
+    // commit leaving the lines, the header's totals and the customer's
+    // outstanding orders in step. The header stays the clerk's throughout,
+    // locked again after each commit, and into the end menu.
     reread_locked(r);
     useform("main");
     const bool legal = using_legal_paper_doc() != 0;
     if (legal) opord_legal_totals_of(number_of(r).c_str(), r.line, r.decimals.currency_dp, d.legal);
     fkeys("");
-    if (!discounts(r)) {
-        const int status = errcode;
-        txn.abort();
-        dbi_unlock(r.header, 0);
-        fpopmsg("order_error", std::to_string(status));
-        return dord_next::number;
+    if (repricing(r)) {
+        if (!step_store(r, true)) return dord_next::number;
+        reread_locked(r);
     }
-    totals_recalc(r);
+    order_discount(r);
+    // The sales taxes are worked out from the stored totals.
+    if (!step_store(r, false)) return dord_next::number;
+    reread_locked(r);
     sales_tax(r);
-    labels_and_ship_tail(r, legal);
-    if (!header_store(r, txn)) return dord_next::number;
-    // The customer's outstanding orders take the change of the document's
-    // value in the transaction that stores the value, so that a run broken
-    // off between the lines and the end menu leaves them in step.
-    const double value_kept = d.value_before;
-    if (!balance_store(r)) {
-        const int status = errcode;
-        txn.abort();
-        d.value_before = value_kept;
-        dbi_unlock(r.header, 0);
-        lp_record_unlock(1, LP_ORDER_HEAD);
-        fpopmsg("order_error", std::to_string(status));
-        return dord_next::number;
-    }
+    labels(r, legal);
+    ship_tail_entry(r, legal);
     if (legal) {
         const int kind = credit(r.s.mode) ? 8 : 4;
         if (lp_details_entry("ENTRY", &d.header, &d.legal, r.decimals.currency_dp, r.line, nullptr, nullptr, kind))
             lp_details_entry("ENTRY2", &d.header, &d.legal, r.decimals.currency_dp, r.line, nullptr, nullptr, kind);
     }
-    if (txn.commit() < 0) {
-        fpopmsg("order_error", std::to_string(errcode));
-        dbi_unlock(r.header, 0);
-        return dord_next::number;
-    }
+    // What the clerk gave after the totals: the taxes, ship tail and
+    // legal-paper details.
+    if (!step_store(r, false)) return dord_next::number;
     // The header is held again until the end menu's pass ends.
     reread_locked(r);
     if (!credit(r.s.mode) && dord_credit_check(r, true))

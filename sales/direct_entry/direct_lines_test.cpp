@@ -14,7 +14,9 @@
 
 #include "common/screens/testing/common_test_support.h"
 #include "platform/base/strings.h"
+#include "platform/base/build_paths.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/test_programs.h"
 #include "records/catalogue/catalogue.h"
 #include "sales/order_entry/order_entry_test_support.h"
 #include "tables/stock.h"
@@ -355,16 +357,21 @@ TEST_P(DirectLines, AKilledSessionLeavesItsDocumentHeld) {
         std::string keys;       // until the clerk stops pressing keys
         const char* waiting;    // what the screen stands on when it is killed
         double value, balance;
+        bool ship_tail = false;  // OPSHIPTOT YES
     } cases[] = {
         {"killed at the end menu", false, header + DRESS_LINE + "F1\n", "F9 Confirm", 120, 120},
         {"killed on the lines", false, header + DRESS_LINE, "READ line", 0, 0},
         {"taken up again and killed at the end menu", true, "=INV0100\nF9\nF9\nF9\nF7\n" + DRESS_LINE + "F1\n",
          "F9 Confirm", 240, 240},
+        // The totals were stored before the ship tail was asked; what the
+        // clerk types on it is not.
+        {"killed at the ship tail", false, header + DRESS_LINE + "F1\n=5\n", "READ ship_tail", 120, 120, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         opord_company co;
         prepare(co);
+        if (c.ship_tail) co.set_key("OPSHIPTOT", "YES");
         if (c.confirmed_before) {
             const opord_run_result r = co.run("I", header + DRESS_LINE + "F1\nF9\nF1\n");
             ASSERT_EQ(r.status, 0) << r.transcript << r.err;
@@ -382,10 +389,15 @@ TEST_P(DirectLines, AKilledSessionLeavesItsDocumentHeld) {
         EXPECT_EQ(h->hold[0], 'H') << "the invoice run leaves it alone";
         EXPECT_NEAR(static_cast<double>(h->net_total), c.value, 1e-9);
         EXPECT_NEAR(balance_of(co, "C001"), c.balance, 1e-9) << "the balance holds what the header holds";
+        if (c.ship_tail) {
+            EXPECT_EQ(static_cast<int>(h->total_packages), 0);
+        }
 
         // The clerk confirms it: the customer screen, the details, the
         // lines left as they are, F9 on the end menu.
-        const opord_run_result confirmed = co.run("I", "=INV0100\nF9\nF9\nF9\nF1\nF9\nF1\n");
+        // With a ship tail the stored one is retained and accepted.
+        const opord_run_result confirmed =
+            co.run("I", std::string("=INV0100\nF9\nF9\nF9\nF1\n") + (c.ship_tail ? "F1\nF9\n" : "") + "F9\nF1\n");
         EXPECT_EQ(confirmed.status, 0) << confirmed.transcript << confirmed.err;
         EXPECT_FALSE(has(confirmed.transcript, "POPUP inv_key_locked")) << "the dead session's share was taken over";
         h = co.order("INV0100");
@@ -394,6 +406,49 @@ TEST_P(DirectLines, AKilledSessionLeavesItsDocumentHeld) {
         EXPECT_NEAR(balance_of(co, "C001"), static_cast<double>(h->net_total), 1e-9);
         EXPECT_EQ(co.key("OPINVLOCK").find_first_not_of(' '), std::string::npos) << co.key("OPINVLOCK");
     }
+}
+
+// While the first clerk stands at the ship tail of his invoice, after its
+// lines, a second clerk invoices the same customer to the end at once:
+// the first holds no write of the company. Then the first confirms his,
+// with the packages he typed, and the balance holds both.
+TEST_P(DirectLines, ASecondClerkInvoicesWhileTheFirstIsAtTheShipTail) {
+    opord_company co;
+    prepare(co);
+    co.set_key("OPSHIPTOT", "YES");
+    const std::filesystem::path check = co.dir() / "idle_check.txt";
+    co.extra_environment.push_back("VESTRA_IDLE_CHECK=" + check.string());
+    const auto invoice = [](const char* number) {
+        return std::string("=") + number + "\nF9\nTAB\nTAB\n=C001\nF9\nF9\n" + DRESS_LINE + "F1\n";
+    };
+    // The ship tail accepted, the invoice confirmed, the program left.
+    const std::string confirm = "F9\nF9\nF1\n";
+    const int first = co.start("I", invoice("INV0100") + "=5\nWAIT go\n" + confirm, false, "first-");
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(co.shows("first-", "WAIT \"go\"")) << co.finished(first, "first-").transcript;
+
+    const int second = run_second_clerk({std::string(VESTRAD_BIN), "vstr_opdord", "I"}, co.environment(), co.dir(),
+                                        invoice("INV0200") + confirm, 20);
+    const auto read = [](const std::filesystem::path& file) {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(second, 0) << read(co.dir() / "second_transcript.txt") << read(co.dir() / "second_stderr.txt");
+    const auto theirs = co.order("INV0200");
+    ASSERT_TRUE(theirs.has_value()) << read(co.dir() / "second_transcript.txt");
+    EXPECT_EQ(theirs->hold[0], ' ');
+
+    std::ofstream(co.dir() / "go") << "go\n";
+    const opord_run_result done = co.finished(first, "first-");
+    EXPECT_EQ(done.status, 0) << done.transcript << done.err;
+    const auto mine = co.order("INV0100");
+    ASSERT_TRUE(mine.has_value()) << done.transcript;
+    EXPECT_EQ(mine->hold[0], ' ');
+    EXPECT_EQ(static_cast<int>(mine->total_packages), 5);
+    EXPECT_NEAR(static_cast<double>(mine->net_total), 120, 1e-9);
+    EXPECT_NEAR(balance_of(co, "C001"), 240, 1e-9);
+    EXPECT_NEAR(dress_units(), 44, 1e-9);
+    EXPECT_EQ(read(check), "") << "a clerk's wait held the company's writes";
 }
 
 // A document left without lines is not kept, new or taken up again with

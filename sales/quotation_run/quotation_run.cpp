@@ -521,8 +521,10 @@ int vstr_opquote(program_params) {
 
     const int read_failure = choose_and_print(run, s, spool);
     run_tail(run, spool, read_failure);
-    if (read_failure != 0) fpopmsg("read_error", read_failure);
     if (transaction.commit() < 0) aborterr(fmsg("commit_failed"));
+    // The failure that stopped the walk is told once what was printed is
+    // stored, so that no write waits on the clerk's answer.
+    if (read_failure != 0) fpopmsg("read_error", read_failure);
     if (run.charge_classes) CGListFree(run.charge_classes);
     // The run is kept; the clerk reads what it printed before the screen
     // goes.

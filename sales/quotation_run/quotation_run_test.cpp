@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -61,6 +62,24 @@ run_result run_opquote(const std::string& script, const std::string& tag = "") {
     r.status = run_program({VESTRAD_BIN, "vstr_opquote", ""}, vars, err);
     r.transcript = read_file(transcript);
     r.err = read_file(err);
+    return r;
+}
+
+// Runs run with the idle check on: idle gets the waits for the clerk that
+// held a write. The check of a run around this test is given back after.
+run_result run_watching_idle(std::string& idle, const std::function<run_result()>& run) {
+    const fs::path check = env->root() / "idle-check";
+    fs::remove(check);
+    const char* outer_check = std::getenv("VESTRA_IDLE_CHECK");
+    const std::string outer = outer_check ? outer_check : "";
+    setenv("VESTRA_IDLE_CHECK", check.c_str(), 1);
+    run_result r = run();
+    if (outer.empty())
+        unsetenv("VESTRA_IDLE_CHECK");
+    else
+        setenv("VESTRA_IDLE_CHECK", outer.c_str(), 1);
+    idle = read_file(check);
+    fs::remove(check);
     return r;
 }
 
@@ -635,9 +654,12 @@ TEST_F(QuotationRun, LegalPaperReadFailureEndsTheRunKeepingWhatWasPrinted) {
     opdetl_row legal_line{};
     std::snprintf(legal_line.line_key, sizeof legal_line.line_key, "%-10.10s%4d", "Q1", 1);
     put_row("op/opdetl.m", legal_line);
-    const run_result r = run_opquote("SIZE 80x24\nF9\nENTER\n");
+    // The failure is told once what was printed is stored.
+    std::string idle;
+    const run_result r = run_watching_idle(idle, [] { return run_opquote("SIZE 80x24\nF9\nENTER\n"); });
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_NE(r.transcript.find("POPUP read_error"), std::string::npos) << r.transcript;
+    EXPECT_EQ(idle, "") << "the failure was told with the run's writes held";
     // The message stands in its field on the screen of 80 columns.
     EXPECT_EQ(r.transcript.find("TOO SMALL"), std::string::npos) << r.transcript;
     EXPECT_EQ(r.transcript.find("Run completed"), std::string::npos) << r.transcript;
@@ -717,7 +739,10 @@ TEST_F(QuotationRun, HeaderHeldByAnotherUserIsTriedAgainAtTheClerksPace) {
     add_header("Q1", 'Q');
     add_line(goods("Q1", 1, "HELD", 1, 5, 5));
     with_row_locked("op/ophead.m", "Q1        ", [&] {
-        const run_result r = run_opquote("F9\nENTER\nENTER\n", "-held");
+        // The size grid's work rows are not held while the clerk paces.
+        std::string idle;
+        const run_result r = run_watching_idle(idle, [] { return run_opquote("F9\nENTER\nENTER\n", "-held"); });
+        EXPECT_EQ(idle, "") << "the clerk was asked with the run's writes held";
         EXPECT_NE(r.status, 0) << "the script ran out while the clerk was asked";
         EXPECT_EQ(count_of(r.transcript, "POPUP order_locked"), 4) << "one a key, and the one left waiting: " << r.transcript;
         EXPECT_NE(r.transcript.find("Quotation Q1 is in use"), std::string::npos) << r.transcript;

@@ -283,7 +283,10 @@ void sizecol_summary_key(const sizecol_grid* grid, const char* warehouse, const 
     std::snprintf(key_out, SIZECOL_KEY_LENGTH + 1, "%-50.50s", full);
 }
 
-int sizecol_grid_build(sizecol_grid* grid, int opdet, int stock, const char* order) {
+namespace {
+
+// The build of sizecol_grid_build.
+int grid_build(sizecol_grid* grid, int opdet, int stock, const char* order) {
     sizecol_grid_drop(grid);
     if (!drops_owed.empty()) drop_owed_tables();
     const char letter = grid->table_letter ? grid->table_letter : is_note(grid) ? 'D' : 'C';
@@ -340,6 +343,20 @@ int sizecol_grid_build(sizecol_grid* grid, int opdet, int stock, const char* ord
     ARead(grid->summary, DBI_EQUAL, start, 1, 0, nullptr, 0);
     errcode = 0;
     return 0;
+}
+
+}  // namespace
+
+int sizecol_grid_build(sizecol_grid* grid, int opdet, int stock, const char* order) {
+    // The grid's work tables are private to the run: their writes commit
+    // at once in a discrete transaction, so that the work directory's
+    // store, which every clerk's grid writes, is never held with the
+    // document's writes while the run waits on its clerk.
+    dbi_discrete_beginx();
+    const int status = grid_build(grid, opdet, stock, order);
+    dbi_discrete_commitx();
+    errcode = status;
+    return status;
 }
 
 int sizecol_grid_next(sizecol_grid* grid, opdet_row* line, char* key_out) {
@@ -499,6 +516,8 @@ void sizecol_grid_drop(sizecol_grid* grid) {
         char* path;
     } tables[] = {{&grid->summary, grid->summary_path}, {&grid->member, grid->member_path},
                   {&grid->size, grid->size_path}};
+    // Dropped as they were written, in a discrete transaction of their own.
+    dbi_discrete_beginx();
     for (const table& t : tables) {
         close_handle(t.handle);
         if (*t.path) {
@@ -507,6 +526,7 @@ void sizecol_grid_drop(sizecol_grid* grid) {
         }
         *t.path = '\0';
     }
+    dbi_discrete_commitx();
     grid->state = 2;
     errcode = kept;
 }

@@ -75,10 +75,8 @@ std::string balance_account(const ophead_row* header, int use_bill_to) {
 }
 
 // Reads the account with lock (the "customer_locked" pop-up paces the
-// retries, with the account as text unless quiet), changes its balance by
-// delta and rewrites it. The status of the read or of the failed rewrite.
-int add_to_balance(int handle, const std::string& account, bool quiet, double delta, slcust_row* row,
-                   bool* read_ok) {
+// retries, with the account as text unless quiet). The status of the read.
+int read_account_locked(int handle, const std::string& account, bool quiet, slcust_row* row) {
     char key[RECORD_KEY_MAX + 1];
     std::snprintf(key, sizeof key, "%-8.8s", account.c_str());
     row_lock_policy policy;
@@ -86,7 +84,15 @@ int add_to_balance(int handle, const std::string& account, bool quiet, double de
     policy.popup_text = quiet ? "" : key;
     policy.clerk_waits = true;
     policy.give_up = [&account] { runlog_write(fmsg("customer_locked", account)); };
-    const int status = wait_for_row_lock([&] { return ARead(handle, DBI_EQUAL, key, 1, 1, row, sizeof *row); }, policy);
+    return wait_for_row_lock([&] { return ARead(handle, DBI_EQUAL, key, 1, 1, row, sizeof *row); }, policy);
+}
+
+// Reads the account with lock as read_account_locked does, changes its
+// balance by delta and rewrites it. The status of the read or of the
+// failed rewrite.
+int add_to_balance(int handle, const std::string& account, bool quiet, double delta, slcust_row* row,
+                   bool* read_ok) {
+    const int status = read_account_locked(handle, account, quiet, row);
     *read_ok = status >= 0;
     if (status < 0) return status;
     row->balance += delta;
@@ -271,6 +277,12 @@ int oi_customer_balance_direct(const ophead_row* header, slcust_row* customer_bu
     const int reread = reread_customer(customer_handle, header, customer_buffer);
     if ((read_ok && status < 0) || status == LOCKED) return errcode = status;
     return reread;
+}
+
+int oi_customer_balance_hold(const ophead_row* header, int customer_handle, int use_bill_to) {
+    slcust_row row{};
+    const int status = read_account_locked(customer_handle, balance_account(header, use_bill_to), true, &row);
+    return errcode = status;
 }
 
 int oi_customer_choose(int* result_out, ophead_row* header, int header_handle, int customer_handle,

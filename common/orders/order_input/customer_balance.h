@@ -57,6 +57,17 @@ int oi_customer_balance_direct(const ophead_row* header, slcust_row* customer_bu
                                int credit_switch, int* first_switch, double new_value, double old_value,
                                int use_bill_to);
 
+// Takes the lock of the account whose balance oi_customer_balance_direct
+// changes for header, waiting for another user's hold behind the quiet
+// "customer_locked" pop-up as that call would (a run without a clerk
+// gives up after about a minute). A caller locks it so before it writes
+// anything of the transaction the balance change belongs to: the wait
+// then holds no write, and the change later in the transaction finds the
+// row its own. The lock is given back by the change, or by
+// dbi_unlock(customer_handle, 0). The status of the locked read (LOCKED
+// when given up, MISSING for an account not on file), also in errcode.
+int oi_customer_balance_hold(const ophead_row* header, int customer_handle, int use_bill_to);
+
 // Lets the clerk choose the order's customer in the customer browse.
 // *result_out is always set to -1. Result 1 when a customer was chosen
 // and is not blank (the header's account and alpha code and form "main"

@@ -217,9 +217,12 @@ void op_read_error(int status) {
 
 void op_stock_error_exit(int status) {
     const std::string text = fmsg("stock_error", std::to_string(status));
+    // The open transaction is rolled back before the clerk is told, so that
+    // no write waits on his answer.
+    while (dbi_intrans()) dbi_abortx();
     fpopmsg("stock_error", std::to_string(status));
-    // The fatal end aborts the open transaction, lets go of this process's
-    // locks and ends with a non-zero status.
+    // The fatal end lets go of this process's locks and ends with a
+    // non-zero status.
     aborterr(text);
 }
 

@@ -69,8 +69,8 @@ int op_ask_f1_f9(const char* key);
 // -8 "record_in_use" (pop-ups, the caller goes on); any other status ends
 // the program through op_stock_error_exit.
 void op_read_error(int status);
-// Shows "stock_error" with status and ends the program as a fatal end
-// (open transaction aborted, locks released, non-zero status).
+// The open transaction rolled back, then "stock_error" shown with status
+// and the program ended as a fatal end (locks released, non-zero status).
 [[noreturn]] void op_stock_error_exit(int status);
 
 // Checks the label data of an order line. 1 when the line is not a product
