@@ -546,6 +546,39 @@ TEST_F(StockIssue, ExpiryOrderAndExpiredLayers) {
     }
 }
 
+// A queued issue short of stock inside its caller's transaction tells the
+// shortfall once that transaction has committed, so that no write of the
+// issue is held while the clerk reads it; one taken back is not told.
+TEST_F(StockIssue, AShortfallIsToldOnceTheIssueIsStored) {
+    const std::string check = ::testing::TempDir() + "issue_idle_check_" + std::to_string(getpid()) + ".txt";
+    for (const bool kept : {true, false}) {
+        SCOPED_TRACE(kept ? "committed" : "taken back");
+        clear_table("st/stque.m");
+        put_row("st/stock.m", product(4));
+        layer({"000001", 4, 4});
+        std::remove(check.c_str());
+        setenv("VESTRA_IDLE_CHECK", check.c_str(), 1);
+        const child_result r = run(
+            [&] {
+                request q;
+                q.letter = 'I';
+                q.mode = "st";
+                q.qty = 6;
+                EXPECT_DOUBLE_EQ(issue(q, [&] {
+                                     if (!kept) dbi_abortx();
+                                 }).issued,
+                                 4);
+            },
+            1, "F9\n");
+        unsetenv("VESTRA_IDLE_CHECK");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_EQ(r.transcript.find("Not enough stock of 01WIDGET") != std::string::npos, kept) << r.transcript;
+        EXPECT_DOUBLE_EQ(double{stock_now().units}, kept ? 0 : 4);
+        EXPECT_EQ(slurp(check), "") << "the shortfall was told with the issue's writes held";
+    }
+    std::remove(check.c_str());
+}
+
 TEST_F(StockIssue, HeldAndUninspectedLayers) {
     set_projects({"DA0545"});
     put_row("st/stock.m", product(9));
