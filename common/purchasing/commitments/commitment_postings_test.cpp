@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -487,10 +489,18 @@ TEST(CommitmentPostings, AFatalEndMidwayLeavesNoRowOfTheLine) {
     code_row('O', "000132       1", 0, "4000-100", 10.0, "B", "LAB-01");
     code_row('O', "000132       1", 1, "4000-200", 20.0, "B", "GONE-01");
     const pohead_row h = order_header("000132");
+    // The end is told once the line's rows are rolled back: no write of
+    // them is held while the clerk reads it.
+    const std::string check = ::testing::TempDir() + "commitment_idle_check_" + std::to_string(getpid()) + ".txt";
+    std::remove(check.c_str());
+    setenv("VESTRA_IDLE_CHECK", check.c_str(), 1);
     const child_result r = in_child([&] { ponlcom_order_line_commit(h, order_line("000132", 1), nullptr, false); },
                                     "ENTER\n");
+    unsetenv("VESTRA_IDLE_CHECK");
     EXPECT_NE(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("exp_invalid"), std::string::npos) << r.transcript;
+    EXPECT_EQ(slurp(check), "") << "the end was told with the line's writes held";
+    std::remove(check.c_str());
     EXPECT_TRUE(history("nl/nlcohis.m").empty());
     const dbi_handle prco(dbi_open("pr/prco.m", 0, 0, 0));
     prco_record row{};
