@@ -4,14 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/purchasing/commitments/commitment_postings.h"
 #include "common/purchasing/requisitions/requisition_lines.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/idle_check_scope.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
@@ -157,14 +158,14 @@ TEST(RequisitionCommitments, DeletingTheLinesTakesTheCommitmentsBackFirst) {
 
     const std::string check = (company->root() / "idle_check.txt").string();
     std::remove(check.c_str());
-    setenv("VESTRA_IDLE_CHECK", check.c_str(), 1);
+    std::optional<idle_check_scope> listed(std::in_place, check);
     const child_result refused = in_child(
         [&] {
             poreq_row r = req;
             EXPECT_LT(poreq_lines_delete_all(r), 0);
         },
         "ENTER\nENTER\n");
-    unsetenv("VESTRA_IDLE_CHECK");
+    listed.reset();
     EXPECT_EQ(refused.status, 0) << refused.transcript;
     EXPECT_NE(refused.transcript.find("order_flag_not_in_use"), std::string::npos) << refused.transcript;
     EXPECT_NE(refused.transcript.find("lines_delete_failed"), std::string::npos) << refused.transcript;

@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +22,7 @@
 #include "common/purchasing/commitments/commitments.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/idle_check_scope.h"
 #include "common/screens/testing/same_process.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -493,10 +494,10 @@ TEST(CommitmentPostings, AFatalEndMidwayLeavesNoRowOfTheLine) {
     // them is held while the clerk reads it.
     const std::string check = ::testing::TempDir() + "commitment_idle_check_" + std::to_string(getpid()) + ".txt";
     std::remove(check.c_str());
-    setenv("VESTRA_IDLE_CHECK", check.c_str(), 1);
+    std::optional<idle_check_scope> listed(std::in_place, check);
     const child_result r = in_child([&] { ponlcom_order_line_commit(h, order_line("000132", 1), nullptr, false); },
                                     "ENTER\n");
-    unsetenv("VESTRA_IDLE_CHECK");
+    listed.reset();
     EXPECT_NE(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("exp_invalid"), std::string::npos) << r.transcript;
     EXPECT_EQ(slurp(check), "") << "the end was told with the line's writes held";

@@ -14,10 +14,12 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/idle_check_scope.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_settings/stock_movement.h"
@@ -557,7 +559,7 @@ TEST_F(StockIssue, AShortfallIsToldOnceTheIssueIsStored) {
         put_row("st/stock.m", product(4));
         layer({"000001", 4, 4});
         std::remove(check.c_str());
-        setenv("VESTRA_IDLE_CHECK", check.c_str(), 1);
+        std::optional<idle_check_scope> listed(std::in_place, check);
         const child_result r = run(
             [&] {
                 request q;
@@ -570,7 +572,7 @@ TEST_F(StockIssue, AShortfallIsToldOnceTheIssueIsStored) {
                                  4);
             },
             1, "F9\n");
-        unsetenv("VESTRA_IDLE_CHECK");
+        listed.reset();
         EXPECT_EQ(r.status, 0) << r.transcript;
         EXPECT_EQ(r.transcript.find("Not enough stock of 01WIDGET") != std::string::npos, kept) << r.transcript;
         EXPECT_DOUBLE_EQ(double{stock_now().units}, kept ? 0 : 4);
