@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,35 @@ TEST_F(GoodsReceiptClerks, ASecondClerkTakesANumberWhileTheFirstIsOnTheLines) {
 
     receive_six_and_leave(*pane_, co_);
     EXPECT_EQ(read_file(check_), "") << "a clerk's wait held the company's writes";
+}
+
+// The stock roll of the line's product (F8) writes its work rows apart
+// from the receipt: once the first clerk is back on his line, a second
+// clerk's own roll and receipt of another order are stored at once, and
+// the first clerk's line is received as it would be alone.
+TEST_F(GoodsReceiptClerks, ASecondClerkReceivesWhileTheFirstIsBackFromTheStockRoll) {
+    co_.printed_order("000125", {{10, 0}});
+    co_.stock("P2", 0, 10);
+    co_.printed_order("000126", {{10, 0}}, "P2");
+    receive_order_125(*pane_, environment());
+    if (HasFatalFailure()) return;
+    pane_->keys({"F8"});
+    ASSERT_TRUE(pane_->wait_for("End of stock roll")) << pane_->screen();
+    pane_->keys({"F1"});
+    ASSERT_TRUE(pane_->wait_for("F4 Back orders")) << pane_->screen();
+
+    EXPECT_EQ(second_clerk(header_script("000126") + "F8\nF1\n=4\nENTER\nF9\nF1\nF1\n", 8), 0)
+        << read_file(co_.dir() / "second_transcript.txt") << read_file(co_.dir() / "second_stderr.txt");
+    EXPECT_EQ(+co_.lines("000126").at(0).qty_received, 4) << read_file(co_.dir() / "second_transcript.txt");
+
+    receive_six_and_leave(*pane_, co_);
+    // The roll's own screens aside, no wait of the receipt held the
+    // company's writes or the work store.
+    std::string held;
+    std::istringstream lines(read_file(check_));
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("receipt_details") != std::string::npos) held += line + "\n";
+    EXPECT_EQ(held, "") << "a clerk's wait held the company's writes";
 }
 
 // Order 000125's four of serial-numbered P1 received over two delivery

@@ -3,13 +3,16 @@
 // which takes its commitments back first, on a temporary company.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/purchasing/commitments/commitment_postings.h"
 #include "common/purchasing/requisitions/requisition_lines.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/idle_check_scope.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
@@ -141,7 +144,8 @@ TEST(RequisitionCommitments, NlpocomRowsOfTheVoteLedgerAndOfThePurchaseLedgerCom
 // Deleting the lines of a requisition past its commitment point posts its
 // commitments negated, unmarks its order and takes the lines and their
 // coding away, in one go; while nothing can unmark the order, nothing of
-// it happens.
+// it happens, and the clerk is told so with none of the deletion's writes
+// held while he reads it.
 TEST(RequisitionCommitments, DeletingTheLinesTakesTheCommitmentsBackFirst) {
     requisition_keys();
     const poreq_row req = requisition();
@@ -152,14 +156,20 @@ TEST(RequisitionCommitments, DeletingTheLinesTakesTheCommitmentsBackFirst) {
               0);
     ASSERT_EQ(pocom_rows("nl/nlpocom.m").size(), 2u);
 
+    const std::string check = (company->root() / "idle_check.txt").string();
+    std::remove(check.c_str());
+    std::optional<idle_check_scope> listed(std::in_place, check);
     const child_result refused = in_child(
         [&] {
             poreq_row r = req;
             EXPECT_LT(poreq_lines_delete_all(r), 0);
         },
         "ENTER\nENTER\n");
+    listed.reset();
     EXPECT_EQ(refused.status, 0) << refused.transcript;
     EXPECT_NE(refused.transcript.find("order_flag_not_in_use"), std::string::npos) << refused.transcript;
+    EXPECT_NE(refused.transcript.find("lines_delete_failed"), std::string::npos) << refused.transcript;
+    EXPECT_EQ(slurp(check), "") << "the refusal was told with the deletion's writes held";
     EXPECT_EQ(pocom_rows("nl/nlpocom.m").size(), 2u);
     EXPECT_EQ(count_rows("po/poreqd.m", sizeof(poreqd_row)), 2u);
     EXPECT_EQ(count_rows("po/ponlcode.m", sizeof(ponlcode_row)), 2u);

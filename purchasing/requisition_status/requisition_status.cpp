@@ -288,12 +288,15 @@ int poreq_status_change(const char* form, poreq_row& header, int handle, poreq_c
     const std::string number = number_of(header);
 
     // Gives the change up: nothing of it is kept, the header is as it was
-    // read and no longer locked.
-    auto give_up = [&](dbi_transaction* tx) {
+    // read and no longer locked. The clerk is told message once all of it
+    // is rolled back, so that no write of the change waits on his answer.
+    auto give_up = [&](dbi_transaction* tx, const char* message = nullptr, int status = 0) {
         if (tx) tx->abort();
         header = original;
         ext = original_ext;
         dbi_unlock(handle, 0);
+        if (message && status) fpopmsg(message, number, status);
+        else if (message) fpopmsg(message, number);
         return 0;
     };
 
@@ -374,16 +377,14 @@ int poreq_status_change(const char* form, poreq_row& header, int handle, poreq_c
     const bool consolidating = using_da0682() && ext.consolidated[0] == 'y';
     if (history && mode == PONLCOM_NLCODE && old_status == '4' && !(consolidating && chosen == '5')) {
         if (!ponlcom_req_reverse(header)) {
-            fpopmsg("commit_failed", number);
-            return give_up(&tx);
+            return give_up(&tx, "commit_failed");
         }
         set_id(header.commit_id, "");
         header.commit_date = 0;
     }
     if (history) {
         if (poreq_status_commit(mode, &chosen, header, ext, -1, 'R') < 0) {
-            fpopmsg("commit_failed", number);
-            return give_up(&tx);
+            return give_up(&tx, "commit_failed");
         }
     } else if (using_da0246_po_budget() && chosen != current && ponlcom_status_crosses(current, chosen)) {
         // A requisition referred to its budget holder keeps the status the
@@ -395,8 +396,7 @@ int poreq_status_change(const char* form, poreq_row& header, int handle, poreq_c
     const bool reaching_five = chosen == '5' && current != '5';
     if (!reaching_five || consolidating) {
         if (using_da0361() && !poreq_loc_rebuild(header.requisition_number)) {
-            fpopmsg("commit_failed", number);
-            return give_up(&tx);
+            return give_up(&tx, "commit_failed");
         }
     } else {
         // The clerk is told on the key line, without a key to press: the
@@ -429,8 +429,7 @@ int poreq_status_change(const char* form, poreq_row& header, int handle, poreq_c
     }
     if (!history && chosen != current && ponlcom_status_crosses(current, chosen)) {
         if (!ponlcom_req_post(header, chosen > current ? 1 : 0, acting.c_str())) {
-            fpopmsg("commit_failed", number);
-            return give_up(&tx);
+            return give_up(&tx, "commit_failed");
         }
         if (chosen == '5' && !trimmed(id8(header.commit_id)).empty() && !consolidating &&
             !poreq_po_flag_set(header.purchase_order, 'Y'))
@@ -456,10 +455,7 @@ int poreq_status_change(const char* form, poreq_row& header, int handle, poreq_c
     if (!context.new_requisition && (context.amended || poreq_header_changed(header, ext)))
         header.amend_date = static_cast<int32_t>(day);
     const int written = rewrite_header(handle, header, ext);
-    if (written < 0) {
-        fpopmsg("write_failed", number, written);
-        return give_up(&tx);
-    }
+    if (written < 0) return give_up(&tx, "write_failed", written);
     if (tx.commit() < 0) {
         fpopmsg("write_failed", number, DBI_ERROR);
         header = original;

@@ -1185,16 +1185,21 @@ TEST_P(GoodsInWorksOrders, OnlyTheOrdersProductOfAnOpenOrderMovesIt) {
     EXPECT_DOUBLE_EQ(co.stock("01", "MADE")->units, 3);
 }
 
-// Another user holds the component's stock record: the receipt says so and
-// waits for it at each answer; a clerk who gives up (here the program
-// ends) leaves nothing of the receipt, neither the made goods nor the
-// order's update.
-TEST_P(GoodsInWorksOrders, AHeldComponentIsWaitedForAndAnEndInBetweenKeepsNothing) {
+// Another user holds the component's stock record: the receipt waits for
+// it a while by itself, then gives up, takes back all it wrote and only
+// then says so; nothing of the receipt is left, neither the made goods nor
+// the order's update.
+TEST_P(GoodsInWorksOrders, AHeldComponentIsWaitedForAndThenGivesTheReceiptUp) {
     works_order_company co(pg(), "5");
     co.with_row_locked("st/stock.m", "01C1", [&] {
+        // The wait's pauses are short here.
+        setenv("SLEEP", "1", 1);
         const stkcr_run held = co.receive("MADE", "2", "ENTER\nENTER\n");
-        EXPECT_NE(held.status, 0);
-        EXPECT_NE(held.transcript.find("POPUP stock_locked (\"01C1"), std::string::npos) << held.transcript;
+        unsetenv("SLEEP");
+        EXPECT_EQ(held.status, 0) << held.transcript;
+        const size_t told = held.transcript.find("POPUP stock_locked (\"01C1");
+        EXPECT_NE(told, std::string::npos) << held.transcript;
+        EXPECT_NE(held.transcript.find("POPUP posting_abandoned", told), std::string::npos) << held.transcript;
     });
     EXPECT_EQ(co.order().status[0], 'A');
     EXPECT_DOUBLE_EQ(co.order().quantity_finished, 0);

@@ -11,8 +11,12 @@
 #include <cstdio>
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base/build_paths.h"
@@ -199,6 +203,67 @@ TEST(ProductionReceiptRoad, AReceiptKilledAtAnyCommitPointMovesTheOrderOnceWhenG
     }
     std::printf("production receipt: %d commit points\n", points);
     EXPECT_GT(points, 0);
+}
+
+// Waits up to a minute for a clerk's transcript to show text.
+bool shown_within(const clerk_company& co, const std::string& name, const std::string& text) {
+    for (int i = 0; i < 6000; ++i) {
+        if (co.transcript(name).find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+std::string file_text(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A production receipt whose lamps another clerk holds at the stock
+// maintenance: the receipt waits for them a while by itself, then takes
+// back all it wrote before it tells the clerk the lamps are held, so that
+// while he reads that a second clerk's stock record is stored at once. Given
+// again once the lamps are let go, the receipt moves the order as alone.
+TEST(ProductionReceiptRoad, AReceiptWhoseComponentIsHeldHoldsNoOtherClerksWrites) {
+    for (const std::string& backend : clerk_backends()) {
+        SCOPED_TRACE(backend);
+        works_road road;
+        ASSERT_EQ(road.make(backend), "");
+        clerk_company& co = road.company();
+        const std::filesystem::path check = co.root() / "idle_check.txt";
+        const std::vector<std::string> settings = {"VESTRA_IDLE_CHECK=" + check.string(), "SLEEP=1"};
+
+        const int holder = co.start(VESTRAS_BIN, "vstr_stkcr", {"ALL"}, "=01\nTAB\n=LAMP\nF9\nWAIT let_go\nF1\nF1\n",
+                                    "holder", settings);
+        ASSERT_TRUE(shown_within(co, "holder", "WAIT \"let_go\"")) << co.transcript("holder") << co.errors("holder");
+        const int first = co.start(VESTRAS_BIN, "vstr_stkgrn", {"P"},
+                                   "F6\nTAB\n=01\nTAB\n=000001\nF9\n=DESKSET\nTAB\n=2\nTAB\n=15\nF9\nF9\n"
+                                   "WAIT read\nENTER\nENTER\nF1\nF1\n",
+                                   "first", settings);
+        ASSERT_TRUE(shown_within(co, "first", "WAIT \"read\"")) << co.transcript("first") << co.errors("first");
+        EXPECT_NE(co.transcript("first").find("POPUP stock_locked (\"01LAMP"), std::string::npos)
+            << co.transcript("first");
+
+        const int second =
+            co.start(VESTRAS_BIN, "vstr_stkcr", {"ALL"}, "=01\nTAB\n=WIDGET\nF9\nF9\nF1\n", "second", settings);
+        EXPECT_EQ(clerk_company::wait(second, std::chrono::seconds(20)), 0)
+            << "the second clerk was held up\n"
+            << co.transcript("second") << co.errors("second");
+
+        std::ofstream(co.root() / "read") << "go\n";
+        EXPECT_EQ(clerk_company::wait(first, hang_bound), 0) << co.transcript("first") << co.errors("first");
+        EXPECT_NE(co.transcript("first").find("POPUP posting_abandoned"), std::string::npos) << co.transcript("first");
+        // Nothing of the receipt stands.
+        EXPECT_EQ(state_now(), raised);
+        EXPECT_EQ(invariants(), "");
+
+        std::ofstream(co.root() / "let_go") << "go\n";
+        EXPECT_EQ(clerk_company::wait(holder, hang_bound), 0) << co.transcript("holder") << co.errors("holder");
+        ASSERT_TRUE(road.run(VESTRAS_BIN, "vstr_stkgrn", {"P"}, works_road::receipt("2"), "again"));
+        EXPECT_EQ(state_now(), two_made);
+        EXPECT_EQ(invariants(), "");
+        EXPECT_EQ(file_text(check), "") << "a clerk's wait held the company's writes";
+    }
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <array>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "common/purchasing/commitments/commitments.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/idle_check_scope.h"
 #include "common/screens/testing/same_process.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -487,10 +490,18 @@ TEST(CommitmentPostings, AFatalEndMidwayLeavesNoRowOfTheLine) {
     code_row('O', "000132       1", 0, "4000-100", 10.0, "B", "LAB-01");
     code_row('O', "000132       1", 1, "4000-200", 20.0, "B", "GONE-01");
     const pohead_row h = order_header("000132");
+    // The end is told once the line's rows are rolled back: no write of
+    // them is held while the clerk reads it.
+    const std::string check = ::testing::TempDir() + "commitment_idle_check_" + std::to_string(getpid()) + ".txt";
+    std::remove(check.c_str());
+    std::optional<idle_check_scope> listed(std::in_place, check);
     const child_result r = in_child([&] { ponlcom_order_line_commit(h, order_line("000132", 1), nullptr, false); },
                                     "ENTER\n");
+    listed.reset();
     EXPECT_NE(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("exp_invalid"), std::string::npos) << r.transcript;
+    EXPECT_EQ(slurp(check), "") << "the end was told with the line's writes held";
+    std::remove(check.c_str());
     EXPECT_TRUE(history("nl/nlcohis.m").empty());
     const dbi_handle prco(dbi_open("pr/prco.m", 0, 0, 0));
     prco_record row{};

@@ -18,6 +18,7 @@
 #include "platform/base/numbers.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
@@ -127,7 +128,10 @@ int prcom_summary_update(const char* project, const char* expense, const char* p
     std::snprintf(key, sizeof key, "%s", expense);
     if (!FileRead(PRER_FILE, 1, 'D', 1, key, 0, &read, 0)) {
         // A commitment under an expense code that does not exist cannot be
-        // summarised: nothing of the posting may stay.
+        // summarised: nothing of the posting may stay. It is all rolled
+        // back before the clerk is told, so that no other clerk's writes
+        // wait on his answer; the program then ends.
+        while (dbi_intrans()) dbi_abortx();
         fpopmsg("exp_invalid", std::string(rtrim(expense)));
         aborterr(fmsg("exp_invalid", std::string(rtrim(expense))));
     }

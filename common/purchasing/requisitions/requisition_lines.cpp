@@ -326,6 +326,14 @@ int commitments_take_back(poreq_row& header) {
     return poreq_order_flag(order.c_str(), 'N') ? 0 : (errcode < 0 ? errcode : DBI_ERROR);
 }
 
+// Whether commitments_take_back would have to unmark the requisition's
+// order while nothing can: known before anything is written, so that the
+// clerk is told with no write of the deletion waiting on his answer.
+bool order_flag_missing(const poreq_row& header) {
+    if (order_flag || using_da0269() || !ponlcom_status_crosses(header.current_status, 0)) return false;
+    return !trim(field_text(header.purchase_order, 10)).empty();
+}
+
 }  // namespace
 
 void poreq_set_po_flag(poreq_po_flag_fn fn) {
@@ -353,6 +361,12 @@ int poreq_lines_delete_all(poreq_row& header) {
     if (handle < 0) {
         tell("lines_delete_failed", req, handle);
         return errcode = handle;
+    }
+    if (order_flag_missing(header)) {
+        poreq_order_flag(std::string(trim(field_text(header.purchase_order, 10))).c_str(), 'N');
+        const int failed = errcode < 0 ? errcode : DBI_ERROR;
+        tell("lines_delete_failed", req, failed);
+        return errcode = failed;
     }
     int failed = 0;
     std::vector<std::string> keys;

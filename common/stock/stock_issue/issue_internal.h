@@ -84,7 +84,9 @@ void issue_transfer_texts(const stock_row& stock, const std::string& dest_key, s
 // The shortfall: in a screen run one list of "issue_reduced" with the
 // stock key, "issued_only" with the issued and requested quantities and
 // "press_label" (keys 9, 1 and 31); in a run without a clerk a run-log
-// line. errcode and the application context are as they were.
+// line; told once the transaction the issue is part of has committed (at
+// once outside one), never for an issue taken back. errcode and the
+// application context are as they were.
 void issue_reduced_tell(const std::string& stock_key, double issued, double requested, int dp);
 // text cut to width and padded with blanks to it (a null text is blank).
 std::string issue_pad(const char* text, size_t width);

@@ -183,5 +183,6 @@ double fifo_issue_unqueued(char letter, const char* mode, int stock_handle, stoc
 // The shortfall pop-up after an issue: when the run shows pop-ups and the
 // requested quantity is above the issued one at the product's decimals,
 // one list of "issue_reduced", "issued_only" and "press_label" (keys 9, 1
-// and 31). errcode and the application context are as they were.
+// and 31), told once the transaction it is part of has committed. errcode
+// and the application context are as they were.
 void fifo_warn_reduced(const stock_row& stock, double issued, double requested);

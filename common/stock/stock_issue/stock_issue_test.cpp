@@ -14,10 +14,12 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/idle_check_scope.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_settings/stock_movement.h"
@@ -544,6 +546,39 @@ TEST_F(StockIssue, ExpiryOrderAndExpiredLayers) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.transcript.find("Batch OLD has expired") != std::string::npos, a.asked) << r.transcript;
     }
+}
+
+// A queued issue short of stock inside its caller's transaction tells the
+// shortfall once that transaction has committed, so that no write of the
+// issue is held while the clerk reads it; one taken back is not told.
+TEST_F(StockIssue, AShortfallIsToldOnceTheIssueIsStored) {
+    const std::string check = ::testing::TempDir() + "issue_idle_check_" + std::to_string(getpid()) + ".txt";
+    for (const bool kept : {true, false}) {
+        SCOPED_TRACE(kept ? "committed" : "taken back");
+        clear_table("st/stque.m");
+        put_row("st/stock.m", product(4));
+        layer({"000001", 4, 4});
+        std::remove(check.c_str());
+        std::optional<idle_check_scope> listed(std::in_place, check);
+        const child_result r = run(
+            [&] {
+                request q;
+                q.letter = 'I';
+                q.mode = "st";
+                q.qty = 6;
+                EXPECT_DOUBLE_EQ(issue(q, [&] {
+                                     if (!kept) dbi_abortx();
+                                 }).issued,
+                                 4);
+            },
+            1, "F9\n");
+        listed.reset();
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_EQ(r.transcript.find("Not enough stock of 01WIDGET") != std::string::npos, kept) << r.transcript;
+        EXPECT_DOUBLE_EQ(double{stock_now().units}, kept ? 0 : 4);
+        EXPECT_EQ(slurp(check), "") << "the shortfall was told with the issue's writes held";
+    }
+    std::remove(check.c_str());
 }
 
 TEST_F(StockIssue, HeldAndUninspectedLayers) {

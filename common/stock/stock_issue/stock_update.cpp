@@ -23,6 +23,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
+#include "platform/db/after_commit.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/appctx.h"
@@ -301,17 +302,24 @@ double fifo_issue_unqueued(char letter, const char* mode, int stock_handle, stoc
 }
 
 void issue_reduced_tell(const std::string& stock_key, double issued, double requested, int dp) {
-    app_context_scope app("st", "lifo_fifo", 10);
-    const int kept = errcode;
-    if (st_settings().run_mode >= 2) {
-        printlog(fmsg("issue_reduced", stock_key) + " " + fmsg("issued_only", encnum(issued, dp), encnum(requested, dp)));
-    } else {
-        allowkey({9, 1, 31, 0});
-        poplist({fmsg("issue_reduced", stock_key), fmsg("issued_only", encnum(issued, dp), encnum(requested, dp)),
-                 fmsg("press_label", getlabel(31))});
-        allowkey({0});
-    }
-    errcode = kept;
+    // Told once the issue is stored: the caller's transaction (the issue
+    // joins it) would otherwise hold every other clerk's writes while this
+    // clerk reads the shortfall; an issue taken back is not told.
+    const bool clerk = st_settings().run_mode < 2;
+    dbi_after_commit([stock_key, issued, requested, dp, clerk] {
+        app_context_scope app("st", "lifo_fifo", 10);
+        const int kept = errcode;
+        if (!clerk) {
+            printlog(fmsg("issue_reduced", stock_key) + " " +
+                     fmsg("issued_only", encnum(issued, dp), encnum(requested, dp)));
+        } else {
+            allowkey({9, 1, 31, 0});
+            poplist({fmsg("issue_reduced", stock_key), fmsg("issued_only", encnum(issued, dp), encnum(requested, dp)),
+                     fmsg("press_label", getlabel(31))});
+            allowkey({0});
+        }
+        errcode = kept;
+    });
 }
 
 std::string issue_pad(const char* text, size_t width) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "common/stock/stock_allocations/stock_allocations.h"
@@ -14,6 +15,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
+#include "platform/db/after_commit.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
@@ -33,12 +35,13 @@ int digit_or(char c, int fallback) { return c >= '0' && c <= '9' ? c - '0' : fal
 // The decimals of a stock record's quantities: its own, else STQTYDEC.
 int stock_dp(const stock_row& stock) { return digit_or(stock.number_of_dp[0], st_settings().qty_dp); }
 
-// Reads a row with lock through read, the clerk pacing the retries with
-// popup (which shows shown).
-int read_locked(const std::function<int()>& read, const char* popup, const std::string& shown) {
+// Reads a row with lock through read, a second between tries for about a
+// minute. The receipt runs after its caller has written, so the wait is
+// never paced by the clerk: an answer awaited here would hold every other
+// clerk's writes. LOCKED when the row stayed held.
+int read_locked(const std::function<int()>& read) {
     row_lock_policy policy;
-    policy.popup = popup;
-    policy.popup_text = shown.c_str();
+    policy.clerk = [] { return false; };
     return wait_for_row_lock(read, policy);
 }
 
@@ -53,26 +56,55 @@ void special_set(stock_row& stock, double q) {
 struct receipt_run {
     int stock = -1;
     const wo_receipt_move* move = nullptr;
+    dbi_transaction* transaction = nullptr;
     bool failed = false;
 };
 
-bool write_failed(receipt_run& r, const char* what, int status) {
-    fpopmsg("wo_write_failed", what, status);
+// Gives the receipt up: its transaction (the caller's with it) is rolled
+// back first, so that the clerk is told (by tell) with no write held.
+// errcode is left at status. False.
+bool given_up(receipt_run& r, int status, const std::function<void()>& tell) {
+    if (r.transaction) r.transaction->abort();
+    r.transaction = nullptr;
+    tell();
+    errcode = status;
     r.failed = true;
     return false;
 }
 
-// Reads the stock record of key with lock into stock; false when it is
-// gone (or the wait was given up).
-bool stock_read_locked(const receipt_run& r, const std::string& key, stock_row& stock) {
-    const int status = read_locked(
-        [&] {
-            char k[RECORD_KEY_MAX + 1] = {};
-            std::snprintf(k, sizeof k, "%-22.22s", key.c_str());
-            return ARead(r.stock, DBI_EQUAL, k, 1, 1, &stock, sizeof stock);
-        },
-        "stock_locked", key);
-    return status >= 0;
+bool write_failed(receipt_run& r, const char* what, int status) {
+    const std::string shown(what);
+    return given_up(r, status, [&] { fpopmsg("wo_write_failed", shown, status); });
+}
+
+// The receipt given up for a row that stayed held by another: message
+// ("stock_locked", "wo_locked") names its key.
+bool locked_out(receipt_run& r, const char* message, const std::string& key) {
+    return given_up(r, LOCKED, [&] { fpopmsg(message, key); });
+}
+
+// A note about a row passed over, told once the receipt is stored.
+void told_after(const char* message, const std::string& what) {
+    dbi_after_commit([message, what] {
+        const app_context_scope app("bm", "works_order_receipt", 10);
+        fpopmsg(message, what);
+    });
+}
+
+// Reads the stock record of key with lock into stock: 1 read, 0 gone, or
+// the receipt given up ("stock_locked") when it stayed held: -1.
+int stock_read_locked(receipt_run& r, const std::string& key, stock_row& stock) {
+    const int status = read_locked([&] {
+        char k[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(k, sizeof k, "%-22.22s", key.c_str());
+        return ARead(r.stock, DBI_EQUAL, k, 1, 1, &stock, sizeof stock);
+    });
+    if (status >= 0) return 1;
+    if (status == LOCKED) {
+        locked_out(r, "stock_locked", key);
+        return -1;
+    }
+    return 0;
 }
 
 // The finished product's quantity on order comes down by what the order
@@ -80,8 +112,10 @@ bool stock_read_locked(const receipt_run& r, const std::string& key, stock_row& 
 bool product_on_order(receipt_run& r, double outstanding_taken) {
     if (outstanding_taken <= 0) return true;
     stock_row stock{};
-    if (!stock_read_locked(r, r.move->stock_key, stock)) {
-        fpopmsg("product_gone", rtrim(r.move->stock_key));
+    const int got = stock_read_locked(r, r.move->stock_key, stock);
+    if (got < 0) return false;
+    if (got == 0) {
+        told_after("product_gone", std::string(rtrim(r.move->stock_key)));
         return true;
     }
     const double old = stock.on_order_qty;
@@ -109,8 +143,10 @@ bool component_line(receipt_run& r, int lines, bmwod_row& line, double finished,
     const bool release = completed && line.allocated_quantity > 0;
     if (wanted <= 0 && !release) return true;
     stock_row stock{};
-    if (!stock_read_locked(r, key, stock)) {
-        fpopmsg("component_gone", rtrim(key));
+    const int got = stock_read_locked(r, key, stock);
+    if (got < 0) return false;
+    if (got == 0) {
+        told_after("component_gone", std::string(rtrim(key)));
         return true;
     }
     double issued = 0;
@@ -135,7 +171,9 @@ bool component_line(receipt_run& r, int lines, bmwod_row& line, double finished,
                 special_set(stock, pellround(special_of(stock) + taken - own, stock_dp(stock)));
                 const int status = ARewrite(r.stock, &stock, sizeof stock, 0);
                 if (status < 0) return write_failed(r, key.c_str(), status);
-                if (!stock_read_locked(r, key, stock)) return write_failed(r, key.c_str(), errcode);
+                const int again = stock_read_locked(r, key, stock);
+                if (again < 0) return false;
+                if (again == 0) return write_failed(r, key.c_str(), errcode);
             }
             line.allocated_quantity = pellround(std::max(0.0, line.allocated_quantity - own), stock_dp(stock));
             line.amount_176 = pellround(line.amount_176 + issued, line_dp);
@@ -166,27 +204,33 @@ int wo_production_receipt(int stock_handle, const wo_receipt_move& move) {
     // Joined to the caller's transaction: every way out that fails aborts
     // it, one that changes nothing ends this level as it came.
     dbi_transaction transaction;
+    r.transaction = &transaction;
     dbi_handle headers;
     dbi_handle lines;
     const std::string heads_path = buildpath("BMFILESDD", "bmwoh.m");
     const std::string lines_path = buildpath("BMFILESDD", "bmwod.m");
     if (AOpen(heads_path.c_str(), nullptr, 0, headers.out(), 1, 0) < 0 || !headers.ok() ||
         AOpen(lines_path.c_str(), nullptr, 0, lines.out(), 1, 0) < 0 || !lines.ok()) {
-        fpopmsg("wo_open_failed", errcode);
+        const int failed = errcode;
+        transaction.abort();
+        fpopmsg("wo_open_failed", failed);
+        errcode = failed;
         return WO_RECEIPT_FAILED;
     }
     char number[11];
     std::snprintf(number, sizeof number, "%-10.10s", move.order);
     bmwoh_row order{};
-    const int read = read_locked(
-        [&] {
-            char k[RECORD_KEY_MAX + 1] = {};
-            std::snprintf(k, sizeof k, "%s", number);
-            return ARead(headers.get(), DBI_EQUAL, k, 1, 1, &order, sizeof order);
-        },
-        "wo_locked", std::string(rtrim(number)));
+    const int read = read_locked([&] {
+        char k[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(k, sizeof k, "%s", number);
+        return ARead(headers.get(), DBI_EQUAL, k, 1, 1, &order, sizeof order);
+    });
+    if (read == LOCKED) {
+        locked_out(r, "wo_locked", std::string(rtrim(number)));
+        return WO_RECEIPT_FAILED;
+    }
     if (read < 0) {
-        fpopmsg("wo_gone", rtrim(number));
+        told_after("wo_gone", std::string(rtrim(number)));
         transaction.commit();
         return WO_RECEIPT_NO_ORDER;
     }
@@ -219,13 +263,15 @@ int wo_production_receipt(int stock_handle, const wo_receipt_move& move) {
         if (line.line_type[0] != 'P' || blank(line.component, 2)) continue;
         // The line again with lock, as it is to be rewritten.
         const std::string line_key(field_text(line.line_key, 14));
-        const int held = read_locked(
-            [&] {
-                char lk[RECORD_KEY_MAX + 1] = {};
-                std::snprintf(lk, sizeof lk, "%s", line_key.c_str());
-                return ARead(lines.get(), DBI_EQUAL, lk, 1, 1, &line, sizeof line);
-            },
-            "wo_locked", line_key);
+        const int held = read_locked([&] {
+            char lk[RECORD_KEY_MAX + 1] = {};
+            std::snprintf(lk, sizeof lk, "%s", line_key.c_str());
+            return ARead(lines.get(), DBI_EQUAL, lk, 1, 1, &line, sizeof line);
+        });
+        if (held == LOCKED) {
+            locked_out(r, "wo_locked", line_key);
+            return WO_RECEIPT_FAILED;
+        }
         if (held < 0) {
             write_failed(r, line_key.c_str(), held);
             return WO_RECEIPT_FAILED;
@@ -244,6 +290,8 @@ int wo_production_receipt(int stock_handle, const wo_receipt_move& move) {
         return WO_RECEIPT_FAILED;
     }
     if (transaction.commit() < 0) {
+        // The commit of this level failed: nothing of it is held any more.
+        r.transaction = nullptr;
         write_failed(r, number, DBI_ERROR);
         return WO_RECEIPT_FAILED;
     }

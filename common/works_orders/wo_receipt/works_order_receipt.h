@@ -12,8 +12,8 @@
 enum wo_receipt_status {
     WO_RECEIPT_DONE = 0,        // the order and its components brought up to date
     WO_RECEIPT_OTHER_ITEM = 1,  // the receipt is not of the order's product: nothing done
-    WO_RECEIPT_NO_ORDER = 2,    // the order is not on file ("wo_gone" shown): nothing done
-    WO_RECEIPT_FAILED = -1,     // a write failed ("wo_write_failed" shown): the transaction is aborted
+    WO_RECEIPT_NO_ORDER = 2,    // the order is not on file ("wo_gone" told): nothing done
+    WO_RECEIPT_FAILED = -1,     // a write failed or a row stayed held: the transaction is aborted, then told
 };
 
 // One receipt of made goods against a works order.
@@ -31,11 +31,16 @@ struct wo_receipt_move {
 // Applies the receipt to its works order inside the caller's transaction
 // (joined; a failure aborts it). stock_handle is the caller's stock.m; the
 // product's record has been rewritten by the caller before, since it is
-// read here again with lock. The order header and each component's stock
-// record are read with lock, the clerk pacing the retries by the pop-up
-// ("wo_locked", "stock_locked"). A component whose stock record is gone is
-// passed over with "component_gone"; one short of stock is issued what it
-// has (the issue tells the clerk the shortfall). A trial kit (its flag 'Y')
-// books no quantity on order and allocated nothing, so neither is taken
-// back. The result is a wo_receipt_status; errcode: the last table status.
+// read here again with lock. The order header, its lines and each
+// component's stock record are read with lock, a second between tries for
+// about a minute and never paced by the clerk (the caller's writes are
+// open); one still held gives the receipt up: the transaction is rolled
+// back, then "wo_locked" or "stock_locked" is told with the key. A failed
+// write is told ("wo_write_failed") once rolled back too. A component whose
+// stock record is gone is passed over, "component_gone" told once the
+// receipt is stored (so are "product_gone" and "wo_gone"); one short of
+// stock is issued what it has (the issue tells the clerk the shortfall).
+// A trial kit (its flag 'Y') books no quantity on order and allocated
+// nothing, so neither is taken back. The result is a wo_receipt_status;
+// errcode: the last table status.
 int wo_production_receipt(int stock_handle, const wo_receipt_move& move);
