@@ -194,7 +194,7 @@ TEST_F(DespatchGroupOrders, AnOrderRowThatCannotBeWrittenMakesNothing) {
         add_order(c.order, c.status);
         add_line(c.order, 1, 2, 2);
         put_row(DETAILS, order_detail("000005", c.order));
-        const child_result r = in_child(
+        const child_result r = in_process(
             [] {
                 const int despo = FileOpen(OPDESPO_FILE, 1);
                 // Held by the catalogue (as when the table is audited), so
