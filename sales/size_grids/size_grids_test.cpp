@@ -328,8 +328,8 @@ TEST_F(SizeGrids, FourteenSizesPrintInTwoRowsLedByTheColour) {
     // With the run's page break the second row follows the new page head;
     // without one it still comes whole, on the runtime's new page.
     for (bool with_head : {true, false}) {
-        const child_result r = in_child([with_head] {
-            add_print_forms(grid_form);
+        const child_result r = in_process([with_head] {
+            const fixture_print_forms forms(grid_form);
             const int opdet = open_table("op/opdet.m"), st = open_table("st/stock.m");
             vestra_code_config config{};
             sizecol_load_config(&config);
@@ -377,8 +377,8 @@ TEST_F(SizeGrids, ColumnsFollowTheSizeFieldOfTheForm) {
         {"[]\nform other_form\nsection sizes\n|{size[1]}\n", 10},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(in_child([&c] {
-                      add_print_forms(c.form);
+        EXPECT_EQ(in_process([&c] {
+                      const fixture_print_forms forms(c.form);
                       vestra_code_config config{};
                       sizecol_load_config(&config);
                       sizecol_grid grid;
@@ -393,8 +393,8 @@ TEST_F(SizeGrids, NoteGridPrintsUnderItsLineAndWithoutStockHandle) {
     put_row("op/opdet.m", goods("S1", 1, "W1", "SHIRT1S  RED", 5, 10, 20, 4, 3));
     put_row("op/opdet.m", goods("S1", 2, "W1", "SHIRT1M  RED", 5, 10, 20, 2, 1));
     put_row("op/opdet.m", goods("S1", 3, "W1", "PLAIN", 1, 12, 20, 1, 1));
-    const child_result r = in_child([] {
-        add_print_forms(grid_form);
+    const child_result r = in_process([] {
+        const fixture_print_forms forms(grid_form);
         const int opdet = open_table("op/opdet.m");
         vestra_code_config config{};
         sizecol_load_config(&config);
