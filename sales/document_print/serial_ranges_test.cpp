@@ -79,7 +79,7 @@ void page_tail(void*) {
     printpg();
 }
 
-// Prints the serials in a child with the form and answers the lines
+// Prints the serials with the form and answers the lines
 // printed (and the continuations in tails_out).
 std::vector<std::string> print_ranges(const std::vector<std::string>& serials, int page = 0,
                                       int* tails_out = nullptr) {

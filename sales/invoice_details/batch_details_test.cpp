@@ -65,7 +65,7 @@ protected:
         for (const char* k : {"STPSERIAL", "OPSERANGEI", "OPSERANGEC"}) set_key(k, nullptr);
     }
 
-    // Prints the details of each line of the context's order in a child,
+    // Prints the details of each line of the context's order,
     // on a spool of their own; the lines printed.
     std::vector<std::string> print(invoice_run_context ctx, const std::vector<opdet_row>& lines, bool columns,
                                    bool projects_changed = false) {

@@ -1,8 +1,9 @@
 // The print-and-post engine on the temporary company: its start-up and
 // refusals, the order loop with doubles of the document units, the end of
-// a run and two processes invoicing at once. Each call runs in a child
-// process, as a program's call of the engine would, under the script
-// driver; the tables are read back afterwards.
+// a run and two processes invoicing at once. Each call runs under the
+// script driver on the company opened afresh, as a program's call of the
+// engine would (in a child where the run ends the program); the tables are
+// read back afterwards.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,7 +1,8 @@
 // The engine with the units of the other folders: the nominal tables that
 // the line checks validate against, the run totals as the document units
 // add them, the automatic credit note and the VAT protocol numbers. Each
-// call runs in a child under the script driver, as a program's would.
+// call runs under the script driver on the company opened afresh, as a
+// program's would.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -351,7 +351,7 @@ TEST(PickingLibraryCall, LockedAndMissingOrders) {
 
 // ================================================================ screens
 
-// Runs screen(r) in a child under the script with the run set up by
+// Runs screen(r) under the script with the run set up by
 // prepare; the transcript.
 template <class Prepare, class Screen>
 child_result on_screen(const std::string& script, Prepare prepare, Screen screen) {

@@ -33,7 +33,7 @@ public:
     void TearDown() override { db_company_open("t1"); }
     const char* co() const { return GetParam().c_str(); }
 
-    // Runs body in a child process of the company (the vote ledger's hook
+    // Runs body on the company (the vote ledger's hook
     // registered as the bundles register it).
     child_result run(const std::function<void()>& body, const std::string& script = "") {
         return in_process(

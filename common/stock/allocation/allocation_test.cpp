@@ -126,7 +126,7 @@ protected:
         set_key("STBATINFO", "NO");
         set_projects({});
     }
-    // Runs body in a child of the given run mode; the child's status.
+    // Runs body in the given run mode; the run's status.
     static int run(const std::function<void()>& body, int run_mode = 2) {
         return in_process([&] {
                    start(run_mode);

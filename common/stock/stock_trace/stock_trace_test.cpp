@@ -65,7 +65,7 @@ protected:
         trace_ = (temp_company()->root() / "t1" / "sttranval.log").string();
         std::filesystem::remove(trace_);
     }
-    // Runs the check in a child with STTRANVAL set to value (the trace
+    // Runs the check with STTRANVAL set to value (the trace
     // file for null), answering each pop-up with a key.
     child_result run(const char* key, char movement, const char* value = nullptr, const std::string& keys = "") {
         const std::string v = value ? value : trace_;
