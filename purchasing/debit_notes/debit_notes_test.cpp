@@ -18,6 +18,7 @@
 #include "common/ledgers/currencies/currencies.h"
 #include "common/ledgers/currencies/currency_test_support.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
 #include "platform/screen/appctx.h"
 #include "records/access/record_access.h"
@@ -204,7 +205,7 @@ protected:
     // The debit run of a receipt as goods receipt hands it over, with the
     // script: accepted selection, the editor left, then what follows.
     child_result generate(const char* transaction, const std::string& after_editor) {
-        return in_child([transaction] { podeb_generate(transaction, "15/06/24"); }, "F9\nF1\n" + after_editor);
+        return in_process([transaction] { podeb_generate(transaction, "15/06/24"); }, "F9\nF1\n" + after_editor);
     }
 };
 
@@ -221,7 +222,7 @@ TEST_F(DebitNotes, ABatchStoreAnotherWriterWaitsForGivesWayAndNumbersAfterIt) {
     for (int i = 0; i < 200000; ++i) answers += "ENTER\n";
     child_result r;
     with_writer_waiting_for_key("OPLASTQUOT", "PODEBBATCH", "0500", [&] {
-        r = in_child(
+        r = in_process(
             [] {
                 char batch[8] = {};
                 EXPECT_TRUE(podeb_next_batch(batch));
@@ -319,7 +320,7 @@ TEST_F(DebitNotes, F9OnALineOfTheEditorAmendsIt) {
     receipt_line("Q00042", 1, "000125", 1, 10, 2);
     // The selection accepted; F9 on the line, one of the two debited, F9;
     // the editor left and the batch posted.
-    const child_result r = in_child([] { podeb_generate("Q00042", "15/06/24"); },
+    const child_result r = in_process([] { podeb_generate("Q00042", "15/06/24"); },
                                     "F9\nF9\n=1\nF9\nF1\n=CONFIRM\nF9\nENTER\n");
     ASSERT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("po_debit_amend"), std::string::npos) << r.transcript;
@@ -338,7 +339,7 @@ TEST_F(DebitNotes, F8InTheEditorAddsAServiceOrACommentLine) {
     receipt_line("Q00042", 1, "000125", 1, 10, 2);
     // F8, the first choice: carriage of -3; F8, the second: a comment.
     const child_result r =
-        in_child([] { podeb_generate("Q00042", "15/06/24"); },
+        in_process([] { podeb_generate("Q00042", "15/06/24"); },
                  "F9\nF8\nF9\n=CARRIAGE\nENTER\n=-3\nF9\nF8\nDOWN\nF9\n=Sent back by road\nF9\nF1\n=CONFIRM\nF9\nENTER\n");
     ASSERT_EQ(r.status, 0) << r.transcript;
     // The menu shows its two choices.
@@ -370,7 +371,7 @@ TEST_F(DebitNotes, ALeftBatchIsErasedAndAReceiptDebitedOnceGivesNoSecond) {
 
     const child_result posted = generate("Q00042", "=CONFIRM\nF9\nENTER\n");
     ASSERT_EQ(posted.status, 0) << posted.transcript;
-    const child_result again = in_child([] { podeb_generate("Q00042", "15/06/24"); }, "F9\nENTER\n");
+    const child_result again = in_process([] { podeb_generate("Q00042", "15/06/24"); }, "F9\nENTER\n");
     EXPECT_NE(again.transcript.find("no_valid_receipts"), std::string::npos) << again.transcript;
     EXPECT_EQ(all_rows<podbhd_row>("po/podbhd.m").size(), 1u);
 }
@@ -410,7 +411,7 @@ TEST_F(DebitNotes, TheSelectionRefusesWhatCannotBeDebited) {
     for (const selection_case& c : cases) {
         SCOPED_TRACE(c.name);
         const child_result r =
-            in_child([] { podeb_generate("Q00042", "15/06/24"); }, c.keys + "ENTER\nF1\n");
+            in_process([] { podeb_generate("Q00042", "15/06/24"); }, c.keys + "ENTER\nF1\n");
         ASSERT_EQ(r.status, 0) << r.transcript;
         EXPECT_NE(r.transcript.find(std::string("POPUP ") + c.popup), std::string::npos) << r.transcript;
         EXPECT_EQ(all_rows<podbhd_row>("po/podbhd.m").size(), 1u);
@@ -502,7 +503,7 @@ TEST_F(DebitNotes, EveryGoodsGroupGetsItsVatLineWhateverElseTheBatchHolds) {
         clear_table("po/ponlcode.m");
         c.lines();
         // Twice: the second run replaces the first's lines.
-        const child_result r = in_child(
+        const child_result r = in_process(
             [] {
                 podeb_read_settings();
                 for (int i = 0; i < 2; ++i) podeb_batch_vat("0007", "S1      ", "Q00042");
@@ -541,7 +542,7 @@ TEST_F(DebitNotes, PostingSplitsDocumentsByOrderAndRowsByTenLines) {
         int seq = 0;
         for (int i = 0; i < c.lines_a; ++i) debit_line("0007", ++seq, "000125", -10);
         for (int i = 0; i < c.lines_b; ++i) debit_line("0007", ++seq, "000126", -10);
-        const child_result r = in_child(
+        const child_result r = in_process(
             [] {
                 podeb_read_settings();
                 podbhd_row h{};
@@ -571,7 +572,7 @@ TEST_F(DebitNotes, VatLinesArePostedInTheNoteOfTheirGoods) {
     header("0007");
     debit_line("0007", 1, "000125", -10);
     debit_line("0007", 2, "000126", -20);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             podeb_read_settings();
             podeb_batch_vat("0007", "S1      ", "Q00042");
@@ -612,7 +613,7 @@ TEST_F(DebitNotes, TheLedgerBatchWrapsAndPassesNumbersInUse) {
         }
         header("0007");
         debit_line("0007", 1, "000125", -10);
-        const child_result r = in_child(
+        const child_result r = in_process(
             [] {
                 podeb_read_settings();
                 podbhd_row h{};
@@ -634,7 +635,7 @@ TEST_F(DebitNotes, AMissingCounterStopsThePostingWithNothingWritten) {
         set_key(missing, nullptr);
         header("0007");
         debit_line("0007", 1, "000125", -10);
-        const child_result r = in_child(
+        const child_result r = in_process(
             [] {
                 podeb_read_settings();
                 dbi_transaction posting;
@@ -658,7 +659,7 @@ TEST_F(DebitNotes, APostingWhoseHeaderCannotBeWrittenLeavesNothing) {
     // The batch's header is not on file: its rewrite fails after the
     // ledger rows and the counters were written.
     debit_line("0007", 1, "000125", -10);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             podeb_read_settings();
             dbi_transaction posting;
@@ -683,7 +684,7 @@ TEST_F(DebitNotes, AWrappedDebitNumberPassesANumberAlreadyUsed) {
     put_row("pl/plinv.m", used);
     header("0007");
     debit_line("0007", 1, "000125", -10);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             podeb_read_settings();
             podbhd_row h{};
@@ -717,7 +718,7 @@ TEST_F(DebitNotes, ThePrintShowsOneSectionPerOrderAndTheReturnAddress) {
         debit_line("0007", 1, "000125", -10);
         debit_line("0007", 2, "000125", -20);
         debit_line("0007", 3, "000125", 0, " ", "  ", 1, 'C');
-        const child_result r = in_child([] {
+        const child_result r = in_process([] {
             const app_context_scope app("po", "po_debit_generation", 0);
             podeb_read_settings();
             podeb_print_batch("0007");
@@ -742,7 +743,7 @@ TEST_F(DebitNotes, AnAddedServiceLineCarriesOneAndANegativeValue) {
     debit_line("0007", 1, "000125", -10);
     debit_line("0007", 4, "000125", -10);
     // Positive and zero refused, then a negative value taken.
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             const app_context_scope app("po", "po_debit_generation", 0);
             podeb_read_settings();
@@ -798,7 +799,7 @@ TEST_F(DebitNotes, TheLineCheckRefusesWhatTheRulesForbid) {
         podbdet_row stored = all_rows<podbdet_row>("po/podbdet.m").at(0);
         stored.debit_qty = c.stored;
         put_row("po/podbdet.m", stored);
-        const child_result r = in_child(
+        const child_result r = in_process(
             [c] {
                 podeb_read_settings();
                 podbdet_row line = all_rows<podbdet_row>("po/podbdet.m").at(0);
@@ -832,7 +833,7 @@ TEST_F(DebitNotes, ACommentLineGetsNoCodingAndRefusesIt) {
     header("0007");
     debit_line("0007", 1, "000125", -10);
     // F8 adds a comment line (the second choice); F4 on it is refused.
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             const app_context_scope app("po", "po_debit_generation", 0);
             podeb_read_settings();
@@ -867,7 +868,7 @@ TEST_F(DebitNotes, AnAbandonedCodingScreenPutsTheCodingBack) {
     }
     // One of the two: the value halves while the coding screen is up; it
     // is left with F1, the amendment then too.
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             const app_context_scope app("po", "po_debit_generation", 0);
             podeb_read_settings();
@@ -979,7 +980,7 @@ TEST_F(DebitNotes, AnAddedServiceLineOfAForeignOrderTakesTheLedgersRate) {
         header("0007");
         // The line beside it was taken at 2.
         debit_line("0007", 1, "000125", -10, "G", "1", 2, 'P', "EUR");
-        const child_result r = in_child(
+        const child_result r = in_process(
             [] {
                 const app_context_scope app("po", "po_debit_generation", 0);
                 podeb_read_settings();
@@ -1019,7 +1020,7 @@ TEST_F(DebitNotes, LinesOfOneOrderAtTwoRateRecordsAreTwoNotes) {
         field_set(x.exop1, "*");
         put_row("po/podbdete.m", x);
     }
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             podeb_read_settings();
             podbhd_row h{};
@@ -1049,7 +1050,7 @@ TEST_F(DebitNotes, ARateChangedOnTheRateScreenMovesTheBaseAmountsAndTheCoding) {
     x.exrate1 = 1.16;
     field_set(x.exop1, "*");
     put_row("po/podbdete.m", x);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             const app_context_scope app("po", "po_debit_generation", 0);
             podeb_read_settings();
@@ -1072,7 +1073,7 @@ TEST_F(DebitNotes, ARateChangedOnTheRateScreenMovesTheBaseAmountsAndTheCoding) {
 TEST_F(DebitNotes, AKeyedRateMovesTheBaseAmountsAndTheCodingWithIt) {
     order("000125");
     debit_line("0007", 1, "000125", -11.6, "G", "1", 1, 'P', "EUR");
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             const app_context_scope app("po", "po_debit_generation", 0);
             podeb_read_settings();
@@ -1126,7 +1127,7 @@ TEST_F(DebitNotes, NonRecoverableVatMovesBetweenTheCodesAccountsInTheLedger) {
     nr.non_recov_vat = -10;
     put_row("po/ponlcodg.m", nr);
 
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             podeb_read_settings();
             podbhd_row h{};
@@ -1163,6 +1164,7 @@ TEST_F(DebitNotes, NonRecoverableVatMovesBetweenTheCodesAccountsInTheLedger) {
 TEST_F(DebitNotes, RunOnItsOwnTheScreenShowsThePurchasePeriod) {
     set_key("POPERIOD", "03");
     set_key("POYEAR", "24");
+    // F1 on the run's own screen ends the program.
     const child_result r = in_child([] { podeb_generate("", ""); }, "F1\n");
     ASSERT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("Period "), std::string::npos) << r.transcript;

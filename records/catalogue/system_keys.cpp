@@ -43,7 +43,13 @@ int shared_sysdir = -1;
 // no value at all. Each opening of a company starts a new one.
 unsigned kept_company = 1;
 
-void forget_kept_keys() { ++kept_company; }
+// The shared handle was opened on the company open then and closed with it:
+// a company opened anew has it opened on itself at the next ask. It is only
+// let go, never closed here, as its number may already be the new company's.
+void forget_kept_keys() {
+    ++kept_company;
+    shared_sysdir = -1;
+}
 
 [[maybe_unused]] const bool kept_keys_forgotten_on_open = (db_on_company_open("system keys", forget_kept_keys), true);
 

@@ -148,6 +148,38 @@ TEST(SystemKeys, KeptValuesAreOfTheCompanyOpen) {
     ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
 }
 
+// The shared handle was opened on the company open then: a company opened
+// anew reads its own keys through it, whatever number the old handle had.
+TEST(SystemKeys, TheSharedHandleIsOfTheCompanyOpen) {
+    if (db_company_dir("t2").empty() || db_company_open("t2") != 0) {
+        ASSERT_EQ(db_company_create("t2", "Second company"), 0) << dbi_errmsg();
+        ASSERT_EQ(db_company_open("t2"), 0) << dbi_errmsg();
+    }
+    put_key("TSTSHARED", "second");
+    ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
+    put_key("TSTSHARED", "first");
+    const auto read_shared = [] {
+        const int h = sysdir_handle(0, 0) >= 0 ? sysdir_handle(0, 0) : sysdir_handle(1, 1);
+        sysdir_rec row{};
+        char key[13] = "TSTSHARED";
+        if (h < 0 || dbi_read(h, 1, key, 1, 0, &row, sizeof row) < 0) return std::string("<unread>");
+        return std::string(row.value, strnlen(row.value, sizeof row.value));
+    };
+    EXPECT_EQ(read_shared(), "first");
+    // Opened anew as a program starts: every handle of the run before closed.
+    dbi_shutdown();
+    ASSERT_EQ(db_company_open("t2"), 0) << dbi_errmsg();
+    EXPECT_EQ(read_shared(), "second");
+    // And switched to without a close in between.
+    ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
+    EXPECT_EQ(read_shared(), "first");
+    drop_key("TSTSHARED");
+    ASSERT_EQ(db_company_open("t2"), 0) << dbi_errmsg();
+    drop_key("TSTSHARED");
+    dbi_shutdown();
+    ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
+}
+
 TEST(SystemKeys, BaseCurrencyFallsBackToTheLedgers) {
     put_key("BASECURR", "");
     put_key("NLBASECURR", "GBP");

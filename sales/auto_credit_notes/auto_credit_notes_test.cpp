@@ -20,6 +20,7 @@
 
 #include "common/postings/sales_journal_posting/sales_journal_posting.h"
 #include "common/orders/order_records/order_records.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/dates.h"
 #include "platform/base/messages.h"
 #include "platform/print/runlog.h"
@@ -82,7 +83,7 @@ protected:
     }
 
     child_result child(const std::function<void()>& body, const std::string& script = "") {
-        return in_child(body, script, company());
+        return in_process(body, script, company());
     }
 };
 
@@ -313,7 +314,9 @@ TEST_P(AutoCreditNotes, UnlinkWaitsForAHeldOrder) {
     with_row_locked("op/ophead.m", "INV1", [&] {
         // A clerk is asked at every try; a run without a clerk gives up at
         // the bound of its wait.
-        const child_result asked = child([] { EXPECT_EQ(acn_unlink_orders(links("INV1")), -1); }, "ENTER\nENTER\n");
+        // The script's end ends the program.
+        const child_result asked =
+            in_child([] { EXPECT_EQ(acn_unlink_orders(links("INV1")), -1); }, "ENTER\nENTER\n", company());
         EXPECT_NE(asked.status, 0) << "the clerk is asked until he is answered";
         EXPECT_NE(asked.transcript.find("POPUP order_locked (\"INV1\")"), std::string::npos) << asked.transcript;
         const child_result run =

@@ -22,6 +22,7 @@
 #include "common/orders/sales_orders/sales_orders.h"
 #include "common/screens/charge_repository/charge_repository.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/orders/order_tax/aus_order_tax.h"
@@ -243,19 +244,30 @@ int ec_double(const char* source_key, const opdet_row* line, const ophead_row*, 
     return 1;
 }
 
-// Runs body in a child process with the EC statistics double in place.
+// Runs body with the EC statistics double in place.
 child_result in_run_child(const std::function<void()>& body, const std::string& script = "") {
-    return in_child(
+    return in_process(
         [&] {
             ec_calls.clear();
+            op_set_ec_line_stats(ec_double);
+            body();
+            op_set_ec_line_stats(nullptr);
+        },
+        script);
+}
+
+// The same in a child process, for a run that ends the program.
+child_result in_ending_run_child(const std::function<void()>& body, const std::string& script = "") {
+    return in_child(
+        [&] {
             op_set_ec_line_stats(ec_double);
             body();
         },
         script);
 }
 
-// Runs back_order in a child process with the system keys given (the run
-// reads them once a process), the screen under script; the transcript.
+// Runs back_order with the system keys given, the screen under script;
+// the transcript.
 std::string in_run(const std::vector<std::pair<const char*, const char*>>& keys, const std::function<void()>& body,
                    const std::string& script = "") {
     for (const auto& [k, v] : keys) set_key(k, v);
@@ -818,11 +830,11 @@ TEST(BackOrderRun, AHeldStockRecordIsWaitedForThenGivenUp) {
     const std::string log_before = slurp(system_log());
     with_row_locked("st/stock.m", stock_test::item("P1").c_str(), [&] {
         const child_result unattended =
-            in_run_child([&] { back_order(ORDER, OPBACK_DESPATCH, OPBACK_MAKE, 0); });
+            in_ending_run_child([&] { back_order(ORDER, OPBACK_DESPATCH, OPBACK_MAKE, 0); });
         EXPECT_NE(unattended.status, 0) << unattended.transcript;
         EXPECT_EQ(unattended.transcript.find("POPUP stock_locked"), std::string::npos) << unattended.transcript;
         const child_result clerk =
-            in_run_child([&] { back_order(ORDER, OPBACK_DESPATCH, OPBACK_MAKE, 1); }, "ENTER\nENTER\n");
+            in_ending_run_child([&] { back_order(ORDER, OPBACK_DESPATCH, OPBACK_MAKE, 1); }, "ENTER\nENTER\n");
         EXPECT_NE(clerk.status, 0) << clerk.transcript;
         const size_t first = clerk.transcript.find("POPUP stock_locked");
         ASSERT_NE(first, std::string::npos) << clerk.transcript;

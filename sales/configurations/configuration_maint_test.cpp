@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "platform/base/build_paths.h"
@@ -120,7 +121,7 @@ struct config_company {
 };
 
 child_result maintain(const std::string& script) {
-    return in_child([] { configuration_maint(""); }, script);
+    return in_process([] { configuration_maint(""); }, script);
 }
 
 // ---------------------------------------------------------------- entry
@@ -272,7 +273,7 @@ TEST(ConfigurationMaint, EnquiryOnlyPages) {
     config_company co;
     put_header("KIT1", "Starter kit");
     put_line("KIT1", 1, 'P', "01", "WIDGET", 2, "Long WIDGET");
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             EXPECT_EQ(configuration_maint("KIT1"), 0);
         },

@@ -28,6 +28,7 @@
 #include "platform/screen/test_programs.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "records/testing/process_start.h"
 #include "sales/despatch/despatch.h"
 #include "sales/despatch/despatch_internal.h"
 #include "sales/despatch/despatch_test_support.h"
@@ -605,34 +606,37 @@ TEST(DespatchLocks, ModeNPassesOverAnOrderHeldByAnotherUserAndLogsIt) {
 
 namespace {
 
-// The direct call of the despatch runs, in a child process of its own
-// with the screen under the script: the exit status tells the result
-// (-1 gives 10, 0 gives 20, anything else 30).
+// The direct call of the despatch runs in this process with the screen
+// under the script, the services given set for the call only: -1 gives
+// 10, 0 gives 20, anything else 30.
 int direct_call(const despatch_company& co, const char* mode, const char* order, const std::string& script,
                 opdent_equipment_fn equipment = nullptr, const opdent_derived_services* derived = nullptr,
                 opdent_order_discounts_fn discounts = nullptr, opdent_asset_templates_fn assets = nullptr) {
     const fs::path script_path = co.dir() / (std::string("direct-") + mode + "-script.txt");
     const fs::path transcript_path = co.dir() / (std::string("direct-") + mode + "-transcript.txt");
     std::ofstream(script_path) << script;
+    // The run starts as a program starts: the company opened afresh, the
+    // process's kept answers forgotten, the screen with no form open.
+    const int testing_before = _testing;
     dbi_shutdown();
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        db_company_open("dc");
-        screen_configure(script_path.string(), transcript_path.string());
-        opdent_set_equipment(equipment);
-        opdent_set_derived(derived);
-        opdent_set_order_discounts(discounts);
-        opdent_set_asset_templates(assets);
-        const int result = opdent_run(mode, order);
-        run_finish_handlers();
-        std::fflush(nullptr);
-        _exit(result == -1 ? 10 : result == 0 ? 20 : 30);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    forget_process_kept();
+    screen_state_forget();
+    EXPECT_EQ(db_company_open("dc"), 0) << dbi_errmsg();
+    screen_configure(script_path.string(), transcript_path.string());
+    opdent_set_equipment(equipment);
+    opdent_set_derived(derived);
+    opdent_set_order_discounts(discounts);
+    opdent_set_asset_templates(assets);
+    const int result = opdent_run(mode, order);
+    opdent_set_equipment(nullptr);
+    opdent_set_derived(nullptr);
+    opdent_set_order_discounts(nullptr);
+    opdent_set_asset_templates(nullptr);
+    screen_configure_forget();
+    _testing = testing_before;
+    dbi_shutdown();
     db_company_open("dc");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result == -1 ? 10 : result == 0 ? 20 : 30;
 }
 
 TEST(DespatchDirectCall, ResultsOfTheModesTheDespatchRunsUse) {

@@ -52,6 +52,7 @@
 #include "records/access/extension_engine.h"
 #include "common/screens/testing/common_test_support.h"
 #include "records/testing/backend_company.h"
+#include "common/screens/testing/same_process.h"
 
 namespace {
 
@@ -198,7 +199,7 @@ TEST_F(DespatchPrint, DespatchNotesOfAListByRunMode) {
         add_order("D2", "C1", '6');
         std::string spool;
         int printed = -1;
-        const child_result run = in_child([&] {
+        const child_result run = in_process([&] {
             printed = print_call(c.run_mode, OPDPRINT_DESPATCH_NOTE, "", "", &spool);
             EXPECT_EQ(printed, c.printed) << c.run_mode;
         });
@@ -223,7 +224,7 @@ TEST_F(DespatchPrint, DespatchNotesOfAListByRunMode) {
 TEST_F(DespatchPrint, ShipNotesNumberBlankOrdersAndKeepGivenNumbers) {
     add_order("S1", "C1", '5');
     add_order("S2", "C1", '5', "0000000007");
-    const child_result run = in_child([] { EXPECT_EQ(print_call(OPDPRINT_REPRINT, OPDPRINT_SHIP_NOTE, "", ""), 2); });
+    const child_result run = in_process([] { EXPECT_EQ(print_call(OPDPRINT_REPRINT, OPDPRINT_SHIP_NOTE, "", ""), 2); });
     EXPECT_EQ(run.status, 0) << run.transcript;
     const ophead_row s1 = read_order("S1");
     EXPECT_STREQ(s1.reserved_628, "0000000042");
@@ -236,7 +237,7 @@ TEST_F(DespatchPrint, ShipNotesNumberBlankOrdersAndKeepGivenNumbers) {
     EXPECT_EQ(std::string(rows[1].ship_key).substr(0, 12), "010000000042");
     // A second print keeps the number and adds a history row.
     const child_result again =
-        in_child([] { EXPECT_EQ(print_call(OPDPRINT_REPRINT, OPDPRINT_SHIP_NOTE, "S1", "S1"), 1); });
+        in_process([] { EXPECT_EQ(print_call(OPDPRINT_REPRINT, OPDPRINT_SHIP_NOTE, "S1", "S1"), 1); });
     EXPECT_EQ(again.status, 0) << again.transcript;
     EXPECT_STREQ(read_order("S1").reserved_628, "0000000042");
     EXPECT_EQ(history().size(), 3u);
@@ -246,7 +247,7 @@ TEST_F(DespatchPrint, MultiCompanyRunPrintsOnlyTheChosenLetter) {
     set_key("SLMULTCOMP", "YES");
     add_order("M1", "A100", '5');
     add_order("M2", "B200", '5');
-    const child_result run = in_child(
+    const child_result run = in_process(
         [] { EXPECT_EQ(print_call(OPDPRINT_REPRINT, OPDPRINT_SHIP_NOTE, "", "", nullptr, "A"), 1); });
     EXPECT_EQ(run.status, 0) << run.transcript;
     const std::string spool = newest_spool_text();
@@ -259,7 +260,7 @@ TEST_F(DespatchPrint, MultiCompanyRunPrintsOnlyTheChosenLetter) {
 TEST_F(DespatchPrint, MissingShipNumberKeyPrintsNothing) {
     set_key("LASTSHNO01", nullptr);
     add_order("K1", "C1", '5');
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         ship_print_settings settings{};
         std::snprintf(settings.ship_department, sizeof settings.ship_department, "01");
         int pick = open_table("op/oppick.m");
@@ -314,7 +315,7 @@ using namespace document_print_test;
 // closed.
 TEST_F(DespatchPrint, EmptySelectionReportsAndClosesItsSpool) {
     add_order("E1", "C1", '6');
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         ship_print_settings settings{};
         std::snprintf(settings.ship_department, sizeof settings.ship_department, "01");
         int pick = open_table("op/oppick.m");
@@ -351,7 +352,7 @@ void third_without_legal_paper() {
 TEST_F(DespatchPrint, FailedWriteOnTheThirdOrderLeavesEveryOrderUnchanged) {
     third_without_legal_paper();
     const child_result run =
-        in_child([] { EXPECT_EQ(print_call(OPDPRINT_LIST, OPDPRINT_DESPATCH_NOTE, "", ""), 0); }, "ENTER\n");
+        in_process([] { EXPECT_EQ(print_call(OPDPRINT_LIST, OPDPRINT_DESPATCH_NOTE, "", ""), 0); }, "ENTER\n");
     set_key("LEGALPAPER", nullptr);
     EXPECT_EQ(run.status, 0) << run.transcript;
     EXPECT_NE(run.transcript.find("opheadl.m of order F3 could not be written"), std::string::npos) << run.transcript;
@@ -427,7 +428,7 @@ BACKEND_TESTS(DespatchPrintClerks);
 TEST_F(DespatchPrint, ShipNoteWithoutANumberKeepsItsIndicator) {
     set_key("LASTSHNO01", nullptr);
     add_order("N1", "C1", '5');
-    const child_result run = in_child(
+    const child_result run = in_process(
         [] { EXPECT_EQ(print_call(OPDPRINT_ONE_ORDER, OPDPRINT_SHIP_NOTE, "N1", "N1"), 1); }, "ENTER\n");
     EXPECT_EQ(run.status, 0) << run.transcript;
     const ophead_row h = read_order("N1");
@@ -503,7 +504,7 @@ TEST_F(DespatchPrint, ExportRowsForAFlaggedPartnerAndCustomer) {
         dbi_close(hh, 0);
     }
     const child_result run =
-        in_child([] { EXPECT_EQ(print_call(OPDPRINT_REPRINT, OPDPRINT_DESPATCH_NOTE, "", ""), 2); });
+        in_process([] { EXPECT_EQ(print_call(OPDPRINT_REPRINT, OPDPRINT_DESPATCH_NOTE, "", ""), 2); });
     EXPECT_EQ(run.status, 0) << run.transcript;
 
     std::string header(EDI_HEADER_BYTES, '\0');
@@ -605,7 +606,7 @@ TEST_F(DespatchPrint, StockLineQuantityFromPickOrMemoRows) {
         {OPDPRINT_ONE_ORDER, -1, "7.75"}, // every memo row
     };
     for (const Case& c : cases) {
-        const child_result run = in_child([&] { print_call(c.run_mode, OPDPRINT_DESPATCH_NOTE, "Q1", "Q1", nullptr, "", c.memo_no); });
+        const child_result run = in_process([&] { print_call(c.run_mode, OPDPRINT_DESPATCH_NOTE, "Q1", "Q1", nullptr, "", c.memo_no); });
         EXPECT_EQ(run.status, 0) << run.transcript;
         const std::string spool = newest_spool_text();
         const size_t at = spool.find("BOLT-M8");
@@ -627,7 +628,7 @@ using namespace document_print_test;
 TEST_F(DespatchPrint, NumberedShipFormsMoveOnWithThePagesPrinted) {
     add_order("G1", "C1", '5');
     add_order("G2", "C1", '5');
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         ship_print_settings settings{};
         std::snprintf(settings.ship_department, sizeof settings.ship_department, "01");
         settings.next_ship_form = 100;
@@ -814,7 +815,7 @@ TEST_F(NoteDetails, BatchDetailsFollowTheSetting) {
         add_order("Q1", "C1", '6');
         add_stock_line("Q1", c.traceability, c.serial);
         std::string spool;
-        const child_result run = in_child([&] {
+        const child_result run = in_process([&] {
             print_call(c.run_mode, OPDPRINT_DESPATCH_NOTE, "Q1", "Q1", nullptr, "", 1, nullptr, c.queue);
         });
         const std::string label = std::string(c.setting ? c.setting : "-") + c.traceability + c.serial +
@@ -912,13 +913,13 @@ TEST_F(NoteDetails, ConsumerAndDistributionUnitsOfTheLinesAndTheirTotals) {
         if (!c.da0743) {
             put_row("st/stock.m", st);
         } else {
-            const child_result written = in_child([&] {
+            const child_result written = in_process([&] {
                 FXMarkColumns(8, -1);
                 EXPECT_TRUE(FileWritex(8, 1, -1, &st, &ext, 0, sizeof st, sizeof ext));
             });
             ASSERT_EQ(written.status, 0) << written.transcript;
         }
-        const child_result run = in_child([&] {
+        const child_result run = in_process([&] {
             print_call(OPDPRINT_REPRINT, OPDPRINT_DESPATCH_NOTE, "U1", "U1", nullptr, "", 1, nullptr, true);
         });
         ASSERT_EQ(run.status, 0) << run.transcript;
@@ -1010,7 +1011,7 @@ TEST_F(NoteDetails, ShipNoteUnderLegalPapersNamesTheOperationCustomerCommentsAnd
         field_set(legal_line.icms_exempt, "EX1");
         legal_line.icms_object[0] = '2';
         put_row("op/opdetl.m", legal_line);
-        const child_result run = in_child(
+        const child_result run = in_process(
             [&] { EXPECT_EQ(print_call(OPDPRINT_REPRINT, OPDPRINT_SHIP_NOTE, c.order, c.order), 1); }, "ENTER\n");
         ASSERT_EQ(run.status, 0) << run.transcript;
         const std::string spool = newest_spool_text();
@@ -1043,7 +1044,7 @@ TEST_F(NoteDetails, SerialNumbersPrintAsRangesWithTheSerialService) {
     ASSERT_GE(ARewrite(lh, &l, sizeof l, 1), 0);
     dbi_close(lh, 0);
     for (bool service : {false, true}) {
-        const child_result run = in_child([&] {
+        const child_result run = in_process([&] {
             opdprint_set_serial_follows(service ? next_number : nullptr);
             print_call(OPDPRINT_REPRINT, OPDPRINT_DESPATCH_NOTE, "R1", "R1", nullptr, "", 0, nullptr, true);
         });
@@ -1109,7 +1110,7 @@ TEST_F(NoteDetails, ValuesAtTheRateOfTheCustomersCurrency) {
         field_set(customer.customer, "C1");
         field_set(customer.currency, c.currency);
         put_row("sl/slcust.m", customer);
-        const child_result run = in_child(
+        const child_result run = in_process(
             [] { EXPECT_EQ(print_call(OPDPRINT_REPRINT, OPDPRINT_DESPATCH_NOTE, "V1", "V1"), 1); }, "ENTER\n");
         ASSERT_EQ(run.status, 0) << c.currency << run.transcript;
         const std::string spool = newest_spool_text();
@@ -1160,7 +1161,7 @@ TEST_F(NoteDetails, AddressConsignmentAndProductLabels) {
     }
     set_key("OPDNBATINF", "N");
     const long before = last_spool();
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         ship_print_settings settings{};
         settings.address_labels = 1;
         std::snprintf(settings.consignment_labels, sizeof settings.consignment_labels, "y");
@@ -1233,7 +1234,7 @@ TEST_F(NoteDetails, GridsAsTheStartingBundleDecides) {
     }
     set_key("OPDNBATINF", "N");
     for (bool grids : {true, false}) {
-        const child_result run = in_child([&] {
+        const child_result run = in_process([&] {
             opdprint_set_grids(grids);
             print_call(OPDPRINT_REPRINT, OPDPRINT_DESPATCH_NOTE, "G1", "G1");
         });
@@ -1299,7 +1300,7 @@ TEST_F(NoteDetails, TransportPlanningChoosesAndSortsTheOrders) {
         std::vector<std::string> printed;
     } cases[] = {{"", {"SERV-T2", "SERV-T1"}}, {"B0000002B0000002", {"SERV-T1"}}};
     for (const Case& c : cases) {
-        const child_result run = in_child([&] {
+        const child_result run = in_process([&] {
             ship_print_settings settings{};
             settings.next_ship_form = -1;
             settings.spools[SHIP_SPOOL_MAIN].number = spoolopn(10, "transport");
@@ -1337,7 +1338,7 @@ TEST_F(NoteDetails, TransportPlanningChoosesAndSortsTheOrders) {
         transport.type_qty_00 = 42;
         put_row("op/optrnsd.m", transport);
     }
-    const child_result real = in_child([&] {
+    const child_result real = in_process([&] {
         ship_print_settings settings{};
         settings.next_ship_form = -1;
         settings.spools[SHIP_SPOOL_MAIN].number = spoolopn(10, "transport");
@@ -1428,7 +1429,7 @@ TEST_F(DespatchPrint, ShipNoteLinesTakeTheirShareOfTheOrderDiscount) {
     const auto before = repository_rows("D1");
     ASSERT_EQ(before.size(), 2u);
     for (int run = 0; run < 2; ++run) {
-        const child_result r = in_child([] {
+        const child_result r = in_process([] {
             opdprint_set_cg_ops(cg_ship_note_ops());
             EXPECT_EQ(print_call(OPDPRINT_REPRINT, OPDPRINT_SHIP_NOTE, "D1", "D1"), 1);
         });
@@ -1441,10 +1442,10 @@ TEST_F(DespatchPrint, ShipNoteLinesTakeTheirShareOfTheOrderDiscount) {
     }
     static opdprint_cg_ops broken = *cg_ship_note_ops();
     broken.write_entry = failing_write;
-    const child_result failed = in_child([] {
+    const child_result failed = in_process([] {
         opdprint_set_cg_ops(&broken);
         print_call(OPDPRINT_REPRINT, OPDPRINT_SHIP_NOTE, "D1", "D1");
-    }, "ENTER\n");
+    }, "ENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n");
     EXPECT_NE(failed.transcript.find("cg_write_failed"), std::string::npos) << failed.transcript;
     EXPECT_EQ(repository_rows("D1"), before) << "a failed write-back keeps the entries";
 }
@@ -1465,7 +1466,7 @@ TEST_F(DespatchPrint, ShipNotePrintsTheOrdersChargeLineOnAFormWithChargeFields) 
     put_row("op/opdet.m", l);
     charge_test::order_discount_charge("D7", 1, "SD10", 10);
     for (const bool with_fields : {false, true}) {
-        const child_result r = in_child([with_fields] {
+        const child_result r = in_process([with_fields] {
             std::string home;
             if (with_fields)
                 home = charge_test::charge_form_home("ship-note-cg", "sales_despatch_layout.prt", "ship_note_detail",

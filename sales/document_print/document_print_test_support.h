@@ -2,6 +2,7 @@
 // of the temporary company, and the print list emptied between tests.
 #pragma once
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -48,9 +49,12 @@ inline int open_table(const char* path) {
 
 // In a child process: the print forms of the data home and, besides them,
 // the forms of text (a catalogue of its own), as if the data home held it.
+// Each call makes a data home of its own.
 inline void add_print_forms(const std::string& text) {
     namespace fs = std::filesystem;
-    const fs::path home = temp_company()->root() / ("home-" + std::to_string(getpid()));
+    static int homes = 0;
+    const fs::path home =
+        temp_company()->root() / ("home-" + std::to_string(getpid()) + "-" + std::to_string(++homes));
     const fs::path data = fs::path(build_source_dir()) / "data";
     fs::create_directories(home / "data" / "print");
     for (const auto& entry : fs::directory_iterator(data)) {
@@ -63,5 +67,28 @@ inline void add_print_forms(const std::string& text) {
     setenv("VESTRA_HOME", home.c_str(), 1);
     print_forms_reload();
 }
+
+// The same for a stretch of the test's own process: the data home it
+// replaced is put back, and the print forms read from it again, at the end
+// of the scope.
+class fixture_print_forms {
+public:
+    explicit fixture_print_forms(const std::string& text) {
+        if (const char* home = std::getenv("VESTRA_HOME")) home_before_ = home;
+        else had_home_ = false;
+        add_print_forms(text);
+    }
+    ~fixture_print_forms() {
+        if (had_home_) setenv("VESTRA_HOME", home_before_.c_str(), 1);
+        else unsetenv("VESTRA_HOME");
+        print_forms_reload();
+    }
+    fixture_print_forms(const fixture_print_forms&) = delete;
+    fixture_print_forms& operator=(const fixture_print_forms&) = delete;
+
+private:
+    std::string home_before_;
+    bool had_home_ = true;
+};
 
 }  // namespace document_print_test

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/screens/context_stack/context_stack.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/messages.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
@@ -85,8 +86,8 @@ section line
 )";
 
 TEST(EngineLines, PaymentPlanCountsAndFields) {
-    const child_result run = in_child([] {
-        add_print_forms(HEAD_FORMS);
+    const child_result run = in_process([] {
+        const fixture_print_forms forms(HEAD_FORMS);
         msg_set_application("op", "payplan_fixture");
         set_key("STVALDEC", "2");
         opdprint_payplan plan{};
@@ -335,7 +336,7 @@ TEST_F(DiscountCharges, CollectedEntriesAreWrittenBack) {
 }
 
 TEST_F(DiscountCharges, AFailedWriteLeavesTheRepositoryAsBefore) {
-    const child_result run = in_child([this] {
+    const child_result run = in_process([this] {
         opdprint_set_cg_ops(&repository_double);
         write_fails_at = 2;
         ll_list list{};
@@ -405,8 +406,8 @@ TEST(EngineLines, ExportTestsAndProductInformation) {
     const ophead_row h = header("E1");
     EXPECT_FALSE(opdprint_eo_customer(&h, "nowhere", "INVOICE")) << "a missing table answers false";
     EXPECT_FALSE(opdprint_eo_partner("PARTNER", ""));
-    const child_result run = in_child([] {
-        add_print_forms("[]\nform info_fixture\nsection prod_info\n|{product_type  } {product_qty   }\n");
+    const child_result run = in_process([] {
+        const fixture_print_forms forms("[]\nform info_fixture\nsection prod_info\n|{product_type  } {product_qty   }\n");
         ASSERT_GE(spoolopn(10, "info"), 0);
         useprint("info_fixture");
         opdprint_prod_info("HAZARDOUS-CLASS3-EXTRA", "%.3f", 2.5);

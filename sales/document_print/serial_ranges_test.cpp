@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/screens/testing/same_process.h"
 #include "platform/print/print.h"
 #include "records/lists/linked_list.h"
 #include "sales/document_print/document_print_test_support.h"
@@ -78,12 +79,12 @@ void page_tail(void*) {
     printpg();
 }
 
-// Prints the serials in a child with the form and answers the lines
+// Prints the serials with the form and answers the lines
 // printed (and the continuations in tails_out).
 std::vector<std::string> print_ranges(const std::vector<std::string>& serials, int page = 0,
                                       int* tails_out = nullptr) {
-    const child_result run = in_child([&] {
-        add_print_forms(range_form(page));
+    const child_result run = in_process([&] {
+        const fixture_print_forms forms(range_form(page));
         ASSERT_GT(spoolopn(13, "ranges"), 0);
         ASSERT_EQ(useprint("print_form3"), 0);
         serial_list l(serials);

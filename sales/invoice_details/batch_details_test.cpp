@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/screens/testing/same_process.h"
 #include "sales/invoice_details/details_test_support.h"
 #include "tables/stock_history.h"
 #include "tables/stock_queue.h"
@@ -64,13 +65,13 @@ protected:
         for (const char* k : {"STPSERIAL", "OPSERANGEI", "OPSERANGEC"}) set_key(k, nullptr);
     }
 
-    // Prints the details of each line of the context's order in a child,
+    // Prints the details of each line of the context's order,
     // on a spool of their own; the lines printed.
     std::vector<std::string> print(invoice_run_context ctx, const std::vector<opdet_row>& lines, bool columns,
                                    bool projects_changed = false) {
-        const child_result run = in_child([&] {
+        const child_result run = in_process([&] {
             if (projects_changed) see_projects();
-            add_print_forms(batch_forms(columns));
+            const fixture_print_forms forms(batch_forms(columns));
             ASSERT_GT(spoolopn(13, "details"), 0);
             ASSERT_EQ(useprint("print_form3"), 0);
             for (const opdet_row& l : lines) {
@@ -128,8 +129,8 @@ TEST_F(BatchDetails, InvoiceBatchesOneALineThroughTheUnitTable) {
     ASSERT_NE(ctx.units.print_line_details, nullptr);
     ctx.stock = stock("01", "BOLT", "Bolt");
     ctx.order_line = l;
-    const child_result run = in_child([&] {
-        add_print_forms(batch_forms(false));
+    const child_result run = in_process([&] {
+        const fixture_print_forms forms(batch_forms(false));
         ASSERT_GT(spoolopn(13, "details"), 0);
         ASSERT_EQ(useprint("print_form3"), 0);
         EXPECT_EQ(ctx.units.print_line_details(ctx), 0);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/screens/testing/same_process.h"
 #include "sales/invoice_details/details_test_support.h"
 
 namespace {
@@ -104,8 +105,8 @@ TEST_F(SizeGrid, AnOrderWithoutFamiliesHasNoGrid) {
 
 TEST_F(SizeGrid, SizesPrintWithTheUnknownSizeFirst) {
     for (int columns : {10, 2}) {
-        const child_result run = in_child([&] {
-            add_print_forms(sizes_form(columns));
+        const child_result run = in_process([&] {
+            const fixture_print_forms forms(sizes_form(columns));
             invoice_run_context ctx = order();
             ASSERT_GT(spoolopn(13, "grid"), 0);
             ASSERT_EQ(useprint("print_form3"), 0);
@@ -138,8 +139,8 @@ int page_tail_double(invoice_run_context&) {
 }
 
 TEST_F(SizeGrid, AFullPageIsContinuedAndTheBlockPrintedAgain) {
-    const child_result run = in_child([&] {
-        add_print_forms(sizes_form(1, 3));
+    const child_result run = in_process([&] {
+        const fixture_print_forms forms(sizes_form(1, 3));
         invoice_run_context ctx = order();
         ctx.units.page_tail = page_tail_double;
         ASSERT_GT(spoolopn(13, "grid"), 0);

@@ -1,8 +1,9 @@
 // The print-and-post engine on the temporary company: its start-up and
 // refusals, the order loop with doubles of the document units, the end of
-// a run and two processes invoicing at once. Each call runs in a child
-// process, as a program's call of the engine would, under the script
-// driver; the tables are read back afterwards.
+// a run and two processes invoicing at once. Each call runs under the
+// script driver on the company opened afresh, as a program's call of the
+// engine would (in a child where the run ends the program); the tables are
+// read back afterwards.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "common/orders/invoice_lock/invoice_lock.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
 #include "platform/db/company.h"
 #include "platform/print/runlog.h"
@@ -26,12 +28,12 @@ namespace fs = std::filesystem;
 
 const auto* env = temp_company();
 
-// Runs the engine over the run selection in a child: the doubles of
-// install, the run option; the engine's result is checked against expect.
+// Runs the engine over the run selection: the doubles of install, the run
+// option; the engine's result is checked against expect.
 child_result run_engine(const std::string& script = "", const char* option = "", int expect = OPINV_DONE,
                         void (*install)(invoice_units&) = install_doubles, const char* batch = "SI0001") {
     const std::string selection = selection_file();
-    return in_child(
+    return in_process(
         [&] {
             install(invp_context().units);
             EXPECT_EQ(opinv_print_post(batch, "31/12/24", "15/01/24", selection.c_str(), 0, -1, option, ""), expect);
@@ -39,14 +41,36 @@ child_result run_engine(const std::string& script = "", const char* option = "",
         script);
 }
 
-// Invoices one order in instant mode in a child.
+// The same in a child, for a run that ends the program.
+child_result run_engine_to_its_end(const std::string& script) {
+    const std::string selection = selection_file();
+    return in_child(
+        [&] {
+            install_doubles(invp_context().units);
+            opinv_print_post("SI0001", "31/12/24", "15/01/24", selection.c_str(), 0, -1, "", "");
+        },
+        script);
+}
+
+// Invoices one order in instant mode.
 child_result run_instant(const char* order, const std::string& script = "", int expect = OPINV_DONE,
                          const char* batch = "SI0100") {
-    return in_child(
+    return in_process(
         [&] {
             install_doubles(invp_context().units);
             const int hh = dbi_open("op/ophead.m", 1, 0, 1);
             EXPECT_EQ(opinv_print_post(batch, "15/01/24", "INSTANT", order, 0, hh, "", ""), expect);
+        },
+        script);
+}
+
+// The same in a child, for a run that ends the program.
+child_result run_instant_to_its_end(const char* order, const std::string& script) {
+    return in_child(
+        [&] {
+            install_doubles(invp_context().units);
+            const int hh = dbi_open("op/ophead.m", 1, 0, 1);
+            opinv_print_post("SI0100", "15/01/24", "INSTANT", order, 0, hh, "", "");
         },
         script);
 }
@@ -131,7 +155,7 @@ TEST_F(InvoiceEngine, WorkFilesInADeepFolder) {
     fs::create_directories(deep);
     const fs::path moved = deep / "selection";
     fs::rename(selection_file(), moved);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             install_doubles(invp_context().units);
             EXPECT_EQ(opinv_print_post("SI0001", "31/12/24", "15/01/24", moved.c_str(), 0, -1, "", ""), OPINV_DONE);
@@ -147,7 +171,7 @@ TEST_F(InvoiceEngine, WorkFilesInADeepFolder) {
 TEST_F(InvoiceEngine, EffectiveDateOfTheFormIsKept) {
     add_order("E1");
     const std::string selection = selection_file();
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         install_doubles(invp_context().units);
         invp_context().units.document_body = [](invoice_run_context& ctx) {
             seen().calls = std::string(ctx.effective_date) + "|" + ctx.refno_date;
@@ -286,7 +310,7 @@ TEST_F(InvoiceEngine, ConsolidatedOrderStaysC) {
     FILE* f = std::fopen(path.c_str(), "wb");
     std::fwrite(&s, 1, sizeof s, f);
     std::fclose(f);
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         install_doubles(invp_context().units);
         static const opinv_later_services services{
             [](invoice_run_context& ctx) {
@@ -326,7 +350,7 @@ TEST_F(InvoiceEngine, InstantReprintKeepsTheNumber) {
 // (non-zero), nothing invoiced.
 TEST_F(InvoiceEngine, InstantHeldOrderEndsTheProgram) {
     add_order("IH", '7', 1, false, "C1", 'H');
-    const child_result r = run_instant("IH", "ENTER\n");
+    const child_result r = run_instant_to_its_end("IH", "ENTER\n");
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.transcript.find("POPUP unable_to_access"), std::string::npos) << r.transcript;
     EXPECT_EQ(read_order("IH").status[0], '7');
@@ -402,12 +426,12 @@ TEST_F(InvoiceEngine, TwoInstantInvoicesAtOnceGetDistinctNumbers) {
 TEST_F(InvoiceEngine, StartUpRefusals) {
     add_order("U1");
     // No selection.
-    child_result r = in_child([] { EXPECT_EQ(opinv_print_post("SI0001", "", "15/01/24", "", 0, -1, "", ""), -1); },
+    child_result r = in_process([] { EXPECT_EQ(opinv_print_post("SI0001", "", "15/01/24", "", 0, -1, "", ""), -1); },
                               "ENTER\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.transcript.find("POPUP invalid_count"), std::string::npos) << r.transcript;
     // A selection work file that is not there.
-    r = in_child([] { EXPECT_EQ(opinv_print_post("SI0001", "", "15/01/24", "/nonexistent/op1.t", 0, -1, "", ""), -1); },
+    r = in_process([] { EXPECT_EQ(opinv_print_post("SI0001", "", "15/01/24", "/nonexistent/op1.t", 0, -1, "", ""), -1); },
                  "ENTER\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.transcript.find("POPUP cant_open_tmp_file"), std::string::npos) << r.transcript;
@@ -455,7 +479,7 @@ TEST_F(InvoiceEngine, StartUpRefusalsOfInstalledParts) {
     set_key("OPCONINVEX", "YES");
     const std::string consolidating = selection_file('B', "", "", 'Y');
     with_table_held("op/ophead.m", [&] {
-        const child_result held = in_child(
+        const child_result held = in_process(
             [&] {
                 install_doubles(invp_context().units);
                 EXPECT_EQ(opinv_print_post("SI0001", "31/12/24", "15/01/24", consolidating.c_str(), 0, -1, "", ""),
@@ -486,7 +510,7 @@ TEST_F(InvoiceEngine, StartUpRefusalsOfInstalledParts) {
 // An empty nominal code key ends the program with a non-zero status.
 TEST_F(InvoiceEngine, EmptyNominalKeyEndsTheProgram) {
     set_key("OPNLSALES", "");
-    const child_result r = run_engine("ENTER\n");
+    const child_result r = run_engine_to_its_end("ENTER\n");
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.transcript.find("POPUP empty_syskey (\"OPNLSALES\")"), std::string::npos) << r.transcript;
 }
@@ -513,7 +537,7 @@ TEST_F(InvoiceEngine, BatchHeldByAnotherRun) {
 // A run that found nothing opens no spool, shows zero totals and gives
 // the invoicing lock back.
 TEST_F(InvoiceEngine, EmptyRunReleasesTheLock) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         install_doubles(invp_context().units);
         ASSERT_EQ(invlock_set(sysdir_handle(1, 1), &syrec, INVLOCK_EXCLUSIVE), 0);
         const std::string selection = selection_file();
@@ -675,8 +699,8 @@ int continuation_double(invoice_run_context&) {
 std::string discount_print(double discount, int lines) {
     const fs::path out = env->root() / "discount-print";
     fs::remove(out);
-    const child_result r = in_child([&] {
-        add_print_forms(DISCOUNT_FORM);
+    const child_result r = in_process([&] {
+        const fixture_print_forms forms(DISCOUNT_FORM);
         app_context_scope application("op", "spool_invoices", 10);
         invoice_run_context& ctx = invp_context();
         ctx.units.page_tail = continuation_double;

@@ -1,7 +1,8 @@
 // The engine with the units of the other folders: the nominal tables that
 // the line checks validate against, the run totals as the document units
 // add them, the automatic credit note and the VAT protocol numbers. Each
-// call runs in a child under the script driver, as a program's would.
+// call runs under the script driver on the company opened afresh, as a
+// program's would.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "tables/sales_ledger.h"
 #include "sales/invoice_ledger/invoice_ledger.h"
 #include "sales/invoice_run/invoice_run_program.h"
+#include "common/screens/testing/same_process.h"
 #include "sales/invoice_run/invoice_run_test_support.h"
 #include "tables/australian_tax.h"
 #include "tables/nominal.h"
@@ -51,11 +53,20 @@ protected:
 child_result run_with(void (*install)(invoice_units&), const char* vat_protocol = "",
                       const std::string& script = "", int expect = OPINV_DONE) {
     const std::string selection = selection_file();
-    return in_child([&] {
+    return in_process([&] {
         install(invp_context().units);
         EXPECT_EQ(opinv_print_post("SI0001", "31/12/24", "15/01/24", selection.c_str(), 0, -1, "", vat_protocol),
                   expect);
         EXPECT_EQ(invp_context().nl_check, nullptr) << "the nominal tables are closed at the end";
+    }, script);
+}
+
+// The same in a child, for a run that ends the program.
+child_result run_to_its_end(void (*install)(invoice_units&), const std::string& script) {
+    const std::string selection = selection_file();
+    return in_child([&] {
+        install(invp_context().units);
+        opinv_print_post("SI0001", "31/12/24", "15/01/24", selection.c_str(), 0, -1, "", "");
     }, script);
 }
 
@@ -128,7 +139,7 @@ TEST_F(InvoiceEngineUnits, LineAccountsAreCheckedAgainstTheNominalTables) {
 TEST_F(InvoiceEngineUnits, PeriodEndFromTheCalendar) {
     add_order("E1");
     const std::string selection = selection_file();
-    child_result r = in_child([&] {
+    child_result r = in_process([&] {
         install_doubles(invp_context().units);
         invp_context().units.document_body = [](invoice_run_context& ctx) {
             printlog(std::string("PERIOD END ") + ctx.sl_period_end);
@@ -141,7 +152,7 @@ TEST_F(InvoiceEngineUnits, PeriodEndFromTheCalendar) {
 
     add_order("E2");
     set_key("SLPERIOD", "04");
-    r = run_with(install_doubles, "", "ENTER\n");
+    r = run_to_its_end(install_doubles, "ENTER\n");
     set_key("SLPERIOD", "03");
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.transcript.find("POPUP cant_get_eff_date"), std::string::npos) << r.transcript;
@@ -234,7 +245,7 @@ TEST_F(InvoiceEngineUnits, OneOrderBecomesOneInvoiceOfTheBatch) {
     put_row("op/opdet.m", l);
 
     const std::string selection = selection_file();
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         install_real_units(invp_context().units);
         EXPECT_EQ(opinv_print_post("SI0015", "31/12/24", "15/01/24", selection.c_str(), 0, -1, "", ""), OPINV_DONE);
     });
@@ -310,7 +321,7 @@ TEST_F(InvoiceEngineUnits, CreditNoteRaisesTheAutomaticCreditNote) {
     add_order("CN5");
     add_order("A5");
     const std::string selection = selection_file();
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         install_150(invp_context().units);
         static opinv_later_services services{};
         services.auto_credit_note = note_credit_note;
@@ -378,7 +389,7 @@ TEST_F(InvoiceEngineUnits, BuiltAutomaticCreditNotesAreMatchedByTheRunsJournal) 
         std::error_code ec;
         fs::remove(runlog_path(), ec);
         const std::string selection = selection_file();
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             install_150(invp_context().units);
             // As the ledger unit does, the credit note's totals are turned
             // to the ledger's sign when its rows are written.
@@ -478,7 +489,7 @@ TEST_F(InvoiceEngineUnits, ScheduleTablesHeldForTheUpdates) {
     EXPECT_EQ(read_order("O1").status[0], '7');
 
     const std::string selection = selection_file();
-    r = in_child([&] {
+    r = in_process([&] {
         install_doubles(invp_context().units);
         static opinv_later_services services{};
         services.schedule_update = [](invoice_run_context& ctx) {
@@ -513,7 +524,7 @@ TEST_F(InvoiceEngineUnits, OriginalOrdersOfInvoicedOrders) {
         add_order("R1");
         add_order("R2", 'C');
         const std::string selection = selection_file('B', "", "", 'Y');
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             install_doubles(invp_context().units);
             static opinv_later_services services{};
             services.consolidate = [](invoice_run_context& ctx) {
@@ -594,7 +605,7 @@ TEST_F(InvoiceEngineUnits, SalesTaxesArePostedBeforeTheBody) {
     put_row("op/opdet.m", l);
 
     const std::string selection = selection_file();
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             taxed_customer();
             install_doubles(invp_context().units);
@@ -684,7 +695,7 @@ TEST_F(InvoiceEngineUnits, PrescanCountsCodesPerTemplateLink) {
     for (const prescan_case& c : cases) {
         set_key("FA_INSTAL", c.integration ? "YES" : "NO");
         if (c.integration) install_projects({"DA0476"});
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             char path[512];
             buildpath(path, "WORKDD", "prescan-test.t");
             dbi_drop(path, 0, 0);

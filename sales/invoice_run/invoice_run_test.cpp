@@ -21,6 +21,7 @@
 #include "records/catalogue/system_keys.h"
 #include "sales/invoice_run/invoice_numbering.h"
 #include "sales/invoice_run/invoice_run_program.h"
+#include "common/screens/testing/same_process.h"
 #include "sales/invoice_run/invoice_run_test_support.h"
 #include "tables/extensions_sales.h"
 #include "tables/fixed_assets.h"
@@ -92,7 +93,7 @@ TEST_F(InvoiceNumbering, SeriesFormatsWrapsAndSources) {
         set_key("OPLASTCRN", c.last_crn);
         set_key("OPPREFIX", c.prefix);
         set_key("OPPSTPREFX", c.post_prefix);
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             invoice_run_context ctx;
             ctx.sysdir_table = sysdir_handle(1, 1);
             std::snprintf(ctx.order_no, sizeof ctx.order_no, "%-10s", c.order);
@@ -115,7 +116,7 @@ TEST_F(InvoiceNumbering, SeriesFormatsWrapsAndSources) {
 TEST_F(InvoiceNumbering, HeldSeriesRowStopsTheDocumentAfterTheWait) {
     set_key("OPLASTINV", "0000124");
     with_row_locked("sysdir.m", "OPLASTINV", [] {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [] {
                 invoice_run_context ctx;
                 ctx.sysdir_table = sysdir_handle(1, 1);
@@ -174,7 +175,7 @@ TEST_F(InvoiceNumbering, ASeriesRowAnotherWriterAsksForIsGivenWayAndTakenAgain) 
     ASSERT_EQ(read(ready[0], &c, 1), 1);
     close(ready[0]);
     db_company_open("t1");
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             invoice_run_context ctx;
             ctx.sysdir_table = sysdir_handle(1, 1);
@@ -203,7 +204,7 @@ TEST_F(InvoiceNumbering, ASeriesRowAnotherWriterAsksForIsGivenWayAndTakenAgain) 
 TEST_F(InvoiceNumbering, RangeThatGivesNothingStopsTheDocument) {
     install_projects({"DA0687"});
     set_key("OPLASTINV", "0000124");
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             invoice_run_context ctx;
             ctx.sysdir_table = sysdir_handle(1, 1);
@@ -356,7 +357,7 @@ TEST_F(OrderSelection, AnOrderWhoseTemplatesFailIsLeftOut) {
     };
     with_template("FA1", "T00001", "A");
     with_template("FA2", "T00002", "N");
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         invoice_selection s{};
         s.sequence[0] = 'O';
         s.back_to_back[0] = 'B';
@@ -406,11 +407,11 @@ TEST_F(InvoiceRunProgram, NextBatchFailures) {
     const int sl = dbi_open("sl/slinv.m", 0, 0, 0);
     char batch[8] = {};
     set_key("SLLASTINV", nullptr);
-    child_result r = in_child([&] { EXPECT_EQ(opinv_next_batch(sl, batch), -1); }, "ENTER\n");
+    child_result r = in_process([&] { EXPECT_EQ(opinv_next_batch(sl, batch), -1); }, "ENTER\n");
     EXPECT_NE(r.transcript.find("POPUP system_key_invalid (\"SLLASTINV\")"), std::string::npos) << r.transcript;
     set_key("SLLASTINV", "0012");
     with_row_locked("sysdir.m", "SLLASTINV", [&] {
-        const child_result held = in_child(
+        const child_result held = in_process(
             [&] {
                 const int h = dbi_open("sl/slinv.m", 0, 0, 0);
                 EXPECT_EQ(opinv_next_batch(h, batch), -1);
@@ -479,7 +480,8 @@ int engine_double(const char* batch, const char* document_date, const char* mode
     return 0;
 }
 
-// Runs the program in a child with the script; the child checks the call.
+// Runs the program in a child with the script (the run lock is given back
+// as the program ends); the child checks the call.
 child_result run_program(const std::string& script, const char* parameter,
                          const std::function<void(const engine_call&)>& check, bool invoices = true) {
     return in_child(
@@ -664,7 +666,7 @@ TEST_F(InvoiceRunProgram, F1LeavesWithoutARun) {
 TEST_F(InvoiceRunProgram, SecondRunIsRefusedWhileOneHoldsTheLock) {
     with_child_holding("t1", [] { return invlock_set(sysdir_handle(1, 1), &syrec, INVLOCK_EXCLUSIVE) == 0; },
                        [] {
-                           const child_result r = in_child(
+                           const child_result r = in_process(
                                [] {
                                    opinv_set_engine(engine_double);
                                    EXPECT_EQ(opinv_run(""), 1);

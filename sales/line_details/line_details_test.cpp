@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "common/orders/order_values/order_values.h"
+#include "common/screens/testing/same_process.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "platform/base/globals.h"
 #include "platform/screen/appctx.h"
@@ -133,12 +134,12 @@ struct LineDetails : ::testing::Test {
             set_key(k, nullptr);
         install_projects({});
     }
-    // Runs the step on pass in a child under keys; the transcript. The
+    // Runs the step on pass under keys; the transcript. The
     // answer and the line as the step left it come back through the
     // expectations of check.
     std::string run(const std::string& keys, const std::function<void(details_pass&)>& prepare, int mode,
                     char status, int expected, const std::function<void(details_pass&)>& check = nullptr) {
-        const auto r = in_child(
+        const auto r = in_process(
             [&] {
                 app_context_scope app("op", "order_entry", 10);
                 details_pass pass(mode, status);

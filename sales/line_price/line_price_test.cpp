@@ -9,6 +9,7 @@
 #include "common/orders/order_stock/line_work.h"
 #include "common/orders/order_values/order_values.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/screens/testing/order_line_test_support.h"
 #include "common/tax/australian_tax/australian_tax.h"
 #include "extensions/common_currency.h"
@@ -131,7 +132,7 @@ TEST_F(LinePrice, NewLineIsPricedBeforeItsQuantityCounts) {
         double net, discount;
     } cases[] = {{false, 20, 0}, {true, 18, -10}};
     for (const auto& c : cases) {
-        EXPECT_EQ(in_child([&] {
+        EXPECT_EQ(in_process([&] {
                       price_pass p(ORDER_MODE);
                       p.prices(0, 0, 0, 60);
                       // A new line has its quantity typed after it is priced:
@@ -154,7 +155,7 @@ TEST_F(LinePrice, NewLineIsPricedBeforeItsQuantityCounts) {
 // A line on file whose product changed loses the old product's discounts
 // and its back order before the new product is priced.
 TEST_F(LinePrice, ChangedProductLosesDiscountsAndBackOrder) {
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   price_pass p(ORDER_MODE);
                   p.prices(30, 27, -10, 5);
                   p.loaded("W1OLDSHIRT");
@@ -170,7 +171,7 @@ TEST_F(LinePrice, ChangedProductLosesDiscountsAndBackOrder) {
               }).status,
               0);
     // The same product keeps its discount.
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   price_pass p(ORDER_MODE);
                   p.prices(30, 27, -10, 5);
                   p.loaded("W1SHIRT");
@@ -183,7 +184,7 @@ TEST_F(LinePrice, ChangedProductLosesDiscountsAndBackOrder) {
 
 // A line in the unit "*value" counts one for one with the stock unit.
 TEST_F(LinePrice, ValueUnitTakesFactorOne) {
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   price_pass p(ORDER_MODE);
                   p.context.selling_units = 1;
                   field_set(p.work.line.unit, "*value");
@@ -207,7 +208,7 @@ TEST_F(LinePrice, FixedPricesAreOnlyShown) {
     } cases[] = {{"O", ORDER_MODE, false}, {"O", STOCK_CREDIT_MODE, true}, {nullptr, ORDER_MODE, true}};
     for (const auto& c : cases) {
         set_key("OPFIXPRICE", c.key);
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 setapp("op", "order_entry", 1);
                 price_pass p(c.mode);
@@ -226,7 +227,7 @@ TEST_F(LinePrice, FixedPricesAreOnlyShown) {
 // F1 of the list price entry puts back the prices the line had when they
 // were accepted, whatever was typed since.
 TEST_F(LinePrice, BackKeyRestoresAcceptedPrices) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             setapp("op", "order_entry", 1);
             price_pass p(ORDER_MODE);
@@ -252,7 +253,7 @@ TEST_F(LinePrice, BackKeyRestoresAcceptedPrices) {
 // A typed net price replaces the line's discount, and the line's value
 // follows it.
 TEST_F(LinePrice, TypedNetPriceRemovesTheDiscount) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             setapp("op", "order_entry", 1);
             price_pass p(ORDER_MODE);
@@ -276,7 +277,7 @@ TEST_F(LinePrice, TypedNetPriceRemovesTheDiscount) {
 // never raise it.
 TEST_F(LinePrice, StockCreditNoteRefusesHigherPrice) {
     set_projects({"DA0611"});
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             see_projects();
             setapp("op", "order_entry", 1);
@@ -306,7 +307,7 @@ TEST_F(LinePrice, ACreditedAssetNamesItsComponentBeforeThePriceIsTaken) {
         {0, "F9\n", 0},
     };
     for (const auto& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 setapp("op", "order_entry", 1);
                 price_pass p(OPMODE_DIRECT | OPMODE_CREDIT);
@@ -337,7 +338,7 @@ TEST_F(LinePrice, SurchargeByKindOfExciseCode) {
     for (const auto& c : cases) {
         clear_table("ce/ceexcod.m");
         clear_table("ce/cesurch.m");
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 see_projects();
                 ceexcod_row row{};
@@ -374,7 +375,7 @@ TEST_F(LinePrice, TheOrdersQuantityBasisFollowsTheLine) {
         int basis;
     } cases[] = {{ORDER_MODE, 0, 2}, {ORDER_MODE, -1, 1}, {OPMODE_DIRECT | OPMODE_INVOICE, 0, 4}};
     for (const auto& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 setapp("op", "order_entry", 1);
                 price_pass p(c.mode);
@@ -404,7 +405,7 @@ TEST_F(LinePrice, IndianAssessedValueFollowsThePrice) {
         double assessed;
     } cases[] = {{ORDER_MODE, 2 * 15}, {OPMODE_DIRECT | OPMODE_INVOICE, 3 * 15}};
     for (const auto& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 setapp("op", "order_entry", 1);
                 price_pass p(c.mode);
@@ -426,7 +427,7 @@ TEST_F(LinePrice, AustralianVatDetailsShowTheSalesTax) {
     for (const bool installed : {true, false}) {
         if (installed) set_projects({"DA0418"});
         else set_projects({});
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 see_projects();
                 setapp("op", "order_entry", 1);
@@ -468,8 +469,9 @@ TEST_F(LinePrice, DiscountSchemesTakeOverTheDiscount) {
         const char* legend;
     } cases[] = {{true, -25, "F4 Discounts"}, {false, -10, "F1 Back  F8 Calculate  F9 Accept"}};
     for (const auto& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
+                schemes_calls = 0;
                 see_projects();
                 setapp("op", "order_entry", 1);
                 opdet_set_discount_schemes(c.service ? twenty_five_percent : nullptr);
@@ -506,7 +508,7 @@ TEST_F(LinePrice, ChangedUnitOfANewLine) {
     box.conv_method[0] = '*';
     put_row("st/stunitc.m", box);
     set_key("STPRODCONV", "YES");
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             setapp("op", "order_entry", 1);
             price_pass p(ORDER_MODE);
@@ -556,7 +558,7 @@ TEST_F(LinePrice, AListInTheBaseCurrencyIsConvertedForAForeignOrder) {
         {nullptr, "", 20, 20},       // an order in pounds
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(in_child([&] {
+        EXPECT_EQ(in_process([&] {
                       if (c.list_currency) {
                           oplist_row header = list_price("", 0);
                           field_pad(header.product, sizeof header.product, "");

@@ -28,6 +28,7 @@
 #include "platform/base/hooks.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
+#include "platform/db/company_forgets.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
@@ -95,16 +96,21 @@ bool stock_key_changed(const line_entry_work& work) {
     return work.read_row != -1 || opdet_stock_key_changed(work);
 }
 
+// The family configuration of the company open, and whether it has one: 0
+// not asked, 1 loaded, -1 none. A company opened anew is asked again.
+vestra_code_config family_block{};
+int family_state = 0;
+[[maybe_unused]] const bool family_forgotten_on_open =
+    (db_on_company_open("line families", [] { family_state = 0; }), true);
+
 // The family configuration of the edition when the company has one
-// (VXFAMCODE set), loaded once; else null.
+// (VXFAMCODE set), loaded once for the company open; else null.
 const vestra_code_config* family_config() {
-    static vestra_code_config config{};
-    static int state = 0;  // 0 not asked, 1 loaded, -1 none
-    if (state == 0) {
-        state = (syskey_exists("VXFAMCODE") && !blank(syskey_get("VXFAMCODE", "00"))) ? 1 : -1;
-        if (state == 1) sizecol_load_config(&config);
+    if (family_state == 0) {
+        family_state = (syskey_exists("VXFAMCODE") && !blank(syskey_get("VXFAMCODE", "00"))) ? 1 : -1;
+        if (family_state == 1) sizecol_load_config(&family_block);
     }
-    return state == 1 ? &config : nullptr;
+    return family_state == 1 ? &family_block : nullptr;
 }
 
 bool family_code(const vestra_code_config* config, const opdet_row& line) {

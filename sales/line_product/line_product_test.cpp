@@ -17,6 +17,7 @@
 #include "common/orders/order_stock/line_work.h"
 #include "common/projects/project_authority/project_authority.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/screens/testing/order_line_test_support.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "common/stock/stock_reservations/reservation_screens.h"
@@ -115,10 +116,10 @@ struct line_pass : order_line_blocks {
     }
 };
 
-// Runs body in a child at a screen that answers every pop-up; the
+// Runs body at a screen that answers every pop-up; the
 // transcript.
 std::string run(const std::function<void()>& body) {
-    const auto r = in_child(body, "ENTER\nENTER\nENTER\nENTER\n");
+    const auto r = in_process(body, "ENTER\nENTER\nENTER\nENTER\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     return r.transcript;
 }
@@ -851,6 +852,35 @@ TEST(LineDefaults, AFamilyGoesToTheMatrixAndTheOrderTakesItsBackOrderStatus) {
         ophead_x x{};
         ASSERT_TRUE(ophead_read(-1, ORDER, 0, header, x));
         EXPECT_EQ(header.status[0], c.after) << c.status << " with " << c.back_order_lines << " back-order lines";
+    }
+    for (const char* k : {"VXFAMCODE", "VXSIZCODE", "VXCOLCODE"}) set_key(k, nullptr);
+}
+
+// Whether the company has families is read for the company open: opened
+// anew after its family keys were set, a product of a family's length goes
+// to the matrix, though the run before it had none.
+TEST(LineDefaults, FamiliesAreTheCompanyOpensOwn) {
+    for (const char* k : {"VXFAMCODE", "VXSIZCODE", "VXCOLCODE"}) set_key(k, nullptr);
+    put_product("SHIRTS", 0);
+    for (const bool families : {false, true}) {
+        if (families) {
+            set_key("VXFAMCODE", "6");
+            set_key("VXSIZCODE", "2");
+            set_key("VXCOLCODE", "2");
+        }
+        line_pass stored(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER, '2');
+        put_row("op/ophead.m", stored.header);
+        int step = -1;
+        run([&] {
+            line_pass p(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER, '2');
+            int32_t back_lines = 0;
+            p.context.back_order_count = &back_lines;
+            p.row("W1", "SHIRTS");
+            dbi_beginx();
+            step = opdet_stock_product_step(p.context, p.work, p.product);
+            dbi_abortx();
+        });
+        EXPECT_EQ(step == 0, families) << "step " << step << (families ? " with" : " without") << " families";
     }
     for (const char* k : {"VXFAMCODE", "VXSIZCODE", "VXCOLCODE"}) set_key(k, nullptr);
 }

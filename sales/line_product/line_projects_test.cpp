@@ -16,6 +16,7 @@
 #include "common/orders/order_stock/line_work.h"
 #include "common/orders/order_values/order_values.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/screens/testing/order_line_test_support.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "platform/base/messages.h"
@@ -92,7 +93,7 @@ struct project_pass : order_line_test::order_line_blocks {
 };
 
 std::string run(const std::function<void()>& body) {
-    const auto r = in_child(
+    const auto r = in_process(
         [&] {
             see_projects();
             body();

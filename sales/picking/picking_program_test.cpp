@@ -18,6 +18,7 @@
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/startup/programs.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "extensions/sales.h"
@@ -247,7 +248,7 @@ TEST(PickingNumbers, NextFreeNumberWrapsAndSkipsListsInUse) {
         clear_table("op/oppick.m");
         for (const char* list : c.in_use) put_row("op/oppick.m", pick_row(list, "0000"));
         set_key("OPLASTPNO", c.last);
-        const child_result run = in_child([&] {
+        const child_result run = in_process([&] {
             oppick_run r = numbering_run();
             EXPECT_EQ(oppick_gen_list_key(r), 0);
             EXPECT_STREQ(r.list_no, c.taken);
@@ -260,7 +261,7 @@ TEST(PickingNumbers, NextFreeNumberWrapsAndSkipsListsInUse) {
 TEST(PickingNumbers, MissingKeyAndEveryNumberInUseWriteNothing) {
     clear_table("op/oppick.m");
     set_key("OPLASTPNO", nullptr);
-    child_result run = in_child([] {
+    child_result run = in_process([] {
         oppick_run r = numbering_run();
         EXPECT_EQ(oppick_gen_list_key(r), -1);
         EXPECT_STREQ(r.list_no, "");
@@ -272,7 +273,7 @@ TEST(PickingNumbers, MissingKeyAndEveryNumberInUseWriteNothing) {
     // A cycle of three numbers, all in use: the search gives up.
     for (const char* list : {"000011", "000012", "000013"}) put_row("op/oppick.m", pick_row(list, "0000"));
     set_key("OPLASTPNO", "000010");
-    run = in_child([] {
+    run = in_process([] {
         oppick_set_list_cycle(3);
         oppick_run r = numbering_run();
         EXPECT_EQ(oppick_gen_list_key(r), -1);
@@ -330,7 +331,7 @@ TEST(PickingLibraryCall, LockedAndMissingOrders) {
     // Held elsewhere through all ten tries, a second apart.
     with_row_locked("op/ophead.m", "L1        ", [] {
         const auto start = std::chrono::steady_clock::now();
-        const child_result run = in_child([] {
+        const child_result run = in_process([] {
             unsetenv("SLEEP");  // the tries a real second apart
             const int result = oppickle_main("order_entry", "L1        ", FileOpen(44, 1), FileOpen(45, 1),
                                              FileOpen(8, 1), FileOpen(805, 1), FileOpen(7, 1));
@@ -343,7 +344,7 @@ TEST(PickingLibraryCall, LockedAndMissingOrders) {
         EXPECT_TRUE(has(run.transcript, "POPUP record_locked (\"L1\")")) << run.transcript;
         EXPECT_GE(seconds, 8.5);
     });
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         EXPECT_EQ(oppickle_main("order_entry", "NOSUCH", FileOpen(44, 1), FileOpen(45, 1), FileOpen(8, 1),
                                 FileOpen(805, 1), FileOpen(7, 1)),
                   -2);
@@ -354,11 +355,11 @@ TEST(PickingLibraryCall, LockedAndMissingOrders) {
 
 // ================================================================ screens
 
-// Runs screen(r) in a child under the script with the run set up by
+// Runs screen(r) under the script with the run set up by
 // prepare; the transcript.
 template <class Prepare, class Screen>
 child_result on_screen(const std::string& script, Prepare prepare, Screen screen) {
-    return in_child([&] {
+    return in_process([&] {
         setapp("op", "op_pick_list", 10);
         oppick_run r;
         r.h.pick = FileOpen(805, 1);
@@ -493,7 +494,7 @@ TEST(PickingScreens, ListNumberForCreateAndForExistingLists) {
 }
 
 TEST(PickingProgram, MainScreenRefusesOtherActionsAndEnds) {
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         const char* none[] = {""};
         vstr_oppickle(program_params{0, none});
     }, "=x\nF9\nENTER\nF1\n");
@@ -820,7 +821,7 @@ TEST(PickingLibraryCall, OptionScreenOfTheSiteAndDespatchGroups) {
                              FileOpen(7, 1));
     };
     // Print list n is refused; F1 then leaves the call with nothing done.
-    child_result run = in_child([&] { EXPECT_EQ(call("order_entry", "K1"), 0); },
+    child_result run = in_process([&] { EXPECT_EQ(call("order_entry", "K1"), 0); },
                                 "TAB\nTAB\n=n\nF9\nENTER\nF1\n");
     EXPECT_EQ(run.status, 0) << run.transcript;
     EXPECT_TRUE(has(run.transcript, "POPUP bad_print_list_dn")) << run.transcript;
@@ -828,11 +829,11 @@ TEST(PickingLibraryCall, OptionScreenOfTheSiteAndDespatchGroups) {
     EXPECT_TRUE(whole::list_rows().empty());
     EXPECT_EQ(key_value("OPLASTPNO"), "000050");
     // The summary accepted: the list is built with the options of the screen.
-    run = in_child([&] { EXPECT_EQ(call("order_entry", "K1"), 0); }, "TAB\nTAB\n=s\nTAB\n=n\nF9\n");
+    run = in_process([&] { EXPECT_EQ(call("order_entry", "K1"), 0); }, "TAB\nTAB\n=s\nTAB\n=n\nF9\n");
     EXPECT_EQ(run.status, 0) << run.transcript;
     EXPECT_EQ(whole::list_of("K1"), "000051") << run.transcript;
     // Despatch groups are not kept here: the variant says so and builds nothing.
-    run = in_child([&] { EXPECT_EQ(call("despatch_group_maint", "G1"), 0); }, "ENTER\n");
+    run = in_process([&] { EXPECT_EQ(call("despatch_group_maint", "G1"), 0); }, "ENTER\n");
     EXPECT_EQ(run.status, 0) << run.transcript;
     EXPECT_TRUE(has(run.transcript, "POPUP despatch_groups_not_available (\"G1\")")) << run.transcript;
     install_projects({});
@@ -898,7 +899,7 @@ TEST(PickingStart, KeysReadAtStart) {
         set_key("ST_INSTAL", c.installed);
         set_key("OPMULTUNIT", c.units);
         set_key("OPPLBATINF", c.batch_info);
-        const child_result run = in_child([&] {
+        const child_result run = in_process([&] {
             oppick_run r;
             ASSERT_EQ(oppick_init(r), 0);
             EXPECT_EQ(r.s.multi_unit, c.multi_unit);

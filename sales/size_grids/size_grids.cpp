@@ -14,6 +14,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/db/company_forgets.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
 #include "records/access/record_access.h"
@@ -539,15 +540,27 @@ sizecol_grid ack_grid;
 sizecol_grid note_grid;
 
 // The configuration of a run that did not start its grid itself.
+vestra_code_config loaded_block{};
+bool block_loaded = false;
+
 const vestra_code_config* loaded_config() {
-    static vestra_code_config block{};
-    static bool loaded = false;
-    if (!loaded) {
-        sizecol_load_config(&block);
-        loaded = true;
+    if (!block_loaded) {
+        sizecol_load_config(&loaded_block);
+        block_loaded = true;
     }
-    return &block;
+    return &loaded_block;
 }
+
+// The code lengths, formats and columns the grids settled are the company
+// open's: one opened anew settles its own at its first grid. Work tables of
+// the company before are only let go, their handles closed with it.
+void forget_company_grids() {
+    ack_grid = sizecol_grid{};
+    note_grid = sizecol_grid{};
+    block_loaded = false;
+}
+[[maybe_unused]] const bool grids_forgotten_on_open =
+    (db_on_company_open("size grids", forget_company_grids), true);
 
 }  // namespace
 

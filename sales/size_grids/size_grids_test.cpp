@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "common/screens/testing/same_process.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
+#include "records/testing/second_company.h"
 #include "sales/document_print/document_print_test_support.h"
 #include "sales/document_print/engine_lines.h"
 #include "tables/edition.h"
@@ -117,7 +119,7 @@ protected:
 TEST_F(SizeGrids, OrderWithoutFamilyLinesLeavesEveryLineOrdinary) {
     put_row("op/opdet.m", goods("N1", 1, "W1", "PLAIN", 2, 5));
     put_row("op/opdet.m", goods("N1", 2, "W1", "SHIRT9S  RED", 1, 5));  // family without its own record
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   const int opdet = open_table("op/opdet.m"), st = open_table("st/stock.m");
                   const ophead_row h = header("N1");
                   ASSERT_EQ(opack_sizecol_build(opdet, st, h.order_number), 0) << dbi_errmsg();
@@ -133,6 +135,44 @@ TEST_F(SizeGrids, OrderWithoutFamilyLinesLeavesEveryLineOrdinary) {
                   for (const std::string& p : paths) EXPECT_FALSE(exists(p.c_str())) << p;
               }).status,
               0);
+}
+
+// The code lengths are the company's: one opened anew with a family code
+// of five gathers its own lines, and the test company its own again.
+TEST_F(SizeGrids, ACompanyOpenedAnewSplitsItsCodesByItsOwnLengths) {
+    const auto gathered = [](const char* company) {
+        std::vector<summary> got;
+        in_process(
+            [&] {
+                const int opdet = open_table("op/opdet.m"), st = open_table("st/stock.m");
+                EXPECT_EQ(opack_sizecol_build(opdet, st, "G1"), 0) << dbi_errmsg();
+                got = summaries(opack_sizecol_grid());
+                sizecol_grid_drop(opack_sizecol_grid());
+            },
+            "", company);
+        return got;
+    };
+    put_row("op/opdet.m", goods("G1", 1, "W1", "SHIRT1S  RED", 2, 10));
+    std::vector<summary> first = gathered("t1");
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].product, "SHIRT1");
+    open_second_company("t2");
+    set_key("VXFAMCODE", "5");
+    set_key("VXSIZCODE", "3");
+    set_key("VXCOLCODE", "3");
+    set_key("STQTYDEC", "0");
+    for (const char* t : {"st/stock.m", "op/opdet.m", "op/opprdsiz.m", "op/opprdcol.m"}) clear_table(t);
+    put_row("st/stock.m", stock("W1", "COAT1", "Coat"));
+    put_row("op/opprdcol.m", code("RED", "0001", "Red"));
+    put_row("op/opprdsiz.m", code("S", "0001", "Small"));
+    put_row("op/opdet.m", goods("G1", 1, "W1", "COAT1S  RED", 2, 10));
+    const std::vector<summary> second = gathered("t2");
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].product, "COAT1");
+    EXPECT_EQ(second[0].description, "Coat Red");
+    first = gathered("t1");
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].product, "SHIRT1");
 }
 
 TEST_F(SizeGrids, LinesGatherIntoOneSummaryLinePerWarehouseColourPriceAndRate) {
@@ -153,7 +193,7 @@ TEST_F(SizeGrids, LinesGatherIntoOneSummaryLinePerWarehouseColourPriceAndRate) {
     };
     for (const Line& l : lines) put_row("op/opdet.m", goods("G1", l.number, l.warehouse, l.product, l.qty, l.price, l.vat));
     put_row("op/opdet.m", goods("G2", 1, "W1", "SHIRT1S  RED", 9, 10));  // another order
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   const int opdet = open_table("op/opdet.m"), st = open_table("st/stock.m");
                   ASSERT_EQ(opack_sizecol_build(opdet, st, "G1        rest of the header"), 0) << dbi_errmsg();
                   sizecol_grid* g = opack_sizecol_grid();
@@ -215,7 +255,7 @@ TEST_F(SizeGrids, NotesCountTheirOwnQuantityAndMayIgnoreThePrice) {
     };
     for (const Case& c : cases) {
         set_key("VXDESPVAL", c.despval);
-        EXPECT_EQ(in_child([&c] {
+        EXPECT_EQ(in_process([&c] {
                       const int opdet = open_table("op/opdet.m"), st = open_table("st/stock.m");
                       ASSERT_EQ(opdprint_sizecol_build(opdet, st, c.kind, "D1"), 0) << dbi_errmsg();
                       sizecol_grid* g = opdprint_sizecol_grid();
@@ -288,8 +328,8 @@ TEST_F(SizeGrids, FourteenSizesPrintInTwoRowsLedByTheColour) {
     // With the run's page break the second row follows the new page head;
     // without one it still comes whole, on the runtime's new page.
     for (bool with_head : {true, false}) {
-        const child_result r = in_child([with_head] {
-            add_print_forms(grid_form);
+        const child_result r = in_process([with_head] {
+            const fixture_print_forms forms(grid_form);
             const int opdet = open_table("op/opdet.m"), st = open_table("st/stock.m");
             vestra_code_config config{};
             sizecol_load_config(&config);
@@ -337,8 +377,8 @@ TEST_F(SizeGrids, ColumnsFollowTheSizeFieldOfTheForm) {
         {"[]\nform other_form\nsection sizes\n|{size[1]}\n", 10},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(in_child([&c] {
-                      add_print_forms(c.form);
+        EXPECT_EQ(in_process([&c] {
+                      const fixture_print_forms forms(c.form);
                       vestra_code_config config{};
                       sizecol_load_config(&config);
                       sizecol_grid grid;
@@ -353,8 +393,8 @@ TEST_F(SizeGrids, NoteGridPrintsUnderItsLineAndWithoutStockHandle) {
     put_row("op/opdet.m", goods("S1", 1, "W1", "SHIRT1S  RED", 5, 10, 20, 4, 3));
     put_row("op/opdet.m", goods("S1", 2, "W1", "SHIRT1M  RED", 5, 10, 20, 2, 1));
     put_row("op/opdet.m", goods("S1", 3, "W1", "PLAIN", 1, 12, 20, 1, 1));
-    const child_result r = in_child([] {
-        add_print_forms(grid_form);
+    const child_result r = in_process([] {
+        const fixture_print_forms forms(grid_form);
         const int opdet = open_table("op/opdet.m");
         vestra_code_config config{};
         sizecol_load_config(&config);
@@ -384,7 +424,7 @@ TEST_F(SizeGrids, NoteGridPrintsUnderItsLineAndWithoutStockHandle) {
 
 TEST_F(SizeGrids, WorkTablesThatCannotBeMadeLeaveEveryLineOrdinary) {
     put_row("op/opdet.m", goods("F1", 1, "W1", "SHIRT1S  RED", 5, 10));
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   const int opdet = open_table("op/opdet.m");
                   vestra_code_config config{};
                   sizecol_load_config(&config);
@@ -407,7 +447,7 @@ TEST_F(SizeGrids, LongFamilyCodeCutsTheKeyInsideTheVatRate) {
     put_row("op/opprdcol.m", code("RD", "0001", "Red"));
     put_row("op/opdet.m", goods("L1", 1, "W1", "LONGFAMILYCODE16S RD", 1, 10, 20.00));
     put_row("op/opdet.m", goods("L1", 2, "W1", "LONGFAMILYCODE16S RD", 2, 10, 20.05));
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   const int opdet = open_table("op/opdet.m"), st = open_table("st/stock.m");
                   ASSERT_EQ(opack_sizecol_build(opdet, st, "L1"), 0);
                   const std::vector<summary> got = summaries(opack_sizecol_grid());
@@ -426,7 +466,7 @@ TEST_F(SizeGrids, GridLivesInsideTheCallersTransaction) {
     // order's grid, or the end of the program.
     enum class after { commit, next_order, program_end };
     for (after a : {after::commit, after::next_order, after::program_end})
-        EXPECT_EQ(in_child([a] {
+        EXPECT_EQ(in_process([a] {
                       const int opdet = open_table("op/opdet.m");
                       std::string paths[3];
                       {

@@ -11,6 +11,7 @@
 
 #include "common/ledgers/journals/group_enquiry.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
 #include "records/testing/backend_company.h"
 #include "tables/extensions_base.h"
@@ -21,7 +22,7 @@ namespace {
 
 using common_test::child_result;
 using common_test::clear_table;
-using common_test::in_child;
+using common_test::in_process;
 using common_test::put_row;
 using common_test::set_key;
 
@@ -90,7 +91,7 @@ protected:
     }
     child_result run(const char* group, const char* reference, const std::string& script) {
         const std::string g = group, r = reference;
-        return in_child([g, r] { nl_group_enquiry(g.c_str(), r.c_str()); }, script, company());
+        return in_process([g, r] { nl_group_enquiry(g.c_str(), r.c_str()); }, script, company());
     }
 };
 

@@ -9,6 +9,7 @@
 #include "common/ledgers/posting/balance_lists.h"
 #include "common/ledgers/posting/nl_text_rows.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
@@ -85,7 +86,7 @@ void put_work(const char* path, std::initializer_list<work_line> lines) {
 }
 
 void write_transactions(const char* work_path, int count) {
-    const auto r = in_child([&] {
+    const auto r = in_process([&] {
         const int w = dbi_open(work_path, 1, 0, 1);
         const int t = dbi_open("nl/nltran.m", 1, 0, 1);
         const char kinds[8] = {1, 1, 1, 1, 1, 1, 1, 1};
@@ -142,7 +143,7 @@ TEST_F(TransactionTexts, NothingIsLinkedWithoutTheProject) {
 
 TEST_F(TransactionTexts, LinkingOneRowDirectly) {
     const std::string key = text_key_of_line("JRN1", "/001", "  12");
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   EXPECT_EQ(cegtext_nl001_set(key.c_str(), "JRN1", "0000000777"), -1);
                   EXPECT_EQ(cegtext_nl001_set(text_key_of_line("NONE", "", "   0").c_str(), "NONE", "1"), 0);
               }).status,
@@ -164,7 +165,7 @@ TEST(BalanceCheck, ShowsTheEntryInFivePopUps) {
         e.period_actual[i] = i + 1;
         e.futr_year_rep[i] = 0.5;
     }
-    const auto r = in_child([&] { nl_list_check(e, "N4000"); }, "F9\nF9\nF9\nF9\nF9\n");
+    const auto r = in_process([&] { nl_list_check(e, "N4000"); }, "F9\nF9\nF9\nF9\nF9\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     const std::string& t = r.transcript;
     size_t lists = 0;

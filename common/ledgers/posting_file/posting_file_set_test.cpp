@@ -8,6 +8,7 @@
 
 #include "common/ledgers/posting_file/posting_file.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
 #include "tables/currencies.h"
 #include "tables/nominal.h"
@@ -92,7 +93,7 @@ TEST(PostingFileSet, APeriodOutsideTheSetIsRefusedBeforeAnyPlaceIsTouched) {
 }
 
 TEST(PostingFileSet, AFileThatCannotBeOpenedIsNamedAndLeavesItsPlaceEmpty) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             postfile_set set;
             postfile_names names{};
@@ -216,7 +217,7 @@ TEST(PostingFileSet, EveryFileIsPostedAndARefusedOneIsReported) {
     };
     for (const run& c : {run{false, -1, 2}, run{true, 0, 2}}) {
         clear_table("nl/nltran.m");
-        const child_result r = in_child([&c] {
+        const child_result r = in_process([&c] {
             postfile_set set;
             postfile_names names{};
             postfile_clear(&set);

@@ -10,6 +10,7 @@
 
 #include "common/ledgers/posting/posting_lists.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -260,7 +261,7 @@ TEST(PostingFile, ExtensionLinesFollowTheirDetailLine) {
             std::ofstream out(company->root() / "t1" / "projects");
             for (const char* p : c.projects) out << p << "\n";
         }
-        const child_result run = in_child([&] {
+        const child_result run = in_process([&] {
             const read_result r = read_all(path);
             EXPECT_EQ(r.status, c.status) << c.what;
             EXPECT_EQ(r.message, c.message) << c.what;
@@ -280,7 +281,7 @@ TEST(PostingFile, ExtensionLinesFollowTheirDetailLine) {
 TEST(PostingFile, WritersAddTheExtensionLinesTheSiteNeeds) {
     set_projects({"DA0659", "DA0838"});
     const std::string path = work_path("nlp-writer.t");
-    const child_result run = in_child([&] {
+    const child_result run = in_process([&] {
         nl_posting_writer w;
         ASSERT_EQ(nlpf_create(&w, path.c_str()), 0);
         EXPECT_EQ(nlpf_put_posting(&w, posting("AB-123-XY", 10, "PI", NLPF_SHORT), nullptr, nullptr), 0);
@@ -314,7 +315,7 @@ TEST(PostingFile, LinesHandedOverInMemoryAreReadInsteadOfTheFile) {
     // test's writer found it off.
     updlist_linked_reset();
     const std::string path = work_path("nlp-mem.t");
-    const child_result run = in_child([&] {
+    const child_result run = in_process([&] {
         nl_posting_writer w;
         ASSERT_EQ(nlpf_create(&w, path.c_str()), 0);
         EXPECT_TRUE(w.in_memory);

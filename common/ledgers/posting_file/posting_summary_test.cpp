@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "records/lists/linked_list.h"
 
 namespace {
@@ -39,7 +40,7 @@ bool next(ll_list* list, bool first, read_back* r, const char* mode = "") {
 }
 
 TEST(PostingSummary, EqualKeysAreSummedAndReadBackWithTheOppositeSign) {
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         ll_list list{};
         cursum_init(&list);
         add(&list, {"G", "USD", "SL", "AB-123-XY", "INV1", "01/03/24", "A1", "AN1", 100, 200, 2});
@@ -76,7 +77,7 @@ TEST(PostingSummary, EqualKeysAreSummedAndReadBackWithTheOppositeSign) {
 
 TEST(PostingSummary, TheOlderPhaseKeepsCodeReferenceAndDateOut) {
     setenv("INTPHASE", "4", 1);
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         ll_list list{};
         cursum_init(&list);
         add(&list, {"G", "", "SL", "AB-123-XY", "INV1", "01/03/24", "A1", "AN1", 10, 10, 1});

@@ -15,6 +15,7 @@
 #include "common/ledgers/vote_ledger/vote_documents.h"
 #include "common/ledgers/vote_ledger/vote_test_support.h"
 #include "common/ledgers/nominal_validation/nl_master_layout.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/print/runlog.h"
 
 namespace {
@@ -32,10 +33,10 @@ public:
     void TearDown() override { db_company_open("t1"); }
     const char* co() const { return GetParam().c_str(); }
 
-    // Runs body in a child process of the company (the vote ledger's hook
+    // Runs body on the company (the vote ledger's hook
     // registered as the bundles register it).
     child_result run(const std::function<void()>& body, const std::string& script = "") {
-        return in_child(
+        return in_process(
             [&] {
                 vl_posting_register();
                 body();
@@ -101,7 +102,7 @@ struct post_result {
 post_result post_file(VotePosting& t, const std::string& path, const char* mode = "V", const std::string& keys = "") {
     const std::string out = (company->root() / "vote-result").string();
     std::filesystem::remove(out);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             vl_posting_register();
             const int result = vl_posting_routine(path.c_str(), "", mode);
@@ -357,7 +358,7 @@ TEST_P(VotePosting, WithoutVoteTheCompanyLedgerTakesThePostingsWithAWarning) {
     const nl_posting_header h = header();
     const std::string path = write_file("vlpost8.t", &h, {posting("1000", 12), posting("9000", -12)});
     const std::string out = (company->root() / "vote-result").string();
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             unsetenv("VOTE");
             vl_posting_register();

@@ -13,6 +13,7 @@
 #include "common/purchasing/purchase_settings/purchase_settings.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
+#include "platform/db/company_forgets.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/browse.h"
@@ -49,8 +50,8 @@ int four_digit_year(const std::string& year) {
     return y < 70 ? 2000 + y : 1900 + y;
 }
 
-// What one browse works with; kept across calls, as the tables opened by
-// path stay open for later browses.
+// What one browse works with; kept across calls of the company open, as the
+// tables opened by path stay open for later browses.
 struct browse_state {
     int lengths[6] = {};
     std::string budget_code;
@@ -64,6 +65,12 @@ struct browse_state {
     bool opened = false;
 };
 browse_state state;
+// The tables were opened on the company open then and closed with it: a
+// company opened anew has its own opened at its first browse (the handles
+// only let go, as their numbers may already be the new company's), and is
+// told of a bad NLBUDNEXT once again.
+[[maybe_unused]] const bool state_forgotten_on_open =
+    (db_on_company_open("budget browse", [] { state = browse_state{}; }), true);
 
 int open_by_path(const std::string& directory, const char* name) {
     int handle = -1;

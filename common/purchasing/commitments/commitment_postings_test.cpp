@@ -29,6 +29,7 @@
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "records/access/record_access.h"
+#include "records/testing/second_company.h"
 #include "tables/nominal.h"
 #include "tables/extensions_purchasing.h"
 #include "tables/purchasing_order_locations.h"
@@ -210,7 +211,7 @@ TEST(CommitmentPostings, ProjectCommitmentsAddToTheProjectAndItsAncestorsAndReve
     code_row('O', "000127       1", 0, "4000-100", 100.0, "B", "LAB-01");
     const pohead_row h = order_header("000127");
     const podet_row l = order_line("000127", 1);
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   see_projects();
                   EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, false), 1);
               }).status,
@@ -238,13 +239,13 @@ TEST(CommitmentPostings, ProjectCommitmentsAddToTheProjectAndItsAncestorsAndReve
     }
 
     // The reversal takes the commitment off again.
-    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_reverse(h), 1); }).status, 0);
+    EXPECT_EQ(in_process([&] { EXPECT_EQ(ponlcom_order_reverse(h), 1); }).status, 0);
     EXPECT_EQ(summary_amounts("pr/prsj.m", b_key, 43), std::make_pair(0.0, 0.0));
     EXPECT_EQ(summary_amounts("pr/prsj.m", a_key, 43), std::make_pair(0.0, 0.0));
 
     // A hierarchy that loops (A above B above A) ends.
     project("A", "B");
-    EXPECT_EQ(in_child([&] { EXPECT_EQ(prcom_summary_update("B", "LAB-01", "202403", 1, 10.0, false), 1); }).status,
+    EXPECT_EQ(in_process([&] { EXPECT_EQ(prcom_summary_update("B", "LAB-01", "202403", 1, 10.0, false), 1); }).status,
               0);
     EXPECT_EQ(summary_amounts("pr/prsj.m", b_key, 43), std::make_pair(10.0, 0.0));
     EXPECT_EQ(summary_amounts("pr/prsj.m", a_key, 43), std::make_pair(0.0, 10.0));
@@ -435,7 +436,7 @@ TEST(CommitmentPostings, AReceivedOrInvoicedLineIsConvertedAtOnce) {
         l.qty_received = l.tran_recd_qty = c.received;
         l.qty_invoiced = l.tran_inv_qty = c.invoiced;
         const pohead_row h = order_header("000129");
-        EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, true), 1); }).status, 0);
+        EXPECT_EQ(in_process([&] { EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, true), 1); }).status, 0);
         const auto rows = history("nl/nlcohis.m");
         ASSERT_EQ(rows.size(), 2u);
         EXPECT_EQ(rows[0].type, "C");
@@ -809,6 +810,33 @@ TEST(BudgetBrowse, ShowsBudgetCommitmentsPostingsAndWhatIsLeft) {
     // No budget row: 0 budget, and the postings take the available amount below 0.
     EXPECT_NE(r.transcript.find("-20.00000"), std::string::npos) << r.transcript;
     EXPECT_EQ(r.transcript.find("4000-200"), std::string::npos) << r.transcript;
+}
+
+// The tables a browse opened are the company's: a company opened anew
+// shows its own budgets, and the test company its own again after it.
+TEST(BudgetBrowse, ACompanyOpenedAnewShowsItsOwnBudgets) {
+    const auto budgets_of = [](double period_budget, double total) {
+        keys({{"NLCODESTR", "4-3"}, {"NLBUDCODE", "B1"}});
+        clear_table("nl/nlmast.m");
+        clear_table("nl/nlforc.m");
+        clear_table("nl/nlpocom.m");
+        nominal_code("4000-100", 'Y', 0.0);
+        budget("B1", "4000-100", period_budget, total);
+    };
+    const auto browse = [] {
+        char account[17] = "4000-100";
+        ponl_budget_browse(account);
+    };
+    budgets_of(100.0, 25.0);
+    const child_result first = in_process(browse, "F1\n");
+    EXPECT_NE(first.transcript.find("125.00000"), std::string::npos) << first.transcript;
+    open_second_company("t2");
+    budgets_of(60.0, 0.0);
+    const child_result second = in_process(browse, "F1\n", "t2");
+    EXPECT_NE(second.transcript.find("60.00000"), std::string::npos) << second.transcript;
+    EXPECT_EQ(second.transcript.find("125.00000"), std::string::npos) << second.transcript;
+    const child_result again = in_process(browse, "F1\n");
+    EXPECT_NE(again.transcript.find("125.00000"), std::string::npos) << again.transcript;
 }
 
 TEST(BudgetBrowse, UndefinedCommitmentTermsRefuseTheBrowse) {

@@ -8,6 +8,7 @@
 #include "common/purchasing/purchase_settings/purchase_settings.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/db/company_forgets.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/company_paths.h"
 #include "records/catalogue/system_keys.h"
@@ -84,9 +85,19 @@ int ponlcom_commit_point() {
     return PONLCOM_NONE;
 }
 
+namespace {
+
+// The commitment point read once for the company open (-1: not yet read);
+// a company opened anew crosses at its own.
+int kept_point = -1;
+[[maybe_unused]] const bool kept_point_forgotten_on_open =
+    (db_on_company_open("commitment point", [] { kept_point = -1; }), true);
+
+}  // namespace
+
 int ponlcom_status_crosses(char old_status, char new_status) {
-    static int point = -1;
-    if (point < 0) point = ponlcom_commit_point();
+    if (kept_point < 0) kept_point = ponlcom_commit_point();
+    const int point = kept_point;
     if (point == PONLCOM_NLCODE)
         return ((new_status > '3' && old_status < '4') || (new_status < '4' && old_status > '3')) ? 1 : 0;
     if (point == PONLCOM_FINAL)

@@ -27,7 +27,7 @@ int ponlcom_commit_point();
 
 // 1 when a requisition status change from old_status to new_status ('0' to
 // '5') crosses the commitment point (either way), else 0. The point is read
-// once per process. errcode unchanged.
+// once for the company open. errcode unchanged.
 int ponlcom_status_crosses(char old_status, char new_status);
 
 // Opens the commitment tables of a document, given its header row behind a

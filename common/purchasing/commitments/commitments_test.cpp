@@ -13,6 +13,7 @@
 #include "common/screens/testing/same_process.h"
 #include "platform/base/dates.h"
 #include "platform/db/dbi.h"
+#include "records/testing/second_company.h"
 
 namespace {
 
@@ -67,12 +68,28 @@ TEST(Commitments, StatusChangesCrossThePointEitherWay) {
         SCOPED_TRACE(c.point);
         // Blank NL_INSTAL: no mode, but the point still steers the crossings.
         keys({{"POCOMMST", c.point}});
-        EXPECT_EQ(in_child([&] {
+        EXPECT_EQ(in_process([&] {
                       for (const auto& [change, crosses] : c.changes)
                           EXPECT_EQ(ponlcom_status_crosses(change[0], change[1]), crosses) << change;
                   }).status,
                   0);
     }
+}
+
+// The point is the company's: one opened anew crosses at its own, and the
+// test company's is read again when it is opened after the other.
+TEST(Commitments, StatusChangesCrossThePointOfTheCompanyOpen) {
+    keys({{"POCOMMST", "NLCODE"}});
+    ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
+    EXPECT_EQ(ponlcom_status_crosses('3', '4'), 1);
+    open_second_company("t2");
+    set_key("POCOMMST", "FINAL");
+    ASSERT_EQ(db_company_open("t2"), 0) << dbi_errmsg();
+    EXPECT_EQ(ponlcom_status_crosses('3', '4'), 0);
+    EXPECT_EQ(ponlcom_status_crosses('4', '5'), 1);
+    ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
+    EXPECT_EQ(ponlcom_status_crosses('3', '4'), 1);
+    keys({});
 }
 
 TEST(Commitments, TablesOpenedFollowTheTerms) {

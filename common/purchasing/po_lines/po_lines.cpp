@@ -26,6 +26,7 @@
 #include "platform/base/hooks.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
+#include "platform/db/company_forgets.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/form_defs.h"
 #include "platform/screen/forms.h"
@@ -63,6 +64,14 @@ po_ec_line_set_fn ec_line_set = nullptr;
 // only passed over.
 std::string cached_order;
 int cached_taken = 0;
+// The tables were the company open's: one opened anew, whose handles may
+// bear the same numbers, numbers its lines from its own rows.
+void forget_cached_lines() {
+    cached_order.clear();
+    cached_taken = 0;
+}
+[[maybe_unused]] const bool cached_lines_forgotten_on_open =
+    (db_on_company_open("po line numbers", forget_cached_lines), true);
 
 // The cache's name of an order in a table: the directory it was opened in,
 // or the caller's handle.

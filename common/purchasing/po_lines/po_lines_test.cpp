@@ -21,6 +21,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/form_defs.h"
+#include "records/testing/second_company.h"
 #include "tables/common_browses.h"
 #include "tables/prices.h"
 #include "tables/purchase_orders.h"
@@ -157,6 +158,32 @@ TEST_F(PoLines, TheLowestFreeNumberIsTaken) {
     EXPECT_EQ(rows_with("po/podet.m", "000777"), 6);
 }
 
+// What the numbering knew of the lines taken is the company's: lines of
+// the same order of a company opened anew start from 1, though its table's
+// handle has the number the test company's had.
+TEST_F(PoLines, ACompanyOpenedAnewNumbersItsOwnLinesFromOne) {
+    const auto numbers = [] {
+        std::string taken;
+        pohead_row head = header();
+        line_call c;
+        const dbi_handle table(dbi_open("po/podet.m", 1, 0, 0));
+        c.handle = table.get();
+        for (int i = 0; i < 3; ++i) {
+            const podet_row* r = create(c, head);
+            taken += r ? std::to_string(std::atoi(std::string(r->order_no + 10, 4).c_str())) : "-";
+        }
+        return taken;
+    };
+    std::string first, second;
+    in_process([&] { first = numbers(); });
+    EXPECT_EQ(first, "123");
+    open_second_company("t2");
+    clear_table("po/podet.m");
+    in_process([&] { second = numbers(); }, "", "t2");
+    EXPECT_EQ(second, "123");
+    ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
+}
+
 // The row as the product, the header and the caller's quantities fill it.
 TEST_F(PoLines, TheRowCarriesTheProductAndTheQuantities) {
     EXPECT_EQ(in_process([] {
@@ -234,6 +261,7 @@ TEST_F(PoLines, BundleLineIsWrittenWithoutCostsWeightOrTradeRow) {
     set_key("SL_INSTAL", "YES");
     EXPECT_EQ(in_process([] {
                   po_set_ec_line_set(count_ec);
+                  ec_calls = 0;
                   pohead_row head = header();
                   for (const char* type : {"B", "b", "P"}) {
                       line_call c;
@@ -286,8 +314,9 @@ TEST_F(PoLines, FailedWriteLeavesNoCompanionRows) {
     for (const bool fail : {false, true}) {
         for (const char* t : {"po/podet.m", "po/podetc.m", "po/ponlcode.m", "po/povhst.m", "po/podetx1.m"})
             clear_table(t);
-        EXPECT_EQ(in_child([fail] {
+        EXPECT_EQ(in_process([fail] {
                       po_set_ec_line_set(count_ec);
+                      ec_calls = 0;
                       pohead_row head = header();
                       line_call c;
                       if (fail) c.handle = dbi_open("po/podet.m", 0, 0, 0);  // a handle that cannot write

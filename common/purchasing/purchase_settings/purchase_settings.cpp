@@ -21,7 +21,6 @@ namespace {
 po_settings record{};
 bool loaded = false;
 int requisitions = 0;  // 0 not asked, else 'Y' or 'N'
-int da0269 = -3;       // -3 not asked
 
 // The key's value as stored (trailing blanks kept), empty when missing.
 std::string value_of(const char* name) {
@@ -143,7 +142,7 @@ int po_requisitions_on() {
     return requisitions == 'Y' ? 1 : 0;
 }
 
-int using_da0269() {
-    if (da0269 == -3) da0269 = using_project("DA0269", 0);
-    return da0269;
-}
+// The installed projects are kept for the process where they are read, so
+// the switch asks them each time rather than keeping an answer of its own
+// that would outlive them.
+int using_da0269() { return using_project("DA0269", 0); }

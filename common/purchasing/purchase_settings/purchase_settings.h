@@ -58,5 +58,6 @@ int po_requisitions_on();
 
 // Non-zero when the DA0269 project is installed (commitment history tables,
 // and the record carries the central directory, base currency and
-// purchase period and year); asked once per process. errcode unchanged.
+// purchase period and year), as the installed projects kept for the
+// process say. errcode unchanged.
 int using_da0269();

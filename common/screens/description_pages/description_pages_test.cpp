@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/screens/testing/works_test_support.h"
 #include "common/works/works_tables/works_lines.h"
 #include "platform/base/strings.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-using common_test::in_child;
+using common_test::in_process;
 
 const auto* env = temp_company();
 
@@ -100,7 +101,7 @@ TEST_F(DescriptionPages, ACopyKeepsTheLineNumbersAndLeavesBlankLinesOut) {
     put_line(kBillRefs, kBillLine, 2, "   ");
     put_line(kBillRefs, kBillLine, 4, "R7");
     put_line(kBillRefs, "ASSEMBLY-2            000010", 0, "not mine");
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         with_table(kBillRefs, [](int from) {
             with_table(kOrderRefs, [from](int to) { EXPECT_EQ(ws_detail_copy(from, 'C', kBillLine, to, 'D', kOrderLine), 0); });
         });
@@ -114,7 +115,7 @@ TEST_F(DescriptionPages, ACopyToShorterLinesSaysSoAndKeepsTheirBeginning) {
     const std::string long_text = "Assemble the frame, then fit the panel with eight";
     put_line(kWoLines, "W000123   0010D", 0, long_text.c_str());
     put_line(kWoLines, "W000123   0010D", 1, "Short");
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             with_table(kWoLines, [](int from) {
                 with_table(kOrderRefs, [from](int to) { EXPECT_EQ(ws_detail_copy(from, 'W', "W000123   0010D", to, 'D', kOrderLine), 0); });
@@ -130,7 +131,7 @@ TEST_F(DescriptionPages, AFailedCopyWritesNothingAndSaysWhy) {
     put_line(kBillRefs, kBillLine, 0, "R1");
     put_line(kBillRefs, kBillLine, 1, "R2");
     put_line(kOrderRefs, kOrderLine, 1, "already there");
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             with_table(kBillRefs, [](int from) {
                 with_table(kOrderRefs, [from](int to) { EXPECT_EQ(ws_detail_copy(from, 'C', kBillLine, to, 'D', kOrderLine), DUPLICATE); });
@@ -147,7 +148,7 @@ TEST_F(DescriptionPages, DeletingErasesTheOwnersLinesOnly) {
     put_line(kOrderRefs, kOrderLine, 7, "B");
     put_line(kOrderRefs, "W000123   000020", 0, "next owner");
     put_line(kOrderRefs, "W000123   000000", 0, "owner before");
-    const auto r = in_child([] { with_table(kOrderRefs, [](int h) { EXPECT_EQ(ws_detail_delete(h, 'D', kOrderLine), 0); }); });
+    const auto r = in_process([] { with_table(kOrderRefs, [](int h) { EXPECT_EQ(ws_detail_delete(h, 'D', kOrderLine), 0); }); });
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_TRUE(lines(kOrderRefs, kOrderLine).empty());
     EXPECT_EQ(lines(kOrderRefs, "W000123   000020").size(), 1u);
@@ -157,7 +158,7 @@ TEST_F(DescriptionPages, DeletingErasesTheOwnersLinesOnly) {
 // Runs the page screen over the owner's lines in the table at path.
 common_test::child_result run_pages(const char* path, char kind, const char* owner, int view_only,
                                     const std::string& script) {
-    return in_child(
+    return in_process(
         [=] {
             with_table(path, [=](int h) { EXPECT_EQ(ws_detail_pages(h, owner, kind, view_only), -1); });
             EXPECT_STREQ(c_appid, "");  // the caller's context is back
@@ -213,7 +214,7 @@ TEST_F(DescriptionPages, LinesBeyondTheLastPageStayOnFileAndAreCopied) {
     EXPECT_NE(r.transcript.find("POPUP no_more_pages"), std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("Page 1 of 96"), std::string::npos) << r.transcript;
     EXPECT_EQ(lines(kOrderRefs, kOrderLine), (line_map{{0, "changed"}, {999, "last"}}));
-    r = in_child([] {
+    r = in_process([] {
         with_table(kOrderRefs, [](int h) { EXPECT_EQ(ws_detail_copy(h, 'D', kOrderLine, h, 'D', "W000124   000010"), 0); });
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
@@ -245,7 +246,7 @@ TEST_F(DescriptionPages, CombinedWorksOrderLinesAreWrittenInTheirLayout) {
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(lines(kWoLines, "W000200   0010D"), (line_map{{0, "Weld the seams"}}));
     // The same line read by the line layer as a description line.
-    const auto check = in_child([] {
+    const auto check = in_process([] {
         char key[WS_WO_KEY_FIELD] = "W000200   0010D000";
         char record[72] = {};
         ASSERT_NE(wswoe_read(key, 0, record), 0) << errcode;

@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "records/lists/linked_list.h"
 
 namespace {
 
-using common_test::in_child;
+using common_test::in_process;
 
 const auto* env = temp_company();
 
@@ -216,14 +217,14 @@ TEST_F(ExtendedTexts, CustomerTextsAreCopiedByTheChosenPages) {
 
     for (const char* wrong : {"0", "101", "5-2"}) {
         common_test::set_key("OPTEXTPG", wrong);
-        const auto r = in_child([] { EXPECT_EQ(xtext_copy_by_type(5, "ORD1", "CUST1"), DBI_ERROR); }, "ENTER\n");
+        const auto r = in_process([] { EXPECT_EQ(xtext_copy_by_type(5, "ORD1", "CUST1"), DBI_ERROR); }, "ENTER\n");
         EXPECT_EQ(r.status, 0) << r.transcript;
         EXPECT_NE(r.transcript.find("POPUP syskey_invalid (\"OPTEXTPG\")"), std::string::npos) << r.transcript;
         EXPECT_EQ(header_rows().size(), 1u) << wrong;
     }
 
     common_test::set_key("OPTEXTPG", "1,3-4");
-    const auto r = in_child([] { EXPECT_EQ(xtext_copy_by_type(5, "ORD1", "CUST1"), 0); });
+    const auto r = in_process([] { EXPECT_EQ(xtext_copy_by_type(5, "ORD1", "CUST1"), 0); });
     EXPECT_EQ(r.status, 0) << r.transcript;
     const auto copied = header_rows();
     ASSERT_EQ(copied.size(), 30u);
@@ -239,7 +240,7 @@ TEST_F(ExtendedTexts, CustomerTextsAreCopiedByTheChosenPages) {
     with_tail.add("di", "inner");
     with_tail.add("di", "  ");
     ASSERT_EQ(xtext_save_customer(&with_tail.list, "CUST1", 0), 0);
-    const auto r2 = in_child([] { EXPECT_EQ(xtext_copy_by_type(6, "ORD1", "CUST1"), 0); });
+    const auto r2 = in_process([] { EXPECT_EQ(xtext_copy_by_type(6, "ORD1", "CUST1"), 0); });
     EXPECT_EQ(r2.status, 0) << r2.transcript;
     // The save dropped the customer's own blank line at the end; the inner
     // one stays, and the copy keeps it.
@@ -264,7 +265,7 @@ TEST_F(ExtendedTexts, ARowHeldByAnotherUserLeavesTheWholeDocumentAsItWas) {
 
 // Runs the maintenance of the order header texts of ORD1 with the script.
 common_test::child_result maintain(const std::string& script, int type = 5, const char* key = "ORD1") {
-    return in_child([&] { xtext_maintenance(type, key, type == 1); }, script);
+    return in_process([&] { xtext_maintenance(type, key, type == 1); }, script);
 }
 
 TEST_F(ExtendedTexts, TheScreenSavesWhatWasTypedWithBlankCodesAsDi) {
@@ -338,7 +339,7 @@ TEST_F(ExtendedTexts, TheStatementSwitchOfCustomerTextsIsKept) {
     EXPECT_EQ(c.lines().at(0).second, "Thank you for your order");
 
     // Maintained where the switch is not offered, the texts keep it.
-    const auto again = in_child([] { xtext_maintenance(1, "CUST1", 0); }, "TAB\n=Thank you\nF9\n");
+    const auto again = in_process([] { xtext_maintenance(1, "CUST1", 0); }, "TAB\n=Thank you\nF9\n");
     EXPECT_EQ(again.status, 0) << again.transcript;
     EXPECT_EQ(again.transcript.find("Printed on statements"), std::string::npos) << again.transcript;
     text_list d;

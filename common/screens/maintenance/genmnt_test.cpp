@@ -72,7 +72,7 @@ protected:
 
     // Runs the screen on the test table under the script.
     child_run run(const std::string& script, bool reserve = false) {
-        return in_child(
+        return in_process(
             [reserve] {
                 open_company("c1");
                 genmnt_descriptor d;
@@ -151,7 +151,7 @@ TEST_F(GenericMaintenance, AnAbandonedReservedKeyLeavesNoRow) {
 }
 
 TEST_F(GenericMaintenance, UnknownTableEndsTheScreen) {
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             open_company("c1");
             genmnt_descriptor d;
@@ -202,7 +202,7 @@ int take_key_meanwhile(const char*, void*, void*) {
 }
 
 TEST_F(GenericMaintenanceMore, AKeyTakenMeanwhileIsAskedAgain) {
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             open_company("c1");
             genmnt_descriptor d;
@@ -222,7 +222,7 @@ TEST_F(GenericMaintenanceMore, AKeyTakenMeanwhileIsAskedAgain) {
 
 TEST_F(GenericMaintenanceMore, ReadOnlyScreensOnlyShow) {
     run("=A1\nF9\n=shown\nF9\nF1\n");
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             open_company("c1");
             genmnt_descriptor d;
@@ -284,7 +284,7 @@ TEST_F(GenericMaintenanceKeys, F10PrintsEveryRowOrTheCurrentOne) {
 TEST_F(GenericMaintenanceKeys, F6TakesTheNextNumberOfTheSeries) {
     set_key("c1", "RWLASTT", "N007");
     set_key("c1", "RWFORMT", "@###");
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             open_company("c1");
             genmnt_descriptor d;
@@ -307,7 +307,7 @@ TEST_F(GenericMaintenanceKeys, SeriesCountersSkipNumbersOnFile) {
     set_key("c1", "RWFORMC", "@####");
     set_key("c1", "RWLASTX", "8");
     set_key("c1", "RWFORMX", "#");
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             open_company("c1");
             const int h = dbi_open("ce/rwtest.m", 1, 0, 1);
@@ -348,7 +348,7 @@ TEST_F(GenericMaintenanceKeys, ExtraKeysThatTheScreenUsesAreRefused) {
         {0, 5, 0, "2", nullptr},
     };
     for (const auto& c : cases) {
-        const auto r = in_child(
+        const auto r = in_process(
             [&c] {
                 open_company("c1");
                 genmnt_descriptor d;
@@ -387,7 +387,7 @@ int refuse_erase(const char*, void* user) {
 
 TEST_F(GenericMaintenanceKeys, TheProgramsOwnBrowseHelpAndEraseCheck) {
     run("=A1\nF9\n=one\nF9\n=A2\nF9\n=two\nF9\nF1\n");
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             open_company("c1");
             genmnt_descriptor d;
@@ -437,7 +437,7 @@ protected:
         set_projects("c1", {"DA0659"});
     }
     child_run run(const std::string& script) {
-        return in_child(
+        return in_process(
             [] {
                 open_company("c1");
                 genmnt_descriptor d;
@@ -502,7 +502,7 @@ int own_key_field(char* record, void*) {
 }
 
 TEST_F(GenericMaintenanceKeys, KeyFieldsOfTheProgramsOwn) {
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             open_company("c1");
             genmnt_descriptor d;
@@ -522,13 +522,13 @@ TEST_F(GenericMaintenanceKeys, KeyFieldsOfTheProgramsOwn) {
 TEST_F(GenericMaintenanceKeys, ReadyMadeEntryNumbersTheKeyOfItsCode) {
     set_key("c1", "RWLASTCODE", "R19");
     set_key("c1", "RWFORMCODE", "@##");
-    const auto r = in_child([] { genmnt_run("rw", "rw_test", "1", "code"); }, "F6\n=run\nF9\nF1\n");
+    const auto r = in_process([] { genmnt_run("rw", "rw_test", "1", "code"); }, "F6\n=run\nF9\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     test_row row{};
     ASSERT_TRUE(read("R20", row)) << r.transcript;
     EXPECT_STREQ(row.description, "run");
     // Read only: no numbers are taken, F6 only rings.
-    const auto ro = in_child([] { genmnt_run("rw", "rw_test", "2", "code"); }, "F6\nF1\n");
+    const auto ro = in_process([] { genmnt_run("rw", "rw_test", "2", "code"); }, "F6\nF1\n");
     EXPECT_EQ(ro.status, 0) << ro.transcript;
     EXPECT_FALSE(read("R21", row));
 }
@@ -544,7 +544,7 @@ void print_of_own(int, char* record, void* user, int all_rows, const char* form,
 }
 
 TEST_F(GenericMaintenanceKeys, PrintOfTheProgramsOwn) {
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             open_company("c1");
             genmnt_descriptor d;

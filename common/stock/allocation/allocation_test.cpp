@@ -15,6 +15,7 @@
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "common/stock/allocation/reservation_hooks.h"
 #include "common/stock/stock_record/stock_record.h"
@@ -125,9 +126,9 @@ protected:
         set_key("STBATINFO", "NO");
         set_projects({});
     }
-    // Runs body in a child of the given run mode; the child's status.
+    // Runs body in the given run mode; the run's status.
     static int run(const std::function<void()>& body, int run_mode = 2) {
-        return in_child([&] {
+        return in_process([&] {
                    start(run_mode);
                    body();
                })
@@ -213,7 +214,7 @@ TEST_F(Allocation, TheReleaseGivesBackTheLastRowsFirst) {
 
 TEST_F(Allocation, ZeroQuantitiesAreRefused) {
     layer("000001", 5, 5);
-    const auto r = in_child(
+    const auto r = in_process(
         [] {
             start(0);
             EXPECT_DOUBLE_EQ(allocate(0), 0);

@@ -50,13 +50,14 @@ protected:
         stock_record(kItem, 6);
         layer("000001", 6, 6, "B1");
     }
-    // Runs work under the script; the transcript, with the child's
-    // expectations checked.
+    // Runs work under the script; the transcript, with the run's
+    // expectations checked. A project check work sets is the run's own.
     static std::string run(const std::string& keys, const std::function<void()>& work) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 setapp("st", "st_stock_maint", 10);
                 work();
+                st_resv_set_project_authority(nullptr);
             },
             keys);
         EXPECT_EQ(r.status, 0) << r.transcript;

@@ -145,7 +145,7 @@ struct outcome {
 outcome run_return(char kind, double quantity, const std::string& script = "", int run_mode = 0) {
     outcome o;
     const char* module = kind == 'K' ? "bm" : "op";
-    const auto r = in_child(
+    const auto r = in_process(
         [&] {
             start(run_mode);
             fifo_return_set_order_collector(fifo_return_collect_order);

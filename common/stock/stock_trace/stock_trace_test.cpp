@@ -11,6 +11,7 @@
 
 #include "common/projects/project_codes/project_code_levels.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
@@ -64,11 +65,11 @@ protected:
         trace_ = (temp_company()->root() / "t1" / "sttranval.log").string();
         std::filesystem::remove(trace_);
     }
-    // Runs the check in a child with STTRANVAL set to value (the trace
+    // Runs the check with STTRANVAL set to value (the trace
     // file for null), answering each pop-up with a key.
     child_result run(const char* key, char movement, const char* value = nullptr, const std::string& keys = "") {
         const std::string v = value ? value : trace_;
-        return in_child(
+        return in_process(
             [&] {
                 setenv("STTRANVAL", v.c_str(), 1);
                 setenv("VESTRA_TODAY", "20240305", 1);
@@ -196,7 +197,7 @@ TEST_F(StockCheck, TheTraceStaysInsideTheCompany) {
 }
 
 TEST(StockCheckProjects, SetUpChoosesSecondLevelExpenseCodes) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         stintval_project_setup(project_type_letter, project_level_setting);
         EXPECT_EQ(project_type_letter(0, 0), 'E');
         EXPECT_EQ(project_level_setting(0, 0), 2);
