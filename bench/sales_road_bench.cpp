@@ -374,6 +374,12 @@ road_timing road(int lines, bool pg) {
         const std::string root = bench_company_make("road", true);
         bench_stock_run();
         company(lines);
+        // The company is made and filled by programs of its own, which
+        // write the log of its tables and rows back when they end: none of
+        // that is the road's.
+        dbi_shutdown();
+        if (db_company_open("bench") < 0) end("reopen");
+        bench_stock_run();
         road_timing t{};
         for (int s = 0; s < STEPS; ++s) {
             // Each step is a program of its own: it ends by closing the

@@ -754,6 +754,12 @@ std::unique_ptr<db_store> sqlite_store_open(const std::string& file, bool create
     const bool made = create && stat(file.c_str(), &sb) != 0;
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+    // Nothing here asks the library for its memory statistics, and keeping
+    // them takes a lock of the whole process on every allocation (some
+    // hundred a row). Set before the library's first use: once it runs the
+    // setting is refused, and then they are simply kept.
+    static const bool untallied = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    (void)untallied;
     const int rc = sqlite3_open_v2(file.c_str(), &db, flags, sqlite_log_vfs());
     // The library makes a store readable to the group only; the clerks of
     // the company's group write it (its journals take its mode).

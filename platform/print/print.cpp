@@ -89,6 +89,9 @@ spool loose;                   // forms used while no spool is open
 int current = 0;               // handle of the current spool, 0 for none
 std::vector<int> before_log;   // current spools saved by sysopen
 std::vector<binding> bindings;  // by field number - 1
+// Moves on whenever a field number takes another name or the bindings are
+// cleared: what a section was found to show stands while it stays.
+unsigned binding_names = 0;
 bool finish_registered = false;
 std::set<std::string> reported;  // missing forms and sections named once
 
@@ -141,14 +144,53 @@ std::string binding_text(const binding& b) {
     return print_format_value(b.ref, b.format);
 }
 
+// The bound fields (their indexes in bindings, in order) that a section
+// shows, found once for the section as it stands and the names bound: a
+// document prints the same few sections for each of its lines, and binds
+// many more fields than any one of them shows.
+struct shown_fields {
+    const print_section* section = nullptr;
+    const print_field* fields = nullptr;
+    size_t field_count = 0;
+    unsigned forms = 0, names = 0;
+    std::vector<size_t> shown;
+};
+std::vector<shown_fields> shown_cache;
+constexpr size_t shown_cache_max = 32;
+
+const std::vector<size_t>& shown_by(const print_section& section) {
+    for (const shown_fields& c : shown_cache)
+        if (c.section == &section && c.fields == section.fields.data() && c.field_count == section.fields.size() &&
+            c.forms == print_forms_generation() && c.names == binding_names)
+            return c.shown;
+    if (shown_cache.size() >= shown_cache_max) shown_cache.clear();
+    shown_fields& c = shown_cache.emplace_back();
+    c.section = &section;
+    c.fields = section.fields.data();
+    c.field_count = section.fields.size();
+    c.forms = print_forms_generation();
+    c.names = binding_names;
+    for (size_t i = 0; i < bindings.size(); ++i)
+        if (bindings[i].set && section.has_field(bindings[i].name)) c.shown.push_back(i);
+    return c.shown;
+}
+
 // The texts of the first count bound fields (all for -1); with only, of
 // those that section shows.
 value_map bound_values(int count, const print_section* only = nullptr) {
     value_map v;
     const size_t n = count < 0 ? bindings.size() : std::min(bindings.size(), static_cast<size_t>(count));
+    if (only) {
+        for (const size_t i : shown_by(*only)) {
+            if (i >= n) break;
+            const binding& b = bindings[i];
+            v[{b.name, b.element}] = binding_text(b);
+        }
+        return v;
+    }
     for (size_t i = 0; i < n; ++i) {
         const binding& b = bindings[i];
-        if (b.set && (!only || only->has_field(b.name))) v[{b.name, b.element}] = binding_text(b);
+        if (b.set) v[{b.name, b.element}] = binding_text(b);
     }
     return v;
 }
@@ -456,6 +498,7 @@ int bind_field(int number, std::string_view name, int row, const field_ref& valu
     if (bindings.size() < static_cast<size_t>(number)) bindings.resize(static_cast<size_t>(number));
     binding& b = bindings[static_cast<size_t>(number - 1)];
     const bool same_name = b.set && b.name == name;
+    if (!same_name) ++binding_names;
     b.set = true;
     b.name.assign(name);
     b.element = row < 0 ? 0 : row;
@@ -623,6 +666,7 @@ void print_close_all() {
     before_log.clear();
     loose.forms.clear();
     bindings.clear();
+    ++binding_names;
     release_forms_when_unused();
 }
 
@@ -685,7 +729,10 @@ int usefield_text(int number, std::string_view name, int element, std::string_vi
     return r;
 }
 
-void print_clear_fields() { bindings.clear(); }
+void print_clear_fields() {
+    bindings.clear();
+    ++binding_names;
+}
 
 // ---------------------------------------------------------------- printing
 

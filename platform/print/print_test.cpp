@@ -188,6 +188,36 @@ TEST_F(Print, BoundFieldsAreReadWhenTheSectionPrintsInBindingOrder) {
               "changed |bee  |  12  |c2    |\n");
 }
 
+// The fields a section prints follow what is bound now, line after line:
+// a number that takes another name, bindings cleared and bound anew, and
+// the catalogue read again under the same names.
+TEST_F(Print, ASectionPrintsTheFieldsBoundWhenItPrints) {
+    forms("form f\nsection s\n|{a   }|{b   }\n");
+    ASSERT_GT(spoolopn(4, "t"), 0);
+    ASSERT_EQ(useprint("f"), 0);
+    EXPECT_EQ(usefield_text(1, "a", 0, "one"), 0);
+    ASSERT_EQ(printout("s"), 0);
+    EXPECT_EQ(usefield_text(1, "b", 0, "two"), 0);  // the same number, another name
+    ASSERT_EQ(printout("s"), 0);
+    print_clear_fields();
+    ASSERT_EQ(printout("s"), 0);
+    EXPECT_EQ(usefield_text(2, "a", 0, "three"), 0);
+    ASSERT_EQ(printout("s"), 0);
+    const int handle = print_current_spool();
+    ASSERT_EQ(endprint("f"), 0);
+    forms("form f\nsection s\n|{b   }|{a   }\n");
+    ASSERT_EQ(useprint("f"), 0);
+    EXPECT_EQ(usefield_text(1, "b", 0, "four"), 0);
+    ASSERT_EQ(printout("s"), 0);
+    spoolcl();
+    EXPECT_EQ(job_text(handle),
+              "one   |\n"
+              "      |two\n"
+              "      |\n"
+              "three |\n"
+              "four  |three\n");
+}
+
 // A binding answers for the forms held when it is made, though the same
 // number is bound to the same name line after line; a value bound by
 // pointer after a text prints the pointer's value.
