@@ -246,17 +246,19 @@ TEST_F(DirectEntryStock, ComponentIssuedShortIsRetriedUntilTheClerkRefuses) {
             opdet_row component = invoice_line("ITEM", 5);
             field_set(component.bundle_link, "B   1");
             pass.entered(component);
-            // Short (the issue tells its shortage): told, tried again with
-            // nothing more to issue, told again, F1.
+            // Short: told, tried again with nothing more to issue, told
+            // again, F1. The issue's own shortfall is told only once an
+            // issue is stored, and this one is taken back.
             EXPECT_EQ(pass.move(), 0);
         },
-        "ENTER\nENTER\nENTER\nF1\n");
+        "ENTER\nF1\n");
     ASSERT_EQ(r.status, 0) << r.transcript;
     size_t told = 0;
     for (size_t at = r.transcript.find("POPUP must_fully_despatch"); at != std::string::npos;
          at = r.transcript.find("POPUP must_fully_despatch", at + 1))
         ++told;
     EXPECT_EQ(told, 2u) << r.transcript;
+    EXPECT_EQ(r.transcript.find("Not enough stock of"), std::string::npos) << r.transcript;
     // The refused issue was given up with its transaction.
     EXPECT_DOUBLE_EQ(stored("ITEM").units, 2);
 }
