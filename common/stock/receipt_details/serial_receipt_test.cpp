@@ -49,6 +49,18 @@ stock_row product() {
     return r;
 }
 
+// The layer of a receipt of quantity units of the product, passed on
+// 01/01/24.
+stque_row received_layer(double quantity) {
+    stque_row layer{};
+    std::snprintf(reinterpret_cast<char*>(&layer), 23, "%-22.22s", ITEM);
+    std::snprintf(layer.product, sizeof layer.product + 1, "%-20.20s", PRODUCT);
+    field_set(layer.receipt_date, "01/01/24");
+    field_set(layer.passed, "Y");
+    layer.quantity = quantity;
+    return layer;
+}
+
 // A layer of the product with serial and quantity (0: it left stock).
 void serial_layer(int n, const char* serial, double quantity) {
     stque_row q{};
@@ -220,12 +232,7 @@ TEST_F(SerialReceipts, ARangeOnTheEntryPageIsCheckedAndAccepted) {
 // A receipt of quantity units of the product on GRN1, its serial numbers
 // asked of the clerk: the units received.
 int receive_serials(stock_row& stock, double quantity) {
-    stque_row layer{};
-    std::snprintf(reinterpret_cast<char*>(&layer), 23, "%-22.22s", ITEM);
-    std::snprintf(layer.product, sizeof layer.product + 1, "%-20.20s", PRODUCT);
-    field_set(layer.receipt_date, "01/01/24");
-    field_set(layer.passed, "Y");
-    layer.quantity = quantity;
+    stque_row layer = received_layer(quantity);
     stque_x x{};
     return fifo_serial_receipt("po", 'G', stock, layer, x, "01/01/24", "GRN1", "recp", "Receipt", 0, "", 0, "",
                                stock_movement{});
@@ -299,12 +306,7 @@ int receive_from_series(int units) {
     st_settings().serial_chars[0] = '@';
     st_settings().serial_chars[1] = '#';
     stock_row stock = product();
-    stque_row layer{};
-    std::snprintf(reinterpret_cast<char*>(&layer), 23, "%-22.22s", ITEM);
-    std::snprintf(layer.product, sizeof layer.product + 1, "%-20.20s", PRODUCT);
-    field_set(layer.receipt_date, "01/01/24");
-    field_set(layer.passed, "Y");
-    layer.quantity = units;
+    stque_row layer = received_layer(units);
     stque_x x{};
     dbi_transaction tx;
     const int got =
