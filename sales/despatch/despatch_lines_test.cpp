@@ -395,8 +395,7 @@ TEST_F(DespatchLines, AnIssueTheStoreGivesWayForRunsAgainWhole) {
     put_line("D145", {1, 'P', "BOLT", 4, 4});
     allocation("BOLT", "000001", line_key("D145", 1), 4);
     set_key("ZZGIVEWAY", "0");
-    db_backend backend = db_backend::native;
-    const bool one_writer = !(db_backend_default(backend) && backend == db_backend::postgres);
+    const bool one_writer = !stores_on_server();
 
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
