@@ -11,6 +11,9 @@ int dbi_fail(const std::string& text);
 // As dbi_fail, and also writes the text to the run log: for faults of a
 // store itself (missing, damaged, busy).
 int dbi_fail_logged(const std::string& text);
+// A write or begin that gives way to another writer (see dbi_ways_given):
+// records the reason and counts the way given. Returns LOCKED.
+int dbi_give_way(const std::string& text);
 
 template <class... A>
 int dbi_failm(std::string_view key, const A&... args) {

@@ -223,10 +223,7 @@ int sqlite_store::take_turn() {
         has_turn_ = true;
         return 0;
     }
-    if (r == 2) {
-        dbi_fail(fmsg("db_store_yield", file_));
-        return errcode = LOCKED;
-    }
+    if (r == 2) return dbi_give_way(fmsg("db_store_yield", file_));
     return dbi_fail_logged(fmsg("db_store_busy", file_));
 }
 
@@ -241,8 +238,7 @@ int sqlite_store::fault(int rc, const char* what) {
     if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY) return errcode = DUPLICATE;
     if (base == SQLITE_BUSY && gave_up_) {
         gave_up_ = false;
-        dbi_fail(fmsg("db_store_yield", file_));
-        return errcode = LOCKED;
+        return dbi_give_way(fmsg("db_store_yield", file_));
     }
     if (base == SQLITE_BUSY || base == SQLITE_LOCKED)
         return dbi_fail_logged(fmsg("db_store_busy", file_));

@@ -12,6 +12,7 @@
 #include "platform/db/company.h"
 #include "platform/db/dbi_idle.h"
 #include "platform/db/dbi_internal.h"
+#include "platform/db/ways_given.h"
 #include "platform/db/pg_store.h"
 #include "platform/db/runtime.h"
 #include "platform/db/table_defs.h"
@@ -19,6 +20,7 @@
 namespace {
 
 std::string last_error;
+unsigned long ways_given = 0;  // see dbi_ways_given
 std::map<std::string, std::unique_ptr<store_entry>> stores;
 
 constexpr const char* store_file = "vestra.db";
@@ -64,6 +66,14 @@ int dbi_fail_logged(const std::string& text) {
     runlog_write(text);
     return dbi_fail(text);
 }
+
+int dbi_give_way(const std::string& text) {
+    dbi_fail(text);
+    ++ways_given;
+    return errcode = LOCKED;
+}
+
+unsigned long dbi_ways_given() { return ways_given; }
 
 std::string path_normalise(std::string_view path, std::string_view base) {
     std::string full;

@@ -13,6 +13,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/db/dbi.h"
+#include "platform/db/ways_given.h"
 #include "platform/base/strings.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/input.h"
@@ -20,6 +21,7 @@
 #include "platform/screen/popups.h"
 #include "records/access/contract_keys.h"
 #include "records/access/extension_engine.h"
+#include "records/access/giving_way.h"
 #include "records/access/record_access.h"
 #include "records/access/record_hooks.h"
 #include "records/catalogue/catalogue.h"
@@ -207,6 +209,21 @@ int write_giving_way(const std::function<int()>& write) {
         status = write();
     }
     return status;
+}
+
+int work_giving_way(const std::function<int()>& work) {
+    const auto once = [&] {
+        const unsigned long ways = dbi_ways_given();
+        const int status = work();
+        if (status == ROW_GIVEN_WAY || (status < 0 && dbi_ways_given() != ways)) return ROW_GIVEN_WAY;
+        return status;
+    };
+    if (dbi_intrans()) {
+        const int status = once();
+        if (status == ROW_GIVEN_WAY) errcode = LOCKED;
+        return status;
+    }
+    return take_giving_way(once);
 }
 
 int FileReadRetry(int file, int slot, char* key, void* record, void* x, int lock_reaction, int missing_reaction) {

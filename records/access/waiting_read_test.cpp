@@ -1,9 +1,11 @@
 #include "records/access/waiting_read.h"
+#include "records/access/giving_way.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -11,7 +13,9 @@
 
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/db/ways_given.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/screen_state.h"
 #include "records/access/record_access.h"
@@ -500,6 +504,147 @@ TEST(RowLockWait, ATakeThatGivesWayIsRunAgainToTheBound) {
         if (result == ROW_GIVEN_WAY) {
             EXPECT_EQ(errcode, LOCKED);
         }
+    }
+}
+
+// A unit of work is run again from its start while it answers
+// ROW_GIVEN_WAY, a pause apart and to the bound; any other answer ends
+// the turns, a failure that the store did not give way for at once.
+// Inside a caller's transaction the unit runs once, its way given left to
+// the caller.
+TEST(RowLockWait, AUnitThatGivesWayIsRunAgainToTheBound) {
+    setenv("SLEEP", "1", 1);
+    const struct {
+        const char* name;
+        bool enclosed;
+        int given_ways;
+        int answer;
+        int runs;
+        int result;
+    } cases[] = {
+        {"done at once", false, 0, 0, 1, 0},
+        {"a failure of its own", false, 0, -1, 1, -1},
+        {"given way, then done", false, 3, 5, 4, 5},
+        {"given way, then failed", false, 2, -1, 3, -1},
+        {"never let go", false, 1000, 0, ROW_LOCK_TRIES, ROW_GIVEN_WAY},
+        {"in a caller's transaction", true, 1000, 0, 1, ROW_GIVEN_WAY},
+    };
+    for (const auto& c : cases) {
+        int runs = 0;
+        errcode = 0;
+        if (c.enclosed) {
+            ASSERT_EQ(dbi_beginx(), 0);
+        }
+        const int result = work_giving_way([&] { return runs++ < c.given_ways ? ROW_GIVEN_WAY : c.answer; });
+        const int left = errcode;
+        if (c.enclosed) dbi_abortx();
+        EXPECT_EQ(result, c.result) << c.name;
+        EXPECT_EQ(runs, c.runs) << c.name;
+        if (result == ROW_GIVEN_WAY) {
+            EXPECT_EQ(left, LOCKED) << c.name;
+        }
+    }
+}
+
+// Another writer holds the store's write while it waits for a row the
+// unit holds: the unit's write is answered LOCKED, and the unit, which
+// only knows that it failed, takes its transaction back and gives its row
+// back. It is run again once the other has gone first, and its write is
+// kept once.
+TEST_F(WaitingRead, AUnitWhoseWriteTheStoreGaveWayForIsRunAgainWhole) {
+    db_backend backend = db_backend::native;
+    if (db_backend_default(backend) && backend == db_backend::postgres)
+        GTEST_SKIP() << "the server's writers wait for rows, never for one another";
+    setenv("SLEEP", "1", 1);
+    const int h = FileOpen(kCalendar, 2);
+    ASSERT_GE(h, 0) << dbi_errmsg();
+    char row[63];
+    const auto key_of = [](const char* period) {
+        std::string k = "MAIN      ";
+        return k + period;
+    };
+    for (const char* period : {"209701", "209801"}) {
+        std::string k = key_of(period);
+        if (dbi_read(h, DBI_EQUAL, k.data(), 1, 1, row, sizeof row) >= 0) dbi_erase(h, 0);
+    }
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    dbi_shutdown();
+    std::fflush(nullptr);
+    const pid_t other = fork();
+    if (other == 0) {
+        close(ready[0]);
+        close(go[1]);
+        db_company_open("t1");
+        const int oh = FileOpen(kCalendar, 2);
+        char own[63];
+        std::memset(own, ' ', sizeof own);
+        std::memcpy(own, key_of("209701").c_str(), 16);
+        own[16] = '\0';
+        std::memcpy(own + 17, "MAIN      20970101", 18);  // its start date, a unique key
+        if (oh < 0 || dbi_beginx() < 0 || dbi_write(oh, own, sizeof own, 0) < 0) {
+            std::fprintf(stderr, "other writer: %d %d %s\n", oh, errcode, dbi_errmsg());
+            _exit(2);
+        }
+        if (write(ready[1], "y", 1) != 1) _exit(3);
+        // The unit holds its row by now.
+        char g = 0;
+        if (read(go[0], &g, 1) != 1) _exit(6);
+        std::string k = key_of("202601");
+        char got[63];
+        if (dbi_read_wait(oh, DBI_EQUAL, k.data(), 1, got, sizeof got, 20000) < 0) _exit(4);
+        if (dbi_commitx() < 0) _exit(5);
+        dbi_unlock(oh, 0);
+        _exit(0);
+    }
+    close(ready[1]);
+    close(go[0]);
+    char c = 0;
+    const bool started = read(ready[0], &c, 1) == 1;
+    close(ready[0]);
+    db_company_open("t1");
+    const int mine = FileOpen(kCalendar, 2);
+    std::string held = key_of("202601");
+    const bool holding = mine >= 0 && dbi_read(mine, DBI_EQUAL, held.data(), 1, 1, row, sizeof row) >= 0;
+    const bool told = write(go[1], "y", 1) == 1;
+    close(go[1]);
+    if (!started || !holding || !told) {
+        int status = 0;
+        waitpid(other, &status, 0);
+        FAIL() << "the other writer could not begin (exit " << WEXITSTATUS(status) << ") or the row was not held";
+    }
+
+    int runs = 0;
+    const unsigned long ways = dbi_ways_given();
+    const int result = work_giving_way([&] {
+        ++runs;
+        dbi_transaction transaction;
+        std::string k = key_of("202601");
+        char own[63];
+        if (dbi_read_wait(mine, DBI_EQUAL, k.data(), 1, own, sizeof own, 20000) < 0) return -1;
+        std::memset(own, ' ', sizeof own);
+        std::memcpy(own, key_of("209801").c_str(), 16);
+        own[16] = '\0';
+        std::memcpy(own + 17, "MAIN      20980101", 18);
+        if (dbi_write(mine, own, sizeof own, 0) < 0) {
+            transaction.abort();
+            dbi_unlock(mine, 0);
+            return -1;
+        }
+        const int committed = transaction.commit();
+        dbi_unlock(mine, 0);
+        return committed;
+    });
+    int status = 0;
+    waitpid(other, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(result, 0) << errcode << " " << dbi_errmsg();
+    EXPECT_GE(runs, 2);
+    EXPECT_GT(dbi_ways_given(), ways);
+    for (const char* period : {"209701", "209801"}) {
+        std::string k = key_of(period);
+        EXPECT_GE(dbi_read(mine, DBI_EQUAL, k.data(), 1, 0, row, sizeof row), 0) << period;
     }
 }
 

@@ -16,12 +16,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <utility>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/orders/order_records/order_records.h"
@@ -34,6 +36,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/db/ways_given.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/test_programs.h"
@@ -377,6 +380,102 @@ TEST_F(DespatchLines, HeldRowsLeaveTheLineWhollyUndespatched) {
     });
     EXPECT_EQ(line_of("D140", 1).line_state[0], 'D');
     EXPECT_DOUBLE_EQ(stock_of("BOLT").units, 6);
+}
+
+// Another writer holds the store's write while it waits for the order
+// line this despatch holds: the write of the despatch's issue memo is
+// answered LOCKED so that the other goes first. The despatch gives its
+// whole try back, runs it again once the other has gone, and issues the
+// line whole, nothing told. Before, the memo write was told as failed and
+// the line as short of stock.
+TEST_F(DespatchLines, AnIssueTheStoreGivesWayForRunsAgainWhole) {
+    product("BOLT", 10, 4);
+    layer("BOLT", "000001", 10, 6, 2.0);
+    put_header("D145");
+    put_line("D145", {1, 'P', "BOLT", 4, 4});
+    allocation("BOLT", "000001", line_key("D145", 1), 4);
+    set_key("ZZGIVEWAY", "0");
+    const bool one_writer = !stores_on_server();
+
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    dbi_shutdown();
+    std::fflush(nullptr);
+    const pid_t other = fork();
+    if (other == 0) {
+        close(ready[0]);
+        db_company_open("t1");
+        const int keys = dbi_open("sysdir.m", 1, 0, 1);
+        int lines = -1;
+        AOpen("op/opdet.m", nullptr, 0, &lines, 1, 0);
+        sysdir_rec row{};
+        char key[16] = "ZZGIVEWAY";
+        if (keys < 0 || lines < 0 || dbi_beginx() < 0 || dbi_read(keys, DBI_EQUAL, key, 1, 1, &row, sizeof row) < 0)
+            _exit(2);
+        field_set(row.value, "1");
+        if (dbi_rewrt(keys, &row, sizeof row, 0) < 0) _exit(3);
+        if (write(ready[1], "y", 1) != 1) _exit(4);
+        // Once the despatch holds its line, the other asks for it and
+        // waits in line for it, holding the store's write meanwhile.
+        std::string line = line_key("D145", 1);
+        opdet_row l{};
+        for (int tries = 0;; ++tries) {
+            if (tries > 20000) _exit(5);
+            std::vector<char> k(line.begin(), line.end());
+            k.push_back('\0');
+            const int got = dbi_read(lines, DBI_EQUAL, k.data(), 1, 1, &l, sizeof l);
+            if (got == LOCKED) break;
+            if (got < 0) _exit(6);
+            dbi_unlock(lines, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::vector<char> k(line.begin(), line.end());
+        k.push_back('\0');
+        if (dbi_read_wait(lines, DBI_EQUAL, k.data(), 1, &l, sizeof l, 20000) < 0) _exit(7);
+        if (dbi_commitx() < 0) _exit(8);
+        dbi_unlock(lines, 0);
+        _exit(0);
+    }
+    close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    db_company_open("t1");
+
+    with_order_run("D145", OPDENT_MODE_UNATTENDED, [&](opdent_line_run& run) {
+        const unsigned long ways = dbi_ways_given();
+        EXPECT_EQ(opdent_despatch_all(run), 1);
+        EXPECT_EQ(run.lines_despatched, 1);
+        EXPECT_EQ(run.lines_locked, 0);
+        // On a store of one writer at a time the despatch gave way; on the
+        // server the other simply waited for the line.
+        if (one_writer) { EXPECT_GT(dbi_ways_given(), ways); }
+    });
+    int status = 0;
+    waitpid(other, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    const opdet_row l = line_of("D145", 1);
+    EXPECT_EQ(l.line_state[0], 'D');
+    EXPECT_DOUBLE_EQ(l.despatched_qty, 4);
+    EXPECT_DOUBLE_EQ(l.net_value, 40);
+    EXPECT_DOUBLE_EQ(l.unit_cost, 2.0);
+    EXPECT_DOUBLE_EQ(stock_of("BOLT").units, 6);
+    EXPECT_DOUBLE_EQ(stock_of("BOLT").allocated_qty, 0);
+    EXPECT_DOUBLE_EQ(layer_left("BOLT", "000001"), 6);
+    EXPECT_EQ(allocations_of(line_key("D145", 1)), 0);
+    // One memo and one history row: nothing of the try given back stays.
+    EXPECT_EQ(rows_of<opmem_row>("op/opmem.m").size(), 1u);
+    double moved = 0;
+    int history = 0;
+    for (const stkhst_row& h : rows_of<stkhst_row>("st/stkhst.m")) {
+        moved += h.quantity;
+        ++history;
+    }
+    EXPECT_EQ(history, 1);
+    EXPECT_DOUBLE_EQ(moved, -4);
+    for (const char* told : {"memo", "not_enough", "could not", "in use"})
+        EXPECT_EQ(run_log().find(told), std::string::npos) << told << "\n" << run_log();
 }
 
 // Two processes despatching orders of the same product at once each

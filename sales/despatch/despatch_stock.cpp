@@ -38,9 +38,11 @@
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/db/ways_given.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
+#include "records/access/giving_way.h"
 #include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
@@ -53,12 +55,6 @@
 #include "tables/stock.h"
 
 namespace {
-
-// Tries of a whole line when its writes met a row another process held
-// at that moment (the store's writer answered LOCKED): the line is given
-// back and done again from the start, a second apart (a hundredth while
-// SLEEP is set) for about a minute, as other waits for a row go.
-constexpr int LINE_TRIES = ROW_LOCK_TRIES;
 
 // The runs without a user, and bulk confirmation, whose clerk watches a
 // progress screen over many orders: no pop-up, no wait for ever.
@@ -340,10 +336,17 @@ double opdent_issue_line(opdent_line_run& run, opdet_row& line, double qty, bool
         const std::string despatch_date(field_text(run.header->date_despatched, 8));
         const std::string customer(field_text(run.header->customer, 8));
         int failure = 0;
+        const unsigned long ways = dbi_ways_given();
         issued = fifo_issue('S', mode, run.stock_handle, stock, qty, despatch_date.c_str(), customer.c_str(),
                             lkey.c_str(), sale.c_str(), narrative.c_str(), memo, entry_date, run.move_time, &failure,
                             project.c_str(), move);
         fifo_alloc_adjust = 0;
+        if (issued <= 0 && dbi_ways_given() != ways) {
+            // The store gave way to another writer: the line's try is taken
+            // back and run again, nothing told.
+            errcode = LOCKED;
+            return -1;
+        }
         if (issued <= 0 && errcode < 0 && errcode != MISSING && errcode != ENDFILE) {
             // A write of the issue failed: the line is not despatched.
             report(run, "stock_issue_failed", key, errcode);
@@ -458,6 +461,12 @@ int despatch_line_once(opdent_line_run& run, opdet_row& line, opdet_x& x, double
     const reports_deferred reports;
     dbi_transaction transaction;
     const opdet_row before = line;
+    const opdet_x before_x = x;
+    // Every way back out of the try leaves the line as it was.
+    const auto undo = [&] {
+        line = before;
+        x = before_x;
+    };
     // The line is read again by its key with lock before anything of it is
     // written, so that a wait for it never holds what the issue wrote.
     const std::string key = line_key(line);
@@ -486,7 +495,7 @@ int despatch_line_once(opdent_line_run& run, opdet_row& line, opdet_x& x, double
         if (issued < 0) {
             const bool held = errcode == LOCKED;
             transaction.abort();
-            line = before;
+            undo();
             if (held) errcode = LOCKED;
             return held ? OPDENT_LINE_PASSED : OPDENT_LINE_FAILED;
         }
@@ -523,7 +532,7 @@ int despatch_line_once(opdent_line_run& run, opdet_row& line, opdet_x& x, double
     if (!opdet_rewrite(run.line_handle, line, x)) {
         const int failed = errcode;
         transaction.abort();
-        line = before;
+        undo();
         if (failed != LOCKED) report(run, "line_rewrite_failed", key, failed);
         errcode = failed;
         return OPDENT_LINE_FAILED;
@@ -532,7 +541,7 @@ int despatch_line_once(opdent_line_run& run, opdet_row& line, opdet_x& x, double
         const int status = opdent_update_asset_templates(line, run.currency, run.rate_operator, run.rate, *run.header);
         if (status < 0) {
             transaction.abort();
-            line = before;
+            undo();
             if (status != LOCKED) report(run, "template_write_failed", key, status);
             errcode = status;
             return status == LOCKED ? OPDENT_LINE_PASSED : OPDENT_LINE_FAILED;
@@ -541,7 +550,7 @@ int despatch_line_once(opdent_line_run& run, opdet_row& line, opdet_x& x, double
     if (legal && !lp_record_write(LP_WRITE_REWRITE, LEGAL_SLOT, &legal_line, LEGAL_LINE_ROW)) {
         const int failed = errcode;
         transaction.abort();
-        line = before;
+        undo();
         report(run, "line_rewrite_failed", key, failed);
         errcode = failed;
         return OPDENT_LINE_FAILED;
@@ -552,7 +561,7 @@ int despatch_line_once(opdent_line_run& run, opdet_row& line, opdet_x& x, double
     }
     if (transaction.commit() < 0) {
         const int failed = errcode;
-        line = before;
+        undo();
         if (failed != LOCKED) report(run, "line_rewrite_failed", key, failed);
         errcode = failed;
         return OPDENT_LINE_FAILED;
@@ -562,8 +571,9 @@ int despatch_line_once(opdent_line_run& run, opdet_row& line, opdet_x& x, double
     return OPDENT_LINE_DESPATCHED;
 }
 
-// The despatch of one line, tried again from the start when the store
-// answered LOCKED for a row another process held at that moment.
+// The despatch of one line, run again from the start when the store gave
+// way to another writer (a write or the commit answered LOCKED) while the
+// line's try held rows that writer waited for.
 int despatch_line(opdent_line_run& run, opdet_row& line, opdet_x& x, double qty, double line_qty,
                   const line_despatch_how& how) {
     int result = OPDENT_LINE_FAILED;
@@ -571,30 +581,36 @@ int despatch_line(opdent_line_run& run, opdet_row& line, opdet_x& x, double qty,
     // line's abort gave back all of it: trying the line again there cannot
     // write, so the line is passed as held and the caller tries the whole.
     const bool enclosed = dbi_intrans() != 0;
-    // A line given back is tried again a pause later, to the bound; the
-    // status of its last try stays in errcode.
-    row_lock_policy policy;
-    policy.bound = LINE_TRIES;
-    policy.give_up = [] {};
     int last = 0;
-    wait_for_row_lock(
-        [&] {
-            const int despatched_before = run.lines_despatched;
-            result = despatch_line_once(run, line, x, qty, line_qty, how);
-            last = errcode;
-            if (result == OPDENT_LINE_DESPATCHED || last != LOCKED) return 0;
-            run.lines_despatched = despatched_before;
-            if (result == OPDENT_LINE_PASSED) return 0;  // the wait for its rows gave up
-            if (enclosed) {
-                result = OPDENT_LINE_PASSED;
-                return 0;
-            }
-            dbi_unlock(run.stock_handle, 0);
-            dbi_unlock(run.line_handle, 0);
-            return static_cast<int>(LOCKED);
-        },
-        policy);
+    const int status = work_giving_way([&] {
+        const int despatched_before = run.lines_despatched;
+        const unsigned long ways = dbi_ways_given();
+        result = despatch_line_once(run, line, x, qty, line_qty, how);
+        last = errcode;
+        if (result == OPDENT_LINE_DESPATCHED) return 0;
+        run.lines_despatched = despatched_before;
+        // A try during which the store gave way failed for that alone.
+        const bool given_way = dbi_ways_given() != ways;
+        if (!given_way && result == OPDENT_LINE_PASSED) return 0;  // the wait for its rows gave up
+        if (!given_way && last != LOCKED) return -1;
+        if (enclosed) {
+            result = OPDENT_LINE_PASSED;
+            last = LOCKED;
+            return ROW_GIVEN_WAY;
+        }
+        // The rows the try read with lock go back for the other writer.
+        dbi_unlock(run.stock_handle, 0);
+        dbi_unlock(run.line_handle, 0);
+        return ROW_GIVEN_WAY;
+    });
     errcode = last;
+    if (status == ROW_GIVEN_WAY && !enclosed) {
+        // Still given way after about a minute: the line is passed over as
+        // held, and the clerk (or the run log) is told so.
+        result = OPDENT_LINE_PASSED;
+        report(run, "line_locked", line_key(line));
+        errcode = LOCKED;
+    }
     if (result == OPDENT_LINE_PASSED && errcode == LOCKED) ++run.lines_locked;
     return result;
 }

@@ -139,6 +139,9 @@ int fifo_memo_write(const char* mode, const char* layer_key, double quantity, co
         // A duplicate under shared locking is another process's memo of the
         // same layer: the next number is taken.
         if (shared && status == DUPLICATE) continue;
+        // LOCKED is the store giving way to another writer: the caller
+        // takes its transaction back and runs it again, nothing told.
+        if (status == LOCKED) return -1;
         if (shared) aborterr(fmsg("memo_write_error", layer, status));
         history_message("memo_write_failed", layer + " (" + std::to_string(status) + ")");
         errcode = status;
@@ -165,8 +168,10 @@ int fifo_serial_memos(const char* mode, const char* layer_key, const char* line_
         fifo_memo_texts one = texts;
         one.serial = serial;
         if (fifo_memo_write(mode, layer_key, 1, one) < 0) {
+            const int status = errcode;
             dbi_unlock(handle, 0);
-            break;
+            errcode = status;
+            return -1;
         }
         dbi_erase(handle, 0);
         ++written;

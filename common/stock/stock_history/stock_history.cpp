@@ -247,7 +247,9 @@ int st_history_write(const stock_row& stock, const stque_row& layer, const st_hi
         if (errcode != DUPLICATE) break;
     }
     const int status = errcode;
-    history_failure("hist_write_error", stock_key);
+    // LOCKED is the store giving way to another writer: the caller takes
+    // its transaction back and runs it again, nothing told.
+    if (status != LOCKED) history_failure("hist_write_error", stock_key);
     errcode = status;
     return -1;
 }

@@ -40,7 +40,8 @@ struct st_history_move {
 // a duplicate takes the next. 0 when written. -1 when the history table
 // cannot be opened ("hist_open_error"), the day's numbers are used up
 // ("no_more_history" with the stock key, nothing written) or the write
-// failed ("hist_write_error" with the stock key). The first failure of a
+// failed ("hist_write_error" with the stock key; a write answered LOCKED,
+// the store giving way to another writer, is told to nobody). The first failure of a
 // run is shown to the clerk and shown again when the program ends
 // ("onfinish_mesg"); every failure writes a line to the system log. In a
 // run without pop-ups (stock settings' run mode 2 or more) messages go to
@@ -82,16 +83,19 @@ struct fifo_memo_texts {
 // Under DA0651 a duplicate takes the next number and any other failed
 // write ends the program ("memo_write_error"); without it the row is
 // written once and a failure is reported ("memo_write_failed"; in a run
-// without pop-ups on the run log). With organisation units installed a
-// sales memo is also fed to the units' interface. errcode: the status of
-// the last table call.
+// without pop-ups on the run log). A write answered LOCKED (the store gave
+// way to another writer) is told to nobody: -1 with errcode LOCKED. With
+// organisation units installed a sales memo is also fed to the units'
+// interface. errcode: the status of the last table call.
 int fifo_memo_write(const char* mode, const char* layer_key, double quantity, const fifo_memo_texts& texts);
 
 // Under purchase serial numbers (stock_po_serials_on): writes one memo of
 // a single unit for each serial row of the sales line line_key (14
 // characters) in opserial.m, with that row's serial number, and erases
 // the row, until units memos are written or the line has no more serials.
-// The number of memos written; 0 without purchase serial numbers.
+// The number of memos written; 0 without purchase serial numbers; -1 when
+// a memo could not be written (errcode its status), for the caller to
+// take its transaction back.
 int fifo_serial_memos(const char* mode, const char* layer_key, const char* line_key, int units,
                       const fifo_memo_texts& texts);
 

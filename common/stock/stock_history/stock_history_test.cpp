@@ -442,6 +442,22 @@ TEST_F(StockHistory, SerialMemosTakeTheLinesSerials) {
         left.emplace_back(row + 21);
     dbi_close(g, 0);
     EXPECT_EQ(left, (std::vector<std::string>{"SN-C", "SN-OTHER"}));
+
+    // A memo that cannot be written fails the whole, so that the issue
+    // takes its transaction back instead of going on with serials short.
+    stmem_row lowest{};
+    std::memcpy(lowest.layer_key, (std::string(kKey) + "000002").data(), 28);
+    field_set(lowest.memo_number, "100000");
+    put_row("op/opmem.m", lowest);
+    const child_result used_up = in_process(
+        [] {
+            const std::string key = std::string(kKey) + "000002";
+            fifo_memo_texts t;
+            EXPECT_EQ(fifo_serial_memos("op", key.c_str(), "ORD0000001   1", 1, t), -1);
+        },
+        "ENTER\n");
+    ASSERT_EQ(used_up.status, 0) << used_up.transcript;
+    EXPECT_NE(used_up.transcript.find("POPUP no_more_queue"), std::string::npos) << used_up.transcript;
 }
 
 TEST(SavedKey, KeepsTheOrderLineKey) {

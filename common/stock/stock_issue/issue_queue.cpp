@@ -347,9 +347,10 @@ void issue_from_layer(queue_call& c, stque_row& layer, const stque_ext& ext, dou
         memo.lot = layer.lot_number;
         memo.full_reference = c.full_ref;
         memo.time = c.time;
-        if (stock_po_serials_on() && c.stock.serial_numbered[0] == 'P' && std::strncmp(c.mode, "op", 2) == 0) {
-            fifo_serial_memos(c.mode, key.c_str(), c.document, static_cast<int>(take), memo);
-        } else if (fifo_memo_write(c.mode, key.c_str(), take, memo) < 0) {
+        const bool serials =
+            stock_po_serials_on() && c.stock.serial_numbered[0] == 'P' && std::strncmp(c.mode, "op", 2) == 0;
+        if (serials ? fifo_serial_memos(c.mode, key.c_str(), c.document, static_cast<int>(take), memo) < 0
+                    : fifo_memo_write(c.mode, key.c_str(), take, memo) < 0) {
             c.failed = true;
             return gosub_return(c.stack);
         }

@@ -26,6 +26,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/db/ways_given.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
@@ -217,6 +218,18 @@ double issue_body(char movement, char* mode, int stock_handle, stock_row& stock,
     // The issue's own level of the caller's transaction: a failure aborts
     // the whole, so that stock never leaves half recorded.
     dbi_transaction transaction;
+    const unsigned long ways = dbi_ways_given();
+    // A failure because the store gave way to another writer: the rows the
+    // issue holds are given back with the transaction, so that the other
+    // writer can go first, and LOCKED tells the caller to run again.
+    const auto given_way = [&] {
+        if (dbi_ways_given() == ways) return false;
+        transaction.abort();
+        for (const int handle : {s.queue, s.queue_order, s.attributes, s.times, s.project_costs, s.allocations})
+            if (handle >= 0) dbi_unlock(handle, 0);
+        errcode = LOCKED;
+        return true;
+    };
     if (ss.lifo_fifo != 'L' && ss.lifo_fifo != 'F') {
         issued = fifo_issue_unqueued(movement, mode_text, stock_handle, stock, qty, date, doc, move_code,
                                      description, move_time, failure, prj, move);
@@ -248,6 +261,7 @@ double issue_body(char movement, char* mode, int stock_handle, stock_row& stock,
     }
 
     if (s.failed || (using_da0651() && failure && *failure)) {
+        given_way();
         return 0;
     }
     if (pellround(issued, dp) < pellround(qty, dp) && std::strncmp(mode_text, "po", 2) == 0 &&
@@ -260,6 +274,7 @@ double issue_body(char movement, char* mode, int stock_handle, stock_row& stock,
         stock_movement_post(movement, mode_text, stock, doc, description, date, 1, block, account_text.c_str(), 0);
         if (errcode == DBI_ERROR || errcode == DUPLICATE || errcode == LOCKED || errcode == FLOCKED) {
             // Stock never leaves without its ledger lines.
+            given_way();
             return 0;
         }
     }

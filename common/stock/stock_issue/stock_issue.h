@@ -80,7 +80,10 @@ extern double fifo_alloc_adjust;
 // what was issued; its cost-of-sale block (filled by the caller for a sales
 // line) goes to the history rows, its purchase order and line to the
 // variances and the posting, its project references to the project cost
-// lists. errcode: the status of the last table call.
+// lists. errcode: the status of the last table call; LOCKED after a write
+// the store answered so that another writer could go first (the rows of
+// the issue's own tables given back, the transaction aborted): the caller
+// gives its rows back too and runs its unit again.
 double fifo_issue(char movement, char* mode, int stock_handle, stock_row& stock, double qty, const char* date,
                   const char* account, const char* reference, const char* move_code, const char* description,
                   const char* second_ref, char* batch_text, const char* move_time, int* failure,
