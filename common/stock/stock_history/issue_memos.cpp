@@ -143,7 +143,7 @@ int fifo_memo_write(const char* mode, const char* layer_key, double quantity, co
         // takes its transaction back and runs it again, nothing told.
         if (status == LOCKED) return -1;
         if (shared) aborterr(fmsg("memo_write_error", layer, status));
-        history_message("memo_write_failed", layer + " (" + std::to_string(status) + ")");
+        history_message("memo_write_failed", layer + " (status " + std::to_string(status) + ")");
         errcode = status;
         return -1;
     }
