@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -871,6 +872,29 @@ std::string closed_jobs_text() {
     return text;
 }
 
+// Starts "vestrad vstr_opshippr P" under script and kills it once the
+// clerk waits at the script's WAIT line, after meanwhile (another clerk's
+// work) has run: false when he never got there.
+bool kill_when_waiting(const std::string& script, const std::function<void()>& meanwhile = {}) {
+    const auto dir = temp_company()->root();
+    std::ofstream(dir / "kill-script") << script;
+    std::vector<std::string> vars = program_environment(dir, "t1");
+    vars.push_back("VESTRA_SCRIPT=" + (dir / "kill-script").string());
+    vars.push_back("VESTRA_TRANSCRIPT=" + (dir / "kill-transcript").string());
+    const int pid = start_program({VESTRAD_BIN, "vstr_opshippr", "P"}, vars, dir / "kill-err");
+    if (pid <= 0) return false;
+    bool waiting = false;
+    for (int tries = 0; tries < 400 && !waiting; ++tries) {
+        waiting = has(read_file(dir / "kill-transcript"), "WAIT \"go\"");
+        if (!waiting) usleep(25 * 1000);
+    }
+    if (waiting && meanwhile) meanwhile();
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return waiting && WIFSIGNALED(status);
+}
+
 // A run killed while its notes are in a job not yet closed (it waits on
 // the clerk for M3's header, held by another user) numbers and marks
 // nothing; the next run prints all three notes whole in a closed job and
@@ -885,21 +909,7 @@ TEST(ShipNoteProgram, RunKilledBeforeItsJobIsClosedLeavesItsOrdersToTheNextRun) 
     for (const char* o : {"M1", "M2", "M3"}) add_order({o});
     const auto dir = temp_company()->root();
     with_row_locked("op/ophead.m", "M3", [&] {
-        std::ofstream(dir / "kill-script") << orders_m1_to_m9 << "WAIT go\n";
-        std::vector<std::string> vars = program_environment(dir, "t1");
-        vars.push_back("VESTRA_SCRIPT=" + (dir / "kill-script").string());
-        vars.push_back("VESTRA_TRANSCRIPT=" + (dir / "kill-transcript").string());
-        const int pid = start_program({VESTRAD_BIN, "vstr_opshippr", "P"}, vars, dir / "kill-err");
-        ASSERT_GT(pid, 0);
-        bool waiting = false;
-        for (int tries = 0; tries < 400 && !waiting; ++tries) {
-            waiting = has(read_file(dir / "kill-transcript"), "WAIT \"go\"");
-            if (!waiting) usleep(25 * 1000);
-        }
-        kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(waiting && WIFSIGNALED(status)) << read_file(dir / "kill-transcript");
+        EXPECT_TRUE(kill_when_waiting(orders_m1_to_m9 + "WAIT go\n")) << read_file(dir / "kill-transcript");
     });
     for (const char* o : {"M1", "M2", "M3"}) {
         EXPECT_EQ(read_order(o).ship_note_flag[0], 'Y') << o;
@@ -943,24 +953,10 @@ TEST(ShipNoteProgram, ASecondClerkPrintsWhileTheFirstWaitsForAHeldHeader) {
     setenv("VESTRA_IDLE_CHECK", check.c_str(), 1);
     int second = -1;
     with_row_locked("op/ophead.m", "M3", [&] {
-        std::ofstream(dir / "kill-script") << orders_m1_to_m9 << "WAIT go\n";
-        std::vector<std::string> vars = program_environment(dir, "t1");
-        vars.push_back("VESTRA_SCRIPT=" + (dir / "kill-script").string());
-        vars.push_back("VESTRA_TRANSCRIPT=" + (dir / "kill-transcript").string());
-        const int pid = start_program({VESTRAD_BIN, "vstr_opshippr", "P"}, vars, dir / "kill-err");
-        ASSERT_GT(pid, 0);
-        bool waiting = false;
-        for (int tries = 0; tries < 400 && !waiting; ++tries) {
-            waiting = has(read_file(dir / "kill-transcript"), "WAIT \"go\"");
-            if (!waiting) usleep(25 * 1000);
-        }
-        if (waiting)
+        EXPECT_TRUE(kill_when_waiting(orders_m1_to_m9 + "WAIT go\n", [&] {
             second = run_second_clerk({VESTRAD_BIN, "vstr_opshippr", "P"}, program_environment(dir, "t1"), dir,
                                       "=01\nTAB\nTAB\n=N1\nTAB\n=N1\nF9\nF9\n", 20);
-        kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(waiting && WIFSIGNALED(status)) << read_file(dir / "kill-transcript");
+        })) << read_file(dir / "kill-transcript");
     });
     if (outer.empty())
         unsetenv("VESTRA_IDLE_CHECK");
