@@ -2,9 +2,13 @@
 // and whether orders held by other users are skipped; the technical pages
 // are asked where stock control is installed; then every order within the
 // ranges that is not acknowledged, below status '7' and not held is read
-// again under its lock, printed and marked 'A' with its column audit. The
-// whole run is one transaction: a run that does not reach its end marks
-// nothing, and its acknowledgements print again on the next run.
+// again under its lock, printed and marked 'A' with its column audit. Every
+// order is taken (locked, its rate found) before the first is printed:
+// the waits for the clerk (an order another user holds, an order without
+// its rate) come while nothing is written, so that the other clerks of the
+// company can write meanwhile. The printing and marking is one
+// transaction: a run that does not reach its end marks nothing, and its
+// acknowledgements print again on the next run.
 #include "sales/acknowledgement_run/acknowledgement_run.h"
 
 #include <cstdio>
@@ -196,6 +200,7 @@ int open_table(const char* dirkey, const char* name, int mode, int writable) {
 
 void open_tables(opack_run& run) {
     run.head = open_table("OPFILESDD", "ophead.m", 1, 1);
+    run.held = open_table("OPFILESDD", "ophead.m", 1, 1);
     run.lines = open_table("OPFILESDD", "opdet.m", 0, 0);
     run.customers = open_table("SLFILESDD", "slcust.m", 0, 0);
     run.currencies = cencur_file(1, 0);
@@ -404,7 +409,7 @@ void value_format(opack_run& run) {
 
 enum class taken { locked_skipped, not_chosen, ready };
 
-// Reads the order again under its lock and keeps its before-image. An
+// Reads the order again under its lock. An
 // order another user holds is skipped (logged) with "skip_locked_ord", or
 // else tried again at the clerk's pace; a run without a clerk logs it
 // after its wait and passes it over. Any other failure ends the run.
@@ -434,7 +439,6 @@ taken take_order(opack_run& run, const selection& s, const std::string& order) {
         return taken::locked_skipped;
     }
     if (status < 0) fatal("system_error", status);
-    audit_sop_keep(0, AUDIT_OPHEAD, reinterpret_cast<const char*>(&run.header));
     // Another user may have changed it since it was chosen.
     if (!header_chosen(s, run.header)) {
         dbi_unlock(run.head, 0);
@@ -462,11 +466,22 @@ void show_counts(const opack_run& run) {
     flushscr();
 }
 
-// One order: locked reread, currency, language, forms, print, mark.
-void run_order(opack_run& run, const selection& s, const std::string& order, int spool, int* export_spool) {
+// An order the run has taken: as read under its lock, its alternative
+// rate found; it stays locked (through the run's own handle) until the
+// run ends.
+struct taken_order {
+    std::string number;
+    ophead_row header{};
+    ophead_x header_x{};
+};
+
+// Takes the order for the run before anything is written: its locked
+// reread and, with alternative currencies, its rate. An order without its
+// rate is told and passed over. True when the order is kept, locked.
+bool take_for_run(opack_run& run, const selection& s, const std::string& order, std::vector<taken_order>& kept) {
     switch (take_order(run, s, order)) {
         case taken::locked_skipped:
-        case taken::not_chosen: return;
+        case taken::not_chosen: return false;
         case taken::ready: break;
     }
     ++run.read;
@@ -477,8 +492,33 @@ void run_order(opack_run& run, const selection& s, const std::string& order, int
             printlog(fmsg("order_not_spooled", order));
             dbi_unlock(run.head, 0);
             show_counts(run);
-            return;
+            return false;
         }
+    }
+    // The lock of the run's handle keeps the order while the reading
+    // handle goes on to the next.
+    char key[RECORD_KEY_MAX] = {};
+    std::snprintf(key, sizeof key, "%-10.10s", order.c_str());
+    ophead_row held{};
+    const int status = ARead(run.held, DBI_EQUAL, key, 1, 1, &held, sizeof held);
+    dbi_unlock(run.head, 0);
+    if (status < 0) fatal("system_error", status);
+    kept.push_back({order, run.header, run.header_x});
+    show_counts(run);
+    return true;
+}
+
+// One taken order: language, forms, print, mark.
+void run_order(opack_run& run, const taken_order& order, int spool, int* export_spool) {
+    // The reading handle is set on the order's row for its write-back;
+    // what the run took of it (its rate) is what prints and is written.
+    ophead_row row{};
+    ophead_x row_x{};
+    if (!ophead_read(run.head, order.number.c_str(), 1, row, row_x)) fatal("system_error", errcode);
+    run.header = order.header;
+    run.header_x = order.header_x;
+    audit_sop_keep(0, AUDIT_OPHEAD, reinterpret_cast<const char*>(&run.header));
+    if (using_da0659()) {
         op_doc_list(&run.header_x, OP_DOC_EXTENSION, 0);
         op_doc_list(&run.header, OP_DOC_START, 0);
     } else {
@@ -649,16 +689,20 @@ int vstr_opack(program_params) {
     run.run_total = 0;
 
     const std::vector<std::string> orders = choose_orders(run, s);
-    // One transaction from the first order to the end of the run.
+    std::vector<taken_order> kept;
+    for (const std::string& order : orders) take_for_run(run, s, order, kept);
+    // One transaction from the first order printed to the end of the run;
+    // nothing in it waits for the clerk.
     dbi_transaction transaction;
     if (transaction.status() < 0) fatal("begin_failed", transaction.status());
     int export_spool = 0;
-    for (const std::string& order : orders) run_order(run, s, order, spool, &export_spool);
+    for (const taken_order& order : kept) run_order(run, order, spool, &export_spool);
     const std::string done = run_tail(run, spool);
     if (export_spool > 0) spoolcl(export_spool);
     spoolcl(spool);
     close_unit_hooks();
     if (transaction.commit() < 0) fatal("commit_failed");
+    dbi_unlock(run.held, 0);
     // The run is kept; the clerk reads its summary, in place of the
     // running counts, before the screen goes.
     run_end_report("main", "msg_4", done, {"read_msg"}, fmsg("f9_continue"));

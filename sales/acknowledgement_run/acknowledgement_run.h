@@ -2,7 +2,9 @@
 // selection screen that is not yet acknowledged, below status '7' and not
 // held, printed as an acknowledgement and marked 'A' with its column
 // audit, in one transaction over the whole run. The run side
-// (acknowledgement_run.cpp) chooses and locks the orders, writes them back
+// (acknowledgement_run.cpp) chooses and locks the orders (every one before
+// the first is written, so that no write waits on the clerk's answer to a
+// held order), writes them back
 // and keeps the run tail and log; the layout side
 // (acknowledgement_layout.cpp) prints one acknowledgement from the run
 // state below. Orders of accounts set up for the static export print on a
@@ -97,6 +99,7 @@ struct opack_run {
 
     // tables
     int head = -1;         // ophead.m
+    int held = -1;         // ophead.m: the orders taken, locked until the run ends
     int lines = -1;        // opdet.m
     int customers = -1;    // slcust.m
     int currencies = -1;   // the currency table

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -74,8 +75,10 @@ run_result run_opack(const std::string& script, const std::string& company = "t1
 }
 
 // Starts the run and kills it once the clerk waits at the script's WAIT
-// line: false when he never got there.
-bool kill_when_waiting(const std::string& script, const std::string& company) {
+// line, after meanwhile (another clerk's work) has run: false when he
+// never got there.
+bool kill_when_waiting(const std::string& script, const std::string& company,
+                       const std::function<void()>& meanwhile = {}) {
     const fs::path dir = env->root();
     fs::remove(dir / "kill-transcript");
     std::ofstream(dir / "kill-script") << script;
@@ -88,6 +91,7 @@ bool kill_when_waiting(const std::string& script, const std::string& company) {
         waiting = read_file(dir / "kill-transcript").find("WAIT \"go\"") != std::string::npos;
         if (!waiting) usleep(25 * 1000);
     }
+    if (waiting && meanwhile) meanwhile();
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -489,8 +493,8 @@ TEST_P(AcknowledgementBackends, FailedThirdWriteBackLeavesEveryOrderToTheNextRun
 }
 
 // A run killed while it waits on the clerk for an order another user
-// holds (A and B printed and marked already) leaves every order
-// unacknowledged; the next run prints them all.
+// holds (A and B taken already) leaves every order unacknowledged; the
+// next run prints them all.
 TEST_P(AcknowledgementBackends, RunKilledMidwayLeavesEveryOrderToTheNextRun) {
     for (const char* order : {"A", "B", "C"}) {
         add_order(order);
@@ -514,6 +518,59 @@ TEST_P(AcknowledgementBackends, RunKilledMidwayLeavesEveryOrderToTheNextRun) {
         EXPECT_NE(spool.find(std::string("Item GOODS-") + order), std::string::npos) << order;
         EXPECT_EQ(ack_of(order), 'A') << order;
     }
+}
+
+// While the run waits on its clerk for an order another user holds, a
+// second clerk's run acknowledges an order of its own at once (the first
+// has written nothing yet) and no wait of the first run keeps a write
+// open; the first, killed there, leaves its orders to the next run, which
+// prints them but not the second clerk's order again.
+TEST_P(AcknowledgementBackends, ASecondClerkAcknowledgesWhileTheFirstWaitsForAHeldOrder) {
+    for (const char* order : {"A", "B", "C", "D"}) {
+        add_order(order);
+        add_line(goods(order, 1, (std::string("GOODS-") + order).c_str(), 1, 5, 5));
+    }
+    const fs::path check = env->root() / "idle-check-second-clerk";
+    fs::remove(check);
+    const char* outer_check = std::getenv("VESTRA_IDLE_CHECK");
+    const std::string outer = outer_check ? outer_check : "";
+    setenv("VESTRA_IDLE_CHECK", check.c_str(), 1);
+    int second = -1;
+    with_row_locked(
+        "op/ophead.m", "C         ",
+        [&] {
+            EXPECT_TRUE(kill_when_waiting("F9\nWAIT go\n", company(), [&] {
+                second = run_second_clerk({VESTRAD_BIN, "vstr_opack", ""},
+                                          program_environment(env->root(), company()), env->root(),
+                                          to_field(3) + "=D\nTAB\n=D\nF9\n", 20);
+            })) << read_file(env->root() / "kill-transcript");
+        },
+        company());
+    if (outer.empty())
+        unsetenv("VESTRA_IDLE_CHECK");
+    else
+        setenv("VESTRA_IDLE_CHECK", outer.c_str(), 1);
+    EXPECT_EQ(second, 0) << read_file(env->root() / "second_transcript.txt")
+                         << read_file(env->root() / "second_stderr.txt");
+    EXPECT_EQ(read_file(check).find("vstr_opack"), std::string::npos) << read_file(check);
+    fs::remove(check);
+    EXPECT_NE(read_file(env->root() / "kill-transcript").find("POPUP order_locked (\"C\")"), std::string::npos);
+    EXPECT_EQ(ack_of("D"), 'A');
+    for (const char* order : {"A", "B", "C"}) EXPECT_EQ(ack_of(order), '\0') << order;
+    const std::string by_second = closed_jobs_text(company());
+    EXPECT_NE(by_second.find("Item GOODS-D"), std::string::npos) << by_second;
+    EXPECT_EQ(by_second.find("Item GOODS-A"), std::string::npos) << by_second;
+
+    std::error_code ec;
+    fs::remove_all(spool_dir(company()), ec);
+    const run_result r = run_opack(RUN_ALL, company(), "-after-second");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::string spool = closed_jobs_text(company());
+    for (const char* order : {"A", "B", "C"}) {
+        EXPECT_NE(spool.find(std::string("Item GOODS-") + order), std::string::npos) << order;
+        EXPECT_EQ(ack_of(order), 'A') << order;
+    }
+    EXPECT_EQ(spool.find("Item GOODS-D"), std::string::npos) << spool;
 }
 
 // With "skip_locked_ord" an order another user holds is logged and passed

@@ -329,8 +329,13 @@ bool currency_and_rate(invoice_run_context& ctx) {
     const int found =
         currency_period_rate(currency.c_str(), ctx.rate_year, base.c_str(), type.c_str(), ctx.rate_period, date.c_str(), "");
     if (found == -1 || found == -3) {
-        // A run without a user has nobody to show it to: its run log says it.
-        if (user_present())
+        // A run without a user has nobody to show it to: its run log says
+        // it. Within the order's transaction (its number taken) the clerk
+        // is told once the transaction has ended.
+        if (user_present() && dbi_intrans()) {
+            const std::string year = ctx.rate_year;
+            ctx.told_after_order.push_back([year, currency, type] { fpopmsg("rate_missing", year, currency, type); });
+        } else if (user_present())
             fpopmsg("rate_missing", ctx.rate_year, currency, type);
         else
             runlog_write(fmsg("rate_missing", ctx.rate_year, currency, type));

@@ -53,6 +53,8 @@ void invp_invoice_ledger_install(invoice_units& u) {
     u.cost_analysis = cost_analysis;
     u.charge_lines = invp_order_charge_postings;
     u.ledger_write = ledger_write;
+    u.hold_customers = invp_customers_hold;
+    u.let_go_customers = invp_customers_let_go;
     u.post_amount = post_amount;
     u.line_postings = line_postings;
     u.line_accounts_check = line_accounts_check;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/ledgers/currencies/currency_conversion.h"
 #include "common/ledgers/ledger_analysis/ledger_analysis.h"
@@ -165,20 +166,19 @@ std::string order_value_account(const invoice_run_context& ctx, const char* head
 }
 
 // The outstanding order values: the order's own, or for a consolidated
-// invoice that of each source order, by each line's value.
-int order_values_update(invoice_run_context& ctx) {
-    customer_table customers(ctx);
-    if (customers.handle < 0) return refuse(ctx, "customer_update_failed", errcode);
+// invoice that of each source order, by each line's value; each is handed
+// to visit (account, value), which answers below 0 to stop the walk. 0, or
+// -1 when visit stopped it or the tables cannot be opened (errcode).
+template <class Visit>
+int order_values_walk(invoice_run_context& ctx, Visit visit) {
     const bool consolidated = ctx.consolidation_on && ctx.invoice_selection[CONSOLIDATE_AT] == 'Y' &&
                               header_bytes(ctx)[H_CONSOL] == 'O';
-    if (!consolidated)
-        return order_value_update(ctx, customers.handle, order_value_account(ctx, header_bytes(ctx)),
-                                  ctx.doc_goods_total);
+    if (!consolidated) return visit(order_value_account(ctx, header_bytes(ctx)), ctx.doc_goods_total) < 0 ? -1 : 0;
 
     dbi_handle headers, lines;
     AOpen(buildpath("OPFILESDD", "ophead.m").c_str(), "sop_order_header", 0, headers.out(), 0, 0);
     AOpen(buildpath("OPFILESDD", "opdet.m").c_str(), "sop_order_detail", 0, lines.out(), 0, 0);
-    if (!headers.ok() || !lines.ok()) return refuse(ctx, "customer_update_failed", errcode);
+    if (!headers.ok() || !lines.ok()) return -1;
     char key[40];
     std::snprintf(key, sizeof key, "%-10.10s", ctx.order_no);
     opdet_row line{};
@@ -191,9 +191,34 @@ int order_values_update(invoice_run_context& ctx) {
         ophead_row source{};
         if (ARead(headers.get(), DBI_EQUAL, source_key, 1, 0, &source, sizeof source) < 0) continue;
         const std::string account = order_value_account(ctx, reinterpret_cast<const char*>(&source));
-        if (order_value_update(ctx, customers.handle, account, row_double_at(&line, L_VALUE)) < 0) return -1;
+        if (visit(account, row_double_at(&line, L_VALUE)) < 0) return -1;
     }
     return 0;
+}
+
+int order_values_update(invoice_run_context& ctx) {
+    customer_table customers(ctx);
+    if (customers.handle < 0) return refuse(ctx, "customer_update_failed", errcode);
+    bool refused = false;
+    const int walked = order_values_walk(ctx, [&](const std::string& account, double value) {
+        const int updated = order_value_update(ctx, customers.handle, account, value);
+        refused = updated < 0;
+        return updated;
+    });
+    if (walked < 0 && !refused) return refuse(ctx, "customer_update_failed", errcode);
+    return walked;
+}
+
+// The statement account, the invoice account and the order's customer of
+// the document, each once, in that order.
+std::vector<std::string> document_accounts(const invoice_run_context& ctx) {
+    const std::string statement = trimmed(header_text(ctx, H_STATEMENT, 9));
+    const std::string invoice_acc = trimmed(header_text(ctx, H_INVOICE_ACC, 9));
+    const std::string customer = trimmed(header_text(ctx, H_CUSTOMER, 9));
+    std::vector<std::string> accounts{statement};
+    if (invoice_acc != statement) accounts.push_back(invoice_acc);
+    if (customer != statement && customer != invoice_acc) accounts.push_back(customer);
+    return accounts;
 }
 
 // Settlement amount of a percentage over the gross or goods total.
@@ -591,19 +616,41 @@ int invp_slinv_write(invoice_run_context& ctx) {
 
     // The statement account with its cost, the invoice account and the
     // order's customer each once.
-    const std::string statement = trimmed(header_text(ctx, H_STATEMENT, 9));
-    const std::string invoice_acc = trimmed(header_text(ctx, H_INVOICE_ACC, 9));
-    const std::string customer = trimmed(header_text(ctx, H_CUSTOMER, 9));
-    char account[11];
-    std::snprintf(account, sizeof account, "%s", statement.c_str());
-    if (invp_customer_update(ctx, account, true) < 0) return -1;
-    if (invoice_acc != statement) {
-        std::snprintf(account, sizeof account, "%s", invoice_acc.c_str());
-        if (invp_customer_update(ctx, account, false) < 0) return -1;
-    }
-    if (customer != statement && customer != invoice_acc) {
-        std::snprintf(account, sizeof account, "%s", customer.c_str());
-        if (invp_customer_update(ctx, account, false) < 0) return -1;
+    bool first = true;
+    for (const std::string& each : document_accounts(ctx)) {
+        char account[11];
+        std::snprintf(account, sizeof account, "%s", each.c_str());
+        if (invp_customer_update(ctx, account, first) < 0) return -1;
+        first = false;
     }
     return order_values_update(ctx);
+}
+
+int invp_customers_hold(invoice_run_context& ctx) {
+    if (ctx.held_customers < 0) {
+        AOpen(buildpath("SLFILESDD", "slcust.m").c_str(), "customer", 0, &ctx.held_customers, 1, 0);
+        // Without its own handle the run holds nothing ahead: the ledger
+        // write waits for its rows as it always could.
+        if (ctx.held_customers < 0) return 0;
+    }
+    dbi_unlock(ctx.held_customers, 0);
+    int given_up = 0;
+    auto hold = [&](const std::string& account) {
+        if (blank(account)) return 0;
+        slcust_row row{};
+        const int status = customer_read_locked(ctx.held_customers, account, &row);
+        if (status == LOCKED) given_up = status;
+        return status == LOCKED ? -1 : 0;
+    };
+    for (const std::string& account : document_accounts(ctx))
+        if (hold(account) < 0) break;
+    if (!given_up) order_values_walk(ctx, [&](const std::string& account, double) { return hold(account); });
+    if (!given_up) return 0;
+    dbi_unlock(ctx.held_customers, 0);
+    return refuse(ctx, "customer_update_failed", given_up);
+}
+
+int invp_customers_let_go(invoice_run_context& ctx) {
+    if (ctx.held_customers >= 0) dbi_unlock(ctx.held_customers, 0);
+    return 0;
 }

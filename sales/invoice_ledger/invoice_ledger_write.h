@@ -23,6 +23,17 @@ int invp_slinv_write(invoice_run_context& ctx);
 // up.
 int invp_customer_update(invoice_run_context& ctx, const char* account, bool with_cost);
 
+// Reads with lock, through a handle of their own kept in the context, the
+// customer rows the document's ledger write rewrites (its statement,
+// invoice and customer accounts and the accounts of its outstanding order
+// values), before the order writes anything: a row another user holds is
+// waited for as invp_customer_update waits. 0 held (accounts not on file
+// are passed by); -1 when the wait gave up ("customer_update_failed"
+// logged and counted).
+int invp_customers_hold(invoice_run_context& ctx);
+// Lets go of the rows invp_customers_hold took. 0.
+int invp_customers_let_go(invoice_run_context& ctx);
+
 // Completes and writes the prsi.m row of the slinv.m row (its 28-character
 // key) from the project work row of the same key: slots of amount 0 (but
 // 'Z' slots with OPZEROGDS YES) carry blank codes. 0 written or no project

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -717,6 +718,70 @@ TEST_F(InvoiceRunEndToEnd, ProgramInvoicesUnderTheScriptDriver) {
     EXPECT_LT(start, order);
     EXPECT_LT(order, end);
     EXPECT_NE(r.transcript.find("117.50"), std::string::npos) << "the run's totals on the screen\n" << r.transcript;
+}
+
+// Runs run with the idle check on: the waits for the clerk that held a
+// write, as the check lists them. The check of a run around this test is
+// given back after.
+std::string idle_waits_of(const std::function<void()>& run) {
+    const fs::path check = env->root() / "idle-check";
+    fs::remove(check);
+    const char* outer_check = std::getenv("VESTRA_IDLE_CHECK");
+    const std::string outer = outer_check ? outer_check : "";
+    setenv("VESTRA_IDLE_CHECK", check.c_str(), 1);
+    run();
+    if (outer.empty())
+        unsetenv("VESTRA_IDLE_CHECK");
+    else
+        setenv("VESTRA_IDLE_CHECK", outer.c_str(), 1);
+    const std::string idle = slurp(check);
+    fs::remove(check);
+    return idle;
+}
+
+// A customer another user holds is waited for, the clerk pacing the tries
+// with "customer_locked", before the order writes anything: no write of
+// the run (its invoice number, its lines) waits on his answer. A clerk
+// who leaves there leaves the order and the series as they were; once the
+// customer is free the run invoices it.
+TEST_F(InvoiceRunEndToEnd, AHeldCustomerIsWaitedForBeforeTheOrderWritesAnything) {
+    set_key("SLLASTINV", "0000");
+    priced_order("A1");
+    const std::string series = key_value("OPLASTINV");
+    program_run held;
+    with_row_locked("sl/slcust.m", "C1", [&] {
+        const std::string idle = idle_waits_of([&] { held = run_opinv("F9\nENTER\n"); });
+        EXPECT_EQ(idle.find("vstr_opinv"), std::string::npos) << idle;
+    });
+    EXPECT_NE(held.transcript.find("POPUP customer_locked (\"C1\")"), std::string::npos) << held.transcript;
+    EXPECT_EQ(read_order("A1").status[0], '7');
+    EXPECT_EQ(key_value("OPLASTINV"), series);
+    const program_run r = run_opinv("F9\n");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_EQ(read_order("A1").status[0], '8') << r.transcript;
+}
+
+// A foreign order whose currency has no rate is told with "rate_missing"
+// once its transaction is rolled back (its invoice number given back), so
+// that no write waits on the clerk's answer; the order is left for a later
+// run and the run goes on to the next order.
+TEST_F(InvoiceRunEndToEnd, AMissingRateIsToldOnceTheOrderIsRolledBack) {
+    set_key("SLLASTINV", "0000");
+    set_key("BASECURR", "GBP");
+    slcust_row swiss{};
+    field_set(swiss.customer, "C2");
+    field_set(swiss.name, "Swiss Lamps");
+    field_set(swiss.currency, "CHF");
+    put_row("sl/slcust.m", swiss);
+    priced_order("A1", 100, 60, "C2");
+    priced_order("A2");
+    program_run r;
+    const std::string idle = idle_waits_of([&] { r = run_opinv("F9\nENTER\nF9\n"); });
+    EXPECT_EQ(idle.find("vstr_opinv"), std::string::npos) << idle;
+    EXPECT_NE(r.transcript.find("POPUP rate_missing"), std::string::npos) << r.transcript;
+    EXPECT_EQ(read_order("A1").status[0], '7') << r.transcript;
+    EXPECT_EQ(read_order("A2").status[0], '8') << r.transcript;
+    EXPECT_EQ(header_invoice(read_order("A2")), "OP/0000125") << "the number of A1 was given back";
 }
 
 // With consolidation in use the clerk answers Y to consolidating, then

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -1006,10 +1007,22 @@ std::optional<order_end> header_invoiced(invoice_run_context& ctx, const char* o
     return std::nullopt;
 }
 
+// The customer rows the document's ledger write rewrites, held before the
+// order writes anything, so that a clerk asked to wait for one keeps no
+// write open. How the order ends when one could not be held (logged and
+// counted by the unit), or none to go on.
+std::optional<order_end> customers_held(invoice_run_context& ctx) {
+    if (ctx.reprinting || unit(ctx, ctx.units.hold_customers) == 0) return std::nullopt;
+    dbi_abortx();
+    unlock_header(ctx);
+    return ctx.instant_mode ? order_end::leave : order_end::next;
+}
+
 // One order, from its transaction's begin to its commit.
-order_end invoice_order(invoice_run_context& ctx, const char* order) {
+order_end invoice_order_steps(invoice_run_context& ctx, const char* order) {
     char state = ' ';
     if (const std::optional<order_end> end = order_to_invoice(ctx, order, state)) return *end;
+    if (const std::optional<order_end> end = customers_held(ctx)) return *end;
     if (const std::optional<order_end> end = document_begin(ctx, order)) return *end;
     const bool reprint = ctx.reprinting != 0;
     if (const std::optional<order_end> end = document_body(ctx, order, state, reprint)) return *end;
@@ -1029,6 +1042,17 @@ order_end invoice_order(invoice_run_context& ctx, const char* order) {
     for (const auto& stream : ctx.doc_count) documents += stream[0] + stream[1];
     progress(fmsg("spooled_so_far", documents));
     return order_end::next;
+}
+
+// One order; once its transaction has ended, the customer rows it held
+// are let go and what it kept to tell the clerk is told.
+order_end invoice_order(invoice_run_context& ctx, const char* order) {
+    const order_end end = invoice_order_steps(ctx, order);
+    unit(ctx, ctx.units.let_go_customers);
+    std::vector<std::function<void()>> told;
+    told.swap(ctx.told_after_order);
+    for (const auto& tell : told) tell();
+    return end;
 }
 
 // The orders whose documents the batch holds, in key order.

@@ -10,6 +10,7 @@
 // Texts are NUL-terminated in arrays one byte wider than their text; flags
 // hold -1 (true) or 0; amounts are doubles; handles are -1 when closed.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +94,12 @@ struct invoice_units {
     invp_unit_fn close_forms = nullptr;
     invp_unit_fn cost_analysis = nullptr;     // costs and nominal distribution
     invp_unit_fn ledger_write = nullptr;      // slinv.m rows, customer, batch; 0 or a failure
+    // Before the order's first write: the customer rows its ledger write
+    // rewrites, read with lock (waiting for the clerk while nothing is
+    // written); 0, or -1 when one could not be held (logged, counted).
+    invp_unit_fn hold_customers = nullptr;
+    // Once the order's transaction has ended: the rows held let go.
+    invp_unit_fn let_go_customers = nullptr;
     invp_unit_fn sales_analysis = nullptr;
     // Print of the document, called by the document units.
     invp_unit_fn print_header = nullptr;
@@ -332,6 +339,10 @@ struct invoice_run_context {
     std::vector<std::string> batches_reprinted;  // run: the batches left whose documents are printed again
     int had_lines = 0;                  // instant: the order had lines
     std::string message;                // message buffer of the fatal ends
+    int held_customers = -1;            // slcust.m: the order's customer rows held (hold_customers)
+    // What the clerk is told once the order's transaction has ended, so
+    // that no write waits on his answer.
+    std::vector<std::function<void()>> told_after_order;
 
     invoice_units units;
 

@@ -3,15 +3,18 @@
 // control is installed; then every header at status 'Q' of that kind
 // within the ranges is printed, in order-number order, into one spool of
 // print type 20, and written back with its legal-paper quotation mark and
-// its column audit. The whole run is one transaction: what it wrote is
-// committed at its end, also when a header that cannot be read ends it
-// early.
+// its column audit. Every chosen header is taken (locked) before the
+// first is printed, so that the clerk answers for a header another user
+// holds while nothing is written. The printing and writing back is one
+// transaction: what it wrote is committed at its end, also when a header
+// that cannot be read ends the choosing early.
 #include "sales/quotation_run/quotation_run.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/ledgers/currencies/currencies.h"
 #include "common/orders/order_records/order_records.h"
@@ -149,6 +152,7 @@ int open_table(const char* dirkey, const char* name, int mode, int writable) {
 
 void open_tables(opquote_run& run) {
     run.head = open_table("OPFILESDD", "ophead.m", 1, 1);
+    run.held = open_table("OPFILESDD", "ophead.m", 1, 1);
     run.lines = open_table("OPFILESDD", "opdet.m", 0, 0);
     run.customers = open_table("SLFILESDD", "slcust.m", 0, 0);
     run.currencies = cencur_file(1, 0);
@@ -317,33 +321,36 @@ void currency_step(opquote_run& run) {
     }
 }
 
+// A header the run could not write back: told once the run's
+// transaction has ended.
+struct write_failure {
+    std::string order;
+    int status = 0;
+};
+std::vector<write_failure> failures;
+
+// A read of a header the run holds that failed: the run's writes are taken
+// back, then the clerk is told and the program ends.
+[[noreturn]] void read_failed(int status) {
+    while (dbi_intrans()) dbi_abortx();
+    fpopmsg("system_error", status);
+    unit_desc_close();
+    unit_conv_close();
+    aborterr(fmsg("system_error", status));
+}
+
 // Writes the header back with its audit, and the legal-paper header with
-// its quotation mark. A header another user holds is waited for, the clerk
-// pacing the tries; any other read failure ends the program. false when a
-// rewrite failed (reported; the quotation does not count).
+// its quotation mark. The header is the run's already (take_quotation);
+// any read failure ends the program. false when a rewrite failed (logged,
+// and told after the run's end; the quotation does not count).
 bool write_back(opquote_run& run) {
     dbi_unlock(run.head, 0);
     lp_record_unlock(0, LP_ORDER_HEAD);
     const std::string order(rtrim(field_text(run.header.order_number)));
     ophead_row h{};
     ophead_x x{};
-    row_lock_policy policy;
-    policy.popup = "order_locked";
-    policy.popup_text = order.c_str();
-    policy.clerk_waits = true;
-    policy.give_up = [&order] { printlog(fmsg("order_locked", order)); };
-    const int status = wait_for_row_lock(
-        [&] {
-            ophead_read(run.head, order.c_str(), 1, h, x);
-            return errcode;
-        },
-        policy);
-    if (status < 0) {
-        fpopmsg("system_error", status);
-        unit_desc_close();
-        unit_conv_close();
-        aborterr(fmsg("system_error", status));
-    }
+    ophead_read(run.head, order.c_str(), 1, h, x);
+    if (errcode < 0) read_failed(errcode);
     audit_sop_keep(0, AUDIT_OPHEAD, reinterpret_cast<const char*>(&h));
     bool written = ophead_rewrite(run.head, h, x) != 0;
     int failure = written ? 0 : errcode;
@@ -356,7 +363,7 @@ bool write_back(opquote_run& run) {
     lp_record_unlock(0, LP_ORDER_HEAD);
     if (!written) {
         printlog(fmsg("header_write_failed", order, failure));
-        fpopmsg("header_write_failed", order, failure);
+        failures.push_back({order, failure});
     }
     return written;
 }
@@ -392,10 +399,40 @@ void log_header() {
     sysclose();
 }
 
-// Walks the headers in order-number order and prints every one chosen.
-// 0 at the end of the table; the status of a header or legal-paper header
-// that could not be read, which ends the walk.
-int choose_and_print(opquote_run& run, const selection& s, int spool) {
+// A quotation the run has taken: its header and legal-paper header as
+// the walk read them.
+struct taken_quotation {
+    ophead_row header{};
+    ophead_x header_x{};
+    opheadl_row legal{};
+};
+
+// Takes the header for the run: read with lock through the run's own
+// handle, where it stays until the run ends. A header another user holds
+// is waited for, the clerk pacing the tries; any other failure ends the
+// program (nothing is written yet).
+void take_quotation(opquote_run& run) {
+    const std::string order(rtrim(field_text(run.header.order_number)));
+    char key[RECORD_KEY_MAX] = {};
+    ophead_row h{};
+    row_lock_policy policy;
+    policy.popup = "order_locked";
+    policy.popup_text = order.c_str();
+    policy.clerk_waits = true;
+    policy.give_up = [&order] { printlog(fmsg("order_locked", order)); };
+    const int status = wait_for_row_lock(
+        [&] {
+            std::snprintf(key, sizeof key, "%-10.10s", order.c_str());
+            return ARead(run.held, DBI_EQUAL, key, 1, 1, &h, sizeof h);
+        },
+        policy);
+    if (status < 0) read_failed(status);
+}
+
+// Walks the headers in order-number order and takes every one chosen,
+// into taken. 0 at the end of the table; the status of a header or
+// legal-paper header that could not be read, which ends the walk.
+int choose(opquote_run& run, const selection& s, std::vector<taken_quotation>& taken) {
     char key[RECORD_KEY_MAX] = {};
     ARead(run.head, DBI_EQUAL, key, 1, 0, nullptr, 0);
     for (;;) {
@@ -410,10 +447,11 @@ int choose_and_print(opquote_run& run, const selection& s, int spool) {
             if (!lp_record_read(LP_READ_EQUAL, 0, order, 0, &run.legal, LP_ORDER_HEAD)) return errcode < 0 ? errcode : MISSING;
         }
         if (!header_chosen(run, s, run.header)) continue;
-        // The walk goes on after this header: the write-back reads it again.
+        // The walk goes on after this header.
         char walk[RECORD_KEY_MAX] = {};
         std::snprintf(walk, sizeof walk, "%-10.10s", run.header.order_number);
-        run_quotation(run, spool);
+        take_quotation(run);
+        taken.push_back({run.header, run.header_x, run.legal});
         std::memcpy(key, walk, sizeof key);
         ARead(run.head, DBI_EQUAL, key, 1, 0, nullptr, 0);
     }
@@ -505,7 +543,8 @@ int vstr_opquote(program_params) {
     for (auto& code : s.tranco) high_when_blank(code[1], 10);
     if (run.multi_company) company_lines(run, s.prefix[0]);
 
-    // The run: one transaction from the log header to the commit.
+    // The run: one transaction from the log header to the commit; its
+    // first write comes once every quotation is taken.
     dbi_transaction transaction;
     putfield("main", "msg_4", fmsg("in_progress"));
     flushscr();
@@ -519,11 +558,20 @@ int vstr_opquote(program_params) {
     run.page = run.spooled = 0;
     run.run_nett = 0;
 
-    const int read_failure = choose_and_print(run, s, spool);
+    std::vector<taken_quotation> taken;
+    const int read_failure = choose(run, s, taken);
+    for (const taken_quotation& q : taken) {
+        run.header = q.header;
+        run.header_x = q.header_x;
+        run.legal = q.legal;
+        run_quotation(run, spool);
+    }
     run_tail(run, spool, read_failure);
     if (transaction.commit() < 0) aborterr(fmsg("commit_failed"));
-    // The failure that stopped the walk is told once what was printed is
-    // stored, so that no write waits on the clerk's answer.
+    dbi_unlock(run.held, 0);
+    // The failures of the run are told once what was printed is stored, so
+    // that no write waits on the clerk's answer.
+    for (const write_failure& f : failures) fpopmsg("header_write_failed", f.order, f.status);
     if (read_failure != 0) fpopmsg("read_error", read_failure);
     if (run.charge_classes) CGListFree(run.charge_classes);
     // The run is kept; the clerk reads what it printed before the screen

@@ -122,6 +122,7 @@ struct opquote_run {
 
     // tables
     int head = -1;       // ophead.m
+    int held = -1;       // ophead.m: the quotations taken, locked until the run ends
     int lines = -1;      // opdet.m
     int customers = -1;  // slcust.m
     int currencies = -1; // the currency table

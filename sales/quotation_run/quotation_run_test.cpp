@@ -3,6 +3,9 @@
 // run log read back afterwards; and the layout rules of one quotation.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +24,7 @@
 #include "platform/db/company.h"
 #include "platform/print/print.h"
 #include "platform/print/runlog.h"
+#include "platform/print/spool.h"
 #include "platform/screen/screen.h"
 #include "records/access/record_access.h"
 #include "sales/document_print/document_print_test_support.h"
@@ -751,6 +755,72 @@ TEST_F(QuotationRun, HeaderHeldByAnotherUserIsTriedAgainAtTheClerksPace) {
     const run_result r = run_opquote(RUN_ALL);
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_NE(r.transcript.find("Quotations printed: 1"), std::string::npos) << r.transcript;
+}
+
+// The texts of the company's closed spool jobs, one after the other.
+std::string closed_jobs_text() {
+    const fs::path dir = env->root() / "t1" / "spool";
+    std::string text;
+    for (const fs::path& job : spool_jobs()) {
+        spool_info info;
+        if (spool_read_info(dir.string(), job.filename().string(), info) && info.state == "closed")
+            text += read_file(job);
+    }
+    return text;
+}
+
+// While the run waits on its clerk for Q2, held by another user, with Q1
+// before it: no wait keeps a write of the run open, and a second clerk's
+// run prints and stores Q3 at once. The first, killed there, leaves no
+// closed job; the next run prints all three.
+TEST_F(QuotationRun, ASecondClerkQuotesWhileTheFirstWaitsForAHeldHeader) {
+    for (const char* q : {"Q1", "Q2", "Q3"}) {
+        add_header(q, 'Q');
+        add_line(goods(q, 1, (std::string("ITEM-") + q).c_str(), 1, 5, 5));
+    }
+    std::error_code ec;
+    fs::remove_all(env->root() / "t1" / "spool", ec);
+    const fs::path dir = env->root();
+    int second = -1;
+    std::string idle;
+    with_row_locked("op/ophead.m", "Q2        ", [&] {
+        run_watching_idle(idle, [&] {
+            std::ofstream(dir / "kill-script") << "F9\nWAIT go\n";
+            std::vector<std::string> vars = program_environment(dir, "t1");
+            vars.push_back("VESTRA_SCRIPT=" + (dir / "kill-script").string());
+            vars.push_back("VESTRA_TRANSCRIPT=" + (dir / "kill-transcript").string());
+            run_result r;
+            const int pid = start_program({VESTRAD_BIN, "vstr_opquote", ""}, vars, dir / "kill-err");
+            if (pid <= 0) return r;
+            bool waiting = false;
+            for (int tries = 0; tries < 400 && !waiting; ++tries) {
+                waiting = read_file(dir / "kill-transcript").find("WAIT \"go\"") != std::string::npos;
+                if (!waiting) usleep(25 * 1000);
+            }
+            if (waiting)
+                second = run_second_clerk({VESTRAD_BIN, "vstr_opquote", ""}, program_environment(dir, "t1"), dir,
+                                          to_field(3) + "=Q3\nTAB\n=Q3\nF9\n", 20);
+            kill(pid, SIGKILL);
+            int status = 0;
+            waitpid(pid, &status, 0);
+            r.status = waiting && WIFSIGNALED(status) ? 0 : 1;
+            return r;
+        });
+    });
+    const std::string first = read_file(dir / "kill-transcript");
+    EXPECT_NE(first.find("POPUP order_locked"), std::string::npos) << first;
+    EXPECT_EQ(idle.find("vstr_opquote"), std::string::npos) << idle;
+    EXPECT_EQ(second, 0) << read_file(dir / "second_transcript.txt") << read_file(dir / "second_stderr.txt");
+    const std::string by_second = closed_jobs_text();
+    EXPECT_NE(by_second.find("Item ITEM-Q3"), std::string::npos) << by_second;
+    EXPECT_EQ(by_second.find("Item ITEM-Q1"), std::string::npos) << by_second;
+
+    fs::remove_all(env->root() / "t1" / "spool", ec);
+    const run_result r = run_opquote(RUN_ALL, "-after-second");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::string spool = closed_jobs_text();
+    for (const char* q : {"Q1", "Q2", "Q3"})
+        EXPECT_NE(spool.find(std::string("Item ITEM-") + q), std::string::npos) << q << spool;
 }
 
 // Writes technical page `page` of the product with its lines.

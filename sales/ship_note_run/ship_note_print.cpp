@@ -24,6 +24,7 @@
 #include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "records/services/dir_table.h"
 #include "records/services/using.h"
@@ -169,6 +170,34 @@ int second_print(const ophead_row& header, ship_print_settings* settings, const 
     if (printed >= 0 && !lp_order_restore(key, &saved))
         fpopmsg("lp_restore_failed", text_of(header.order_number, 10), errcode);
     return printed;
+}
+
+// An order the walk chose, with its transport row under the load sort.
+struct chosen_order {
+    ophead_row header{};
+    optrnsd_row transport{};
+};
+
+// Reads the order's header with lock through handle, kept there until the
+// handle closes; a header another user holds is tried again at the
+// clerk's pace ("header_locked"), or, without a clerk, given up after
+// about a minute with its run-log line. The status of the read: LOCKED
+// when given up (the order is left for a later run).
+int hold_header(int handle, const ophead_row& header) {
+    const std::string order(text_of(header.order_number, 10));
+    char key[RECORD_KEY_MAX + 1] = {};
+    row_lock_policy policy;
+    policy.popup = "header_locked";
+    policy.popup_text = order.c_str();
+    policy.clerk_waits = true;
+    policy.give_up = [&order] { runlog_write(fmsg("header_locked", order)); };
+    ophead_row row{};
+    return wait_for_row_lock(
+        [&] {
+            std::snprintf(key, sizeof key, "%-10.10s", header.order_number);
+            return ARead(handle, DBI_EQUAL, key, 1, 1, &row, sizeof row);
+        },
+        policy);
 }
 
 // Opens a spool of type 21 for labels when wanted, into the settings.
@@ -337,9 +366,7 @@ int opshippr_print_run(const opshippr_ranges& ranges, ship_print_settings* setti
     // Under the load sort an order planned line by line has a transport row
     // for each line: its note prints once, where its first row comes.
     std::set<std::string> seen;
-    int printed = 0;
-    bool failed = false;
-    dbi_transaction transaction;
+    std::vector<chosen_order> chosen;
     for (bool more = next_header(true);
          more && (blank(ranges.order_to) || _scomp(text_of(header.order_number, 10), ranges.order_to) <= 0);
          more = next_header(false)) {
@@ -348,11 +375,27 @@ int opshippr_print_run(const opshippr_ranges& ranges, ship_print_settings* setti
         if (!opshippr_candidate(header, ranges, settings->ship_department, option)) continue;
         if (!opshippr_order_in_ranges(header, header_x, ranges, tplan)) continue;
         if (!opshippr_alpha_status_ok(header, ranges)) continue;
+        chosen.push_back({header, transport});
+    }
+    // Every header is held before the first write: the clerk answers for a
+    // header another user holds while nothing is written, and the engine
+    // finds each one held already.
+    dir_table held("OPFILESDD", "ophead.m", 1, 1);
+    if (held.ok()) {
+        std::vector<chosen_order> kept;
+        for (const chosen_order& c : chosen)
+            if (hold_header(held.handle, c.header) != LOCKED) kept.push_back(c);
+        chosen.swap(kept);
+    }
+    int printed = 0;
+    bool failed = false;
+    dbi_transaction transaction;
+    for (const chosen_order& c : chosen) {
         // A failed write has aborted the run's transaction (after its
         // pop-up): nothing of the run stands, and the walk ends.
-        int notes = print_note(header, by_load ? &transport : nullptr, transport_ranges, settings, handles);
+        int notes = print_note(c.header, by_load ? &c.transport : nullptr, transport_ranges, settings, handles);
         if (notes >= 0 && !ranges.alpha_status && legal) {
-            const int second = second_print(header, settings, handles);
+            const int second = second_print(c.header, settings, handles);
             notes = second < 0 ? -1 : notes + second;
         }
         if (notes < 0) {

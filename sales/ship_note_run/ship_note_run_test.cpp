@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -871,6 +872,29 @@ std::string closed_jobs_text() {
     return text;
 }
 
+// Starts "vestrad vstr_opshippr P" under script and kills it once the
+// clerk waits at the script's WAIT line, after meanwhile (another clerk's
+// work) has run: false when he never got there.
+bool kill_when_waiting(const std::string& script, const std::function<void()>& meanwhile = {}) {
+    const auto dir = temp_company()->root();
+    std::ofstream(dir / "kill-script") << script;
+    std::vector<std::string> vars = program_environment(dir, "t1");
+    vars.push_back("VESTRA_SCRIPT=" + (dir / "kill-script").string());
+    vars.push_back("VESTRA_TRANSCRIPT=" + (dir / "kill-transcript").string());
+    const int pid = start_program({VESTRAD_BIN, "vstr_opshippr", "P"}, vars, dir / "kill-err");
+    if (pid <= 0) return false;
+    bool waiting = false;
+    for (int tries = 0; tries < 400 && !waiting; ++tries) {
+        waiting = has(read_file(dir / "kill-transcript"), "WAIT \"go\"");
+        if (!waiting) usleep(25 * 1000);
+    }
+    if (waiting && meanwhile) meanwhile();
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return waiting && WIFSIGNALED(status);
+}
+
 // A run killed while its notes are in a job not yet closed (it waits on
 // the clerk for M3's header, held by another user) numbers and marks
 // nothing; the next run prints all three notes whole in a closed job and
@@ -885,21 +909,7 @@ TEST(ShipNoteProgram, RunKilledBeforeItsJobIsClosedLeavesItsOrdersToTheNextRun) 
     for (const char* o : {"M1", "M2", "M3"}) add_order({o});
     const auto dir = temp_company()->root();
     with_row_locked("op/ophead.m", "M3", [&] {
-        std::ofstream(dir / "kill-script") << orders_m1_to_m9 << "WAIT go\n";
-        std::vector<std::string> vars = program_environment(dir, "t1");
-        vars.push_back("VESTRA_SCRIPT=" + (dir / "kill-script").string());
-        vars.push_back("VESTRA_TRANSCRIPT=" + (dir / "kill-transcript").string());
-        const int pid = start_program({VESTRAD_BIN, "vstr_opshippr", "P"}, vars, dir / "kill-err");
-        ASSERT_GT(pid, 0);
-        bool waiting = false;
-        for (int tries = 0; tries < 400 && !waiting; ++tries) {
-            waiting = has(read_file(dir / "kill-transcript"), "WAIT \"go\"");
-            if (!waiting) usleep(25 * 1000);
-        }
-        kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(waiting && WIFSIGNALED(status)) << read_file(dir / "kill-transcript");
+        EXPECT_TRUE(kill_when_waiting(orders_m1_to_m9 + "WAIT go\n")) << read_file(dir / "kill-transcript");
     });
     for (const char* o : {"M1", "M2", "M3"}) {
         EXPECT_EQ(read_order(o).ship_note_flag[0], 'Y') << o;
@@ -923,6 +933,58 @@ TEST(ShipNoteProgram, RunKilledBeforeItsJobIsClosedLeavesItsOrdersToTheNextRun) 
     }
     EXPECT_EQ(key_value("LASTSHNO01"), "0000000044");
     EXPECT_EQ(history().size(), 3u);
+}
+
+// While the run waits on its clerk for M3's header, held by another user,
+// a second clerk's run prints, numbers and marks a note of its own at
+// once: the first has numbered and written nothing yet, and none of its
+// waits keeps a write open. Killed there, the first leaves M1 to M3 to
+// the next run, which numbers them after the second clerk's note.
+TEST(ShipNoteProgram, ASecondClerkPrintsWhileTheFirstWaitsForAHeldHeader) {
+    fresh_company();
+    for (const char* o : {"M1", "M2", "M3", "N1"}) add_order({o});
+    const auto dir = temp_company()->root();
+    std::error_code ec;
+    std::filesystem::remove_all(dir / "t1" / "spool", ec);
+    const auto check = dir / "idle-check-second-clerk";
+    std::filesystem::remove(check);
+    const char* outer_check = std::getenv("VESTRA_IDLE_CHECK");
+    const std::string outer = outer_check ? outer_check : "";
+    setenv("VESTRA_IDLE_CHECK", check.c_str(), 1);
+    int second = -1;
+    with_row_locked("op/ophead.m", "M3", [&] {
+        EXPECT_TRUE(kill_when_waiting(orders_m1_to_m9 + "WAIT go\n", [&] {
+            second = run_second_clerk({VESTRAD_BIN, "vstr_opshippr", "P"}, program_environment(dir, "t1"), dir,
+                                      "=01\nTAB\nTAB\n=N1\nTAB\n=N1\nF9\nF9\n", 20);
+        })) << read_file(dir / "kill-transcript");
+    });
+    if (outer.empty())
+        unsetenv("VESTRA_IDLE_CHECK");
+    else
+        setenv("VESTRA_IDLE_CHECK", outer.c_str(), 1);
+    EXPECT_EQ(second, 0) << read_file(dir / "second_transcript.txt") << read_file(dir / "second_stderr.txt");
+    EXPECT_FALSE(has(read_file(check), "vstr_opshippr")) << read_file(check);
+    std::filesystem::remove(check);
+    EXPECT_TRUE(has(read_file(dir / "kill-transcript"), "POPUP header_locked")) << read_file(dir / "kill-transcript");
+    EXPECT_EQ(read_order("N1").ship_note_flag[0], 'P');
+    EXPECT_STREQ(read_order("N1").reserved_628, "0000000042");
+    for (const char* o : {"M1", "M2", "M3"}) {
+        EXPECT_EQ(read_order(o).ship_note_flag[0], 'Y') << o;
+        EXPECT_STREQ(read_order(o).reserved_628, "") << o;
+    }
+    EXPECT_TRUE(has(closed_jobs_text(), "SV-N1-1"));
+    EXPECT_FALSE(has(closed_jobs_text(), "SV-M"));
+
+    const run_result r = run_shippr("P", orders_m1_to_m9);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const char* numbers[] = {"0000000043", "0000000044", "0000000045"};
+    int n = 0;
+    for (const char* o : {"M1", "M2", "M3"}) {
+        EXPECT_EQ(read_order(o).ship_note_flag[0], 'P') << o;
+        EXPECT_STREQ(read_order(o).reserved_628, numbers[n++]) << o;
+    }
+    EXPECT_EQ(key_value("LASTSHNO01"), "0000000045");
+    EXPECT_EQ(history().size(), 4u);
 }
 
 }  // namespace
