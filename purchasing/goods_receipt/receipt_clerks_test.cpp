@@ -98,6 +98,29 @@ TEST_F(GoodsReceiptClerks, ASecondClerkReceivesWhileTheFirstIsBackFromTheStockRo
     EXPECT_EQ(held, "") << "a clerk's wait held the company's writes";
 }
 
+// While the first clerk reads the stock roll of his line's product, its
+// work rows are stored already: the second clerk's own roll and receipt
+// of another order are stored at once, and no wait of either program
+// held a store for writing.
+TEST_F(GoodsReceiptClerks, ASecondClerkReceivesWhileTheFirstReadsTheStockRoll) {
+    co_.printed_order("000125", {{10, 0}});
+    co_.stock("P2", 0, 10);
+    co_.printed_order("000126", {{10, 0}}, "P2");
+    receive_order_125(*pane_, environment());
+    if (HasFatalFailure()) return;
+    pane_->keys({"F8"});
+    ASSERT_TRUE(pane_->wait_for("End of stock roll")) << pane_->screen();
+
+    EXPECT_EQ(second_clerk(header_script("000126") + "F8\nF1\n=4\nENTER\nF9\nF1\nF1\n", 8), 0)
+        << read_file(co_.dir() / "second_transcript.txt") << read_file(co_.dir() / "second_stderr.txt");
+    EXPECT_EQ(+co_.lines("000126").at(0).qty_received, 4) << read_file(co_.dir() / "second_transcript.txt");
+
+    pane_->keys({"F1"});
+    ASSERT_TRUE(pane_->wait_for("F4 Back orders")) << pane_->screen();
+    receive_six_and_leave(*pane_, co_);
+    EXPECT_EQ(read_file(check_), "") << "a clerk's wait held a store for writing";
+}
+
 // Order 000125's four of serial-numbered P1 received over two delivery
 // locations (three and one), the split accepted: the first clerk stands at
 // the serial numbers' question.
