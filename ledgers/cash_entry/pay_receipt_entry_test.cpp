@@ -695,6 +695,31 @@ TEST_F(PayReceiptEntry, ABatchTheLedgersWouldRefusePrintsNoChequeAndTakesNoNumbe
     EXPECT_EQ(key_value("CBNEXTPOST"), "00000");
 }
 
+// The nominal ledger refuses a batch whose code has gone from its master
+// since the item was saved: the clerk is not asked for a key while the
+// batch's writes are held, is told the ledger's reason once they are
+// rolled back, and the batch stays unposted with nothing of it kept.
+TEST_F(PayReceiptEntry, ARefusalOfTheNominalLedgerIsToldOnceTheBatchIsRolledBack) {
+    const run_result saved = run("P", new_batch("B060") + item("REF1", "Acme Stationers", "117.50", two_lines) + "F1\nF1\n");
+    ASSERT_EQ(saved.status, 0) << saved.transcript << saved.err;
+    clear_table("nl/nlmast.m");
+    for (const char* c : {"1200", "2100", "4000", "9999"}) master(c);
+
+    const fs::path check = company->root() / "nominal-refusal-idle-check";
+    fs::remove(check);
+    const run_result r = run("P", "=B060\nF9\nF9\nF10\nF9\nENTER\nF9\nENTER\nENTER\nF1\nF1\n",
+                             {"VESTRA_IDLE_CHECK=" + check.string()});
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    const size_t refused = r.transcript.find("POPUP nl_posting_failed");
+    ASSERT_NE(refused, std::string::npos) << r.transcript << run_log();
+    EXPECT_LT(refused, r.transcript.find("POPUP batch_not_posted")) << r.transcript;
+    EXPECT_EQ(read_file(check), "") << "a clerk's wait held the batch's writes";
+    EXPECT_TRUE(transactions().empty());
+    EXPECT_TRUE(rows_of<nltran_row>("nl/nltran.m").empty());
+    EXPECT_EQ(batch_audit("B060").state, ' ');
+    EXPECT_EQ(rows_of<cbbatch_row>("cb/cbbatch.m").size(), 1u);
+}
+
 // Where the vote ledger posts the items' own vote entries (no VLDETAIL
 // ENHANCED), an item is analysed on its vote entry before it is saved: one
 // left without its entry is not saved; one with it posts its entry into

@@ -128,9 +128,11 @@ int raise_order(mr_roll_page::row& row, mr_roll_context& context) {
     const char kind = raised == 'P' ? 'B' : raised == 'Q' ? 'V' : 'F';
     char number[11];
     std::snprintf(number, sizeof number, "%-10.10s", reply + 1);
-    // The roll line becomes the order raised, in one transaction.
+    // The roll line becomes the order raised, stored at once: the work
+    // table is the process's own, and its store is not held while the
+    // clerk reads the roll (whatever transaction a caller has open).
     {
-        dbi_transaction change;
+        dbi_discrete_beginx();
         char line_key[RECORD_KEY_MAX + 1] = {};
         std::snprintf(line_key, sizeof line_key, "%s", row.key);
         mrroll_row e{};
@@ -141,10 +143,11 @@ int raise_order(mr_roll_page::row& row, mr_roll_context& context) {
             field_set(e.reference, std::string(rtrim(number)));
             rewritten = ARewrite(work, &e, sizeof e, 0);
         }
+        if (rewritten < 0) dbi_unlock(work, 0);
+        const int committed = dbi_discrete_commitx();
         if (rewritten < 0) {
-            change.abort();
             fpopmsg("roll_write_failed", rewritten);
-        } else if (change.commit() < 0) {
+        } else if (committed < 0) {
             fpopmsg("roll_write_failed", errcode);
         } else {
             row.kind = kind;

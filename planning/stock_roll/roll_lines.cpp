@@ -90,8 +90,17 @@ bool mr_roll_open_tables(int* stock, int* work, int* second) {
         AOpen(path, nullptr, 0, made.out(), 0, 0);
     }
     if (work && *work >= 0) return true;
+    // The work table is the process's own: its rows are stored at once, in
+    // discrete transactions, never held with a caller's writes (on the
+    // embedded back end the work directory's store, which every clerk's
+    // roll writes) while the clerk reads the roll.
+    dbi_discrete_beginx();
     if (dbi_exists(s.work_table.c_str()) == 1) dbi_drop(s.work_table.c_str(), 0, 0);
-    if (dbi_create(s.work_table.c_str(), 0, sizeof(mrroll_row), -1, 1, {{0, 33}}) < 0) {
+    const int created = dbi_create(s.work_table.c_str(), 0, sizeof(mrroll_row), -1, 1, {{0, 33}});
+    const int kept = errcode;
+    dbi_discrete_commitx();
+    errcode = kept;
+    if (created < 0) {
         fpopmsg("roll_create_failed", s.work_table, errcode);
         return false;
     }
@@ -102,7 +111,9 @@ bool mr_roll_open_tables(int* stock, int* work, int* second) {
         fpopmsg("roll_create_failed", s.work_table, errcode);
         h.reset();
         h2.reset();
+        dbi_discrete_beginx();
         dbi_drop(s.work_table.c_str(), 0, 0);
+        dbi_discrete_commitx();
         return false;
     }
     static bool registered = false;
@@ -124,7 +135,11 @@ void mr_roll_drop_work() {
     if (work_table >= 0) dbi_close(work_table, 0);
     if (work_second >= 0) dbi_close(work_second, 0);
     work_table = work_second = -1;
-    if (!s.work_table.empty()) dbi_drop(s.work_table.c_str(), 0, 0);
+    if (!s.work_table.empty()) {
+        dbi_discrete_beginx();
+        dbi_drop(s.work_table.c_str(), 0, 0);
+        dbi_discrete_commitx();
+    }
     mr_roll_settings_forget();
 }
 
@@ -171,7 +186,9 @@ std::string mr_roll_key_of(const stock_row& stock) {
     return key;
 }
 
-void mr_roll_clear_lines(int work, const char* roll_key) {
+namespace {
+
+void clear_lines(int work, const char* roll_key) {
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%-22.22s000000 0000", roll_key);
     mrroll_row e{};
@@ -185,7 +202,7 @@ void mr_roll_clear_lines(int work, const char* roll_key) {
     }
 }
 
-void mr_roll_load(int work, const stock_row& stock, const mr_roll_options& options) {
+void load_lines(int work, const stock_row& stock, const mr_roll_options& options) {
     const mr_roll_settings& s = mr_roll_init(0);
     const std::string roll_key = mr_roll_key_of(stock);
     char key[RECORD_KEY_MAX + 1] = {};
@@ -213,6 +230,20 @@ void mr_roll_load(int work, const stock_row& stock, const mr_roll_options& optio
         if (later.mrp) later.mrp(work, &counter, warehouse, code.c_str(), options.mrp, stock);
     }
     fkeys("");
+}
+
+}  // namespace
+
+void mr_roll_clear_lines(int work, const char* roll_key) {
+    dbi_discrete_beginx();
+    clear_lines(work, roll_key);
+    dbi_discrete_commitx();
+}
+
+void mr_roll_load(int work, const stock_row& stock, const mr_roll_options& options) {
+    dbi_discrete_beginx();
+    load_lines(work, stock, options);
+    dbi_discrete_commitx();
 }
 
 std::string mr_roll_default_warehouse() { return mr_roll_init(0).default_warehouse; }

@@ -49,7 +49,9 @@ void mr_roll_product_setup(const stock_row& stock);
 // On hand, allocated, due in and uninspected of the record replaced by
 // their totals over every warehouse of the product.
 void mr_roll_warehouse_totals(int stock_handle, stock_row& stock);
-// Erases the entries of the roll key (22) so that they load again.
+// Erases the entries of the roll key (22) so that they load again. The
+// work table's writes are stored at once (a discrete transaction), apart
+// from any transaction of the caller, here and in mr_roll_load.
 void mr_roll_clear_lines(int work, const char* roll_key);
 // Loads the product of the roll key unless its entries are there already.
 void mr_roll_load(int work, const stock_row& stock, const mr_roll_options& options);

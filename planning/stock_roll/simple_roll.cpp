@@ -375,12 +375,16 @@ bool open_work() {
 void drop_work() {
     if (run.work >= 0) dbi_close(run.work, 0);
     run.work = -1;
-    if (run.created) dbi_drop(run.work_table.c_str(), 0, 0);
+    if (run.created) {
+        dbi_discrete_beginx();
+        dbi_drop(run.work_table.c_str(), 0, 0);
+        dbi_discrete_commitx();
+    }
     run.created = false;
 }
 
 // The product's entries, unless this run loaded them already.
-bool build() {
+bool load_roll() {
     if (!open_work()) return false;
     const mr_roll_settings& s = mr_roll_init(0);
     const std::string key = roll_key();
@@ -404,6 +408,19 @@ bool build() {
     }
     fkeys("");
     return true;
+}
+
+// The roll's work table is the process's own: it is made and loaded in a
+// discrete transaction, stored at once, so that its store is not held
+// with a caller's writes (on the embedded back end the work directory's,
+// which every clerk's roll writes) while the clerk reads the roll.
+bool build() {
+    dbi_discrete_beginx();
+    const bool built = load_roll();
+    const int kept = errcode;
+    dbi_discrete_commitx();
+    errcode = kept;
+    return built;
 }
 
 void warehouse_totals() {

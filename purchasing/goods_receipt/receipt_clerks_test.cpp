@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,6 +36,8 @@ protected:
         return run_second_clerk({VESTRAP_BIN, "vstr_porecp"}, environment(), co_.dir(), script, seconds);
     }
     void four_split_to_their_serial_numbers();
+    void at_the_stock_roll_of_125();
+    void second_clerk_receives_126_with_its_roll();
     grn_company co_;
     std::unique_ptr<terminal_pane> pane_;
     std::filesystem::path check_;
@@ -69,11 +70,9 @@ TEST_F(GoodsReceiptClerks, ASecondClerkTakesANumberWhileTheFirstIsOnTheLines) {
     EXPECT_EQ(read_file(check_), "") << "a clerk's wait held the company's writes";
 }
 
-// The stock roll of the line's product (F8) writes its work rows apart
-// from the receipt: once the first clerk is back on his line, a second
-// clerk's own roll and receipt of another order are stored at once, and
-// the first clerk's line is received as it would be alone.
-TEST_F(GoodsReceiptClerks, ASecondClerkReceivesWhileTheFirstIsBackFromTheStockRoll) {
+// Orders 000125 of P1 and 000126 of P2 printed; the first clerk receives
+// 000125 and stands in its line's stock roll (F8).
+void GoodsReceiptClerks::at_the_stock_roll_of_125() {
     co_.printed_order("000125", {{10, 0}});
     co_.stock("P2", 0, 10);
     co_.printed_order("000126", {{10, 0}}, "P2");
@@ -81,21 +80,46 @@ TEST_F(GoodsReceiptClerks, ASecondClerkReceivesWhileTheFirstIsBackFromTheStockRo
     if (HasFatalFailure()) return;
     pane_->keys({"F8"});
     ASSERT_TRUE(pane_->wait_for("End of stock roll")) << pane_->screen();
-    pane_->keys({"F1"});
-    ASSERT_TRUE(pane_->wait_for("F4 Back orders")) << pane_->screen();
+}
 
+// The second clerk looks at P2's stock roll and receives four of 000126,
+// within the time a clerk alone would take.
+void GoodsReceiptClerks::second_clerk_receives_126_with_its_roll() {
     EXPECT_EQ(second_clerk(header_script("000126") + "F8\nF1\n=4\nENTER\nF9\nF1\nF1\n", 8), 0)
         << read_file(co_.dir() / "second_transcript.txt") << read_file(co_.dir() / "second_stderr.txt");
     EXPECT_EQ(+co_.lines("000126").at(0).qty_received, 4) << read_file(co_.dir() / "second_transcript.txt");
+}
+
+// The stock roll of the line's product (F8) writes its work rows apart
+// from the receipt: once the first clerk is back on his line, a second
+// clerk's own roll and receipt of another order are stored at once, and
+// the first clerk's line is received as it would be alone.
+TEST_F(GoodsReceiptClerks, ASecondClerkReceivesWhileTheFirstIsBackFromTheStockRoll) {
+    at_the_stock_roll_of_125();
+    if (HasFatalFailure()) return;
+    pane_->keys({"F1"});
+    ASSERT_TRUE(pane_->wait_for("F4 Back orders")) << pane_->screen();
+
+    second_clerk_receives_126_with_its_roll();
 
     receive_six_and_leave(*pane_, co_);
-    // The roll's own screens aside, no wait of the receipt held the
-    // company's writes or the work store.
-    std::string held;
-    std::istringstream lines(read_file(check_));
-    for (std::string line; std::getline(lines, line);)
-        if (line.find("receipt_details") != std::string::npos) held += line + "\n";
-    EXPECT_EQ(held, "") << "a clerk's wait held the company's writes";
+    EXPECT_EQ(read_file(check_), "") << "a clerk's wait held the company's writes or the work store";
+}
+
+// While the first clerk reads the stock roll of his line's product, its
+// work rows are stored already: the second clerk's own roll and receipt
+// of another order are stored at once, and no wait of either program
+// held a store for writing.
+TEST_F(GoodsReceiptClerks, ASecondClerkReceivesWhileTheFirstReadsTheStockRoll) {
+    at_the_stock_roll_of_125();
+    if (HasFatalFailure()) return;
+
+    second_clerk_receives_126_with_its_roll();
+
+    pane_->keys({"F1"});
+    ASSERT_TRUE(pane_->wait_for("F4 Back orders")) << pane_->screen();
+    receive_six_and_leave(*pane_, co_);
+    EXPECT_EQ(read_file(check_), "") << "a clerk's wait held a store for writing";
 }
 
 // Order 000125's four of serial-numbered P1 received over two delivery

@@ -281,12 +281,9 @@ void porecp_stock_roll(porecp_run& r, porecp_entry& e) {
     }
     char key[24];
     std::snprintf(key, sizeof key, "%-2.2s%-20.20s", e.line.warehouse, e.line.product);
-    // The roll's work rows are the clerk's own: saved when he leaves the
-    // roll rather than with the receipt, whose transaction would otherwise
-    // hold the work store of every clerk until this one's receipt ends.
-    dbi_discrete_beginx();
+    // The roll stores its own work rows as it makes them, apart from the
+    // receipt's transaction.
     stock_roll_hook(key);
-    dbi_discrete_commitx();
     useform("receipt_details");
     if (e.has_stock && !porecp_stock_read(r, e, !r.s.deferred)) porecp_error_end(r, "stock_missing", key);
 }

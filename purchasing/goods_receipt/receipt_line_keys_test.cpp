@@ -588,9 +588,16 @@ TEST(GoodsReceiptLineKeys, LessTakenIntoStockGivesBackItsSplit) {
         co.printed_order("000125", {{10, 0}});
         co.stock("P1", 0, 10, 'S');
         two_delivery_locations();
-        const poord_result r = co.receipt(
-            header_script("000125") + "=4\nENTER\nF9\n=3\nENTER\n=1\nF9\nF9\n" + c.serials + END, c.name);
+        const std::filesystem::path check = co.dir() / (std::string(c.name) + "idle.txt");
+        const poord_result r =
+            co.receipt(header_script("000125") + "=4\nENTER\nF9\n=3\nENTER\n=1\nF9\nF9\n" + c.serials + END, c.name,
+                       {"VESTRA_IDLE_CHECK=" + check.string()});
         ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        // The shortfall is told once, after the line is stored.
+        EXPECT_EQ(read_file(check), "") << "a clerk's wait held the receipt's writes";
+        const size_t told = r.transcript.find("Not the whole quantity");
+        EXPECT_NE(told, std::string::npos) << r.transcript;
+        EXPECT_EQ(r.transcript.find("Not the whole quantity", told + 1), std::string::npos) << r.transcript;
         EXPECT_EQ(r.transcript.find("UNUSED"), std::string::npos) << r.transcript;
         EXPECT_EQ(location_receipts(), c.rows) << r.transcript;
         EXPECT_EQ(received_at("P000125       1"), c.a);

@@ -332,7 +332,9 @@ int porecp_receive_stock(porecp_run& r, porecp_entry& e, double fiscal_value) {
         if (e.status_before == 'R' || e.status_before == 'C') e.line.status[0] = e.status_before;
     }
     if (received < asked) {
-        fifo_receipt_reduced_msg(e.stock, asked, received);
+        // The receipt into stock has told it already, unless its updates
+        // are deferred.
+        if (using_da0651()) fifo_receipt_reduced_msg(e.stock, asked, received);
         // The history keeps what came in.
         if (r.s.variance_history) {
             char order[12], line[8];

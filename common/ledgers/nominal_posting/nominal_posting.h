@@ -39,6 +39,14 @@ int nl_post_vote_run(const char* path, const char* journal, const char* mode, co
 // its run log, after the start of the run (null or "" for none).
 void nl_post_vote_warning(const char* key);
 
+// A run inside its caller's transaction asks its clerk nothing while
+// that transaction holds its writes: its pop-ups (the refusal, the held
+// journal made) are told when the transaction has committed. A caller
+// that rolls its transaction back calls this afterwards, so that the
+// clerk is told why the batch was refused; the held journal went with
+// the rollback and is not told. Nothing when no pop-up is kept.
+void nl_post_tell_refusal();
+
 // The number of the journal that the last refused run of this process
 // made from its posting file (ten characters), or "" when the last run
 // made none (it posted, or it was refused without a journal). A caller

@@ -802,6 +802,50 @@ TEST_F(NominalPosting, ARefusedBatchBecomesAHeldJournalWhenItsHeaderAsksForOne) 
     }
 }
 
+// Refused inside its caller's transaction, the batch's pop-ups wait for
+// that transaction's end: its commit tells the refusal and the journal
+// kept; its rollback leaves no journal, and the caller tells the refusal
+// alone afterwards.
+TEST_F(NominalPosting, ARefusalInsideACallersTransactionIsToldWhenItEnds) {
+    struct ending {
+        bool commit;
+        const char* journal;  // its hold, "<missing>" when none was kept
+        bool journal_told;
+    };
+    for (const ending& c : {ending{true, "H", true}, ending{false, "<missing>", false}}) {
+        SCOPED_TRACE(c.commit ? "committed" : "rolled back");
+        SetUp();
+        clear_table("nl/nljreg.m");
+        set_key("NLLASTJRN", "000000012 ");
+        nl_posting_header h = header();
+        field_set(h.journal_on_failure, "Y");
+        const std::string path = write_file("nlpost23.t", &h, {line("1000-100", 100), line("2000-100", -99.98)});
+        const child_result run = in_process(
+            [&] {
+                {
+                    dbi_transaction caller;
+                    EXPECT_EQ(nl_post_file(path.c_str(), ""), -1);
+                    if (c.commit) {
+                        EXPECT_EQ(caller.commit(), 0);
+                    }
+                }
+                if (!c.commit) nl_post_tell_refusal();
+                // Told once only.
+                nl_post_tell_refusal();
+            },
+            "ENTER\nENTER\nENTER\n");
+        EXPECT_EQ(run.status, 0) << run.transcript;
+        size_t told = 0;
+        for (size_t at = run.transcript.find("POPUP nl_posting_failed"); at != std::string::npos;
+             at = run.transcript.find("POPUP nl_posting_failed", at + 1))
+            ++told;
+        EXPECT_EQ(told, 1u) << run.transcript;
+        EXPECT_EQ(run.transcript.find("POPUP journal_created") != std::string::npos, c.journal_told) << run.transcript;
+        EXPECT_EQ(journal_hold("000000013 "), c.journal);
+        EXPECT_TRUE(transactions().empty());
+    }
+}
+
 TEST_F(NominalPosting, APostedBatchAfterARefusedOneNamesNoJournal) {
     nl_posting_header h = header();
     field_set(h.journal_on_failure, "Y");

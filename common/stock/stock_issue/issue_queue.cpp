@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -211,6 +212,10 @@ struct queue_call {
     bool first_pass = true;
     bool uninspected_seen = false;
     bool failed = false;          // a write failed or a lock was given up
+    // A look ahead of the first pass: it reads without lock and writes
+    // nothing, so that the clerk's questions come before any write.
+    bool dry = false;
+    std::map<std::string, bool>* expired_answers = nullptr;  // by layer key, asked once
     gosub_stack stack;
 
     queue_call(issue_state& st, char l, stock_row& sr) : s(st), letter(l), stock(sr) {}
@@ -245,19 +250,31 @@ bool layer_allowed(queue_call& c, const stque_row& layer, const stque_ext& ext) 
 // issues it; key 1 or a run without a clerk passes it over.
 bool expired_accepted(const queue_call& c, const stque_row& layer) {
     if (st_settings().run_mode >= 2) return false;
+    const std::string layer_key = layer_key_of(layer);
+    if (c.expired_answers) {
+        const auto asked = c.expired_answers->find(layer_key);
+        if (asked != c.expired_answers->end()) return asked->second;
+    }
     const int kept = errcode;
     allowkey({1, 9, 0});
     const int key = poplist({fmsg("expired_msg", std::string(field_text(layer.batch_number, 10))),
                              fmsg("list_19_lf")});
     allowkey({0});
     errcode = kept;
-    (void)c;
+    if (c.expired_answers) (*c.expired_answers)[layer_key] = key == 9;
     return key == 9;
 }
 
 // Reads the layer of key with lock on the unfiltered handle: 1 read, 0
 // missing ("queue_gone"; skip), -1 given up or failed.
 int layer_for_change(queue_call& c, const std::string& key, stque_row& row, stque_ext& ext) {
+    if (c.dry) {
+        char k[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(k, sizeof k, "%s", key.c_str());
+        if (ARead(c.s.queue_order, DBI_EQUAL, k, 1, 0, &row, sizeof row) < 0) return 0;
+        stque_attr_fill(row, ext);
+        return 1;
+    }
     const int status = alloc_read_locked(c.s.queue_order, 1, key.c_str(), &row, sizeof row, "queue_locked", key);
     if (status >= 0) {
         stque_attr_fill(row, ext);
@@ -284,6 +301,11 @@ void ou_layer_feed(const stque_row& layer, double take) {
 // the history, and deducts it from the layer in the buffer. The take may
 // come back smaller (0 when the destination is gone).
 void issue_from_layer(queue_call& c, stque_row& layer, const stque_ext& ext, double& take) {
+    if (c.dry) {
+        layer.quantity = pellround(layer.quantity - take, c.dp);
+        c.issued = pellround(c.issued + take, c.dp);
+        return;
+    }
     auto body = [&] {
         const stock_settings& ss = st_settings();
         stock_movement& mv = *c.move;
@@ -438,7 +460,10 @@ void allocated_pass(queue_call& c) {
         if (!c.short_of_qty() || c.failed) break;
         if (akey.compare(0, STOCK_KEY_LENGTH, c.stock_key) != 0) continue;
         stalloc_row a{};
-        const int st = alloc_read_locked(c.s.allocations, 1, akey.c_str(), &a, sizeof a, "alloc_locked", akey);
+        char k[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(k, sizeof k, "%s", akey.c_str());
+        const int st = c.dry ? (ARead(c.s.allocations, DBI_EQUAL, k, 1, 0, &a, sizeof a) < 0 ? MISSING : 0)
+                             : alloc_read_locked(c.s.allocations, 1, akey.c_str(), &a, sizeof a, "alloc_locked", akey);
         if (st == MISSING) continue;
         if (st < 0) {
             c.failed = true;
@@ -456,13 +481,13 @@ void allocated_pass(queue_call& c) {
         if (is_expired(c, layer) && !expired_accepted(c, layer)) continue;
         double take = pellround(std::min(c.missing(), double{a.alloc_qty}), c.dp);
         if (pellround(layer.quantity - take, c.dp) < 0) {
-            alloc_tell("bad_que_qty", akey.substr(0, LAYER_KEY_LENGTH));
+            if (!c.dry) alloc_tell("bad_que_qty", akey.substr(0, LAYER_KEY_LENGTH));
             take = pellround(layer.quantity, c.dp);
             if (!(take > 0)) continue;
         }
         issue_from_layer(c, layer, ext, take);
         if (c.failed) break;
-        if (!(take > 0)) continue;
+        if (!(take > 0) || c.dry) continue;
         // The allocation goes down by the take; the layer's free quantity
         // stays (allocated stock is not free). It is still the handle's
         // current row, held since its read, unless a transfer's receipt
@@ -556,6 +581,7 @@ void free_pass(queue_call& c) {
         if (c.failed) break;
         if (using_da0651() && c.failure && *c.failure) break;
         if (!(take > 0)) break;
+        if (c.dry) continue;
         project_cost_add(c, layer);
         if (bins.active) bin_issue_taken(bins, take);
         layer.free_quantity = pellround(layer.free_quantity - take, c.dp);
@@ -771,11 +797,35 @@ double fifo_issue_queue(char movement, const char* mode, int stock_handle, stock
 
     const bool reservations = using_pr_da0558() && !rtrim(c.own_project).empty() &&
                               fifo_resv_check(c.own_project.c_str());
+    // The clerk's questions (an expired allocated layer, the uninspected
+    // stock after a short first pass) are asked on a look ahead of the
+    // first pass, before anything is written, so that no answer is waited
+    // for with the issue's writes held. A walk of reserved stock or of
+    // chosen bins is not looked ahead: there the questions stay where the
+    // walk meets them.
+    std::map<std::string, bool> expired_answers;
+    c.expired_answers = &expired_answers;
+    int uninspected_answer = -1;  // -1 not asked ahead, else 1 taken, 0 refused
+    const stock_settings& ss = st_settings();
+    const bool may_ask = ss.run_mode < 2 && ((ss.inspect == 'W' && !letter_in(movement, "KTXNB")) ||
+                                             (c.s.expiry && !c.s.alloc_ref.empty()));
+    if (may_ask && !reservations && !bins.active) {
+        queue_call ahead(s, movement, stock);
+        call_setup(ahead, a);
+        ahead.asked = c.asked;
+        ahead.dry = true;
+        ahead.expired_answers = &expired_answers;
+        allocated_pass(ahead);
+        if (!ahead.failed) free_pass(ahead);
+        uninspected_answer = !ahead.failed && ahead.short_of_qty() && uninspected_accepted(ahead) ? 1 : 0;
+    }
     for (;;) {
         allocated_pass(c);
         if (!c.failed && reservations && c.short_of_qty()) reserved_walk(c, c.own_project, "", false);
         if (!c.failed) free_pass(c);
-        if (c.failed || !c.first_pass || !c.short_of_qty() || !uninspected_accepted(c)) break;
+        if (c.failed || !c.first_pass || !c.short_of_qty()) break;
+        const bool taken = uninspected_answer < 0 ? uninspected_accepted(c) : uninspected_answer == 1 && c.uninspected_seen;
+        if (!taken) break;
         c.first_pass = false;
     }
     if (!c.failed && using_pr_da0558() && !rtrim(c.own_project).empty()) steal_dialogue(c);

@@ -5,6 +5,8 @@
 #include "common/stock/stock_issue/stock_issue.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -638,6 +640,61 @@ TEST_F(StockIssue, HeldAndUninspectedLayers) {
             ++questions;
         EXPECT_EQ(questions, c.questions) << r.transcript;
         EXPECT_DOUBLE_EQ(double{stock_now().units}, 8 - c.issued);
+    }
+}
+
+// The clerk is asked about an expired allocated layer and about the
+// uninspected stock before the issue writes anything, each once, so that
+// no answer is waited for with the issue's writes held; his answers then
+// decide the issue as before.
+TEST_F(StockIssue, TheClerksQuestionsComeBeforeTheIssueWrites) {
+    set_projects({});
+    set_key("STBATINFO", "YES");
+    set_key("STINSPECT", "WARNING");
+    set_key("STEXPIRY", "YES");
+    const long now = today();
+    struct answers {
+        const char* script;
+        double issued;
+        int uninspected_asked;
+    };
+    for (const answers& c : {answers{"F9\nF9\n", 6, 1}, answers{"F1\nF1\nENTER\n", 3, 1}, answers{"F9\nF1\nENTER\n", 5, 1}}) {
+        SCOPED_TRACE(c.script);
+        clear_table("st/stque.m");
+        clear_table("st/stalloc.m");
+        clear_table("st/stkhst.m");
+        // The line's whole quantity stands allocated on the record.
+        stock_row p = product(10, 6);
+        p.shelf_life = 30;
+        put_row("st/stock.m", p);
+        layer({"000001", 5, 5, 2, 'N'});
+        layer({"000002", 3, 3});
+        layer({"000003", 2, 0, 2, 'Y', now - 1, "OLD"});
+        allocation("000003", "SORD0000001", 2);
+        const std::filesystem::path check = temp_company()->root() / "issue-questions-idle-check";
+        std::filesystem::remove(check);
+        const char* outer = std::getenv("VESTRA_IDLE_CHECK");
+        const std::string kept = outer ? outer : "";
+        setenv("VESTRA_IDLE_CHECK", check.c_str(), 1);
+        const child_result r = run(
+            [&] {
+                request q;
+                q.qty = 6;
+                EXPECT_DOUBLE_EQ(issue(q).issued, c.issued);
+            },
+            1, c.script);
+        if (outer) setenv("VESTRA_IDLE_CHECK", kept.c_str(), 1);
+        else unsetenv("VESTRA_IDLE_CHECK");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        auto count = [&](const char* text) {
+            int n = 0;
+            for (size_t at = r.transcript.find(text); at != std::string::npos; at = r.transcript.find(text, at + 1)) ++n;
+            return n;
+        };
+        EXPECT_EQ(count("Batch OLD has expired"), 1) << r.transcript;
+        EXPECT_EQ(count("only uninspected stock"), c.uninspected_asked) << r.transcript;
+        EXPECT_EQ(common_test::slurp(check), "") << "a question of the issue held its writes";
+        EXPECT_DOUBLE_EQ(double{stock_now().units}, 10 - c.issued);
     }
 }
 

@@ -30,6 +30,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
+#include "platform/db/after_commit.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/appctx.h"
@@ -221,14 +222,20 @@ void fifo_receipt_reduced_msg(const stock_row& stock, double asked, double recei
     std::snprintf(got, sizeof got, "%.*f", dp, received);
     std::snprintf(wanted, sizeof wanted, "%.*f", dp, asked);
     const std::string key(stock.warehouse, STOCK_KEY_LENGTH);
+    // Told once the receipt is stored, so that the clerk reading it holds
+    // none of its writes; a receipt given up meanwhile tells nothing.
     if (receipt_unattended()) {
-        printlog(fmsg("receipt_reduced", key) + " " + fmsg("received_only", got, wanted));
+        std::string line = fmsg("receipt_reduced", key) + " " + fmsg("received_only", got, wanted);
+        dbi_after_commit([line] { printlog(line); });
     } else {
         constexpr int kContinueKey = 31;
-        allowkey({9, 1, kContinueKey, 0});
-        poplist({fmsg("receipt_reduced", key), fmsg("received_only", got, wanted),
-                 fmsg("press_label", getlabel(kContinueKey))});
-        allowkey({0});
+        std::vector<std::string> lines = {fmsg("receipt_reduced", key), fmsg("received_only", got, wanted),
+                                          fmsg("press_label", getlabel(kContinueKey))};
+        dbi_after_commit([lines] {
+            allowkey({9, 1, kContinueKey, 0});
+            poplist(lines);
+            allowkey({0});
+        });
     }
     errcode = kept;
 }

@@ -136,7 +136,9 @@ char* fifo_receipt_department(const char* customer_key, char* out);
 // When received < asked: the "receipt_reduced" pop-up with the stock key,
 // "received_only" with both quantities at the product's decimals and
 // "press_label"; in a run without pop-ups (run mode 2 or more) a run-log
-// line instead. The caller's application context is kept.
+// line instead. The caller's application context is kept. Inside a
+// transaction it is told once that has committed (nothing when it is
+// aborted).
 void fifo_receipt_reduced_msg(const stock_row& stock, double asked, double received);
 
 // Brings the stock record up to date after qty was received by kind:
