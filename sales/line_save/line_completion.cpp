@@ -494,16 +494,21 @@ int pass_lost(order_entry_context& context, line_entry_work& work, const order_m
     return STEP_BACK_TO_DETAILS;
 }
 
-// The completion of an order line; the batch choice held for the line is
-// left for the caller. marks receives the order's figures before the line
-// counts in them.
+// The completion of an order line; the batch choices held for the line (its
+// own, or those of a new bundle's components) are left for the caller. marks
+// receives the order's figures before the line counts in them.
 int complete_order_line(order_entry_context& context, line_entry_work& work, product_work& product,
                         order_marks& marks) {
     opdet_row& line = work.line;
     if (!work.step_switch) opdet_service_cost(line, line_run().service_cost_text, value_decimals(context));
     line_margin_percent(&line, currency_decimals(context), nullptr, &work.line_x);
     hold_stored_line(context, work);
-    if (!opdet_write_line(context, work, product)) {
+    // A new bundle's components are written with it: the batches of those
+    // kept by batch are asked once the bundle is stored, as a line's own.
+    oi_batch_choice_hold(true);
+    const bool written = opdet_write_line(context, work, product);
+    oi_batch_choice_hold(false);
+    if (!written) {
         line_store_failed();
         return STEP_BACK_TO_DETAILS;
     }
@@ -554,10 +559,11 @@ int complete_order_line(order_entry_context& context, line_entry_work& work, pro
     return STEP_FINISHED;
 }
 
-// The line's batch choice once the line is stored: the line, its stock
-// record, the order's totals and the customer's balance are committed
-// (the order's header stays the clerk's under a fresh lock), then the
-// clerk chooses, each choice stored as he makes it. A commit that fails
+// The line's batch choices once the line is stored: the line (a bundle
+// with its components), its stock records, the order's totals and the
+// customer's balance are committed (the order's header stays the clerk's
+// under a fresh lock), then the clerk chooses, a bundle's components one
+// after the other, each choice stored as he makes it. A commit that fails
 // loses the pass as at the stock queue's commit point.
 int batches_after_the_save(order_entry_context& context, line_entry_work& work, const order_marks& marks) {
     const bool stored = opdet_header_store(context);
@@ -567,7 +573,7 @@ int batches_after_the_save(order_entry_context& context, line_entry_work& work, 
     }
     batch_line held{&context, &work};
     const batch_choice_store choices{batch_choice_stored, &held};
-    oi_batch_choice_ask(work.line, &choices);
+    oi_batch_choice_ask_all(&choices);
     return STEP_FINISHED;
 }
 
@@ -576,7 +582,7 @@ int batches_after_the_save(order_entry_context& context, line_entry_work& work, 
 int opdet_complete_order_line(order_entry_context& context, line_entry_work& work, product_work& product) {
     order_marks marks;
     const int step = complete_order_line(context, work, product, marks);
-    if (step != STEP_FINISHED || !context.header || !oi_batch_choice_held(work.line)) {
+    if (step != STEP_FINISHED || !context.header || !oi_batch_choice_pending()) {
         oi_batch_choice_forget();
         return step;
     }

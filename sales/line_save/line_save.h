@@ -175,7 +175,8 @@ struct opdet_save_services {
     // The list of main components of a contract line.
     int (*main_components)(order_entry_context& context, line_entry_work& work);
     // The EC trade record of the line (kind 4 goods, 3 service; source the
-    // warehouse and product, or the product alone); 0 with kind 0 deletes it.
+    // warehouse and product, or the product alone); 0 with kind 0 deletes it;
+    // kind -1 stores only what the clerk accepted on the line's EC screen.
     int (*ec_trade_record)(order_entry_context& context, line_entry_work& work, int kind, const char* source);
 };
 // Registers the services (null: none).

@@ -269,6 +269,9 @@ bool rewrite_line(order_entry_context& context, line_entry_work& work, product_w
         opdet_ec_stats(context, work);
         if (ec_trade_in_use() && line_type(work.line) == 'C' && services && services->ec_trade_record)
             companion_status(services->ec_trade_record(context, work, 0, ""));
+    } else if (ec_trade_in_use() && services && services->ec_trade_record) {
+        // What the clerk accepted on the bundle line's EC screen.
+        companion_status(services->ec_trade_record(context, work, -1, ""));
     }
     return true;
 }

@@ -579,25 +579,41 @@ TEST(OrderEntryDetails, EcTradeDetailsOfTheOrder) {
 }
 
 // While EC trade is in use the line details offer F14 on their key line
-// and it opens the line's EC trade screen; F9 there keeps the line's EC
-// row, which the saved line then has.
+// and it opens the line's EC trade screen; what F9 accepts there (a
+// commodity code typed) is kept for the line and stored with it, nothing
+// being written while the clerk goes on with the line's fields.
 TEST(OrderEntryDetails, EcTradeDetailsOfALine) {
     opord_company co;
     co.set_key("SL_INSTAL", "YES");
     co.set_key("ECSTATE", "GB");
     co.add_customer({"C001"});
     co.add_dress();
-    const std::string line = "=W1\nTAB\n=DRESS\nF9\n=3\nF14\nF9\nF9\nF9\nF9\nF9\n";
+    const std::filesystem::path check = co.dir() / "idle_check.txt";
+    co.extra_environment.push_back("VESTRA_IDLE_CHECK=" + check.string());
+    const std::string line = "=W1\nTAB\n=DRESS\nF9\n=3\nF14\nTAB\nTAB\nTAB\n=6204\nF9\nF9\nF9\nF9\nF9\n";
     const opord_run_result r =
         co.run("", "=EC3\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF9\nF9\n" + line + "F1\nF9\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    std::ifstream idle(check);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(idle), std::istreambuf_iterator<char>()), "")
+        << "the EC screen's row waited with the clerk";
     EXPECT_TRUE(has(r.transcript, "F14 EC details")) << r.transcript;
     const size_t ec = r.transcript.find("FORM ec_transaction_det (sy/ec_trade)");
     ASSERT_NE(ec, std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("F14 EC details", ec), std::string::npos)
         << "the details' own keys again after the EC screen\n" << r.transcript;
     ASSERT_EQ(co.lines("EC3").size(), 1u) << r.transcript;
-    EXPECT_NE(ec_line_of("EC3", 1), "none") << r.transcript;
+    EXPECT_EQ(ec_line_of("EC3", 1), "6204") << r.transcript;
+
+    // A line left with F1 after its EC screen leaves no EC row, and the
+    // next line of that number does not take what was accepted for it.
+    const std::string left = "=W1\nTAB\n=DRESS\nF9\n=3\nF14\nTAB\nTAB\nTAB\n=9999\nF9\nF1\n";
+    const std::string plain = "=W1\nTAB\n=DRESS\nF9\n=3\nF9\nF9\nF9\nF9\nF9\n";
+    const opord_run_result r2 =
+        co.run("", "=EC4\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF9\nF9\n" + left + plain + "F1\nF9\nF1\n");
+    EXPECT_EQ(r2.status, 0) << r2.transcript << r2.err;
+    ASSERT_EQ(co.lines("EC4").size(), 1u) << r2.transcript;
+    EXPECT_NE(ec_line_of("EC4", 1), "9999") << r2.transcript;
 }
 
 // ---------------------------------------------------------------- VAT registers

@@ -290,7 +290,13 @@ void after_details(opord_run& r) {
         opord_totals_recalc(r);
         sales_tax_after_lines(r);
     }
-    if (r.s.labels) opplus_label_qty(-1, r.h.header, reinterpret_cast<char*>(&h));
+    if (r.s.labels) {
+        // The recalculated order is stored before the clerk is asked for
+        // its labels, so that no other clerk waits for his answer; the
+        // quantity he gives is rewritten on the header by itself.
+        opord_commit_point(r);
+        opplus_label_qty(-1, r.h.header, reinterpret_cast<char*>(&h));
+    }
     // The recalculation is stored before the clerk is asked for the
     // shipping details and the legal papers.
     if (legal || ((r.s.kind.mode & OPMODE_PICK_CONFIRM) && h.status[0] == '6' && syskey_yes("OPSHIPTOT", "00")))

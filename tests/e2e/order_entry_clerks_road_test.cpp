@@ -263,10 +263,11 @@ const batch_stop batch_stops[] = {
     {"after allocating the rest and releasing it again", "F9\nF8\n", 0},
 };
 
-// What the first line of the order holds in the stock queue.
-double held_in_queue(const std::string& number) {
+// What a line of the order (the first unless told) holds in the stock
+// queue.
+double held_in_queue(const std::string& number, int line = 1) {
     char reference[32];
-    std::snprintf(reference, sizeof reference, "S%-10.10s%4d", number.c_str(), 1);
+    std::snprintf(reference, sizeof reference, "S%-10.10s%4d", number.c_str(), line);
     double sum = 0;
     for (const stalloc_row& a : clerk_rows<stalloc_row>("st/stalloc.m"))
         if (std::string(a.order_ref, 15) == reference) sum += a.alloc_qty;
@@ -331,6 +332,118 @@ TEST_P(OrderEntryClerks, AClerkKilledAtHisLinesBatchAllocationsLeavesWhatHeChose
         const auto [status, second_name] = second_order(1);
         EXPECT_EQ(status, 0) << co_.transcript(second_name) << co_.errors(second_name);
     }
+}
+
+// A new order for C001 of one desk set (its lamp kept by batch, issued
+// from the stock queue), the components accepted, up to the batch
+// allocations screen of the lamp's component line, where the rest is
+// allocated.
+const std::string set_at_its_lamps_batches =
+    "F6\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF9\nF9\n=01\nTAB\n=DESKSET\nF9\n=1\nF9\nF9\nF9\nF9\nF9\n";
+constexpr int lamp_component_line = 2;
+
+// While the first clerk looks at the batches of his set's lamp, the second
+// clerk's order is stored at once; the first clerk's order then ends with
+// the set, its components and the batch he chose.
+TEST_P(OrderEntryClerks, ASecondClerkSavesAnOrderWhileTheFirstIsAtHisSetsComponentBatches) {
+    const double free_before = lamp_layer_free();
+    const auto [first, first_name] = stand(set_at_its_lamps_batches, "go", batches_to_end);
+    const std::string number = transcript_value(co_.transcript(first_name), "order_number");
+    ASSERT_FALSE(number.empty()) << co_.transcript(first_name);
+
+    second_order_stored();
+
+    let_go("go", first, first_name);
+    ASSERT_EQ(lines_of(number).size(), 3u) << co_.transcript(first_name);
+    EXPECT_EQ(held_in_queue(number, lamp_component_line), 1);
+    EXPECT_EQ(lamp_layer_free(), free_before - 1);
+    expect_invariants("two clerks, the first at his set's lamp batches");
+    EXPECT_EQ(idle_lines(), "") << "a clerk's wait held the company's writes";
+}
+
+// A clerk killed at the batches of his set's lamp leaves the set with its
+// components, the lamp allocated on its stock record and the batch he
+// chose taken from the layer, and totals that count the set.
+TEST_P(OrderEntryClerks, AClerkKilledAtHisSetsComponentBatchesLeavesTheSetWhole) {
+    const double free_before = lamp_layer_free();
+    const auto [first, first_name] = stand(set_at_its_lamps_batches, "never", "");
+    const std::string number = transcript_value(co_.transcript(first_name), "order_number");
+    ASSERT_FALSE(number.empty()) << co_.transcript(first_name);
+    kill_hard(first);
+
+    const std::vector<opdet_row> lines = lines_of(number);
+    ASSERT_EQ(lines.size(), 3u) << co_.transcript(first_name);
+    EXPECT_EQ(clerk_text(lines[0].product, sizeof lines[0].product), "DESKSET");
+    EXPECT_EQ(clerk_text(lines[1].product, sizeof lines[1].product), "LAMP");
+    EXPECT_EQ(lines[1].allocated_qty, 1);
+    const auto h = order(number);
+    ASSERT_TRUE(h.has_value());
+    EXPECT_DOUBLE_EQ(h->net_total, lines[0].net_value) << "the totals count the set";
+    EXPECT_EQ(held_in_queue(number, lamp_component_line), 1);
+    EXPECT_EQ(lamp_layer_free(), free_before - 1);
+    expect_invariants("a clerk killed at his set's lamp batches");
+
+    const auto [status, second_name] = second_order(1);
+    EXPECT_EQ(status, 0) << co_.transcript(second_name) << co_.errors(second_name);
+}
+
+// With address labels asked (OPLABELS), the label quantity the clerk
+// gives an order of widgets after its lines, and the keys that end the
+// order from there.
+const std::string at_the_labels = order_with_a_line(2) + leave_lines;
+const std::string labels_to_end = "=2\nF9\n" + accept_and_leave;
+
+// The label quantity stored on the order's header, right-aligned in its
+// three places ("" when none).
+std::string labels_of(const ophead_row& h) {
+    constexpr size_t labels_at = 426;
+    return clerk_text(reinterpret_cast<const char*>(&h) + labels_at, 3);
+}
+
+// While the first clerk stands at the label quantity of his order, the
+// second clerk's order (labels too) is stored at once; the first clerk's
+// order then ends with its line and the labels he gave.
+TEST_P(OrderEntryClerks, ASecondClerkSavesAnOrderWhileTheFirstIsAtHisLabels) {
+    ASSERT_TRUE(co_.set_key("OPLABELS", "YES"));
+    const auto [first, first_name] = stand(at_the_labels, "go", labels_to_end);
+    const std::string number = transcript_value(co_.transcript(first_name), "order_number");
+    ASSERT_FALSE(number.empty()) << co_.transcript(first_name);
+
+    const std::string name = "labels-second";
+    const int pid = co_.start(VESTRAD_BIN, "vstr_opord", {""},
+                              order_with_a_line(3) + leave_lines + "F9\n" + accept_and_leave, name, settings());
+    const int status = clerk_company::wait(pid, second_clerk_bound);
+    const std::string t = co_.transcript(name);
+    EXPECT_EQ(status, 0) << t << co_.errors(name);
+    EXPECT_EQ(ordered(transcript_value(t, "order_number")), 3) << t;
+
+    let_go("go", first, first_name);
+    EXPECT_EQ(ordered(number), 2);
+    const auto h = order(number);
+    ASSERT_TRUE(h.has_value());
+    EXPECT_EQ(labels_of(*h), "  2");
+    expect_invariants("two clerks, the first at his labels");
+    EXPECT_EQ(idle_lines(), "") << "a clerk's wait held the company's writes";
+}
+
+// A clerk killed at the label quantity leaves his order with its line,
+// totals that count it and the customer's balance holding them; no labels
+// are stored.
+TEST_P(OrderEntryClerks, AClerkKilledAtHisLabelsLeavesHisOrderWhole) {
+    ASSERT_TRUE(co_.set_key("OPLABELS", "YES"));
+    const auto [first, first_name] = stand(at_the_labels, "never", "");
+    const std::string number = transcript_value(co_.transcript(first_name), "order_number");
+    ASSERT_FALSE(number.empty()) << co_.transcript(first_name);
+    kill_hard(first);
+
+    const std::vector<opdet_row> lines = lines_of(number);
+    ASSERT_EQ(lines.size(), 1u) << co_.transcript(first_name);
+    EXPECT_EQ(lines[0].ordered_qty, 2);
+    const auto h = order(number);
+    ASSERT_TRUE(h.has_value());
+    EXPECT_DOUBLE_EQ(h->net_total, lines[0].net_value) << "the totals count the line";
+    EXPECT_EQ(labels_of(*h), "");
+    expect_invariants("a clerk killed at his labels");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, OrderEntryClerks, ::testing::Values("sqlite", "pg"),

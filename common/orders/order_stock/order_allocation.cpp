@@ -1,9 +1,12 @@
 // The allocation of an order line: the customer's allocation rule against
 // the free stock of the line's product, and the queue allocations held
 // under the line's allocation reference.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/orders/order_line_erase/order_line_erase.h"
 #include "common/orders/order_stock/line_work.h"
@@ -61,7 +64,6 @@ std::string allocation_reference(const char* line_text) {
 // The batch choice of a line held back while the line is saved, asked
 // once the line is stored.
 struct held_choice {
-    bool held = false;
     std::string line_key;  // order number and line number
     stock_row stock{};
     double qty = 0;
@@ -72,8 +74,10 @@ struct held_choice {
     char project[ALLOC_PROJECT_SIZE] = {};
 };
 
-held_choice& held() {
-    static held_choice kept;
+// The choices held, in the order they were made: a line's own, or those
+// of a bundle's components, each its line's last.
+std::vector<held_choice>& held() {
+    static std::vector<held_choice> kept;
     return kept;
 }
 
@@ -229,8 +233,7 @@ void oi_line_queue_allocate(opdet_row& line, const stock_row& stock, const char*
     }
     const bool ask_first = blank_text(line.bundle_link, sizeof line.bundle_link);
     if (holding) {
-        held_choice& h = held();
-        h.held = true;
+        held_choice h;
         h.line_key = own_key.substr(0, 14);
         h.stock = stock;
         h.qty = qty;
@@ -239,6 +242,9 @@ void oi_line_queue_allocate(opdet_row& line, const stock_row& stock, const char*
         h.line_text = line_text;
         h.due = due_date_text ? due_date_text : "";
         std::memcpy(h.project, project, sizeof project);
+        std::vector<held_choice>& kept = held();
+        std::erase_if(kept, [&](const held_choice& k) { return k.line_key == h.line_key; });
+        kept.push_back(std::move(h));
         return;
     }
     // Nothing given back waits with the clerk's answers below.
@@ -249,19 +255,29 @@ void oi_line_queue_allocate(opdet_row& line, const stock_row& stock, const char*
 void oi_batch_choice_hold(bool on) { holding = on; }
 
 bool oi_batch_choice_held(const opdet_row& line) {
-    const held_choice& h = held();
-    return h.held && h.line_key == line_key_text(line).substr(0, 14);
+    const std::string key = line_key_text(line).substr(0, 14);
+    return std::any_of(held().begin(), held().end(), [&](const held_choice& h) { return h.line_key == key; });
 }
 
+bool oi_batch_choice_pending() { return !held().empty(); }
+
 void oi_batch_choice_ask(const opdet_row& line, const batch_choice_store* choices) {
-    if (!oi_batch_choice_held(line)) return;
-    held_choice h = held();
+    const std::string key = line_key_text(line).substr(0, 14);
+    std::vector<held_choice>& kept = held();
+    const auto at = std::find_if(kept.begin(), kept.end(), [&](const held_choice& h) { return h.line_key == key; });
+    if (at == kept.end()) return;
+    held_choice h = std::move(*at);
     oi_batch_choice_forget();
     ask_batches(h.stock, h.qty, h.ask_first, h.order_text.c_str(), h.line_text.c_str(), h.due.c_str(), h.project,
                 choices);
 }
 
-void oi_batch_choice_forget() {
-    held_choice& h = held();
-    if (h.held) h = held_choice{};
+void oi_batch_choice_ask_all(const batch_choice_store* choices) {
+    std::vector<held_choice> kept = std::move(held());
+    oi_batch_choice_forget();
+    for (held_choice& h : kept)
+        ask_batches(h.stock, h.qty, h.ask_first, h.order_text.c_str(), h.line_text.c_str(), h.due.c_str(), h.project,
+                    choices);
 }
+
+void oi_batch_choice_forget() { held().clear(); }

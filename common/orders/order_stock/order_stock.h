@@ -65,15 +65,22 @@ void oi_line_queue_allocate(opdet_row& line, const stock_row& stock, const char*
 // asking it, so that it is asked once the line is stored: the clerk then
 // chooses with nothing of the line waiting to be written. What is given
 // back or allocated automatically is done at once as before. Off by
-// default; one choice is held, the last.
+// default; one choice a line is held, its last.
 void oi_batch_choice_hold(bool on);
 // True when the batch choice of the line (by the order number and line
 // number of its key) is held.
 bool oi_batch_choice_held(const opdet_row& line);
+// True when a batch choice of any line is held (a bundle's components
+// hold one each).
+bool oi_batch_choice_pending();
 // Asks the held batch choice of the line, each of the clerk's choices
-// stored through choices where given, and forgets it; nothing when none
-// of this line is held.
+// stored through choices where given, and forgets every held choice;
+// nothing when none of this line is held.
 void oi_batch_choice_ask(const opdet_row& line, const batch_choice_store* choices);
+// Asks every held batch choice in the order the choices were held (the
+// components of a bundle one after the other), each of the clerk's
+// choices stored through choices where given, and forgets them.
+void oi_batch_choice_ask_all(const batch_choice_store* choices);
 // Forgets the held batch choice.
 void oi_batch_choice_forget();
 

@@ -654,7 +654,7 @@ int ec_line_screen(opdete_row& row, bool exists, int kind, int mode, const char*
     edit_from(t.gfp_item_code, row.gfp_item);
 
     openform("ec_transaction_det");
-    if (mode == 0 && !exists) getinitval("EC_stat_ind", t.ind);
+    if ((mode == 0 || mode == 3) && !exists) getinitval("EC_stat_ind", t.ind);
     putfield("", "our_ssd_state_msg",
              fmsg(kind == EC_SO_LINE && !arrival ? "despatch_state__:" : "arrival_state__:"), "EC_process_val_msg",
              fmsg(ec_extra_value_mode() == 2 ? "statistical_adj_:" : "process_val_:"));
@@ -769,7 +769,9 @@ int ec_line_screen(opdete_row& row, bool exists, int kind, int mode, const char*
                     row.process_value_base = pellround(value / rate, base_decimals);
                 }
             }
-            if (!saved(ec_line_save(&row, exists ? "R" : "W", kind, handle, use_handle))) continue;
+            // Mode 3 leaves the edited row to its caller, who stores it with
+            // the line it belongs to.
+            if (mode != 3 && !saved(ec_line_save(&row, exists ? "R" : "W", kind, handle, use_handle))) continue;
             result = -1;
             break;
         }

@@ -27,7 +27,9 @@ int ec_po_header_screen(const char* order_no, int mode);
 int ec_transaction_head_screen(const char* doc_key, const char* account, const char* second_account, int kind,
                                int mode, int handle, int use_handle, const char* company, int despatch_label);
 // The line screen of ec_line_stats_build: mode 0 edits (-1 saved with F9,
-// 0 left with F1), mode 2 shows (-1). exists tells whether row is stored.
+// 0 left with F1), mode 2 shows (-1), mode 3 edits as mode 0 and stores
+// nothing (-1 with F9, row holding what was accepted). exists tells
+// whether row is stored.
 int ec_line_screen(opdete_row& row, bool exists, int kind, int mode, const char* vat_code, int value_decimals,
                    int base_decimals, double exchange_rate, int handle, int use_handle, int arrival,
                    const char* item_code, int item_kind);
