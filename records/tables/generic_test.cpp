@@ -78,7 +78,7 @@ TEST_F(GenericHelpers, CaptionLabelIsPaddedWithAColonWhenItFits) {
 }
 
 TEST_F(GenericHelpers, LabelOfAFormWithoutTheCaptionFieldIsEmptyAndKeepsErrcode) {
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         bind_test_form();
         errcode = -42;
         note("label", std::string("[") + field_label_text("main", "customer") + "]");
@@ -145,7 +145,7 @@ TEST_F(GenericHelpers, RangeChecks) {
 }
 
 TEST_F(GenericHelpers, FailedChecksPopTheirMessageAndRefocus) {
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             bind_test_form();
             int refocus = -1;
