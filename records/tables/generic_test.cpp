@@ -34,7 +34,7 @@ protected:
         ServicesTest::SetUp();
         use_test_home({{"forms/tt/checks.frm", TEST_FORMS}, {"messages/tt.msg", TEST_TEXTS}});
     }
-    // In a child: the test form with answer, from_date and customer bound
+    // In a run: the test form with answer, from_date and customer bound
     // as fields 1, 2 and 3.
     static void bind_test_form() {
         static char answer[4], customer[9];

@@ -67,7 +67,7 @@ std::string order_line(const char* key, const char* ind, double process_value) {
     return bytes(r);
 }
 
-// Erases the statistics rows of earlier cases (in a child).
+// Erases the statistics rows of earlier cases (from inside a run).
 void clear_stats() {
     for (const int file : {42, 1193}) {
         char row[290] = {};
