@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "planning/trial_kit/trial_kit.h"
 #include "planning/trial_kit/trial_kit_enquiry.h"
@@ -195,7 +196,7 @@ TEST(TrialKit, LinesInAnotherUnitAreConverted) {
     l.comp_type[0] = 'P';
     l.qty_per_bundle = 2;
     put_row("bm/bmassd.m", l);
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         trial_kit k;
         k.multi_unit = true;
         k.explode(1, trial_kit_key("01", "KIT"), 1, false);
@@ -222,7 +223,7 @@ TEST(TrialKit, ABillThatNamesItselfStops) {
 
 child_result enquire(const char* quantity, const std::string& script, const char* assembly = "KIT") {
     const std::string key = trial_kit_key("01", assembly);
-    return in_child([&] { trial_kit_enquiry("op", "order_entry", key.c_str(), quantity); }, script);
+    return in_process([&] { trial_kit_enquiry("op", "order_entry", key.c_str(), quantity); }, script);
 }
 
 TEST(TrialKitEnquiry, TheLevelOfTheLinesQuantity) {
@@ -242,7 +243,7 @@ TEST(TrialKitEnquiry, TheLevelOfTheLinesQuantity) {
     EXPECT_NE(asked.transcript.find("Most that can be made: 1"), std::string::npos) << asked.transcript;
     const child_result past = enquire("0", "=2\nTAB\n=01/01/20\nF9\nENTER\nF1\n");
     EXPECT_NE(past.transcript.find("POPUP date_invalid"), std::string::npos) << past.transcript;
-    const child_result bad = in_child([] { trial_kit_enquiry("op", "", "01KIT", "1"); }, "ENTER\n");
+    const child_result bad = in_process([] { trial_kit_enquiry("op", "", "01KIT", "1"); }, "ENTER\n");
     EXPECT_NE(bad.transcript.find("POPUP illegal_param"), std::string::npos) << bad.transcript;
 }
 
@@ -382,7 +383,7 @@ TEST(TrialKitEnquiry, TheProgramOfItsOwn) {
     put_assembly("LAMP");
     put_bill_line("KIT", "001", "A", 2);
     put_bill_line("LAMP", "001", "A", 1);
-    const child_result walk = in_child([] { trial_kit_enquiry("", "", "", ""); },
+    const child_result walk = in_process([] { trial_kit_enquiry("", "", "", ""); },
                                        "F9\n=\nTAB\n=\nF9\n=\nTAB\n=\nF9\nF9\nTAB\n=NOPE\nF9\nENTER\nTAB\n=KIT\nF9\n=3\nF9\nF1\nF1\n");
     EXPECT_EQ(walk.status, 0) << walk.transcript;
     const std::string& t = walk.transcript;
@@ -403,13 +404,13 @@ TEST(TrialKitEnquiry, TheProgramOfItsOwn) {
     }
     // With warehouse "a/" the browse is by the alpha code typed.
     const child_result by_alpha =
-        in_child([] { trial_kit_enquiry("", "", "", ""); }, "=a/\nTAB\n=LA\nF2\nF9\nF1\n");
+        in_process([] { trial_kit_enquiry("", "", "", ""); }, "=a/\nTAB\n=LA\nF2\nF9\nF1\n");
     EXPECT_EQ(by_alpha.status, 0) << by_alpha.transcript;
     EXPECT_NE(by_alpha.transcript.find("LAMPS"), std::string::npos) << by_alpha.transcript;
     EXPECT_EQ(by_alpha.transcript.find("KITS"), std::string::npos) << by_alpha.transcript;
     EXPECT_NE(by_alpha.transcript.find("assembly = \"LAMP\""), std::string::npos) << by_alpha.transcript;
     const child_result browsed =
-        in_child([] { trial_kit_enquiry("", "", "", ""); }, "F2\nDOWN\nF9\nF9\n=1\nF9\nF1\nF1\n");
+        in_process([] { trial_kit_enquiry("", "", "", ""); }, "F2\nDOWN\nF9\nF9\n=1\nF9\nF1\nF1\n");
     EXPECT_EQ(browsed.status, 0) << browsed.transcript;
     const size_t chosen = browsed.transcript.find("KEY F9");
     ASSERT_NE(chosen, std::string::npos) << browsed.transcript;

@@ -423,7 +423,7 @@ TEST_F(DictionaryHelpers, TableDefinitionsByFileName) {
 }
 
 TEST_F(DictionaryHelpers, TableBrowseShowsTheAllowedKindsAndGivesTheChoice) {
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             char table[21] = "ce_narr";
@@ -442,7 +442,7 @@ TEST_F(DictionaryHelpers, TableBrowseShowsTheAllowedKindsAndGivesTheChoice) {
 }
 
 TEST_F(DictionaryHelpers, ColumnBrowseStaysInsideItsTable) {
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             char column[21] = "";
@@ -465,7 +465,7 @@ TEST_F(DictionaryHelpers, KeyBrowseWritesKeyNumbersOneToNine) {
     std::memcpy(&row[20], "tenth               ", 20);
     std::memcpy(&row[43], "  10", 4);
     put_rows("c1", "dict/dbkey.m", {row});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             char number[3] = "x";
@@ -485,7 +485,7 @@ TEST_F(DictionaryHelpers, KeyBrowseWritesKeyNumbersOneToNine) {
 }
 
 TEST_F(DictionaryHelpers, KeyPartsShownOnAForm) {
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             db_description* d = dd_describe("ce_narr_code", "test");
@@ -553,7 +553,7 @@ TEST_F(DictionaryHelpers, FailuresThatEndTheProgram) {
 }
 
 TEST_F(DictionaryHelpers, ChecksPopTheirFaultsWhenAsked) {
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             db_description* d = nullptr;

@@ -34,7 +34,7 @@ protected:
         ServicesTest::SetUp();
         use_test_home({{"forms/tt/checks.frm", TEST_FORMS}, {"messages/tt.msg", TEST_TEXTS}});
     }
-    // In a child: the test form with answer, from_date and customer bound
+    // In a run: the test form with answer, from_date and customer bound
     // as fields 1, 2 and 3.
     static void bind_test_form() {
         static char answer[4], customer[9];
@@ -78,7 +78,7 @@ TEST_F(GenericHelpers, CaptionLabelIsPaddedWithAColonWhenItFits) {
 }
 
 TEST_F(GenericHelpers, LabelOfAFormWithoutTheCaptionFieldIsEmptyAndKeepsErrcode) {
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         bind_test_form();
         errcode = -42;
         note("label", std::string("[") + field_label_text("main", "customer") + "]");
@@ -145,7 +145,7 @@ TEST_F(GenericHelpers, RangeChecks) {
 }
 
 TEST_F(GenericHelpers, FailedChecksPopTheirMessageAndRefocus) {
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             bind_test_form();
             int refocus = -1;

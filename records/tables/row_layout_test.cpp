@@ -207,7 +207,7 @@ TEST(RowLayout, TheNamedConvertersGoTheirWay) {
 class RowLayoutRefusal : public ServicesTest {};
 
 TEST_F(RowLayoutRefusal, AJournalWithMoreLinesThanTheSqlRowHoldsIsRefused) {
-    const auto run = in_child([] {
+    const auto run = in_process([] {
         bytes native = full_native(journal_layout, 9);
         put_text(native, 98 + 11 * 18, "4100");  // a twelfth line
         bytes sql(NLJRN_SQL_LENGTH, 'G');

@@ -56,7 +56,7 @@ protected:
 };
 
 TEST_F(TableIo, JournalRecordsByModeAndKey) {
-    const auto run = in_child([] {
+    const auto run = in_process([] {
         open_company("c1");
         note("max_lines", nljrn_max_lines());
         note("line_slots", nljrn_line_slots());
@@ -129,7 +129,7 @@ TEST_F(TableIo, JournalRecordsByModeAndKey) {
 }
 
 TEST_F(TableIo, LinesBeyondTheTenthAreKeptNativelyAndRefusedOnSql) {
-    const auto run = in_child(
+    const auto run = in_process(
         [] {
             open_company("c1");
             note("native", nljrn_native_layout());
@@ -161,7 +161,7 @@ TEST_F(TableIo, LinesBeyondTheTenthAreKeptNativelyAndRefusedOnSql) {
 }
 
 TEST_F(TableIo, JournalRewriteUnlockEraseAndABadMode) {
-    const auto run = in_child(
+    const auto run = in_process(
         [] {
             open_company("c1");
             nljrn_row row = journal("0000000002", {1});
@@ -204,7 +204,7 @@ TEST_F(TableIo, JournalRewriteUnlockEraseAndABadMode) {
 
 TEST_F(TableIo, JournalRecordsWithTheirExtension) {
     set_projects("c1", {"DA0370"});
-    const auto run = in_child([] {
+    const auto run = in_process([] {
         open_company("c1");
         nljrn_row row = journal("0000000003", {1});
         std::vector<char> x(NLJRN_X_SIZE, 0), got_x(NLJRN_X_SIZE, '#');
@@ -352,7 +352,7 @@ std::string history_rows() {
 
 TEST_F(CashIo, WritingACashItemKeepsItsHistoryRow) {
     set_projects("c1", {"DA0848"});
-    const auto run = in_child([] {
+    const auto run = in_process([] {
         open_company("c1");
         const int handle = FileOpen(SLCASH_FILE, 2);
         slcash_row first = cash("/001", 100);
@@ -418,7 +418,7 @@ TEST_F(CashIo, ExtendedCallsTakeTheirSetOfExtensionTables) {
     // references (slcashb.m) only with the equal and next reads on key 1
     // and the rewrite.
     set_projects("c1", {"DA0235", "DA0688", "DA0460"});
-    const auto run = in_child([] {
+    const auto run = in_process([] {
         open_company("c1");
         const int handle = FileOpen(SLCASH_FILE, 2);
         std::vector<char> x(SLCASH_X_SIZE, 0), got(SLCASH_X_SIZE, '#');
@@ -494,7 +494,7 @@ TEST_F(CashIo, ExtendedCallsTakeTheirSetOfExtensionTables) {
 }
 
 TEST_F(CashIo, NoHistoryWithoutTheCurrencyPairTables) {
-    const auto run = in_child([] {
+    const auto run = in_process([] {
         open_company("c1");
         slcash_row first = cash("/001", 100);
         slcash_write(FileOpen(SLCASH_FILE, 2), &first, nullptr, 0);
@@ -507,7 +507,7 @@ TEST_F(CashIo, NoHistoryWithoutTheCurrencyPairTables) {
 }
 
 TEST_F(CashIo, CashRowsByModeAndPurchaseCash) {
-    const auto run = in_child([] {
+    const auto run = in_process([] {
         open_company("c1");
         const int handle = FileOpen(SLCASH_FILE, 2);
         for (const char* suffix : {"/002", "/001", "/003"}) {
@@ -574,7 +574,7 @@ TEST_F(CashIo, CashRowsByModeAndPurchaseCash) {
 }
 
 TEST_F(TableIo, ProjectCrossReferenceRows) {
-    const auto run = in_child(
+    const auto run = in_process(
         [] {
             open_company("c1");
             note("native", Ansisql() ? 0 : 1);

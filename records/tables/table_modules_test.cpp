@@ -77,7 +77,7 @@ protected:
 };
 
 TEST_F(TableModules, ASummaryTableThroughItsWrappers) {
-    const auto run = in_child([] {
+    const auto run = in_process([] {
         open_company("c1");
         rlcr_row a = summary("PROJ-A", 1.5), b = summary("PROJ-B", 2.5);
         note("key_length", static_cast<int>(std::strlen(a.key1)));
@@ -134,7 +134,7 @@ TEST_F(TableModules, ASummaryTableThroughItsWrappers) {
 }
 
 TEST_F(TableModules, HandleAndUnlockOpenOnlyWhenAsked) {
-    const auto run = in_child([] {
+    const auto run = in_process([] {
         open_company("c1");
         errcode = 77;
         note("other_request", rlcr_handle(1, 2));
@@ -163,7 +163,7 @@ TEST_F(TableModules, HandleAndUnlockOpenOnlyWhenAsked) {
 }
 
 TEST_F(TableModules, TransactionsWithoutTheirExtensionWhileTheSwitchIsOff) {
-    const auto run = in_child([] {
+    const auto run = in_process([] {
         open_company("c1");
         rlta_row row{};
         rlta_key1_pack(row.key1, fields({20, 10, 20, 10, 40, 5, 10}, {"PROJ", "EG", "EXP", "C1", "RES", "P0101", "T1"}).data());
@@ -202,7 +202,7 @@ std::string extension_row(int ext_file, const char* key, size_t width) {
 
 TEST_F(TableModules, TransactionsCarryTheirExtensionWhileTheSwitchIsOn) {
     set_projects("c1", {"DA0789"});
-    const auto run = in_child([] {
+    const auto run = in_process([] {
         open_company("c1");
         rlta_row row{};
         rlta_key1_pack(row.key1, fields({20, 10, 20, 10, 40, 5, 10}, {"PROJ", "EG", "EXP", "C1", "RES", "P0101", "T2"}).data());
@@ -254,7 +254,7 @@ TEST_F(TableModules, TransactionsCarryTheirExtensionWhileTheSwitchIsOn) {
 
 TEST_F(TableModules, BomHeadersUseTheirExtensionInTheExtendedCalls) {
     set_projects("c1", {"DA0552"});
-    const auto run = in_child([] {
+    const auto run = in_process([] {
         open_company("c1");
         char row[66] = "B001";
         char x[2] = "Y";
@@ -289,7 +289,7 @@ TEST_F(TableModules, BomHeadersUseTheirExtensionInTheExtendedCalls) {
 
 TEST_F(TableModules, MarkedTablesTakeTheirExtensionColumnsAlong) {
     set_projects("c1", {"DA0659"});
-    const auto run = in_child([] {
+    const auto run = in_process([] {
         open_company("c1");
         // Commitments: the memory record repeats the row and carries the
         // extension columns behind it (exchange rate 1 at 308).
@@ -354,7 +354,7 @@ TEST_F(TableModules, CodeListsReadLikeTables) {
     put_rows("c1", "ce/cenatype.m", {type_row("051", ' '), type_row("049", ' '), type_row("050", 'n')});
     put_rows("c1", "ce/cenacode.m",
              {code_row("051", "HOURS", "Hours worked"), code_row("049", "MAT", "Materials")});
-    const auto run = in_child([] {
+    const auto run = in_process([] {
         open_company("c1");
         struct read_case {
             const char* name;
@@ -400,7 +400,7 @@ TEST_F(TableModules, UnitDecimalsAreRememberedForTheLastUnit) {
     field_set(hours.unit, "HRS");
     hours.decimals = 1;
     put_rows("c1", "rl/rlun.m", {std::string(reinterpret_cast<const char*>(&hours), sizeof hours)});
-    const auto run = in_child([] {
+    const auto run = in_process([] {
         open_company("c1");
         errcode = 55;
         note("empty_first", rl_unit_decimals(0, ""));

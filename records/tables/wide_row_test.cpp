@@ -91,7 +91,7 @@ void WideRowTable::exercise(const char* company) {
 TEST_F(WideRowTable, WrittenAndReadOnEachBackEnd) {
     make_company("w1");
     const bool pg = std::getenv("VESTRA_PG") && *std::getenv("VESTRA_PG");
-    const auto run = in_child(
+    const auto run = in_process(
         [&] {
             exercise("w1");
             if (pg) {

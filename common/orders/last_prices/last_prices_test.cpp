@@ -14,6 +14,7 @@
 
 #include "common/orders/customer_products/customer_products.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/dates.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -94,9 +95,9 @@ bool custinf_of(const char* product, const char* customer, opcustin_row& r) {
 
 std::string line_key_of(const oplastpr_row& r) { return std::string(rtrim(field_text(r.line_key))); }
 
-// Despatches each line of the order in a child (the despatch of a run).
+// Despatches each line of the order as a run of its own (the despatch of a run).
 child_result despatch(const ophead_row& head, const std::vector<opdet_row>& lines, const std::string& script = "") {
-    return in_child(
+    return in_process(
         [&] {
             for (const opdet_row& l : lines)
                 EXPECT_EQ(last_price_update(reinterpret_cast<const char*>(&head), reinterpret_cast<const char*>(&l)),
@@ -241,7 +242,7 @@ TEST_F(LastPrices, BrowseFromTheOldestWithTimeAndDiscountTexts) {
     despatch(header("5001", "C1"), {line("5001", 1, 'P', "BOLT", 9, 10)});
     despatch(header("5002", "C1"), {line("5002", 1, 'P', "BOLT", 10)});
     despatch(header("5003", "C2"), {line("5003", 1, 'P', "BOLT", 8)});
-    const child_result r = in_child([] { EXPECT_EQ(last_price_browse("C1", "BOLT", 2), 1); }, "F9\nF2\nF1\n");
+    const child_result r = in_process([] { EXPECT_EQ(last_price_browse("C1", "BOLT", 2), 1); }, "F9\nF2\nF1\n");
     ASSERT_EQ(r.status, 0) << r.transcript;
     const size_t at = r.transcript.find("BROWSE");
     ASSERT_NE(at, std::string::npos) << r.transcript;

@@ -143,13 +143,13 @@ TEST_F(OrderExtras, SeriesWrapsSkipsTakenNumbersAndStopsAfterACycle) {
     EXPECT_EQ(key_value("OPLASTQUOT"), "000042");
 }
 
-// Runs the back order of the order in a child; the transcript. The first
+// Runs the back order of the order as a run of its own; the transcript. The first
 // pop-up of the default script answers the column audit's, which has no
 // dictionary description of the order tables on this company.
 child_result back_order(const char* order, int limit, int long_numbers, opplus_back_order_result& out,
                         const std::string& script = "ENTER\nENTER\n") {
     opplus_back_order_result* result = &out;
-    // The result comes back through a file: the child has its own memory.
+    // The result comes back through a file.
     const std::string path = (env->root() / "bo-result").string();
     const child_result r = in_process(
         [&] {
@@ -312,7 +312,7 @@ TEST_F(OrderExtras, LabelQuantityThatCannotBeWrittenIsTold) {
     ophead_row before = header("556");
     std::memcpy(reinterpret_cast<char*>(&before) + 426, "  7", 3);
     put_row("op/ophead.m", before);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             const int h = FileOpen(OPHEAD_FILE, 1);
             ASSERT_GE(h, 0);
@@ -493,7 +493,7 @@ TEST_F(OrderExtras, QuantityKeyLegends) {
         {'S', 1, 1, 1, 0, 0, "KEYS \"F1 Exit\""},
     };
     for (const legend_case& c : cases) {
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             EXPECT_EQ(opplus_qty_key_legend(c.type, c.s1, c.s2, c.s3, c.s4, c.fifth), 0);
             fpopmsg("pages", 1, 1);
         }, "ENTER\n");

@@ -24,7 +24,6 @@
 
 namespace {
 
-using common_test::in_child;
 using common_test::in_process;
 using common_test::put_row;
 
@@ -168,7 +167,7 @@ TEST_F(OrderPayments, FixedAmountsOfRebuiltTermsAreConverted) {
     std::snprintf(t.payment_type, sizeof t.payment_type, "LC");
     std::snprintf(t.status, sizeof t.status, "A");
     put_row("cm/cmpayt.m", t);
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         ophead_row order{};
         ophead_x order_x{};
         std::snprintf(order.customer, sizeof order.customer, "C1");

@@ -14,6 +14,7 @@
 #include "common/orders/order_totals/line_details.h"
 #include "common/orders/order_values/order_values.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/free_quantity/free_quantity.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "extensions/sales.h"
@@ -33,7 +34,7 @@ using namespace common_test;
 TempCompanyEnvironment* const company = temp_company();
 
 // A details form with the fields these texts go to, in a data home of the
-// test's own (in a child).
+// test's own (for the run).
 void use_details_form() {
     namespace fs = std::filesystem;
     const fs::path home = company->root() / "details-texts-home";
@@ -80,7 +81,7 @@ struct shown_case {
 // The line of the cases: stock 10 free, 4 on order; ordered 12 at a cost
 // of 4.5, VAT code "S", product tax indicator "T1", pick text "3".
 std::string show(const shown_case& c, const char* formula) {
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         see_projects();
         use_details_form();
         stock_row stock{};

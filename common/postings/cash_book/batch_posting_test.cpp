@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/postings/cash_book/cash_book_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "records/testing/backend_company.h"
 #include "tables/common_browses.h"
 
@@ -26,7 +27,20 @@ struct post_result {
 
 const char* current_company = "t1";
 
+// Posts the batch file as a run started afresh (screen false: a run
+// without a user).
 post_result post(const std::string& path, const char* script = "ENTER\n", bool screen = true) {
+    post_result out;
+    const child_result run = in_process([&] { out.result = cb_batch_post(path.c_str()); }, script, current_company,
+                                        screen);
+    out.status = run.status;
+    out.transcript = run.transcript;
+    return out;
+}
+
+// As post, for a run that ends the program (a fatal end, or the clerk's
+// keys running out while it waits): in a process of its own.
+post_result post_to_its_end(const std::string& path, const char* script = "ENTER\n") {
     const std::string result_file = (cb_test::company->root() / "post-result").string();
     std::filesystem::remove(result_file);
     const child_result run = in_child(
@@ -34,7 +48,7 @@ post_result post(const std::string& path, const char* script = "ENTER\n", bool s
             const int r = cb_batch_post(path.c_str());
             std::ofstream(result_file) << r << "\n";
         },
-        script, current_company, screen);
+        script, current_company);
     post_result out;
     out.status = run.status;
     out.transcript = run.transcript;
@@ -180,7 +194,7 @@ TEST_P(BatchPosting, EuroFiles) {
     cb_line b;
     b.reference = "REF002";
     path = batch_file("cbr8", {" EMUHEADER", format(a), euro_detail("EUR", 10), format(b)});
-    const post_result r = post(path);
+    const post_result r = post_to_its_end(path);
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(r.result, 99);
     EXPECT_TRUE(transactions().empty());
@@ -193,7 +207,7 @@ TEST_P(BatchPosting, APeriodTheCalendarLacksPostsNothing) {
     cb_line a, b;
     b.period = "1204";  // no calendar for 2012
     const std::string path = batch_file("cbr9", {format(a), format(b)});
-    const post_result r = post(path);
+    const post_result r = post_to_its_end(path);
     EXPECT_NE(r.status, 0);
     EXPECT_TRUE(transactions().empty());
     EXPECT_TRUE(std::filesystem::exists(path));
@@ -341,7 +355,7 @@ TEST_P(BatchPosting, AHeldBank) {
     EXPECT_EQ(transactions().size(), 2u);
 
     with_row_locked(
-        "cb/cbbank.m", key, [&] { r = post(batch_file("cbr-held2", {format(l)}), "ENTER\nENTER\n"); }, company());
+        "cb/cbbank.m", key, [&] { r = post_to_its_end(batch_file("cbr-held2", {format(l)}), "ENTER\nENTER\n"); }, company());
     EXPECT_NE(r.transcript.find("bank_locked"), std::string::npos) << r.transcript;
 }
 
@@ -387,14 +401,18 @@ TEST_P(BatchPosting, ACheckLayoutNamesThePayToSupplier) {
         l.account = c.account;
         l.source = "P/L";
         const std::string path = batch_file("cbr-pl", {format(l)});
-        const std::string result_file = (cb_test::company->root() / "post-result").string();
-        const child_result run = in_child(
+        int result = 99;
+        const child_result run = in_process(
             [&] {
+                // Posted from the purchase ledger; the module is given back
+                // for the cases after it.
+                const std::string module_before = _module;
                 std::snprintf(_module, sizeof _module, "%s", "pl");
-                std::ofstream(result_file) << cb_batch_post(path.c_str()) << "\n";
+                result = cb_batch_post(path.c_str());
+                std::snprintf(_module, sizeof _module, "%s", module_before.c_str());
             },
             "ENTER\n", current_company);
-        EXPECT_EQ(slurp(result_file), "0\n") << run.transcript;
+        EXPECT_EQ(result, 0) << run.transcript;
         EXPECT_EQ(account_name_of_first(), c.name);
     }
     set_key("CHEQLAYOUT", "NO");

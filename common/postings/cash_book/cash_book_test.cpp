@@ -287,7 +287,7 @@ cbtran_row tran(const char* bank, int number, const char* period, const char* so
 }
 
 TEST_F(CashBook, HistoryNumbersAndChequeRows) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             // The transaction's own number first, then the highest of the
             // bank and month plus 1.

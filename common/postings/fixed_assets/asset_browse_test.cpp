@@ -10,6 +10,7 @@
 
 #include "common/postings/fixed_assets/fixed_assets.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/projects_works.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -57,7 +58,7 @@ TEST(AssetBrowse, TheAssetIsFoundByItsContractData) {
     };
     for (const auto& c : cases) {
         const std::string out = (company->root() / "browsed").string();
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 fa_context ctx;
                 fa_int_init(ctx);

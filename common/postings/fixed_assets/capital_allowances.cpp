@@ -11,6 +11,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
+#include "platform/db/company_forgets.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
 #include "platform/screen/appctx.h"
@@ -64,10 +65,19 @@ bool asset_browse(int handle, char* asset, int keyno) {
 
 }  // namespace
 
+namespace {
+
+// The open company's answer, read once while it stays open (-1 before).
+int cca_switch = -1;
+
+[[maybe_unused]] const bool forgotten_on_open =
+    (db_on_company_open("capital allowances switch", [] { cca_switch = -1; }), true);
+
+}  // namespace
+
 int cca_installed() {
-    static int installed = -1;
-    if (installed < 0) installed = syskey_yes("CCA_INSTAL", "00") ? 1 : 0;
-    return installed;
+    if (cca_switch < 0) cca_switch = syskey_yes("CCA_INSTAL", "00") ? 1 : 0;
+    return cca_switch;
 }
 
 void cca_asset_number_form(char* asset) {

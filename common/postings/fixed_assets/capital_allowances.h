@@ -3,8 +3,8 @@
 // browses of its enquiries and the totals and header lines of its reports.
 #pragma once
 
-// 1 when CCA_INSTAL is "YES", else 0: read at the first call and kept for
-// the life of the process.
+// 1 when CCA_INSTAL is "YES", else 0: read at the first call and kept
+// while the company stays open.
 int cca_installed();
 
 // An asset code (15 bytes) as the browses by number take it: with

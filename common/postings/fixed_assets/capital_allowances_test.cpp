@@ -11,10 +11,12 @@
 #include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/appctx.h"
+#include "records/testing/second_company.h"
 #include "tables/fixed_assets.h"
 
 namespace {
@@ -64,16 +66,32 @@ TEST(CapitalAllowances, AssetCodesOfTheBrowseByNumber) {
     EXPECT_EQ(r.status, 0) << r.transcript;
 }
 
-TEST(CapitalAllowances, TheSwitchIsReadOncePerProcess) {
+TEST(CapitalAllowances, TheSwitchIsReadOnceWhileTheCompanyIsOpen) {
     set_key("CCA_INSTAL", "YES");
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         EXPECT_EQ(cca_installed(), 1);
         set_key("CCA_INSTAL", "NO");
         EXPECT_EQ(cca_installed(), 1);
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
-    const child_result again = in_child([] { EXPECT_EQ(cca_installed(), 0); });
+    const child_result again = in_process([] { EXPECT_EQ(cca_installed(), 0); });
     EXPECT_EQ(again.status, 0) << again.transcript;
+}
+
+// The switch is the open company's: a second company opened in the same
+// process answers its own, and the first, opened again, its own again.
+TEST(CapitalAllowances, TheSwitchIsTheOpenCompanys) {
+    open_second_company("cca2");
+    set_key("CCA_INSTAL", "NO");
+    ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
+    set_key("CCA_INSTAL", "YES");
+    ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
+    EXPECT_EQ(cca_installed(), 1);
+    ASSERT_EQ(db_company_open("cca2"), 0) << dbi_errmsg();
+    EXPECT_EQ(cca_installed(), 0);
+    ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
+    EXPECT_EQ(cca_installed(), 1);
+    set_key("CCA_INSTAL", nullptr);
 }
 
 TEST(CapitalAllowances, GrandTotalsPrintTheirOwnLines) {

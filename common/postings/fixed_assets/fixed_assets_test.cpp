@@ -512,8 +512,8 @@ TEST_F(FixedAssets, InvoicedLineReportsEachTemplateByItsOutcome) {
 // array, from 0; 10 off the arrays. Both lists know the VAT code and
 // goods-or-VAT columns of a distribution form.
 TEST(FixedAssetLines, TheLineOfTheFieldUnderTheCursor) {
-    const child_result r = in_child([] {
-        setapp("cb", "pay_receipt_entry", 10);
+    const child_result r = in_process([] {
+        const app_context_scope app("cb", "pay_receipt_entry", 10);
         ASSERT_EQ(openform("pay_form"), 0);
         static char vat[10][4] = {}, gorv[10][2] = {}, narrative[10][22] = {};
         int n = 0;
@@ -539,7 +539,7 @@ TEST(FixedAssetLines, TheLineOfTheFieldUnderTheCursor) {
         int none = -1;
         fa_invoice_line_of_field(&none);
         EXPECT_EQ(none, 10);
-        std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        closform("pay_form");
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
 }

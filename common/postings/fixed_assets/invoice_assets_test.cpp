@@ -16,6 +16,7 @@
 #include "common/postings/sales_invoice_posting/invoice_rows.h"
 #include "common/postings/sales_invoice_posting/sales_invoice_posting.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/projects_works.h"
 #include "extensions/sales.h"
 #include "platform/base/globals.h"
@@ -193,9 +194,24 @@ protected:
         unsetenv("DEBUG");
     }
 
-    // Posts the batch in a child with the services registered; the exit
-    // status (100 + invoices posted, or the status of a refused run).
+    // Posts the batch as a run started afresh with the assets' services
+    // registered (taken back after it); the status is 100 + the invoices
+    // posted, 99 for a refused run, 1 when an expectation failed in it.
     static child_result post(const char* batch, const char* script = "ENTER\nENTER\nENTER\nENTER\n") {
+        int n = -1;
+        child_result r = in_process(
+            [&] {
+                sl_set_fixed_assets(fa_sl_posting_check, fa_sl_posting_row);
+                n = sl_invoice_post_entry(batch, "", 0, "op", 0);
+                sl_set_fixed_assets(nullptr, nullptr);
+            },
+            script);
+        if (r.status == 0) r.status = n < 0 ? 99 : 100 + n;
+        return r;
+    }
+    // As post, for a batch whose assets cannot be made: the run ends the
+    // program, in a process of its own; its exit status.
+    static child_result post_refused(const char* batch, const char* script = "ENTER\nENTER\nENTER\nENTER\n") {
         static std::string b;
         b = batch;
         return in_child([] {
@@ -203,7 +219,7 @@ protected:
             const int n = sl_invoice_post_entry(b.c_str(), "", 0, "op", 0);
             std::fflush(nullptr);
             std::_Exit(n < 0 ? 99 : 100 + n);
-        }, script);
+        }, script, "t1", true);
     }
 };
 
@@ -212,7 +228,7 @@ TEST_F(AssetPosting, AnUnapprovedTemplateRefusesTheWholeBatch) {
     put_template("T00002", "N");
     put_invoice("SI0001", "000000001", "T00001");
     put_invoice("SI0001", "000000002", "T00002");
-    const child_result r = post("SI0001");
+    const child_result r = post_refused("SI0001");
     EXPECT_NE(r.status, 100) << r.transcript;
     EXPECT_NE(r.status, 102) << r.transcript;
     EXPECT_NE(r.transcript.find("POPUP temp_not_approved (\" 000000002\", \"T00002\")"), std::string::npos) << r.transcript;
@@ -234,7 +250,7 @@ TEST_F(AssetPosting, IntegrationOffPostsWithoutAssetsUnlessATemplateIsNamed) {
     // A template named while the integration is off cannot be carried out.
     put_template("T00003");
     put_invoice("SI0003", "000000004", "T00003");
-    r = post("SI0003");
+    r = post_refused("SI0003");
     EXPECT_NE(r.status, 101) << r.transcript;
     EXPECT_NE(read_log().find("The fixed assets of the batch cannot be created: nothing was posted"), std::string::npos);
     EXPECT_EQ(indicators("SI0003"), "N");
@@ -393,7 +409,7 @@ TEST_F(AssetPosting, PurchaseInvoicesCarryOutTheirFlaggedSlots) {
     // T00040 is done now: a second check refuses it.
     static std::string k;
     k = key;
-    const child_result again = in_child([] {
+    const child_result again = in_process([] {
         fa_context c;
         fa_int_init(c);
         EXPECT_EQ(fa_pl_batch_templates_check(k.c_str(), c), 0);

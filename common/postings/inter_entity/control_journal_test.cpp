@@ -31,7 +31,6 @@ namespace {
 
 using common_test::child_result;
 using common_test::clear_table;
-using common_test::in_child;
 using common_test::in_process;
 using common_test::put_row;
 using common_test::set_key;
@@ -188,16 +187,15 @@ protected:
     // ie_control_confirm in batch in a run of the company.
     int confirm(const char* script = "", int batch = 1) {
         int result = -9;
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 nl_valid_context context{};
                 ASSERT_EQ(nl_open_files(-1, &context, 0), 0);
-                const int got = ie_control_confirm(kJournal, &context, "26", "03", batch);
+                result = ie_control_confirm(kJournal, &context, "26", "03", batch);
                 nl_close_files(&context);
-                std::exit(got);
             },
             script, company(), script[0] != '\0');
-        result = r.status;
+        EXPECT_EQ(r.status, 0) << r.transcript;
         transcript_ = r.transcript;
         return result;
     }
@@ -257,8 +255,8 @@ std::vector<slot_line> control_lines(const journal_state& s) {
 }
 
 TEST_P(ControlJournal, LinesAreSummarisedPerAccountCurrencyRateAndSign) {
-    in_child([] { write_journal({{"1234-100-AA", 100}, {"1234-100-AA", 50}, {"5678-100-AA", -150}}); }, "",
-             company(), false);
+    in_process([] { write_journal({{"1234-100-AA", 100}, {"1234-100-AA", 50}, {"5678-100-AA", -150}}); }, "",
+               company(), false);
     ASSERT_EQ(confirm(), 1) << transcript_;
     const journal_state s = journal_of(company());
     const int f = Ansisql() ? 0 : 1;  // the SQL row of a journal line is laid out apart
@@ -288,7 +286,7 @@ TEST_P(ControlJournal, APageOfControlLinesAloneGoesWithTheRemoval) {
     const int per_page = Ansisql() ? 10 : 30;
     std::vector<line> lines(per_page - 2, line{"1234-100-AA", 10});
     lines.push_back({"5678-100-AA", -10.0 * (per_page - 2)});
-    in_child([&] { write_journal(lines); }, "", company(), false);
+    in_process([&] { write_journal(lines); }, "", company(), false);
     ASSERT_EQ(confirm("ENTER\nENTER\nENTER\n"), 1) << transcript_;
     const journal_state made = journal_of(company());
     EXPECT_EQ(made.pages, (std::vector<int>{0, 1}));
@@ -301,8 +299,9 @@ TEST_P(ControlJournal, APageOfControlLinesAloneGoesWithTheRemoval) {
     EXPECT_EQ(controls[1].page, 1);
     EXPECT_EQ(controls[3].page, 1);
 
-    const child_result removed = in_child([] { std::exit(ie_control_remove(kJournal, 2)); }, "", company(), false);
-    EXPECT_EQ(removed.status, 1);
+    int removed = -1;
+    EXPECT_EQ(in_process([&] { removed = ie_control_remove(kJournal, 2); }, "", company(), false).status, 0);
+    EXPECT_EQ(removed, 1);
     const journal_state after = journal_of(company());
     EXPECT_EQ(after.pages, (std::vector<int>{0}));
     EXPECT_EQ(after.journal_lines, per_page - 1);

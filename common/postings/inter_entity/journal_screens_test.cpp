@@ -23,7 +23,6 @@ namespace {
 
 using common_test::child_result;
 using common_test::clear_table;
-using common_test::in_child;
 using common_test::in_process;
 using common_test::install_projects;
 using common_test::put_row;
@@ -85,7 +84,7 @@ protected:
 };
 
 TEST_F(JournalScreens, DetailsTakeTheTargetFromTheBrowseAndNameTheCompaniesInTheDescription) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             nljrn_record page{};
             nljrn_x x{};
@@ -111,7 +110,7 @@ TEST_F(JournalScreens, DetailsTakeTheTargetFromTheBrowseAndNameTheCompaniesInThe
 }
 
 TEST_F(JournalScreens, AFailingCheckPutsTheCursorOnItsFieldAndF1KeepsTheJournal) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             nljrn_record page{};
             nljrn_x x{};

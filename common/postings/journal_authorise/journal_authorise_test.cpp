@@ -30,7 +30,6 @@ namespace {
 
 using common_test::child_result;
 using common_test::clear_table;
-using common_test::in_child;
 using common_test::in_process;
 using common_test::put_row;
 using common_test::set_key;
@@ -124,21 +123,22 @@ protected:
     }
     // nljrn_authorise for user in a run of the company; its result.
     int authorise(const char* user, const char* journal = "000000070 ", const std::string& script = "ENTER\n") {
-        const child_result r = in_child(
+        int got = -1;
+        const child_result r = in_process(
             [&] {
                 nl_valid_context context{};
                 nl_open_files(-1, &context, 0);
-                const int got = nljrn_authorise(user, journal, &context);
+                got = nljrn_authorise(user, journal, &context);
                 nl_close_files(&context);
-                std::exit(got < 0 ? 200 : got);
             },
             script, company());
         transcript_ = r.transcript;
-        return r.status;
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        return got < 0 ? 200 : got;
     }
     stored read_back(const char* journal = "000000070 ") {
         const std::string path = (company_env->root() / "auth-out").string();
-        in_child(
+        in_process(
             [&] {
                 nljrn_record r{};
                 nljrn_x x{};

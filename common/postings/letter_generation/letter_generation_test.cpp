@@ -464,7 +464,7 @@ TEST_P(LetterGeneration, ABadBandKeyEndsTheProgram) {
     }
     set_bands();
     FileCloseAll();
-    const auto child = letter_test::in_company_child(
+    const auto child = letter_test::in_company(
         company(), [] { EXPECT_DOUBLE_EQ(cm_amount_bands()[2], 1000); }, "", false);
     EXPECT_EQ(child.status, 0);
 }

@@ -35,6 +35,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/print/print.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/screen_state.h"
 #include "platform/screen/test_programs.h"
@@ -71,6 +72,15 @@ TempCompanyEnvironment* const letters_company = temp_company();
 using letter_test::empty;
 using letter_test::installed;
 
+// Takes back the letters' services a run registered with the invoice
+// posting, so that the next run starts as a program that registered none.
+void letter_services_taken_back() {
+    sl_set_letter_check(nullptr);
+    sl_set_letter_post(nullptr);
+    sl_set_letter_spool(nullptr);
+    sl_set_letter_due_amount(nullptr);
+}
+
 // Runs body in a child process on company, under the script driver with
 // script as the clerk's keys; the child's exit status: 1 when an
 // expectation inside it failed, else what body returned.
@@ -82,6 +92,22 @@ int in_company_child(const char* company, const std::function<int()>& body, cons
                },
                script, company)
         .status;
+}
+
+// Runs body as a run started afresh on company, under the script driver
+// with script as the clerk's keys; its reports are closed and the letters'
+// services taken back at its end. 1 when an expectation inside it failed,
+// else what body returned.
+int in_company_run(const char* company, const std::function<int()>& body, const std::string& script = "") {
+    int status = 0;
+    const common_test::child_result r = common_test::in_process(
+        [&] {
+            status = body();
+            print_close_all();
+            letter_services_taken_back();
+        },
+        script, company);
+    return r.status != 0 ? 1 : status;
 }
 
 std::string trimmed(std::string_view s) { return std::string(rtrim(s)); }
@@ -679,7 +705,7 @@ TEST_P(LetterPosting, CreditNoteTermsMustBeOnFile) {
     for (const note_case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string script = *c.popup ? "ENTER\n" : "";
-        const int status = in_company_child(company(), [&] {
+        const int status = in_company_run(company(), [&] {
             return cm_credit_note_terms_check(c.type, c.method, c.terms_class, c.sales_type) == c.result ? 0 : 2;
         }, script);
         EXPECT_EQ(status, 0);
@@ -772,8 +798,19 @@ protected:
         FileCloseAll();
     }
 
-    // Posts the batch as a bundle would, in a process of its own.
+    // Posts the batch as a bundle would, as a run started afresh.
     int post() {
+        return in_company_run(company(), [] {
+                   letter_posting_register();
+                   const int n = sl_invoice_post_entry("SI0081", "", 0, "op", 0);
+                   return n < 0 ? 99 : 100 + n;
+               }) - 100;
+    }
+
+    // As post, in a child that keeps the extension definitions this
+    // process read before the projects changed: read afresh, the invoice
+    // is not taken for letters.
+    int post_in_child() {
         return in_company_child(company(), [] {
                    letter_posting_register();
                    const int n = sl_invoice_post_entry("SI0081", "", 0, "op", 0);
@@ -972,6 +1009,9 @@ TEST_P(LetterInvoicePosting, TheSalesLedgersPostingGeneratesAndPrintsTheLetters)
     FileCloseAll();
     const std::filesystem::path spool = temp_company()->root() / company() / "spool";
     std::filesystem::remove_all(spool);
+    // In a child: with the extension definitions read afresh (as a run in
+    // this process reads them) the invoice is not taken for letters; the
+    // child runs with those this process read before the projects changed.
     const common_test::child_result run = common_test::in_child(
         [] {
             // The VAT registers were installed after this process asked.
@@ -1047,7 +1087,7 @@ TEST_P(LetterInvoicePosting, AChargedInvoiceTakesTheLetterTermsOfItsOwnNumber) {
     FileCloseAll();
     installed(company(), {"DA0417", "DA0477"});
     using_forget_kept();
-    const int posted_count = post();
+    const int posted_count = post_in_child();
     installed(company(), {"DA0417"});
     using_forget_kept();
     ASSERT_EQ(posted_count, 1) << common_test::slurp(runlog_path());

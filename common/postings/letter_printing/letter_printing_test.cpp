@@ -124,15 +124,16 @@ protected:
         return out;
     }
 
-    // The spooling under the script driver, in a child process: its
-    // result, or 99 when the child did not end normally.
+    // The spooling under the script driver, as a run started afresh (its
+    // spools closed at its end): its result, or 99 when it answered
+    // neither -1 nor 0.
     int spool_run(const char* run, const char* source, bool caller_spool = false) {
         const std::string name = run ? run : "";
         const std::string src = source;
-        const auto child = letter_test::in_company_child(
+        int result = 0;
+        const auto r = letter_test::in_company(
             company(),
             [&] {
-                int result = 0;
                 if (caller_spool) {
                     const int spool = spoolopn(4, "caller");
                     result = spool_letter_invoices(name.c_str(), src.c_str(), &spool);
@@ -140,12 +141,13 @@ protected:
                 } else {
                     result = spool_letter_invoices(name.c_str(), src.c_str(), nullptr);
                 }
+                print_close_all();
                 FileCloseAll();
-                std::exit(result == -1 ? 10 : result == 0 ? 11 : 12);
             },
             "");
         FileCloseAll();
-        return child.status == 10 ? -1 : child.status == 11 ? 0 : 99;
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        return result == -1 || result == 0 ? result : 99;
     }
 
     char work_name[64] = {};
@@ -317,11 +319,12 @@ TEST_P(LetterPrinting, TheFiscalDetailsAndTheChargesTextPrint) {
         std::filesystem::remove_all(spool_dir());
         const std::string name = work_name;
         const std::string source = c.source;
-        const auto child = letter_test::in_company_child(
+        const auto child = letter_test::in_company(
             company(),
             [&] {
                 using_forget_kept();
                 EXPECT_EQ(spool_letter_invoices(name.c_str(), source.c_str(), nullptr), -1);
+                print_close_all();
                 FileCloseAll();
             },
             "");

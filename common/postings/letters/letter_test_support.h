@@ -23,13 +23,15 @@
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen_state.h"
+#include "records/services/using.h"
 #include "tables/extensions_ledgers.h"
 #include "tables/letters.h"
 
 namespace letter_test {
 
 // The installed projects of company, seen by every process started
-// afterwards.
+// afterwards and by this one from now on (the switches' answers it kept
+// are forgotten).
 inline void installed(const char* company, std::initializer_list<const char*> codes) {
     static int changes = 0;
     const std::filesystem::path file = db_company_dir(company) + "projects";
@@ -40,6 +42,7 @@ inline void installed(const char* company, std::initializer_list<const char*> co
     std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() +
                                                std::chrono::seconds(10 * ++changes));
     projects_forget();
+    using_forget_kept();
 }
 
 // Runs body in this process with company opened afresh and the screen

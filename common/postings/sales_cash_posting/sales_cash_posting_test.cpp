@@ -17,15 +17,18 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/print/print.h"
 #include "platform/print/runlog.h"
 #include "records/catalogue/catalogue.h"
 #include "records/services/using.h"
 #include "extensions/ledgers.h"
 #include "extensions/ledgers_cash.h"
+#include "common/ledgers/nominal_posting/nominal_posting.h"
 #include "common/ledgers/vote_ledger/vote_posting.h"
 #include "common/ledgers/vote_ledger/vote_test_support.h"
 #include "extensions/sales.h"
@@ -362,16 +365,18 @@ protected:
         return out;
     }
 
+    // Posts the batch as a run started afresh (its reports closed at its
+    // end); the outcome and the transcript.
     std::pair<int, std::string> post(const char* batch, const char* type = "", const std::string& script = kPostKeys) {
-        const child_result r = in_child(
+        int o = -99;
+        const child_result r = in_process(
             [&] {
-                const int o = slc_post_batch(batch, type, -1);
-                run_finish_handlers();
-                std::fflush(nullptr);
-                std::_Exit(20 + o);
+                o = slc_post_batch(batch, type, -1);
+                print_close_all();
             },
             script, company());
-        return {r.status - 20, r.transcript};
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        return {o, r.transcript};
     }
 
 
@@ -531,7 +536,7 @@ TEST_P(SalesCashPosting, RejectedItemsLeaveNothingAndTheOthersPost) {
     EXPECT_DOUBLE_EQ(item("INV3").outstanding, 40.00);
     EXPECT_DOUBLE_EQ(item("INV2").outstanding, 70.00);
     EXPECT_TRUE(indexed("INV2"));
-    EXPECT_EQ(slc_last_totals().errors, 0);  // the child's; the screen shows them
+    EXPECT_EQ(slc_last_totals().errors, 4);
     EXPECT_NE(transcript.find("         4"), std::string::npos) << transcript;
 }
 
@@ -1370,7 +1375,8 @@ TEST_P(SalesCashPosting, PaidInvoiceMovesItsWaitingVatIntoTheNormalRegister) {
                                    table_case{"a register that refuses the date rejects the item", "01/06/26", "N", 0, 20,
                                               0}}) {
             SCOPED_TRACE(c.name);
-            for (const char* t : {"sl/slcash.m", "sl/slitem.m", "sl/slitemg.m", "nl/nltran.m"}) clear_table(t);
+            for (const char* t : {"sl/slcash.m", "sl/slitem.m", "sl/slitemg.m", "sl/sliteme.m", "nl/nltran.m"})
+                clear_table(t);
             clear_table("sl/slinvx.m");
             vat_registers_fixture(company(), c.normal_last_date);
             put_cash({{"SC0080", "CSH80", 120.00, {{"INV80", 120.00}}}});
@@ -1434,17 +1440,20 @@ TEST_P(SalesCashPosting, APostedBatchIsPostedAgainIntoTheVoteLedger) {
     }
     open_item("INV1", 100.00);
     put_cash({{"SC0001", "CSH1", 100.00, {{"INV1", 100.00}}}});
-    const child_result run = in_child(
+    int outcome = -99;
+    const child_result run = in_process(
         [&] {
             setenv("VOTE", "Y", 1);
             vl_posting_register();
-            const int o = slc_post_batch("SC0001", "", -1);
-            run_finish_handlers();
-            std::fflush(nullptr);
-            std::_Exit(20 + o);
+            outcome = slc_post_batch("SC0001", "", -1);
+            print_close_all();
+            // The next run starts without the vote ledger, as a program
+            // that does not register it.
+            nl_set_vote_company(nullptr);
         },
         "F9\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n", company());
-    ASSERT_EQ(run.status - 20, SLC_POSTED) << run.transcript << log();
+    ASSERT_EQ(run.status, 0) << run.transcript;
+    ASSERT_EQ(outcome, SLC_POSTED) << run.transcript << log();
     EXPECT_EQ(flags("SC0001"), "Y");
     EXPECT_DOUBLE_EQ(nl_sum("1300-100"), 100.00) << log();
 

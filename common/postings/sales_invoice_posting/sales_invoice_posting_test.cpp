@@ -22,6 +22,7 @@
 #include "common/postings/tax_documents/tax_documents.h"
 #include "common/projects/project_ledger/project_ledger.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -255,17 +256,34 @@ protected:
                                 {{"4000-100", 100.00, 'G', "S"}, {"2200-100", 17.50, 'V', "S"}}));
     }
 
-    // Posts the batch in a child; answers the child's result.
+    // Posts the batch as a run started afresh; answers the run's result.
     static int post(const char* batch, const char* invoice = "", int single = 0, const std::string& script = "") {
+        return post_with(batch, [] {}, invoice, single, script);
+    }
+    // As post, with the services that services registers for the run, as
+    // a program registers them at its start; they are taken back after it,
+    // so that the next run starts with none.
+    static int post_with(const char* batch, const std::function<void()>& services, const char* invoice = "",
+                         int single = 0, const std::string& script = "") {
         int posted = -99;
-        const child_result r = in_child([&] {
-            const int n = sl_invoice_post_entry(batch, invoice, single, "op", 0);
-            std::fflush(nullptr);
-            std::_Exit(n < 0 ? 99 : 100 + n);
-        }, script);
-        EXPECT_GE(r.status, 99) << r.transcript << read_log();
-        posted = r.status - 100;
-        return posted;
+        const child_result r = in_process(
+            [&] {
+                services();
+                posted = sl_invoice_post_entry(batch, invoice, single, "op", 0);
+                sl_set_fixed_assets(nullptr, nullptr);
+                sl_set_letter_check(nullptr);
+                sl_set_jc_post(nullptr);
+                sl_set_project_post(nullptr);
+                sl_set_tax_numbers(nullptr);
+                sl_set_ec_sale_test(nullptr);
+                sl_set_advance_journal(nullptr);
+                sl_set_letter_post(nullptr);
+                sl_set_letter_spool(nullptr);
+            },
+            script);
+        EXPECT_EQ(r.status, 0) << r.transcript << read_log();
+        EXPECT_GE(posted, -1) << r.transcript << read_log();
+        return posted < 0 ? -1 : posted;
     }
 };
 
@@ -633,11 +651,11 @@ TEST_F(SalesInvoicePosting, SalesLedgerScreenConfirmsPostsAndShowsTotals) {
     standard_invoice("SI0040", "000000402");
     standard_invoice("SI0040", "000000403");
     // F1 leaves without posting.
-    child_result r = in_child([] { sl_invoice_post_entry("SI0040", "", 0, "sl", 0); }, "F1\n");
+    child_result r = in_process([] { sl_invoice_post_entry("SI0040", "", 0, "sl", 0); }, "F1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(indicators("SI0040"), "NNN");
     // A single invoice chosen from "sl" starts the run there and goes on.
-    r = in_child([] { sl_invoice_post_entry("SI0040", " 000000402", -1, "sl", 0); }, "F9\nENTER\nENTER\n");
+    r = in_process([] { sl_invoice_post_entry("SI0040", " 000000402", -1, "sl", 0); }, "F9\nENTER\nENTER\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(indicators("SI0040"), "NYY");
     EXPECT_NE(r.transcript.find("POPUP run_in_progress"), std::string::npos) << r.transcript;
@@ -661,12 +679,11 @@ TEST_F(SalesInvoicePosting, SalesTaxSlotsGetConsecutiveDocumentNumbers) {
     put_invoice(invoice_row("SI0070", "C0000001", "000000701", 1,
                             {{"4000-100", 100.00, 'G', "S"}, {"2200-100", 5.00, 'T', "ST1"}, {"2200-100", 3.00, 'T', "ST2"}}));
     put_invoice(invoice_row("SI0070", "C0000001", "000000702", 1, {{"4000-100", 50.00, 'G', "S"}}));
-    const child_result r = in_child([] {
+    const int r = post_with("SI0070", [] {
         sl_set_tax_numbers(tax_doc_numbers_sales);
-        std::_Exit(sl_invoice_post_entry("SI0070", "", 0, "op", 0) == 2 ? 0 : 3);
     });
     install("", 2);
-    EXPECT_EQ(r.status, 0) << r.transcript << read_log();
+    EXPECT_EQ(r, 2) << read_log();
     EXPECT_EQ(count_rows("ce/cestaxa.m"), 2);
     EXPECT_EQ(key_value("CELASTSTAX"), "0000000102");
     EXPECT_EQ(indicators("SI0070"), "YY");
@@ -684,14 +701,13 @@ TEST_F(SalesInvoicePosting, JobCostLinesHandedToJobCosting) {
     const std::string copy = (company->root() / "jc-copy.txt").string();
     static std::string copy_path;
     copy_path = copy;
-    const child_result c = in_child([] {
+    const int c = post_with("SI0050", [] {
         sl_set_jc_post([](const char* path) {
             std::filesystem::copy_file(path, copy_path, std::filesystem::copy_options::overwrite_existing);
             return 0;
         });
-        std::_Exit(sl_invoice_post_entry("SI0050", "", 0, "op", 0) == 1 ? 0 : 3);
     });
-    EXPECT_EQ(c.status, 0) << c.transcript << read_log();
+    EXPECT_EQ(c, 1) << read_log();
     const std::string text = slurp(copy);
     EXPECT_EQ(text, "JOB1      LAB       02/05/26Fitting             R                               100.00000"
                     "C0000001   000000501\n");
@@ -734,11 +750,10 @@ TEST_F(SalesInvoicePosting, JobCostsPostedToTheJobCostingLedger) {
         return n;
     };
     invoice("SI0052", "000000521");
-    const child_result c = in_child([] {
+    const int c = post_with("SI0052", [] {
         sl_set_jc_post(jc_post_sales);
-        std::_Exit(sl_invoice_post_entry("SI0052", "", 0, "op", 0) == 1 ? 0 : 3);
     });
-    EXPECT_EQ(c.status, 0) << c.transcript << read_log();
+    EXPECT_EQ(c, 1) << read_log();
     EXPECT_EQ(indicators("SI0052"), "Y");
     EXPECT_EQ(count("jc/jcpert.m"), 1);
     {
@@ -751,12 +766,10 @@ TEST_F(SalesInvoicePosting, JobCostsPostedToTheJobCostingLedger) {
 
     invoice("SI0053", "000000531");
     set_key("JCFILESDD", "");
-    const child_result failed = in_child([] {
-        sl_set_jc_post(jc_post_sales);
-        std::_Exit(sl_invoice_post_entry("SI0053", "", 0, "op", 0) == 1 ? 0 : 3);
-    });
+    // The clerk is told the job costs were not posted (ENTER answers it).
+    const int failed = post_with("SI0053", [] { sl_set_jc_post(jc_post_sales); }, "", 0, "ENTER\n");
     set_key("JCFILESDD", "jc");
-    EXPECT_NE(failed.status, 0) << read_log();
+    EXPECT_NE(failed, 1) << read_log();
     EXPECT_EQ(indicators("SI0053"), "N");
     EXPECT_EQ(count("jc/jcpert.m"), 1);
     EXPECT_FALSE(item("C0000001", " 000000531").found);
@@ -776,13 +789,13 @@ struct invoice_ext {
 };
 
 // Writes the invoice row with its extension columns through the record
-// layer (in a child: the slot handles stay out of this process).
+// layer, as a run of its own (its slot handles closed after it).
 void put_invoice_ext(const slinv_row& row, const invoice_ext& e) {
     static slinv_row r;
     static invoice_ext x;
     r = row;
     x = e;
-    const child_result c = in_child([] {
+    const child_result c = in_process([] {
         char ext[362] = {};
         std::snprintf(ext + 0, 4, "%s", x.reg);
         std::snprintf(ext + 4, 4, "%s", x.normal);
@@ -793,7 +806,7 @@ void put_invoice_ext(const slinv_row& row, const invoice_ext& e) {
         std::snprintf(ext + 360, 2, "%s", x.op2);
         FXMarkColumns(156, -1);
         FileWritex(156, 1, -1, &r, ext, 0, 0, 362);
-        std::_Exit(errcode < 0 ? 3 : 0);
+        EXPECT_GE(errcode, 0);
     });
     ASSERT_EQ(c.status, 0) << c.transcript;
 }
@@ -955,14 +968,13 @@ TEST_F(InvoicePostingProjects, ExpenseCodesChangeTheSignOfJobCostLines) {
     put_invoice(r);
     static std::string copy_path;
     copy_path = (company->root() / "jc-exp.txt").string();
-    const child_result c = in_child([] {
+    const int c = post_with("SI0064", [] {
         sl_set_jc_post([](const char* path) {
             std::filesystem::copy_file(path, copy_path, std::filesystem::copy_options::overwrite_existing);
             return 0;
         });
-        std::_Exit(sl_invoice_post_entry("SI0064", "", 0, "op", 0) == 1 ? 0 : 3);
     });
-    EXPECT_EQ(c.status, 0) << c.transcript << read_log();
+    EXPECT_EQ(c, 1) << read_log();
     const std::string text = slurp(copy_path);
     EXPECT_NE(text.find("EXP       02/05/26Fitting             R                              -100.00000"),
               std::string::npos) << text;
@@ -980,13 +992,13 @@ TEST_F(InvoicePostingProjects, OrderAdvanceReducesTheItemAndIsAllocatedToTheRece
     order = ophead_row{};
     field_set(order.order_number, "ORD0000001");
     field_set(order.customer, "C0000001");
-    const child_result w = in_child([] {
+    const child_result w = in_process([] {
         char x[522] = {};
         const double advance = 40.0;
         std::memcpy(x + 170, &advance, 8);
         FXMarkColumns(44, -1);
         FileWritex(44, 1, -1, &order, x, 0, 0, 522);
-        std::_Exit(errcode < 0 ? 3 : 0);
+        EXPECT_GE(errcode, 0);
     });
     ASSERT_EQ(w.status, 0) << w.transcript;
     // The advance invoice's item, its receipt and the cross reference.
@@ -999,7 +1011,7 @@ TEST_F(InvoicePostingProjects, OrderAdvanceReducesTheItemAndIsAllocatedToTheRece
         ASSERT_GE(dbi_write(h, row, sizeof row, 0), 0);
         dbi_close(h, 0);
     }
-    const child_result cw = in_child([] {
+    const child_result cw = in_process([] {
         char cash[SLCASH_NATIVE_LENGTH] = {};
         std::memcpy(cash, "SC0001C0000001ADV0000001/001", 28);
         const double amount = 40.0;
@@ -1008,7 +1020,7 @@ TEST_F(InvoicePostingProjects, OrderAdvanceReducesTheItemAndIsAllocatedToTheRece
         std::memcpy(cash + 542, &amount, 8);
         const int h = FileOpen(SLCASH_FILE, 1);
         slcash_write(h, cash, nullptr, 0);
-        if (errcode < 0) std::_Exit(3);
+        ASSERT_GE(errcode, 0);
         // The receipt's own allocation was cross-referenced when it was
         // posted.
         slcash_x x{};
@@ -1016,7 +1028,7 @@ TEST_F(InvoicePostingProjects, OrderAdvanceReducesTheItemAndIsAllocatedToTheRece
         slcash_read(h, key, 1, cash, &x, 0);
         x.advxref[2] = 'Y';
         slcash_rewrite(h, cash, &x, 0);
-        std::_Exit(errcode < 0 ? 3 : 0);
+        EXPECT_GE(errcode, 0);
     });
     ASSERT_EQ(cw.status, 0) << cw.transcript;
     opadvd_row xref{};
@@ -1028,13 +1040,7 @@ TEST_F(InvoicePostingProjects, OrderAdvanceReducesTheItemAndIsAllocatedToTheRece
 
     // The advance receipts' cross references are the real service's.
     const auto post_with_xrefs = [](const char* batch) {
-        const child_result r = in_child([batch] {
-            sl_set_advance_journal(sl_advance_journal_line);
-            const int n = sl_invoice_post_entry(batch, "", 0, "op", 0);
-            std::fflush(nullptr);
-            std::_Exit(n < 0 ? 99 : 100 + n);
-        });
-        return r.status - 100;
+        return post_with(batch, [] { sl_set_advance_journal(sl_advance_journal_line); });
     };
     standard_invoice("SI0065", "000000651");
     ASSERT_EQ(post_with_xrefs("SI0065"), 1) << read_log();
@@ -1044,14 +1050,15 @@ TEST_F(InvoicePostingProjects, OrderAdvanceReducesTheItemAndIsAllocatedToTheRece
     EXPECT_DOUBLE_EQ(item("C0000001", "ADV0000001").outstanding, 40.0);
     EXPECT_EQ(count_rows("op/opadvd.m"), 0);
     // The receipt's second allocation now names the invoice.
-    const child_result rc = in_child([] {
+    const child_result rc = in_process([] {
         char cash[SLCASH_NATIVE_LENGTH] = {};
         char key[40] = "SC0001C0000001ADV0000001/001";
         slcash_read(FileOpen(SLCASH_FILE, 1), key, 0, cash, nullptr, 0);
         double amount = 0;
         std::memcpy(&amount, cash + 550, 8);
-        const bool ok = errcode >= 0 && std::string(cash + 186) == " 000000651" && amount == 40.0;
-        std::_Exit(ok ? 0 : 3);
+        EXPECT_GE(errcode, 0);
+        EXPECT_EQ(std::string(cash + 186), " 000000651");
+        EXPECT_DOUBLE_EQ(amount, 40.0);
     });
     EXPECT_EQ(rc.status, 0) << rc.transcript;
     // The receipt is cross-referenced to the invoice, and only to it: its
@@ -1105,15 +1112,14 @@ TEST_F(InvoicePostingProjects, ProjectLinesFollowTheNominalPostingAndRemappingRe
     copy_path = (company->root() / "pr-copy.txt").string();
     std::filesystem::remove(copy_path);
     setenv("DEBUG", "Y", 1);
-    const child_result c = in_child([] {
+    const int c = post_with("SI0067", [] {
         sl_set_project_post([](const char* path) {
             std::filesystem::copy_file(path, copy_path, std::filesystem::copy_options::overwrite_existing);
             return 0;
         });
-        std::_Exit(sl_invoice_post_entry("SI0067", "", 0, "op", 0) == 1 ? 0 : 3);
     });
     unsetenv("DEBUG");
-    EXPECT_EQ(c.status, 0) << c.transcript << read_log();
+    EXPECT_EQ(c, 1) << read_log();
     // One project line: the goods line with its codes, negated; the VAT
     // line has no project.
     const std::string text = slurp(copy_path);
@@ -1165,10 +1171,7 @@ TEST_F(InvoicePostingProjects, ProjectLinesArePostedToTheProjectLedgerOrTheRunIs
         put_row("sl/prsi.m", p);
     };
     const auto run = [](const char* batch) {
-        return in_child([batch] {
-            sl_set_project_post(pr_post_project_hook);
-            std::_Exit(sl_invoice_post_entry(batch, "", 0, "op", 0) == 1 ? 0 : 3);
-        });
+        return post_with(batch, [] { sl_set_project_post(pr_post_project_hook); });
     };
     const auto kept_files = [] {
         std::vector<std::filesystem::path> out;
@@ -1179,8 +1182,7 @@ TEST_F(InvoicePostingProjects, ProjectLinesArePostedToTheProjectLedgerOrTheRunIs
 
     // The goods line of the invoice becomes one project transaction.
     project_lines("SI0069", "000000691", "PRJ1");
-    const child_result posted = run("SI0069");
-    EXPECT_EQ(posted.status, 0) << posted.transcript << read_log();
+    EXPECT_EQ(run("SI0069"), 1) << read_log();
     EXPECT_EQ(indicators("SI0069"), "Y");
     const auto trans = all_rows<prtr_row>("pr/prtr.m");
     ASSERT_EQ(trans.size(), 1u) << read_log();
@@ -1199,8 +1201,7 @@ TEST_F(InvoicePostingProjects, ProjectLinesArePostedToTheProjectLedgerOrTheRunIs
     // A project that is not on file stops the project posting: the
     // invoice stays unposted and the project file is kept.
     project_lines("SI0070", "000000701", "NOSUCH");
-    const child_result failed = run("SI0070");
-    EXPECT_EQ(failed.status, 3) << failed.transcript << read_log();
+    EXPECT_NE(run("SI0070"), 1) << read_log();
     EXPECT_EQ(indicators("SI0070"), "N");
     EXPECT_EQ(all_rows<prtr_row>("pr/prtr.m").size(), 1u);
     EXPECT_EQ(kept_files().size(), 1u);
@@ -1212,35 +1213,33 @@ TEST_F(InvoicePostingProjects, InvoicesTurnedIntoLettersArePostedThroughTheLette
     set_key("CM_INSTAL", "YES");
     standard_invoice("SI0069", "000000691");
     // The letters refuse: nothing of the invoice is written.
-    child_result c = in_child([] {
-        sl_set_letter_check([](const void*, const char*) { return 1; });
-        sl_set_letter_post([](int, const void*, const char*, const sl_letter_facts*) { return 3; });
-        std::_Exit(sl_invoice_post_entry("SI0069", "", 0, "op", 0) == 0 ? 0 : 3);
-    });
-    EXPECT_EQ(c.status, 0) << c.transcript << read_log();
+    EXPECT_EQ(post_with("SI0069", [] {
+                  sl_set_letter_check([](const void*, const char*) { return 1; });
+                  sl_set_letter_post([](int, const void*, const char*, const sl_letter_facts*) { return 3; });
+              }),
+              0)
+        << read_log();
     EXPECT_EQ(indicators("SI0069"), "N");
     EXPECT_FALSE(item("C0000001", " 000000691").found);
     EXPECT_NE(read_log().find("No letters for invoice C0000001 000000691"), std::string::npos) << read_log();
 
     // The letters take it: without the letters' item columns the invoice
     // has no item of its own, its rows are posted.
-    c = in_child([] {
-        sl_set_letter_check([](const void*, const char*) { return 1; });
-        sl_set_letter_post([](int kind, const void*, const char*, const sl_letter_facts*) { return kind == 1 ? 0 : 9; });
-        std::_Exit(sl_invoice_post_entry("SI0069", "", 0, "op", 0) == 1 ? 0 : 3);
-    });
-    EXPECT_EQ(c.status, 0) << c.transcript << read_log();
+    EXPECT_EQ(post_with("SI0069", [] {
+                  sl_set_letter_check([](const void*, const char*) { return 1; });
+                  sl_set_letter_post(
+                      [](int kind, const void*, const char*, const sl_letter_facts*) { return kind == 1 ? 0 : 9; });
+              }),
+              1)
+        << read_log();
     EXPECT_EQ(indicators("SI0069"), "Y");
     EXPECT_FALSE(item("C0000001", " 000000691").found);
 
     // Letters after the item, with nothing registered to make them: the
     // invoice is posted as a plain item and the run says so.
     standard_invoice("SI0070", "000000701");
-    c = in_child([] {
-        sl_set_letter_check([](const void*, const char*) { return 2; });
-        std::_Exit(sl_invoice_post_entry("SI0070", "", 0, "op", 0) == 1 ? 0 : 3);
-    });
-    EXPECT_EQ(c.status, 0) << c.transcript << read_log();
+    EXPECT_EQ(post_with("SI0070", [] { sl_set_letter_check([](const void*, const char*) { return 2; }); }), 1)
+        << read_log();
     EXPECT_EQ(item("C0000001", " 000000701").status, "O");
     EXPECT_NE(read_log().find("Letters are not available"), std::string::npos) << read_log();
     set_key("CM_INSTAL", nullptr);

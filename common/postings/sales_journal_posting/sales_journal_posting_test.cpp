@@ -18,12 +18,14 @@
 
 #include "common/postings/letters/letter_test_support.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/sales.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/print/print.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/screen_state.h"
 #include "records/access/extension_engine.h"
@@ -296,18 +298,18 @@ protected:
         for (const auto& p : work_files()) std::filesystem::remove(p);
     }
 
-    // Posts the batch under the scripted screen in a child; the outcome
-    // (99 when the child ended otherwise) and the transcript.
+    // Posts the batch under the scripted screen as a run started afresh
+    // (its reports closed at its end); the outcome and the transcript.
     std::pair<int, std::string> post(const char* batch, const std::string& script = kPostKeys) {
-        const child_result r = in_child(
+        int o = -99;
+        const child_result r = in_process(
             [&] {
-                const sl_jrn_outcome o = sl_jrn_post(batch);
-                run_finish_handlers();
-                std::fflush(nullptr);
-                std::_Exit(10 + static_cast<int>(o));
+                o = static_cast<int>(sl_jrn_post(batch));
+                print_close_all();
             },
             script, company());
-        return {r.status - 10, r.transcript};
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        return {o, r.transcript};
     }
 
     // The run log, and the work files kept (DEBUG "Y").
@@ -357,7 +359,7 @@ TEST_P(SalesJournalPosting, PostsInsideTheCallersTransaction) {
     // As the automatic credit notes call it: journal rows written and the
     // batch posted in the caller's own transaction, kept by its commit.
     open_item("INV16", 100.00);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             dbi_transaction txn;
             put_journals({{"SJ0013", "JNL50", "/001", -100.00, 0, {{"INV16", 100.00}}}});
@@ -663,7 +665,7 @@ TEST_P(SalesJournalPosting, PostingLinesCarryTheRatesOfTheSettledItem) {
         put_row("ce/cencure.m", ext);
     }
     open_item("INV1", 100.00);
-    const child_result made = in_child(
+    const child_result made = in_process(
         [] {
             // The item in euros with its rate, through its extension.
             const int h = FileOpen(76, 1);

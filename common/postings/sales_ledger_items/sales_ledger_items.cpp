@@ -9,6 +9,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
+#include "platform/db/company_forgets.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/browse.h"
 #include "records/access/record_access.h"
@@ -29,6 +30,16 @@ constexpr int kSequence = 5;
 
 int oplist_handle = -1;
 int slitem_handle = -1;
+
+// The shared handles are of the company open when they were opened; its
+// handles close when another is opened, and their numbers go to that
+// company's tables.
+[[maybe_unused]] const bool forgotten_on_open = (db_on_company_open("sales ledger shared handles",
+                                                                    [] {
+                                                                        oplist_handle = -1;
+                                                                        slitem_handle = -1;
+                                                                    }),
+                                                 true);
 
 // The path of a table in the directory its directory key names.
 std::string table_path(const char* dirkey, const char* table) {

@@ -18,8 +18,8 @@ constexpr int SL_HANDLE_SET = 4;
 
 // The shared handle of oplist.m / slitem.m: operation 1 opens the table
 // (value: the open mode) unless open, 2 closes it, 4 sets it to value, any
-// other only answers it. The handle (-1 while closed); errcode: the open's
-// status after operation 1.
+// other only answers it. The handle (-1 while closed, and again once a
+// company is opened); errcode: the open's status after operation 1.
 int oplist_file(int operation, int value);
 int slitem_file(int operation, int value);
 

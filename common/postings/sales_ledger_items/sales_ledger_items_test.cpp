@@ -6,8 +6,12 @@
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+#include "records/testing/second_company.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_ledger_items.h"
 
@@ -74,6 +78,31 @@ TEST(SalesLedgerItems, CrossReferencesAreNumberedPerCustomerAndInvoice) {
     EXPECT_FALSE(slxref_read_first("C099    ZZZ       ", &read, 1, 0));
 }
 
+// The shared item handle is the open company's: a second company opened
+// in the same process reads its own items through it, and the first,
+// opened again, its own again.
+TEST(SalesLedgerItems, TheSharedItemHandleIsTheOpenCompanys) {
+    clear_table("sl/slitem.m");
+    put_row("sl/slitem.m", item("C100", "I1", 10, "O"));
+    slitem_row row{};
+    ASSERT_TRUE(slitem_read("C100    I1        ", 1, 0, &row));
+    open_second_company("items2");
+    clear_table("sl/slitem.m");
+    put_row("sl/slitem.m", item("C100", "I1", 77, "O"));
+    // A table of the second company opened first takes the handle number
+    // the first company's item table had.
+    const dbi_handle other(dbi_open("sl/slcust.m", 0, 0, 0));
+    row = slitem_row{};
+    EXPECT_TRUE(slitem_read("C100    I1        ", 1, 0, &row));
+    EXPECT_DOUBLE_EQ(row.base_amount, 77);
+    slitem_file(SL_HANDLE_CLOSE, 0);
+    ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
+    row = slitem_row{};
+    EXPECT_TRUE(slitem_read("C100    I1        ", 1, 0, &row));
+    EXPECT_DOUBLE_EQ(row.base_amount, 10);
+    slitem_file(SL_HANDLE_CLOSE, 0);
+}
+
 TEST(SalesLedgerItems, TheItemWalkEndsAndStartsAgainFromTheFirstItem) {
     clear_table("sl/slitem.m");
     put_row("sl/slitem.m", item("C100", "I1", 10, "O"));
@@ -106,7 +135,7 @@ TEST(SalesLedgerItems, ChoosingAnItemOffersOpenItemsOfTheCustomerOrOfAll) {
     put_row("sl/slitem.m", item("C200", "I2", 20.5, "O"));
     put_row("sl/slitem.m", item("C300", "I3", 30, "O"));
     // A blank customer browses every customer; F9 on the second row.
-    child_result r = in_child(
+    child_result r = in_process(
         [] {
             char reference[11] = "";
             char customer[9] = "";
@@ -120,7 +149,7 @@ TEST(SalesLedgerItems, ChoosingAnItemOffersOpenItemsOfTheCustomerOrOfAll) {
     EXPECT_NE(r.transcript.find("20.50"), std::string::npos) << r.transcript;
     EXPECT_EQ(r.transcript.find("I9"), std::string::npos) << r.transcript;
     // One customer: only its open items; F1 chooses nothing.
-    r = in_child(
+    r = in_process(
         [] {
             char reference[11] = "I1";
             char customer[9] = "C100";

@@ -64,7 +64,7 @@ protected:
     }
     void TearDown() override {
         unsetenv("SLEEP");
-        installed({});
+        if (!IsSkipped()) installed({});
         BackendCompanyTest::TearDown();
     }
 

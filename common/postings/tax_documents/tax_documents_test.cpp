@@ -8,6 +8,7 @@
 
 #include "common/postings/sales_invoice_posting/invoice_rows.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -70,8 +71,10 @@ protected:
     int assign(const char* number) {
         char key[32];
         std::snprintf(key, sizeof key, "%-6.6s%-8.8s%-10.10s", "SI0001", "C0000001", number);
-        const child_result r = in_child([&] { std::_Exit(10 + tax_doc_number_assign(key, "AR")); }, "", company());
-        return r.status - 10;
+        int got = -99;
+        const child_result r = in_process([&] { got = tax_doc_number_assign(key, "AR"); }, "", company());
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        return got;
     }
 };
 
@@ -120,11 +123,10 @@ TEST_P(TaxDocuments, WithholdingSlotsAboveZeroAreNumbered) {
     block.amount[0] = 12.50;
     std::snprintf(block.code[1], 4, "%s", "W2");
     block.amount[1] = -1.00;
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
-            const int a = wht_doc_number_assign(payment.data(), &none, nullptr, nullptr, "AR");
-            const int b = wht_doc_number_assign(payment.data(), &block, nullptr, nullptr, "AR");
-            std::_Exit(a == 0 && b == 0 ? 0 : 1);
+            EXPECT_EQ(wht_doc_number_assign(payment.data(), &none, nullptr, nullptr, "AR"), 0);
+            EXPECT_EQ(wht_doc_number_assign(payment.data(), &block, nullptr, nullptr, "AR"), 0);
         },
         "", company());
     ASSERT_EQ(r.status, 0) << r.transcript;

@@ -67,7 +67,7 @@ std::string order_line(const char* key, const char* ind, double process_value) {
     return bytes(r);
 }
 
-// Erases the statistics rows of earlier cases (in a child).
+// Erases the statistics rows of earlier cases (from inside a run).
 void clear_stats() {
     for (const int file : {42, 1193}) {
         char row[290] = {};
@@ -143,7 +143,7 @@ void EcIntrastat::invoice_line(const char* order, const char* currency, double r
 }
 
 TEST_F(EcIntrastat, AnInvoicedLineToAnotherStateIsNumbered) {
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         invoice_line("ORD0000001", "", 2.0);
     });
@@ -190,7 +190,7 @@ TEST_F(EcIntrastat, WhichLinesWriteARecord) {
         {"ORD0000005", "", 0, "", "", ""},  // indicator E
     };
     for (const line_case& c : cases) {
-        const child_run run = in_child([&] {
+        const child_run run = in_process([&] {
             open_company("c1");
             invoice_line(c.order, c.currency, 2.0);
         });
@@ -207,7 +207,7 @@ TEST_F(EcIntrastat, WhichLinesWriteARecord) {
 
 TEST_F(EcIntrastat, TheDetailTableWithoutReferenceNumbers) {
     set_key("c1", "ISUK2001", "NO");
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         invoice_line("ORD0000001", "", 1.0);
     });
@@ -228,7 +228,7 @@ TEST_F(EcIntrastat, NumberingFailuresWriteNoRecord) {
         set_key("c1", "ISUNIQUENO", "41");
         set_key("c1", "ISSUMMRUN", "YES");
         set_key("c1", c.missing, nullptr);
-        const child_run run = in_child(
+        const child_run run = in_process(
             [] {
                 open_company("c1");
                 invoice_line("ORD0000001", "", 1.0);
@@ -246,7 +246,7 @@ TEST_F(EcIntrastat, TheNumberAlreadyHeldIsRefused) {
     field_set(held.stats_key, "GB 84713000");
     field_set(held.unique_no, "0000000042");
     put_rows("c1", "is/isstatu.m", {bytes(held)});
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             invoice_line("ORD0000001", "", 1.0, false);
@@ -260,7 +260,7 @@ TEST_F(EcIntrastat, TheNumberAlreadyHeldIsRefused) {
 // A run without a clerk waits for the unique number another user holds,
 // a pause between tries, and gives up with a run-log line: no row.
 TEST_F(EcIntrastat, AHeldNumberIsWaitedForThenGivenUpWithoutAClerk) {
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         setenv("SLEEP", "1", 1);
         open_company("c1");
         runlog_init();
@@ -308,7 +308,7 @@ TEST_F(EcIntrastat, Transfers) {
         {"01", "02", 5, 1, "GB 84713000/D/FR", 5, -1},  // a flag already set is left
     };
     for (const transfer_case& c : cases) {
-        const child_run run = in_child([&] {
+        const child_run run = in_process([&] {
             open_company("c1");
             clear_stats();
             int despatch = c.despatch_before;
@@ -341,7 +341,7 @@ TEST_F(EcIntrastat, Transfers) {
     }
     // The item row of the from-warehouse gives the weight; without one the
     // default weight is taken.
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         clear_stats();
         int d = 0, x = 0;

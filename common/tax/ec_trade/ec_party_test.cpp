@@ -38,7 +38,7 @@ std::string stored_customer(const char* account) {
 
 TEST_F(EcParty, NothingWithoutEcTrade) {
     for (const char* module : {"SL_INSTAL", "ST_INSTAL", "PL_INSTAL"}) set_key("c1", module, "NO");
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         note("r", ec_party_screen("C001", 0, 1, ""));
     });
@@ -47,7 +47,7 @@ TEST_F(EcParty, NothingWithoutEcTrade) {
 }
 
 TEST_F(EcParty, EditChecksTheRegistrationAndSaves) {
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             // A registration state without its number is refused, then the
@@ -91,6 +91,9 @@ TEST_F(EcParty, SupplierShownWithoutRegistration) {
     std::snprintf(other.data(), 10, "S001");
     std::snprintf(other.data() + 45, 4, "IT");
     put_rows("c2", "pl/plsuppe.m", {other});
+    // In a child: the catalogue keeps the other company's table it opened
+    // for the rest of the process, and each test's companies are in a root
+    // of their own.
     const child_run run = in_child(
         [] {
             open_company("c1");
@@ -115,7 +118,7 @@ TEST_F(EcParty, SupplierShownWithoutRegistration) {
 }
 
 TEST_F(EcParty, F5DeletesAStoredRowAfterConfirmation) {
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             std::array<char, 64> row{};

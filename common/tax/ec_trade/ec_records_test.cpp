@@ -62,7 +62,7 @@ protected:
 
 TEST_F(EcRecords, NothingIsTouchedWithoutEcTrade) {
     for (const char* module : {"SL_INSTAL", "ST_INSTAL", "PL_INSTAL"}) set_key("c1", module, "NO");
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         char buffer[70];
         std::memset(buffer, 'Q', sizeof buffer);
@@ -93,7 +93,7 @@ TEST_F(EcRecords, InUseFollowsTheCompanyOpen) {
     } orders[] = {{"c1", "c2"}, {"c2", "c1"}};
     for (const auto& order : orders) {
         SCOPED_TRACE(std::string(order.first) + " then " + order.second);
-        const child_run run = in_child([&order] {
+        const child_run run = in_process([&order] {
             for (const char* company : {order.first, order.second}) {
                 open_company(company);
                 note(company, ec_trade_in_use() ? 1L : 0L);
@@ -110,7 +110,7 @@ TEST_F(EcRecords, InUseFollowsTheCompanyOpen) {
 }
 
 TEST_F(EcRecords, ReadsSavesAndDeletes) {
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         char our[4];
         ec_our_state(our);
@@ -191,7 +191,7 @@ TEST_F(EcRecords, NewLineRowsTakeTheirItemData) {
         {"NOSERV", EC_SO_SERVICE, "//CIF 12 4///3.46"},
     };
     for (const line_case& c : cases) {
-        const child_run run = in_child([&] {
+        const child_run run = in_process([&] {
             open_company("c1");
             note("r", ec_line_stats_build("ORD0000001   1", "C001", c.item_code, c.item_kind, "1", EC_SO_LINE, 1, 2, 2,
                                           1, 3.456, -1, 0, "", 0, ""));
@@ -217,7 +217,7 @@ TEST_F(EcRecords, NewLineRowsTakeTheirItemData) {
 }
 
 TEST_F(EcRecords, StoredItemDataIsNotRefreshed) {
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         opdete_row row{};
         field_set(row.line_key, "ORD0000001   2");
@@ -255,7 +255,7 @@ TEST_F(EcRecords, PurchaseOrderLineRows) {
     };
     for (const po_case& c : cases) {
         set_key("c1", "STECWEIGHT", c.weight_from_stock ? "YES" : "NO");
-        const child_run run = in_child([&] {
+        const child_run run = in_process([&] {
             open_company("c1");
             ec_po_line_set("PO00000001  1", "01", "P1", 'P', 1);
             note("r", ec_po_line_set("PO00000001  1", "01", c.item, c.type, 2.5));
@@ -276,7 +276,7 @@ TEST_F(EcRecords, PurchaseOrderLineRows) {
 }
 
 TEST_F(EcRecords, WarehouseVatStateThroughTheCache) {
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         ll_list* cache = ec_wh_cache_create();
         char state[4];

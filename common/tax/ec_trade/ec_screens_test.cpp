@@ -52,7 +52,7 @@ protected:
 };
 
 TEST_F(EcScreens, ARegistrationNumberWithoutItsState) {
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             note("r", ec_party_screen("C005", 0, 0, ""));
@@ -70,6 +70,9 @@ TEST_F(EcScreens, F5OnAnotherCompanysSupplierErasesThatRowOnly) {
     put_rows("c2", "pl/plsuppe.m", {party("S001", "IT")});
     put_rows("c1", "pl/plsuppe.m", {party("S001", "FR")});
     put_rows("c1", "sl/slcuste.m", {party("S001", "ES")});
+    // In a child: the catalogue keeps the other company's table it opened
+    // for the rest of the process, and each test's companies are in a root
+    // of their own.
     const child_run run = in_child(
         [] {
             open_company("c1");
@@ -86,7 +89,7 @@ TEST_F(EcScreens, F5OnAnotherCompanysSupplierErasesThatRowOnly) {
 }
 
 TEST_F(EcScreens, TheStatisticsIndicatorOfAnItem) {
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             note("r", ec_item_screen("SERV1", EC_SO_SERVICE, 0, 0));
@@ -121,7 +124,7 @@ TEST_F(EcScreens, AWeightIsRefusedForItsDecimalsOrAsNoWeight) {
     for (const auto& c : cases) {
         set_key("c1", "STECKGDEC", c.decimals);
         const bool refused = *c.refusal != 0;
-        const child_run run = in_child(
+        const child_run run = in_process(
             [] {
                 open_company("c1");
                 note("r", ec_item_screen("SERV1", EC_SO_SERVICE, 0, 0));
@@ -141,7 +144,7 @@ TEST_F(EcScreens, AWeightIsRefusedForItsDecimalsOrAsNoWeight) {
 }
 
 TEST_F(EcScreens, TheOwnStateOfAPurchaseOrder) {
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             note("blank", ec_po_header_screen("PO00000001", 0));
@@ -168,7 +171,7 @@ TEST_F(EcScreens, AnUnknownGoodsForProcessingItem) {
     std::string script;
     for (int i = 0; i < 12; ++i) script += "DOWN\n";
     script += "=NOSUCH\nF9\nENTER\nDOWN\n=\nF9\n";
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             note("r", ec_line_stats_build("ORD0000001   1", "C001", "SERV1", EC_SO_SERVICE, "1", EC_SO_LINE, 0, 2, 2,
@@ -185,7 +188,7 @@ TEST_F(EcScreens, AnUnknownGoodsForProcessingItem) {
 }
 
 TEST_F(EcScreens, AFailedSaveShowsItsStatusAndTheScreenStays) {
-    const child_run run = in_child(
+    const child_run run = in_process(
         [] {
             open_company("c1");
             // Another user holds the warehouse's row while the clerk saves.

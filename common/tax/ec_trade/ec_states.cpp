@@ -9,6 +9,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
+#include "platform/db/company_forgets.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/browse.h"
 #include "platform/screen/popups.h"
@@ -112,9 +113,22 @@ bool ec_country_check(const char* code, bool messages) {
 bool ec_state_browse(char* field, int ecvreg_handle) { return member_browse(field, ecvreg_handle, 1); }
 bool ec_country_browse(char* field, int ecvreg_handle) { return member_browse(field, ecvreg_handle, 2); }
 
+namespace {
+
+// The state asked last and the open company's own number in it.
+char kept_state[4] = {};
+char kept_number[31] = {};
+
+[[maybe_unused]] const bool forgotten_on_open = (db_on_company_open("own VAT registration",
+                                                                    [] {
+                                                                        kept_state[0] = '\0';
+                                                                        kept_number[0] = '\0';
+                                                                    }),
+                                                 true);
+
+}  // namespace
+
 const char* ec_our_vat_regno(const char* state) {
-    static char kept_state[4] = {};
-    static char kept_number[31] = {};
     char asked[4] = {};
     std::snprintf(asked, sizeof asked, "%.3s", state ? state : "");
     if (std::strcmp(asked, kept_state) == 0) return kept_number;

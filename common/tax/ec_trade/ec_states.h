@@ -20,7 +20,7 @@ bool ec_state_browse(char* field, int ecvreg_handle);
 bool ec_country_browse(char* field, int ecvreg_handle);
 // The company's own VAT registration number in state (up to 30
 // characters, empty when none). The last state asked and its answer are
-// kept, so that asking again reads nothing.
+// kept while the company stays open, so that asking again reads nothing.
 const char* ec_our_vat_regno(const char* state);
 // True when the company can trade under its own VAT registration in state
 // (blank: ECSTATE). A failing state check sets *field to field_number_state

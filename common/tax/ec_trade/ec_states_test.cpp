@@ -5,7 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "platform/base/globals.h"
 #include "platform/base/strings.h"
+#include "platform/db/dbi.h"
 #include "records/services/services_test_support.h"
 #include "tables/ec_trade.h"
 
@@ -52,7 +54,7 @@ TEST_F(EcStates, StateAndCountryChecks) {
         {"GB", false, true, true, ""},
     };
     for (const state_case& c : cases) {
-        const child_run run = in_child([&] {
+        const child_run run = in_process([&] {
             open_company("c1");
             note("r", ec_state_check(c.state, c.messages, c.must_be_ec) ? 1L : 0L);
         }, "ENTER\n");
@@ -62,7 +64,7 @@ TEST_F(EcStates, StateAndCountryChecks) {
         EXPECT_EQ(count_lines(run.transcript, "POPUP"), expected) << run.transcript;
         EXPECT_EQ(count_lines(run.transcript, std::string(c.popup) + " (\"" + c.state + "\")"), expected);
     }
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         note("f1", ec_country_check("F1", true) ? 1L : 0L);
         note("fr", ec_country_check("FR", true) ? 1L : 0L);
@@ -77,7 +79,7 @@ TEST_F(EcStates, StateAndCountryChecks) {
 
 TEST_F(EcStates, OwnRegistrationWithTheMemberStateFile) {
     set_projects("c1", {"DA0370"});
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         note("gb", ec_our_vat_regno("GB"));
         note("fr", ec_our_vat_regno("FR"));
@@ -102,7 +104,7 @@ TEST_F(EcStates, OwnRegistrationWithTheMemberStateFile) {
 }
 
 TEST_F(EcStates, OwnRegistrationFromTheSystemKeys) {
-    const child_run run = in_child([] {
+    const child_run run = in_process([] {
         open_company("c1");
         note("gb", ec_our_vat_regno("GB"));
         note("de", ec_our_vat_regno("DE"));
@@ -121,19 +123,48 @@ TEST_F(EcStates, OwnRegistrationFromTheSystemKeys) {
 }
 
 TEST_F(EcStates, TheLastStateAskedIsAnsweredWithoutReading) {
-    const child_run run = in_child([this] {
+    const child_run run = in_process([] {
         open_company("c1");
         note("first", ec_our_vat_regno("GB"));
-        // The key changes behind the kept answer: the same state is not read again.
-        set_key("c1", "VATREGGB ", "CHANGED");
-        open_company("c1");
+        // The key changes behind the kept answer: the same state is not
+        // read again while the company stays open.
+        {
+            const dbi_handle table(dbi_open("sysdir.m", 1, 0, 1));
+            sysdir_rec row{};
+            char key[64] = "VATREGGB ";
+            ASSERT_GE(dbi_read(table.get(), DBI_EQUAL, key, 1, 1, &row, sizeof row), 0) << dbi_errmsg();
+            field_set(row.value, "CHANGED");
+            ASSERT_GE(dbi_rewrt(table.get(), &row, sizeof row, 0), 0) << dbi_errmsg();
+        }
         note("again", ec_our_vat_regno("GB"));
-        note("other", ec_our_vat_regno("DE"));
-        note("back", ec_our_vat_regno("GB"));
+        // Opened anew, the company's number is read anew.
+        open_company("c1");
+        note("reopened", ec_our_vat_regno("GB"));
     });
     EXPECT_EQ(child_value(run.out, "first"), "GB111") << run.transcript;
     EXPECT_EQ(child_value(run.out, "again"), "GB111");
-    EXPECT_EQ(child_value(run.out, "back"), "CHANGED");
+    EXPECT_EQ(child_value(run.out, "reopened"), "CHANGED");
+}
+
+// The number kept is the open company's: a second company opened in the
+// same process answers its own for the same state, and the first, opened
+// again, its own again.
+TEST_F(EcStates, TheKeptNumberIsTheOpenCompanys) {
+    make_company("c2");
+    set_key("c2", "SL_INSTAL", "YES");
+    set_key("c2", "ECSTATE", "GB");
+    set_key("c2", "VATREGGB ", "GB222");
+    const child_run run = in_process([] {
+        open_company("c1");
+        note("c1", ec_our_vat_regno("GB"));
+        open_company("c2");
+        note("c2", ec_our_vat_regno("GB"));
+        open_company("c1");
+        note("c1_again", ec_our_vat_regno("GB"));
+    });
+    EXPECT_EQ(child_value(run.out, "c1"), "GB111") << run.transcript;
+    EXPECT_EQ(child_value(run.out, "c2"), "GB222");
+    EXPECT_EQ(child_value(run.out, "c1_again"), "GB111");
 }
 
 TEST_F(EcStates, VatNumberChecks) {
@@ -148,7 +179,7 @@ TEST_F(EcStates, VatNumberChecks) {
         {"DE", "DE123456789", false},
     };
     for (const number_case& c : cases) {
-        const child_run run = in_child([&] {
+        const child_run run = in_process([&] {
             open_company("c1");
             note("r", ec_vat_number_check(c.state, c.number) ? 1L : 0L);
         }, "ENTER\n");
