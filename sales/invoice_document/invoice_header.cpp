@@ -333,8 +333,7 @@ bool currency_and_rate(invoice_run_context& ctx) {
         // it. Within the order's transaction (its number taken) the clerk
         // is told once the transaction has ended.
         if (user_present() && dbi_intrans()) {
-            const std::string year = ctx.rate_year;
-            ctx.told_after_order.push_back([year, currency, type] { fpopmsg("rate_missing", year, currency, type); });
+            ctx.told_after_order.push_back({"rate_missing", {std::string(ctx.rate_year), currency, type}});
         } else if (user_present())
             fpopmsg("rate_missing", ctx.rate_year, currency, type);
         else

@@ -1049,9 +1049,9 @@ order_end invoice_order_steps(invoice_run_context& ctx, const char* order) {
 order_end invoice_order(invoice_run_context& ctx, const char* order) {
     const order_end end = invoice_order_steps(ctx, order);
     unit(ctx, ctx.units.let_go_customers);
-    std::vector<std::function<void()>> told;
+    std::vector<std::pair<std::string, std::vector<std::string>>> told;
     told.swap(ctx.told_after_order);
-    for (const auto& tell : told) tell();
+    for (const auto& [key, args] : told) fpopmsg_list(key, args);
     return end;
 }
 

@@ -10,9 +10,9 @@
 // Texts are NUL-terminated in arrays one byte wider than their text; flags
 // hold -1 (true) or 0; amounts are doubles; handles are -1 when closed.
 #pragma once
-#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/ledgers/currencies/currency_records.h"
@@ -341,8 +341,9 @@ struct invoice_run_context {
     std::string message;                // message buffer of the fatal ends
     int held_customers = -1;            // slcust.m: the order's customer rows held (hold_customers)
     // What the clerk is told once the order's transaction has ended, so
-    // that no write waits on his answer.
-    std::vector<std::function<void()>> told_after_order;
+    // that no write waits on his answer: each a message key and its
+    // arguments.
+    std::vector<std::pair<std::string, std::vector<std::string>>> told_after_order;
 
     invoice_units units;
 
