@@ -101,13 +101,33 @@ void report_once(const std::string& what) {
     if (reported.insert(what).second) printlog(what);
 }
 
+// The forms held point into the catalogue of print forms, which a reload
+// of the forms frees: the holders let go of the forms taken up before it,
+// as a spool closed lets go of its own, instead of reading freed forms.
+unsigned forms_held_of = print_forms_generation();
+
+void let_go_of_reloaded_forms() {
+    if (forms_held_of == print_forms_generation()) return;
+    forms_held_of = print_forms_generation();
+    loose.forms.clear();
+    loose.head = heading{};
+    for (auto& s : spools) {
+        s->forms.clear();
+        s->head = heading{};
+    }
+}
+
 spool* find_spool(int handle) {
+    let_go_of_reloaded_forms();
     for (auto& s : spools)
         if (s->handle == handle) return s.get();
     return nullptr;
 }
 
-spool* current_spool() { return current ? find_spool(current) : nullptr; }
+spool* current_spool() {
+    let_go_of_reloaded_forms();
+    return current ? find_spool(current) : nullptr;
+}
 
 // The spool whose forms answer field enquiries: the current one, else the
 // loose list.

@@ -122,7 +122,9 @@ void print_forms_parse(std::string_view text, std::string_view file, std::vector
 const print_form* print_form_find(std::string_view name);
 
 // Drops the loaded catalogue (after VESTRA_HOME changed); the faults found
-// while loading are returned by print_forms_errors.
+// while loading are returned by print_forms_errors. The forms that spools
+// held, or that were taken up before any spool was open, are let go of:
+// a form is taken up again from the catalogue now loaded.
 void print_forms_reload();
 // A number that changes each time the catalogue is dropped, so that what a
 // caller found in a form it holds is known to be of the forms now loaded.

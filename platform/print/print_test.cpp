@@ -264,6 +264,33 @@ TEST_F(Print, ABindingAnswersForTheFormsHeldWhenItIsMade) {
     EXPECT_EQ(job_text(handle), "ptr\ncopy\n");
 }
 
+// The forms held when the catalogue is read again, by a spool or before
+// any spool is open, are let go of: neither a binding nor a section reads
+// the forms freed, and the forms taken up afresh print.
+TEST_F(Print, TheFormsHeldAreLetGoOfWhenTheCatalogueIsReadAgain) {
+    forms("form old\nsection s\n|old {a   }\n");
+    ASSERT_EQ(useprint("old"), 0);  // no spool open: held for the next one
+    ASSERT_GT(spoolopn(4, "held"), 0);
+    ASSERT_EQ(useprint("old"), 0);
+    const int held = print_current_spool();
+    forms("form new\nsection s\n|new {a   }\nsection only_old\n|x\n");
+    EXPECT_EQ(usefield_text(1, "a", 0, "one"), -1) << "no form held any more";
+    EXPECT_EQ(printout("s"), -2);
+    spoolcl(held);
+    forms("form old\nsection s\n|old {a   }\n");
+    ASSERT_EQ(useprint("old"), 0);
+    forms("form new\nsection s\n|new {a   }\n");
+    ASSERT_GT(spoolopn(4, "fresh"), 0);
+    const int fresh = print_current_spool();
+    EXPECT_EQ(usefield_text(1, "a", 0, "two"), -1) << "the loose form was let go of too";
+    ASSERT_EQ(useprint("new"), 0);
+    EXPECT_EQ(usefield_text(1, "a", 0, "two"), 0);
+    ASSERT_EQ(printout("s"), 0);
+    spoolcl();
+    EXPECT_EQ(job_text(held), "[s] a: one\n") << "told as a section missing, as without a form";
+    EXPECT_EQ(job_text(fresh), "new two\n");
+}
+
 // Fields stand at their character column whatever the bytes of the
 // characters of the values and of the fixed text.
 TEST_F(Print, FieldsArePlacedByCharacterColumn) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/purchasing/contracts/contract_test_rows.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "platform/base/process.h"
 #include "platform/db/company.h"
@@ -54,7 +55,7 @@ protected:
 };
 
 TEST_F(ContractLineBrowse, OpenLinesOfTheProductOnTheContractAndOnlyThoseMayBeChosen) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             setapp("po", "po_entry", 4);
             contract_mode_set(true);
@@ -92,7 +93,7 @@ TEST_F(ContractLineBrowse, UnderPOCONCURSTheLineUsedUpSoonestComesFirst) {
     for (const auto& c : cases) {
         set_key("POCONCURS", c.setting);
         const std::string want = c.chosen;
-        const child_result r = in_child(
+        const child_result r = in_process(
             [want] {
                 setapp("po", "po_entry", 4);
                 contract_header h{};
@@ -207,7 +208,7 @@ TEST_F(ContractLineBrowse, TheDisplayShowsTheLinesOfTheSelection) {
     put_line("Q1", {1, 'P', "P1", 10, 2, 0, 0, 'N', 100, 200});
     put_line("Q1", {2, 'S', "SV1", 10, 2, 0, 0, 'N', 100, 200});
     put_line("Q2", {1, 'P', "P1", 10, 2, 0, 0, 'N', 100, 200});
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             setapp("pq", "contract_display", 10);
             contract_display();
@@ -289,7 +290,7 @@ TEST_F(ContractDisplayQuotes, ABoundWithAQuoteSelectsExactlyItsRows) {
         }
     }
     // What the clerk sees of the first case.
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             setapp("pq", "contract_display", 10);
             contract_display();
@@ -338,7 +339,7 @@ TEST_F(ContractLineBrowse, KeyTwoBrowsesForTheFieldUnderTheCursor) {
     field_set(v.service, "SV1");
     field_set(v.description, "Service one");
     put_row("po/poserv.m", v);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             setapp("pq", "contract_display", 10);
             contract_display();
@@ -377,7 +378,7 @@ TEST_F(ContractLineBrowse, FindingALineMovesTheBrowseToIt) {
     for (const auto& c : cases) {
         set_key("POCONCURS", setting);
         const std::string want = c.chosen;
-        const child_result r = in_child(
+        const child_result r = in_process(
             [want] {
                 setapp("po", "po_entry", 4);
                 contract_header h{};
@@ -406,7 +407,7 @@ TEST_F(ContractLineBrowse, FindingAProductMovesTheDisplayToIt) {
         put_stock(product);
         put_line("Q1", {++n, 'P', product, 10, 2, 0, 0, 'N', 100, 200});
     }
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             setapp("pq", "contract_display", 10);
             contract_display();
@@ -438,7 +439,7 @@ TEST_F(ContractLineBrowse, GroupsDToFAreReadWithTheirProject) {
         std::string script;
         for (int i = 1; i < 16; ++i) script += "TAB\n";  // to the end of group C
         script += c.rest;
-        const child_result r = in_child(
+        const child_result r = in_process(
             [] {
                 setapp("pq", "contract_display", 10);
                 contract_display();
@@ -461,7 +462,7 @@ TEST_F(ContractLineBrowse, GroupsDToFAreReadWithTheirProject) {
 // F4 shows the contract of the line under the cursor in the contract
 // enquiry; the browse goes on afterwards.
 TEST_F(ContractLineBrowse, KeyFourShowsTheContractAndTheBrowseGoesOn) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             setapp("po", "po_entry", 4);
             contract_header h{};
@@ -580,7 +581,7 @@ protected:
 };
 
 TEST_F(ContractLineColumns, TheOrderBrowseShowsWhatRemainsInTheLinesUnitAndScrollsToTheMaximum) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             setapp("po", "po_entry", 4);
             contract_header h{};
@@ -648,7 +649,7 @@ TEST_F(ContractLineColumns, TheDisplayShowsTheItemTheToleranceAndKeepsTheContrac
     for (const auto& c : cases) {
         std::string keys = std::string(c.kind) + "\n";
         for (int i = 0; i < 12; ++i) keys += "RIGHT\n";
-        const child_result r = in_child(
+        const child_result r = in_process(
             [] {
                 setapp("pq", "contract_display", 10);
                 contract_display();
@@ -684,7 +685,7 @@ TEST_F(ContractLineBrowse, UnderPOCONCURSNoWorkTableOutlivesTheBrowse) {
                  {"DOWN\nF9\n", false, "0003"},
                  {"ENTER\nDOWN\nF9\n", true, "0003"}};
     for (const auto& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&c] {
                 setapp("po", "po_entry", 4);
                 contract_mode_set(true);

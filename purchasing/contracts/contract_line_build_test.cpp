@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/purchasing/contracts/contract_test_rows.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/screen/appctx.h"
 #include "purchasing/contracts/contract_line_checks.h"
 #include "purchasing/contracts/contract_line_entry.h"
@@ -123,7 +124,7 @@ struct built {
 built build(char type, const char* product_code, bool contract_mode = true) {
     const std::string out = (company->root() / "built").string();
     std::remove(out.c_str());
-    in_child(
+    in_process(
         [&] {
         contract_mode_set(contract_mode);
         contract_decimals_set(2, 2);
@@ -232,7 +233,7 @@ TEST_F(ContractLineBuild, APriceOfSevenPerThousandComesBackAsTenAndIsStoredPerSt
     for (const auto& c : cases) {
         clear_contracts();
         put_header("K1", 0, 0);
-        const child_result r = in_child(
+        const child_result r = in_process(
             [] {
                 setapp("pq", "schedule_entry", 10);
                 contract_mode_set(true);
@@ -367,7 +368,7 @@ TEST_F(ContractLineBuild, ASuccessorTakenOnTheDetailBringsItsOwnDefaults) {
         if (c.price) script += std::string("TAB\nTAB\n=") + c.price + "\n";
         // F9 meets the successor: take it, read the warning, accept.
         script += "F9\nF9\nENTER\nF9\nF1\n";
-        const child_result r = in_child(
+        const child_result r = in_process(
             [] {
                 setapp("pq", "schedule_entry", 10);
                 contract_mode_set(true);
@@ -428,7 +429,7 @@ TEST_F(ContractLineBuild, ASuccessorInAUnitOfOtherDecimalsShowsItsQuantitiesSo) 
     }
     // F9 meets the successor: take it, read the warning, accept as shown.
     const std::string script = "=01\nTAB\n=P1\nF9\nTAB\nTAB\nTAB\nTAB\nTAB\n=24\nF9\nF9\nENTER\nF9\nF1\n";
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             setapp("pq", "schedule_entry", 10);
             contract_mode_set(true);
@@ -462,7 +463,7 @@ TEST_F(ContractLineBuild, ALineEndingPastTheTwoDigitWindowKeepsItsCentury) {
     product("P1", "", 1);
     const long end = daynum(2075, 12, 31);
     put_line("K1", {1, 'P', "P1", 10, 2, 0, 0, 'N', today() - 5, end});
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             setapp("pq", "schedule_entry", 10);
             contract_mode_set(true);
@@ -521,7 +522,7 @@ TEST_F(ContractLineBuild, TheNominalSetUpTakesTheLocationsPrefixOnANewLine) {
         set_key("NL_INSTAL", c.nl);
         const std::string out = (company->root() / "coding").string();
         std::remove(out.c_str());
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 setapp("pq", "schedule_entry", 10);
                 contract_header h{};

@@ -10,6 +10,7 @@
 
 #include "common/purchasing/contracts/contract_test_rows.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/dates.h"
 #include "platform/screen/appctx.h"
 #include "purchasing/order_browses/line_item_browse.h"
@@ -306,7 +307,7 @@ TEST_F(ContractLineCopies, ExpandingBeforeATakenNumberStopsAndChangesNoOtherLine
     put_line("K1", {2, 'P', "P2", 4, 5});
     put_line("K1", {3, 'P', "P3", 1, 1});
     contract_total_set(21);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             contract_line_terms t;
             const contract_line l = comment_line(1, "STD1", t);
@@ -324,7 +325,7 @@ TEST_F(ContractLineCopies, ExpandingBeforeATakenNumberStopsAndChangesNoOtherLine
 }
 
 TEST_F(ContractLineCopies, AMissingStandardCommentWritesNothing) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             contract_line_terms t;
             const contract_line l = comment_line(1, "NONE", t);
@@ -338,7 +339,7 @@ TEST_F(ContractLineCopies, AMissingStandardCommentWritesNothing) {
 
 TEST_F(ContractLineCopies, TheDialogRefusesBadPeriodsAndAsksAboutOverlaps) {
     put_line("K1", {1, 'P', "P1", 10, 2, 0, 0, 'N', 100, 120});
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             setapp("pq", "schedule_entry", 10);
             contract_mode_set(true);
@@ -376,7 +377,7 @@ TEST_F(ContractLineCopies, TheDialogRefusesEachBadPeriodAndWarnsOfAnOverlap) {
         {"7D", "The first copy starts before this line ends"},
     };
     for (const auto& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [] {
                 setapp("pq", "schedule_entry", 10);
                 contract_mode_set(true);
@@ -401,7 +402,7 @@ TEST_F(ContractLineCopies, ExpandingBeforeFreeNumbersFillsThemAndKeepsTheFollowi
     put_line("K1", {1, 'C', "OLD", 0, 0});
     put_line("K1", {4, 'P', "P4", 4, 5});
     contract_total_set(20);
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         contract_line_terms t;
         const contract_line l = comment_line(1, "STD1", t);
         EXPECT_TRUE(contract_comment_expand(true, true, header_of("K1"), l, t));
@@ -439,7 +440,7 @@ TEST_F(ContractLineCopies, WithTheNominalLedgerCommentsCopyUncodedAndAnUncodedLi
     put_line("K1", {3, 'P', "P3", 1, 1});
     put_line("K1", {4, 'P', "P4", 1, 1});
     put_header("K2", 0, 0);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             setapp("pq", "schedule_entry", 10);
             for (int n : {1, 4})

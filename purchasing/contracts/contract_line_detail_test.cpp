@@ -13,6 +13,7 @@
 #include "common/purchasing/contracts/contract_entry.h"
 #include "common/purchasing/contracts/contract_test_rows.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "extensions/stock.h"
 #include "platform/screen/appctx.h"
@@ -50,7 +51,7 @@ struct run_how {
 
 // The lines of K1 under the script; the transcript.
 child_result run_lines(const std::string& script, const run_how& how = {}) {
-    return in_child(
+    return in_process(
         [how] {
             setapp("pq", "schedule_entry", 10);
             contract_mode_set(!how.schedule);
@@ -324,7 +325,7 @@ TEST_F(ContractLineDetail, TheProjectCodesOfALineAreChecked) {
     EXPECT_EQ(taken.status, 0) << taken.transcript;
     EXPECT_TRUE(has(taken.transcript, "KEYS \"F1 Leave  F9 Accept  F2 Accounts and projects")) << taken.transcript;
     EXPECT_TRUE(has(taken.transcript, "POPUP warn_diff_code (\"40-000\", \"AB-123\")")) << taken.transcript;
-    const child_result coded = in_child([&key] {
+    const child_result coded = in_process([&key] {
         EXPECT_EQ(std::string(rtrim(ponl_line_account(key.c_str(), 'S'))), "AB-123");
         EXPECT_EQ(std::string(rtrim(ponl_line_project(key.c_str(), 'S'))), "P1");
         EXPECT_EQ(std::string(rtrim(ponl_line_expense(key.c_str(), 'S'))), "EXP-1");
@@ -337,7 +338,7 @@ TEST_F(ContractLineDetail, TheProjectCodesOfALineAreChecked) {
     EXPECT_EQ(refused.status, 0) << refused.transcript;
     EXPECT_FALSE(has(refused.transcript, "warn_diff_code")) << refused.transcript;
     EXPECT_TRUE(has(refused.transcript, "READ contract_line_entry.pr_proj_code = \"NOPE\"")) << refused.transcript;
-    const child_result none = in_child([&key] {
+    const child_result none = in_process([&key] {
         EXPECT_EQ(std::string(rtrim(ponl_line_project(key.c_str(), 'S'))), "") << "nothing was coded";
     });
     EXPECT_EQ(none.status, 0) << none.transcript;

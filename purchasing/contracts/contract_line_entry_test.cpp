@@ -11,6 +11,7 @@
 #include "common/purchasing/contracts/contract_entry.h"
 #include "common/purchasing/contracts/contract_test_rows.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/purchasing_stock.h"
 #include "platform/base/dates.h"
 #include "platform/screen/appctx.h"
@@ -55,7 +56,7 @@ struct list_run {
 
 // The list of contract K1 under the script; the transcript.
 child_result run_list(const std::string& script, const list_run& how = {}) {
-    return in_child(
+    return in_process(
         [how] {
             setapp("pq", "schedule_entry", 10);
             contract_mode_set(true);
@@ -140,7 +141,7 @@ TEST_F(ContractLineList, DeletingALineRenumbersTheRest) {
 TEST_F(ContractLineList, DeletingTheLastOpenLineCompletesTheContract) {
     put_line("K1", {1, 'P', "P1", 10, 2, 0, 10, 'Y'});
     put_line("K1", {2, 'P', "P2", 10, 2});
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             setapp("pq", "schedule_entry", 10);
             contract_mode_set(true);
@@ -267,7 +268,7 @@ TEST_F(ContractLineList, AContractGrownPastTheUsersLimitIsSuspended) {
         const bool popup = c.expect == 'Y' && c.suspended == 'N';
         for (const char* table : {"pouser.m", "pouserx1.m", "pouserx2.m", "pousert.m"})
             clear_table(path_of(26, table).c_str());
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&c] {
                 pouser_row user{};
                 field_set(user.user_id, "clerk");
@@ -299,7 +300,7 @@ TEST_F(ContractLineList, AHeadersLocationIsItsOwnOrTheNewOnesUsers) {
     for (const char* table : {"pouser.m", "pouserx1.m", "pouserx2.m", "pousert.m"})
         clear_table(path_of(26, table).c_str());
     const std::string out = (company->root() / "locations").string();
-    in_child([&] {
+    in_process([&] {
         pouser_row user{};
         field_set(user.user_id, "clerk");
         pouser_x x{};
@@ -340,7 +341,7 @@ TEST_F(ContractLineList, TheLinesOfABlanketScheduleDateStandUnderThatDate) {
     std::snprintf(reinterpret_cast<char*>(&stock), 23, "%s%s", "01", "P1");
     field_set(stock.description, "Widget");
     put_row("st/stock.m", stock);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             // The date-line screen's own application is current.
             setapp("pq", "schedule_dates", 10);
@@ -366,7 +367,7 @@ TEST_F(ContractLineList, TheLinesOfABlanketScheduleDateStandUnderThatDate) {
 // coding stay where they were.
 TEST_F(ContractLineList, ADeleteThatFailsHalfWayLeavesTheLinesAsTheyWere) {
     for (int i = 1; i <= 3; ++i) put_line("K1", {i, 'P', ("P" + std::to_string(i)).c_str(), 10, 2});
-    const child_result coded = in_child([] {
+    const child_result coded = in_process([] {
         for (int n = 1; n <= 3; ++n)
             ASSERT_EQ(ponl_code_add('S', contract_line_key("K1", nullptr, n).c_str(), "",
                                     ("ACC" + std::to_string(n)).c_str(), 20, 0, 2),

@@ -11,6 +11,7 @@
 #include "common/purchasing/contracts/contract_entry.h"
 #include "common/purchasing/contracts/contract_test_rows.h"
 #include "common/purchasing/purchase_settings/purchase_settings.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "extensions/stock.h"
 #include "platform/screen/appctx.h"
@@ -63,7 +64,7 @@ struct run_how {
 };
 
 child_result run_lines(const std::string& script, const run_how& how = {}) {
-    return in_child(
+    return in_process(
         [how] {
             setapp("pq", "schedule_entry", 10);
             // The keys as this test set them, whatever ran before it.

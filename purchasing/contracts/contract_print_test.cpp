@@ -15,6 +15,7 @@
 
 #include "common/purchasing/contracts/contract_entry.h"
 #include "common/purchasing/contracts/contract_test_rows.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/print/print.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/appctx.h"
@@ -46,7 +47,7 @@ using header_change = std::function<void(contract_header&, contract_header_terms
 // Prints K1, changed first as the case says, to a spool of its own; the
 // spool's text.
 std::string printed(const header_change& change = {}) {
-    const child_result r = in_child([change] {
+    const child_result r = in_process([change] {
         // The projects may have changed since this process last asked.
         using_forget_kept();
         setapp("pq", "schedule_entry", 10);

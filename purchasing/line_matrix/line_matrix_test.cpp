@@ -15,6 +15,7 @@
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "common/screens/edition/edition_config.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "platform/base/build_paths.h"
@@ -144,7 +145,7 @@ std::string seq(const char (&s)[5]) { return std::string(trim(std::string_view(s
 // The window over 12 colours and 8 sizes: forward past the last page shows
 // the first, back from the first stays, and a page shows only its rows.
 TEST_F(LineMatrix, PagesTenColoursAndSixSizes) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         setapp("po", "po_entry", 1);
         pomatrix_state s;
         ASSERT_EQ(pomatrix_begin(s, edition(), "01", "FAM", false), 0);
@@ -195,7 +196,7 @@ TEST_F(LineMatrix, PagesTenColoursAndSixSizes) {
 // A family unknown or without products of a known size and colour is
 // refused before the grid.
 TEST_F(LineMatrix, FamilyWithoutProductsIsRefused) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             setapp("po", "po_entry", 1);
             const pohead_row h = header("000300");
@@ -223,7 +224,7 @@ TEST_F(LineMatrix, QuantitiesAreCheckedAtTheFamilysDecimals) {
         {"FAM", "4", false, 4},     {"DEC", "1.125", false, 1.125}, {"DEC", "1.1255", true, 0},
     };
     for (const auto& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&c] {
                 setapp("po", "po_entry", 1);
                 pomatrix_state s;
@@ -270,7 +271,7 @@ TEST_F(LineMatrix, AbandonedOrEmptyGridWritesNothing) {
         {"F9\n", 0},
     };
     for (const auto& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&c] {
                 setapp("po", "po_entry", 1);
                 const pohead_row h = header("000301");
@@ -301,7 +302,7 @@ TEST_F(LineMatrix, AbandonedOrEmptyGridWritesNothing) {
 // quantity counts nothing until it is corrected, and the cells of another
 // page stay counted.
 TEST_F(LineMatrix, TheTotalFollowsTheCellsAsTheyAreTyped) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             setapp("po", "po_entry", 1);
             const pohead_row h = header("000302");
@@ -340,7 +341,7 @@ TEST_F(LineMatrix, CellsBecomeCommittedLinesAfterTheLastLine) {
     // Cells in row-major order: colour 1 sizes 1-6 are cells 1-6, colour 2
     // starts at cell 7. Cell 3 takes 3; cell 7 takes 5.
     const std::string script = "ENTER\nENTER\n=3\nENTER\nENTER\nENTER\nENTER\n=5\nF9\n";
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             setapp("po", "po_entry", 1);
             const pohead_row h = header("000125");
@@ -384,7 +385,7 @@ TEST_F(LineMatrix, CellsBecomeCommittedLinesAfterTheLastLine) {
 // the on-order quantity keep the typed 1.125.
 TEST_F(LineMatrix, LineKeepsTheProductsDecimals) {
     const double before = stock_of("DECSACA").on_order_qty;
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             setapp("po", "po_entry", 1);
             const pohead_row h = header("000131");
@@ -407,7 +408,7 @@ TEST_F(LineMatrix, LineKeepsTheProductsDecimals) {
 TEST_F(LineMatrix, NoLineNumberAfter9999) {
     put_line("000127", 9999, "OTHER", 1);
     const double before = stock_of("FAMSACA").on_order_qty;
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             setapp("po", "po_entry", 1);
             const pohead_row h = header("000127");
@@ -442,7 +443,7 @@ TEST_F(LineMatrix, FamilyByAlphaCode) {
     with_alpha("ZZZ003", "ALPSCCA", "02");  // another warehouse
     with_alpha("ZZZ004", "ALPSAZZ");        // colour not on file
     set_key("VX17773", "YES");
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             setapp("po", "po_entry", 1);
             const vestra_code_config config = edition();
@@ -505,7 +506,7 @@ TEST_F(LineMatrix, ViewShowsTheOrderAndWritesNothing) {
     put_line("000128", 3, "FAMSBCA", 2);
     put_line("000128", 4, "FAMSBCA", 2, 'C');  // a comment line is not a product line
     const double before = stock_of("FAMSACA").on_order_qty;
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             setapp("po", "po_entry", 1);
             const pohead_row h = header("000128");
@@ -527,7 +528,7 @@ TEST_F(LineMatrix, ViewShowsTheOrderAndWritesNothing) {
 // F8 shows each product's back orders over the cells until F9; the typed
 // texts come back afterwards.
 TEST_F(LineMatrix, BackOrdersOverTheCells) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             setapp("po", "po_entry", 1);
             const pohead_row h = header("000129");

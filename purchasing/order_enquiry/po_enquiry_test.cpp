@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/orders/archive_sets/archive_sets.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/build_paths.h"
 #include "platform/screen/test_programs.h"
 #include "common/screens/startup/programs.h"
@@ -59,7 +60,7 @@ protected:
     // under the script.
     child_result run_body(const std::string& script, const std::function<void()>& body) {
         const auto before = tables_picture();
-        const child_result r = common_test::in_child(body, script, company());
+        const child_result r = common_test::in_process(body, script, company());
         EXPECT_EQ(tables_picture(), before) << "a company table changed";
         return r;
     }
@@ -359,7 +360,7 @@ TEST_P(PoEnquiry, PlanningNotesAndEcDataGoThroughTheirHooks) {
     const std::string log_path = (temp_company()->root() / "later_log.txt").string();
     std::filesystem::remove(log_path);
     const auto before = tables_picture();
-    const child_result r = common_test::in_child(
+    const child_result r = common_test::in_process(
         [log_path] {
             later_log() = log_path;
             poord_set_mrp_text_entry([](const char* key) { std::ofstream(later_log(), std::ios::app) << "notes " << key << "\n"; });
@@ -371,6 +372,8 @@ TEST_P(PoEnquiry, PlanningNotesAndEcDataGoThroughTheirHooks) {
             poord_set_switch_hooks(hooks);
             const char* values[] = {"", "W1"};
             vstr_poenq(program_params{2, values});
+            poord_set_mrp_text_entry(nullptr);
+            poord_set_switch_hooks(poord_switch_hooks{});
         },
         "F5\nF13\nF1\n", company());
     EXPECT_EQ(tables_picture(), before);

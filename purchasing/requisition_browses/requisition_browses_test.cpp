@@ -265,7 +265,7 @@ TEST(RequisitionBrowseByUser, ShowsTheRowsOfItsFilterFromItsStart) {
         const std::string user = c.user;
         const bool consolidation = c.consolidation;
         const std::string start = c.start;
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 const dbi_handle t(dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 0, 0, 0));
                 char number[11] = "";

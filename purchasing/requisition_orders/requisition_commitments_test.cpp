@@ -13,6 +13,7 @@
 #include "common/purchasing/requisitions/requisition_lines.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/idle_check_scope.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
@@ -114,7 +115,7 @@ TEST(RequisitionCommitments, NlpocomRowsOfTheVoteLedgerAndOfThePurchaseLedgerCom
     requisition_keys();
     set_key("VL_INSTAL", "YES");
     const poreq_row req = requisition();
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   poreq_row r = req;
                   EXPECT_EQ(ponlcom_req_post(r, 1, "CLERK"), 1);
               }).status,
@@ -136,9 +137,9 @@ TEST(RequisitionCommitments, NlpocomRowsOfTheVoteLedgerAndOfThePurchaseLedgerCom
     (void)second;
     poreq_row in_t2 = requisition();
     field_set(in_t2.pl_company, "t2");
-    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_req_post(in_t2, 1, "CLERK"), 1); }).status, 0);
+    EXPECT_EQ(in_process([&] { EXPECT_EQ(ponlcom_req_post(in_t2, 1, "CLERK"), 1); }).status, 0);
     EXPECT_TRUE(pocom_rows("nl/nlpocom.m").empty());
-    EXPECT_EQ(in_child([&] { EXPECT_EQ(pocom_rows("nl/nlpocom.m").size(), 2u); }, "", "t2").status, 0);
+    EXPECT_EQ(in_process([&] { EXPECT_EQ(pocom_rows("nl/nlpocom.m").size(), 2u); }, "", "t2").status, 0);
 }
 
 // Deleting the lines of a requisition past its commitment point posts its
@@ -149,7 +150,7 @@ TEST(RequisitionCommitments, NlpocomRowsOfTheVoteLedgerAndOfThePurchaseLedgerCom
 TEST(RequisitionCommitments, DeletingTheLinesTakesTheCommitmentsBackFirst) {
     requisition_keys();
     const poreq_row req = requisition();
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   poreq_row r = req;
                   EXPECT_EQ(ponlcom_req_post(r, 1, "CLERK"), 1);
               }).status,
@@ -159,7 +160,7 @@ TEST(RequisitionCommitments, DeletingTheLinesTakesTheCommitmentsBackFirst) {
     const std::string check = (company->root() / "idle_check.txt").string();
     std::remove(check.c_str());
     std::optional<idle_check_scope> listed(std::in_place, check);
-    const child_result refused = in_child(
+    const child_result refused = in_process(
         [&] {
             poreq_row r = req;
             EXPECT_LT(poreq_lines_delete_all(r), 0);
@@ -175,7 +176,7 @@ TEST(RequisitionCommitments, DeletingTheLinesTakesTheCommitmentsBackFirst) {
     EXPECT_EQ(count_rows("po/ponlcode.m", sizeof(ponlcode_row)), 2u);
     EXPECT_EQ(order_flag(), 'Y');
 
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   poreq_set_po_flag(poreq_po_flag_set);
                   poreq_row r = req;
                   EXPECT_GE(poreq_lines_delete_all(r), 0);
@@ -200,14 +201,14 @@ TEST(RequisitionCommitments, DeletingTheLinesReversesHistoryCommitments) {
     set_projects({"DA0269"});
     poreq_row req = requisition();
     req.current_status = '4';
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   see_projects();
                   poreq_row r = req;
                   EXPECT_EQ(ponlcom_req_commit('R', reinterpret_cast<char*>(&r), 0, "CLERK", false), 1);
               }).status,
               0);
     EXPECT_EQ(count_rows("nl/nlcohis.m", sizeof(nlcohis_row)), 2u);
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   see_projects();
                   poreq_row r = req;
                   EXPECT_GE(poreq_lines_delete_all(r), 0);

@@ -15,6 +15,7 @@
 #include "common/purchasing/po_numbers/po_numbers.h"
 #include "common/purchasing/requisitions/requisition_lines.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/purchasing.h"
 #include "platform/base/dates.h"
 #include "platform/base/strings.h"
@@ -137,7 +138,7 @@ std::string raise(const char* req_no, const char* order = "", const char* script
                   int* stock_failed = nullptr, const char* required = "", long buyer_date = 0) {
     const std::string out = (temp_company()->root() / "raised").string();
     std::remove(out.c_str());
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             poreq_row h = requisition(req_no, order);
             field_set(h.pl_company, pl_company);
@@ -394,7 +395,7 @@ TEST_F(RequisitionOrders, CommitmentRowsNameTheRequisitionLines) {
     put_req_line("R1", 1, 'P', "01", "WIDGET", 4);
     put_req_line("R1", 2, 'P', "01", "GADGET", 1);
     const std::string out = (temp_company()->root() / "first").string();
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         poreq_row h = requisition("R1");
         poreq_x x{};
         int first = 0;
@@ -421,7 +422,7 @@ TEST_F(RequisitionOrders, CommitmentRowsNameTheRequisitionLines) {
 TEST_F(RequisitionOrders, TheCommitmentFlagOfAnOrder) {
     put_req_line("R1", 1, 'P', "01", "WIDGET", 1);
     EXPECT_EQ(raise("R1"), "000042    ");
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             EXPECT_EQ(poreq_po_flag_set("000042", 'N'), 1);
             EXPECT_EQ(poreq_po_flag_set("000099", 'Y'), 0);

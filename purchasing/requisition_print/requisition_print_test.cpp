@@ -16,6 +16,7 @@
 #include "common/purchasing/requisitions/requisition_headers.h"
 #include "common/purchasing/requisitions/requisition_lines.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/purchasing.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -65,7 +66,7 @@ int count(const std::string& text, const std::string& part) {
 }
 
 std::string printed(const char* number) {
-    const child_result r = in_child([&] { poreq_print(number); });
+    const child_result r = in_process([&] { poreq_print(number); });
     EXPECT_EQ(r.status, 0) << r.transcript;
     return newest_spool_text();
 }
@@ -203,7 +204,7 @@ TEST_F(RequisitionPrint, UnderKeptRatesTheForeignTotalIsTheLocalOneAtTheKeptRate
     for (const auto& c : cases) {
         clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
         clear_table(path_of(POREQ_FILE, "poreqe.m").c_str());
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             poreq_row h{};
             h.current_status = '3';
             field_set(h.requisition_number, "R9");

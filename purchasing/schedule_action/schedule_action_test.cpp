@@ -16,6 +16,7 @@
 #include "common/purchasing/contracts/contract_test_rows.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/dates.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -103,7 +104,7 @@ TEST(ScheduleLimits, QuantityAndValueLimitsOfOneCallOff) {
     };
     for (const auto& c : cases) {
         set_key("POACTVAL", nullptr);
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             setapp("pq", "schedule_action", 10);
             contract_header s = schedule_s1();
             s.max_value = c.schedule_max;
@@ -121,7 +122,7 @@ TEST(ScheduleLimits, QuantityAndValueLimitsOfOneCallOff) {
 
 TEST(ScheduleLimits, ActionedTotalsAndTheRunningActionValue) {
     set_key("POACTVAL", "REQ");
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         setapp("pq", "schedule_action", 10);
         posched_action_total_set(0);
         contract_header s = schedule_s1();
@@ -140,7 +141,7 @@ TEST(ScheduleLimits, ActionedTotalsAndTheRunningActionValue) {
     EXPECT_TRUE(has(r.transcript, "POPUP value_action_limit")) << r.transcript;
 
     set_key("POACTVAL", nullptr);
-    const child_result off = in_child([] {
+    const child_result off = in_process([] {
         posched_action_total_set(0);
         contract_header s = schedule_s1();
         posched_actioned_add(req_line(4, 50), &s, nullptr, nullptr);
@@ -151,7 +152,7 @@ TEST(ScheduleLimits, ActionedTotalsAndTheRunningActionValue) {
 }
 
 TEST(ScheduleLimits, ABlanketCallOffGrowsOnlyItsDate) {
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         setapp("pq", "schedule_action", 10);
         contract_header s = schedule_s1();
         s.kind = 'B';
@@ -211,7 +212,7 @@ blanket_date_line put_date(const char* schedule, long day, double max, double ac
 
 TEST_F(ScheduleDateLines, AnActionedDateKeepsItsLimitsAndANewDateMustBeFree) {
     put_date("B1", today(), 1000, 100, 20);
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         setapp("pq", "schedule_dates", 10);
         contract_header s{};
         std::snprintf(s.schedule, sizeof s.schedule, "%-10.10s", "B1");
@@ -247,7 +248,7 @@ TEST_F(ScheduleDateLines, AnActionedDateKeepsItsLimitsAndANewDateMustBeFree) {
 TEST_F(ScheduleDateLines, CopyingOntoADateThatIsTakenCopiesNothing) {
     put_date("B1", today(), 1000, 100, 20);
     put_date("B1", today() + 5, 1000, 100, 0);
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         const int handle = FileOpen(POSCHEDB_FILE, 1);
         EXPECT_EQ(posched_date_lines_copy("B1", datconv(today() + 5).c_str(), handle), 0);
     });
@@ -281,7 +282,7 @@ TEST_F(ScheduleDateLines, ADateIsCopiedWithItsLinesAndNothingActioned) {
         clear_table(path_of(PONL_FILE, "ponlcode.m").c_str());
         put_row(path_of(PONL_FILE, "ponlcode.m").c_str(), code);
     }
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         setapp("pq", "schedule_dates", 10);
         const int handle = FileOpen(POSCHEDB_FILE, 1);
         EXPECT_EQ(posched_date_lines_copy("B1", datconv(today() + 5).c_str(), handle), 1);
@@ -364,7 +365,7 @@ protected:
 };
 
 child_result date_screen(bool enquiry, bool action, const char* script) {
-    return in_child(
+    return in_process(
         [=] {
             setapp("pq", "schedule_entry", 10);
             contract_header s{};
@@ -446,7 +447,7 @@ int lines_entry_double(const char* form, contract_header& schedule, bool enquiry
 TEST_F(ScheduleDateScreen, TheLinesOfADateGoToTheLineEntry) {
     // An actioned date's lines are only shown; another date's are kept.
     std::remove((temp_company()->root() / "lines_seen").c_str());
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             posched_set_date_lines_entry(lines_entry_double);
             setapp("pq", "schedule_entry", 10);
@@ -468,7 +469,7 @@ TEST_F(ScheduleDateScreen, TheLinesOfADateGoToTheLineEntry) {
 
 TEST(RequisitionLineBrowses, TheMenuOffersFourEntriesWithoutLongDescriptions) {
     set_key("ST_INSTAL", "YES");
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             setapp("pq", "requisition_entry", 10);
             char warehouse[3] = "01", product[21] = "SHIRT";
@@ -599,7 +600,7 @@ TEST_F(ScheduleAction, AnOrderThatCannotBeRaisedKeepsNothingOfTheCallOff) {
 
 TEST_F(ScheduleAction, AScheduleAnotherClerkHoldsIsNotActioned) {
     set_key("POLASTREQ", nullptr);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             setapp("pq", "schedule_entry", 10);
             contract_header h{};
@@ -652,7 +653,7 @@ TEST_F(ScheduleAction, ABlanketDateIsActionedFromItsDateLine) {
     char slot[CONTRACT_LINE_KEY + 1] = {};
     contract_line_write(FileOpen(POSCHEDD_FILE, 1), slot, l, lt);
 
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             setapp("pq", "schedule_entry", 10);
             contract_header h{};
@@ -1174,7 +1175,7 @@ TEST_F(ScheduleAction, TheProjectAndExpenseOfALineAreChecked) {
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "POPUP warn_diff_code (\"4000\", \"AB-123\")")) << r.transcript;
     ASSERT_TRUE(stored("000101", "000042").requisition) << r.transcript;
-    const child_result coded = in_child([] {
+    const child_result coded = in_process([] {
         const poreqd_row line = first_line();
         const std::string key(line.requisition_number, 14);
         EXPECT_EQ(std::string(rtrim(ponl_line_account(key.c_str(), 'R'))), "AB-123");
@@ -1262,7 +1263,7 @@ TEST_F(ScheduleAction, AForeignLineIsCostedThroughTheRequisitionsRates) {
     const poreqd_row line = first_line();
     EXPECT_DOUBLE_EQ(line.total_fcost, 200) << "4 at the schedule's 50.00 euros";
     // The requisition's costing of 200 euros at its kept rates.
-    const child_result costing = in_child([&] {
+    const child_result costing = in_process([&] {
         rate_record kept{};
         ASSERT_TRUE(currency_rate_for_company("", "EUR", &kept, nullptr));
         poreq_x x{};
@@ -1306,7 +1307,7 @@ TEST_F(ScheduleAction, TheQuantityFormShowsTheProductsGroups) {
         if (c.extended) install_projects({"DA0512"});
         clear_table("st/stock.m");
         clear_table("st/stockxpg.m");
-        const child_result put = in_child([&] {
+        const child_result put = in_process([&] {
             EXPECT_EQ(using_da0512() != 0, c.extended);
             stock_row product{};
             stock_x px{};
@@ -1344,7 +1345,7 @@ TEST_F(ScheduleAction, TheQuantityFormShowsTheProductsGroups) {
         EXPECT_EQ(first_line().total_fcost, 100) << r.transcript;
         if (!c.extended) continue;
         install_projects({"DA0512"});
-        const child_result kept = in_child([] {
+        const child_result kept = in_process([] {
             poreqd_row line{};
             poreqd_x x{};
             char key[RECORD_KEY_MAX + 1] = "000101    0001";

@@ -21,6 +21,7 @@
 #include "common/purchasing/requisitions/requisition_headers.h"
 #include "common/purchasing/requisitions/requisition_lines.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "extensions/stock.h"
 #include "platform/base/dates.h"
@@ -199,7 +200,7 @@ inline void action_on(const char* schedule) {
     FileUnlock(POSCHED_FILE, 0);
 }
 
-inline child_result action(const char* script) { return in_child([] { action_on("S1"); }, script); }
+inline child_result action(const char* script) { return in_process([] { action_on("S1"); }, script); }
 
 class ScheduleAction : public ::testing::Test {
 protected:

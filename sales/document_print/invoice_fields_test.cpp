@@ -10,6 +10,7 @@
 
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
+#include "common/screens/testing/same_process.h"
 #include "sales/document_print/document_print_test_support.h"
 #include "tables/currencies.h"
 #include "tables/sales_ledger.h"
@@ -90,7 +91,7 @@ TEST(InvoiceCurrency, AmountsInTheCustomersCurrency) {
         EXPECT_DOUBLE_EQ(m.d, 40) << c.customer << ": the fourth amount only under LEGALPAPER INDIA";
     }
     // A missing rate, asked to tell: the message, amounts unchanged.
-    const child_result run = in_child([] {
+    const child_result run = in_process([] {
         const Amounts m = converted("CCHF", 1);
         EXPECT_DOUBLE_EQ(m.a, 100);
     }, "ENTER\n");
@@ -201,7 +202,7 @@ TEST(InvoiceFoot, DiscountShareOfTheVat) {
         {"NO", "YES", 200, 20, "40.00"},
     };
     for (const Case& c : cases) {
-        const child_result run = in_child([&] {
+        const child_result run = in_process([&] {
             set_key("OPPOSTDISC", c.postdisc);
             set_key("OPSPLITVAT", c.splitvat);
             ophead_row h = header("V1");
@@ -243,7 +244,7 @@ TEST(InvoiceLines, BatchLinesAndTheirContinuation) {
     std::snprintf(serials, 22, "SER-A");
     std::snprintf(serials + 22, 22, "SER-B");
     std::snprintf(serials + 44, 22, "SER-C");
-    const child_result run = in_child([&] {
+    const child_result run = in_process([&] {
         install_projects({"DA0467"});
         ASSERT_GE(spoolopn(4, "batch lines"), 0);
         EXPECT_EQ(invp1_batch_line(&l, &b, "2.000", "EACH"), 10) << "DA0467: no expiry";
@@ -259,7 +260,7 @@ TEST(InvoiceLines, BatchLinesAndTheirContinuation) {
     });
     EXPECT_EQ(run.status, 0);
     // Without DA0467 the expiry is added only where "print_form3" has it.
-    const child_result plain = in_child([&] { EXPECT_EQ(invp1_batch_line(&l, &b, "1", "EACH"), 10); });
+    const child_result plain = in_process([&] { EXPECT_EQ(invp1_batch_line(&l, &b, "1", "EACH"), 10); });
     EXPECT_EQ(plain.status, 0);
 }
 
@@ -327,8 +328,8 @@ const invp1_ec_ops ec_double = {
 };
 
 TEST(InvoiceHeading, FieldsOfTheHeaderAndTheVatStates) {
-    const child_result run = in_child([] {
-        add_print_forms(HEADING_FORM);
+    const child_result run = in_process([] {
+        const fixture_print_forms forms(HEADING_FORM);
         ophead_row h = header("H1", "DEL1");
         std::snprintf(h.invoice_account, sizeof h.invoice_account, "INV1");
         std::snprintf(h.statement_account, sizeof h.statement_account, "NOEC");

@@ -36,6 +36,7 @@
 #include "tables/sales_bodisc.h"
 #include "tables/stock_history.h"
 #include "tables/payment_terms.h"
+#include "common/screens/testing/same_process.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ child_result consolidate(const char* company, const std::string& script = "F9\n"
     s.consolidate[0] = 'Y';
     for (int k = 0; k < 3; ++k) invsel_set_sort_key(s, k, -1);
     invsel_fill_high(s);
-    return in_child(
+    return in_process(
         [s, memos] {
             dsplst_add("", -1, 'o', DSPLST_CLEAR, 0, 0, 0);
             const dbi_handle memo_table(memos ? dbi_open("op/opmem.m", 1, 0, 1) : -1);
@@ -382,7 +383,7 @@ TEST_P(InvoiceConsolidation, ProjectColumnsOfTheOrders) {
         using_forget_kept();
         consol_order("O1", "1 High Street", "02/01/24", " ");
         consol_order("O2", "1 High Street", "03/01/24", " ");
-        const child_result made_orders = in_child([&] {
+        const child_result made_orders = in_process([&] {
             for (const char* o : {"O1", "O2"}) {
                 edit_order_x(o, [&](ophead_row& h, ophead_x& x) {
                     std::memcpy(h.payment_method, "BAC", 3);
@@ -404,7 +405,7 @@ TEST_P(InvoiceConsolidation, ProjectColumnsOfTheOrders) {
         const std::vector<ophead_row> made = invoices();
         EXPECT_EQ(made.size(), c.invoices) << c.name;
         const std::string project(c.project);
-        const child_result checked = in_child([&] {
+        const child_result checked = in_process([&] {
             const ophead_x inv_x = order_x_of("000501");
             if (project == "DA0820") {
                 EXPECT_EQ(TEXT(inv_x.postcode), "") << c.name;
@@ -557,7 +558,7 @@ TEST_P(InvoiceConsolidation, EcTradeStatisticsFollowTheLines) {
         s.sequence[0] = 'O';
         s.back_to_back[0] = 'B';
         invsel_fill_high(s);
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             ec_calls.clear();
             static const opord_ec_services ec{ec_head_double, nullptr};
             if (services) {
@@ -759,7 +760,7 @@ TEST_P(InvoiceConsolidation, NoFreeNumberWritesNothing) {
         taken.consol_flag[0] = ' ';
         put_row("op/ophead.m", taken);
     }
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         tran_series_cycle_set(1);
         invoice_selection s{};
         s.sequence[0] = 'O';
@@ -770,6 +771,7 @@ TEST_P(InvoiceConsolidation, NoFreeNumberWritesNothing) {
         dbi_transaction transaction;
         EXPECT_EQ(invcons_run(headers.get(), lines.get(), -1, -1, "31/12/24", s, ' ', "15/01/24", -1), 0);
         transaction.commit();
+        tran_series_cycle_set(0);
     }, "F9\nENTER\n", company());
     ASSERT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("POPUP numbers_exhausted"), std::string::npos) << r.transcript;
@@ -785,7 +787,7 @@ TEST_P(InvoiceConsolidation, NoFreeNumberWritesNothing) {
 TEST_P(InvoiceConsolidation, TakenNumberIsDrawnAgain) {
     consol_order("O1", "1 High Street", "02/01/24", " ");
     consol_order("O2", "9 Low Road", "03/01/24", " ");
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         tran_set_number_given([](int, const char* number) {
             if (std::string(rtrim(number)) != "000501") return;
             ophead_row other{};
@@ -859,7 +861,7 @@ TEST_P(InvoiceConsolidation, InvoiceRunConsolidatesWithItsServices) {
         set_key("OPCONINV", "YES");
         set_key("OPCONINVEX", exclusive);
         const std::string selection = selection_file('B', "", "", 'Y');
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 install_doubles(invp_context().units);
                 opinv_set_later_services(opinv_later_services_built());

@@ -29,6 +29,7 @@
 #include "sales/testing/shirt_line_test_support.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
+#include "common/screens/testing/same_process.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ TEST(LineContracts, TheContractedFlagFollowsTheModelAndItsAllowedChanges) {
         {"PRESS", 'S', true, nullptr, 'S'},
     };
     for (const flag_case& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 setapp("op", "order_entry", 1);
                 contract_pass p(c.product);
@@ -180,7 +181,7 @@ TEST(LineContracts, TheChecksOfALineInOrderAndTheFieldEachGoesBackTo) {
         {"no usage type", 'C', "K1", "", 'N', "MX", 9, "POPUP no_allow_usage_type"},
     };
     for (const line_case& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 setapp("op", "order_entry", 1);
                 contract_pass p;
@@ -220,7 +221,7 @@ TEST(LineContracts, MainComponentsOfTheOrdersSystems) {
     line(1, "T1", 'Y');
     line(2, "T2", 'N');
     line(3, "T2", 'N');
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             setapp("op", "order_entry", 1);
             opdet_main_component_list_load("A100");
@@ -244,7 +245,7 @@ TEST(LineContracts, MainComponentsOfTheOrdersSystems) {
 TEST(LineContracts, OneCoverageRowIsTakenWithoutABrowseAndItsWorkTableIsDropped) {
     contracts();
     std::string table;
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             setapp("op", "order_entry", 1);
             contract_pass p;
@@ -287,7 +288,7 @@ TEST(LineContracts, TheComponentOfACreditedAsset) {
         {"K1", "S00001", "00002", -1, 0, nullptr},
     };
     for (const component_case& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 setapp("op", "order_entry", 1);
                 int field = -7;
@@ -347,7 +348,7 @@ TEST(LineContracts, TheComponentEntryOfACreditedAsset) {
         {"from the asset browse by contract", "=K1\nF2\nDOWN\nDOWN\nF9\nF9\nF9\n", true, "00002", "", {}},
     };
     for (const entry_case& c : cases) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 setapp("op", "order_entry", 1);
                 contract_pass p;
@@ -373,7 +374,7 @@ TEST(LineContracts, TheComponentEntryOfACreditedAsset) {
 // than its first.
 TEST(LineContracts, OnlyLiveLaterComponentsMayTakeOver) {
     installed_system();
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             setapp("op", "order_entry", 1);
             char chosen[11] = {};
@@ -398,7 +399,7 @@ TEST(LineContracts, CoverageChosenOverAllTheCustomersContracts) {
     put_raw("rb/rbcontu.m", raw(33, "K3             CUST    "));
     put_raw("rb/rbcontc.m", raw(71, "K3             G3        "));
     put_raw("rb/rbcovgp.m", raw(108, "K3             G3        "));
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             setapp("op", "order_entry", 1);
             contract_pass p;
@@ -425,11 +426,12 @@ TEST(LineContracts, TheCoverageWorkTableGoesOnAFatalEnd) {
     const child_result r = in_child(
         [&] {
             setapp("op", "order_entry", 1);
-            // Registered before the browse's own handler, so it runs after it.
+            // The table is looked for here once the child has ended, so
+            // the order of the finish handlers does not matter.
             onfinish(0, [] {
                 const std::string table = opdet_coverage_last_table();
                 if (FILE* f = std::fopen(seen_path.c_str(), "w")) {
-                    std::fprintf(f, "%s %d", table.c_str(), dbi_exists(table.c_str()));
+                    std::fprintf(f, "%s", table.c_str());
                     std::fclose(f);
                 }
             });
@@ -442,10 +444,9 @@ TEST(LineContracts, TheCoverageWorkTableGoesOnAFatalEnd) {
     EXPECT_NE(r.status, 0) << r.transcript;
     std::ifstream in(seen);
     std::string table;
-    int exists = -1;
-    in >> table >> exists;
-    EXPECT_FALSE(table.empty()) << r.transcript;
-    EXPECT_EQ(exists, 0) << table;
+    in >> table;
+    ASSERT_FALSE(table.empty()) << r.transcript;
+    EXPECT_EQ(dbi_exists(table.c_str()), 0) << table;
 }
 
 }  // namespace

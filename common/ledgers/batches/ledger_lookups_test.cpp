@@ -187,7 +187,7 @@ TEST(RegisterHistory, NextSuffixOfAKey) {
         clear_table("pl/plreghst.m");
         for (char s : c.suffixes) put_history(history_key(s), (std::string("row") + s).c_str());
         const std::string key = history_key(c.given);
-        const auto r = in_child([&] {
+        const auto r = in_process([&] {
             const int h = dbi_open("pl/plreghst.m", 0, 0, 0);
             std::array<char, PLREGHST_ROW> row{};
             std::array<char, PLREGHST_EXT> x{};
@@ -207,7 +207,7 @@ TEST(RegisterHistory, NextSuffixOfAKey) {
         if (s == static_cast<unsigned char>(high)) break;
     }
     const std::string key = history_key('0');
-    const auto r = in_child([&] {
+    const auto r = in_process([&] {
         const int h = dbi_open("pl/plreghst.m", 0, 0, 0);
         std::array<char, PLREGHST_ROW> row{};
         std::array<char, PLREGHST_EXT> x{};

@@ -76,7 +76,7 @@ TEST_F(PostChoice, ABatchRestartEmptiesThePostingFile) {
         std::FILE* f = std::fopen(path.c_str(), "w");
         std::fputs("earlier lines\n", f);
         std::fclose(f);
-        const auto r = in_child(
+        const auto r = in_process(
             [&path] {
                 char period[3] = "01", year[3] = "24";
                 std::FILE* file = std::fopen(path.c_str(), "a");
@@ -91,7 +91,7 @@ TEST_F(PostChoice, ABatchRestartEmptiesThePostingFile) {
     }
     std::remove(path.c_str());
 
-    const auto failed = in_child(
+    const auto failed = in_process(
         [] {
             char period[3] = "01", year[3] = "24";
             std::FILE* file = nullptr;

@@ -25,6 +25,8 @@
 #include "platform/print/runlog.h"
 #include "platform/screen/screen_state.h"
 #include "records/catalogue/catalogue.h"
+#include "records/testing/second_company.h"
+#include "records/testing/without_clerk.h"
 #include "tables/extensions_ledgers.h"
 #include "tables/ledger_controls.h"
 #include "tables/ledger_services.h"
@@ -325,7 +327,7 @@ TEST(VoteSettings, NominalCodesAreMappedThroughThePlan) {
     field_set(header.map_code, "MC1");
     field_set(header.default_code, "DEFAULT-1");
     put_row("gc/gcmaph.m", header);
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   EXPECT_STREQ(vl_gcmap_code("AB-123"), "MAPPED-1");
                   // The same code again is answered without reading.
                   put_row("gc/gclist.m", mapping("AB-123", "MAPPED-2"));
@@ -337,16 +339,67 @@ TEST(VoteSettings, NominalCodesAreMappedThroughThePlan) {
 
     // A run without a user gives up on a table held by another process.
     common_test::with_table_held("gc/gclist.m", [] {
-        const child_result run = in_child([] {
-            _testing = 0;
+        const child_result run = in_process([] {
+            const without_clerk background;
             logged.clear();
             set_runlog_sink(log_sink);
             EXPECT_STREQ(vl_gcmap_code("AB-123"), "");
+            runlog_init();  // the run log's own sink again
             ASSERT_EQ(logged.size(), 1u);
             EXPECT_NE(logged[0].find("AB-123"), std::string::npos);
         });
         EXPECT_EQ(run.status, 0);
     });
+}
+
+// The VAT methods and the code mapping are the company's: a company opened
+// anew answers from its own keys and rows, though the code asked is the
+// one asked last of the test company, and the test company its own again
+// when it is opened after it.
+TEST(VoteSettings, ACompanyOpenedAnewAnswersFromItsOwnKeys) {
+    const auto company_of = [](const char* methods, const char* map_code, const char* default_code) {
+        set_key("VLVATMETH", methods);
+        set_key("VLMAPPLAN", "PL1");
+        set_key("VLMAPCODE", map_code);
+        set_key("VLMAPCOMP", "COMP");
+        clear_table("vl/vlvat.m");
+        clear_table("gc/gclist.m");
+        clear_table("gc/gcmaph.m");
+        gcmaph_row header{};
+        field_set(header.map_code, map_code);
+        field_set(header.default_code, default_code);
+        put_row("gc/gcmaph.m", header);
+    };
+    struct answers {
+        int method1 = 0, method2 = 0;
+        std::string mapped;
+    };
+    const auto answers_of = [](const char* company) {
+        answers a;
+        EXPECT_EQ(db_company_open(company), 0) << dbi_errmsg();
+        a.method1 = vl_vat_method1("XX");
+        a.method2 = vl_vat_method2("XX");
+        a.mapped = vl_gcmap_code("AB-123");
+        return a;
+    };
+    company_of("21", "MC1", "DEFAULT-1");
+    put_row("gc/gclist.m", mapping("AB-123", "MAPPED-1"));
+    const answers first = answers_of("t1");
+    EXPECT_EQ(first.method1, 2);
+    EXPECT_EQ(first.method2, 1);
+    EXPECT_EQ(first.mapped, "MAPPED-1");
+    open_second_company("t2");
+    company_of("43", "MC2", "DEFAULT-2");
+    const answers second = answers_of("t2");
+    EXPECT_EQ(second.method1, 4);
+    EXPECT_EQ(second.method2, 3);
+    EXPECT_EQ(second.mapped, "DEFAULT-2") << "the second company maps nothing of its own";
+    const answers again = answers_of("t1");
+    EXPECT_EQ(again.method1, 2);
+    EXPECT_EQ(again.mapped, "MAPPED-1");
+    for (const char* k : {"VLVATMETH", "VLMAPPLAN", "VLMAPCODE", "VLMAPCOMP"}) set_key(k, nullptr);
+    clear_table("gc/gclist.m");
+    clear_table("gc/gcmaph.m");
 }
 
 }  // namespace

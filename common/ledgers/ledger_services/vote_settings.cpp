@@ -10,6 +10,7 @@
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
+#include "platform/db/company_forgets.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
@@ -27,6 +28,41 @@ constexpr int kBankWidth = 16;
 constexpr int kMappedWidth = 17;
 
 bool blank(const char* text) { return !text || rtrim(std::string_view(text)).empty(); }
+
+// What the VAT methods and the code mapping keep of the company open: its
+// keys, read once, and the row or code asked for last. A company opened
+// anew reads its own, as a program starts.
+struct vat_methods_kept {
+    bool loaded = false;
+    char defaults[32] = {};
+    bool have_row = false;
+    std::string last_code;
+    vlvat_row row{};
+};
+
+struct gcmap_kept {
+    bool loaded = false;
+    char plan[32] = {}, map_code[32] = {}, company[32] = {};
+    bool have_last = false;
+    char last_code[kMappedWidth + 1] = {};
+};
+
+vat_methods_kept& methods_kept() {
+    static vat_methods_kept kept;
+    return kept;
+}
+
+gcmap_kept& mapping_kept() {
+    static gcmap_kept kept;
+    return kept;
+}
+
+[[maybe_unused]] const bool vote_settings_forgotten_on_open = (db_on_company_open("vote VAT methods and code mapping",
+                                                                                  [] {
+                                                                                      methods_kept() = {};
+                                                                                      mapping_kept() = {};
+                                                                                  }),
+                                                               true);
 
 // The value of a system key into out (kBankWidth + 1 bytes); false when
 // the key is missing.
@@ -89,19 +125,17 @@ const char* vl_sp_bank_code(const char* company, int supplier) {
 }
 
 char vl_vat_methods(int which, const char* vat_code) {
-    static bool loaded = false;
-    static char defaults[32] = {};
-    static bool have_row = false;
-    static std::string last_code;
-    static vlvat_row row{};
-    if (!loaded) {
+    vat_methods_kept& k = methods_kept();
+    char(&defaults)[32] = k.defaults;
+    vlvat_row& row = k.row;
+    if (!k.loaded) {
         std::snprintf(defaults, sizeof defaults, "%s", syskey_get("VLVATMETH", "00"));
-        loaded = true;
+        k.loaded = true;
     }
     const std::string code(rtrim(vat_code ? vat_code : ""));
-    if (!have_row || code != last_code) {
-        last_code = code;
-        have_row = true;
+    if (!k.have_row || code != k.last_code) {
+        k.last_code = code;
+        k.have_row = true;
         row = vlvat_row{};
         const dbi_handle methods(open_path(table_path("VLFILESDD", "vlvat.m"), 0));
         char key[RECORD_KEY_MAX] = {};
@@ -159,20 +193,20 @@ int cb_bank_of_account(const char* account, char* bank) {
 }
 
 const char* vl_gcmap_code(const char* nominal_code) {
-    static bool loaded = false;
-    static char plan[32], map_code[32], company[32];
-    static bool have_last = false;
-    static char last_code[kMappedWidth + 1];
+    gcmap_kept& k = mapping_kept();
+    char(&plan)[32] = k.plan;
+    char(&map_code)[32] = k.map_code;
+    char(&company)[32] = k.company;
     static char mapped[kMappedWidth + 1];
-    if (!loaded) {
+    if (!k.loaded) {
         std::snprintf(plan, sizeof plan, "%s", syskey_get("VLMAPPLAN", "00"));
         std::snprintf(map_code, sizeof map_code, "%s", syskey_get("VLMAPCODE", "00"));
         std::snprintf(company, sizeof company, "%s", syskey_get("VLMAPCOMP", "00"));
-        loaded = true;
+        k.loaded = true;
     }
     char code[kMappedWidth + 1];
     field_set(code, nominal_code ? nominal_code : "");
-    if (have_last && std::strncmp(code, last_code, kMappedWidth) == 0) return mapped;
+    if (k.have_last && std::strncmp(code, k.last_code, kMappedWidth) == 0) return mapped;
 
     mapped[0] = '\0';
     const dbi_handle headers(open_path(table_path("GCFILESDD", "gcmaph.m"), 0));
@@ -189,8 +223,8 @@ const char* vl_gcmap_code(const char* nominal_code) {
         if (headers.get() >= 0 && ARead(headers.get(), DBI_EQUAL, key, 1, 0, &header, sizeof header) >= 0)
             field_set(mapped, field_text(header.default_code));
     }
-    std::memcpy(last_code, code, sizeof last_code);
-    have_last = true;
+    std::memcpy(k.last_code, code, sizeof k.last_code);
+    k.have_last = true;
     return mapped;
 }
 

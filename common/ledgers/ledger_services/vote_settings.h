@@ -17,8 +17,8 @@ const char* vl_sp_bank_code(const char* company, int supplier);
 
 // The first (which 0) or second (which 1) vote-ledger VAT method of a VAT
 // code, as its character: from vlvat.m in VLFILESDD, or, for a code not
-// there, the first or second character of VLVATMETH. The row of the last
-// code asked is kept.
+// there, the first or second character of VLVATMETH. VLVATMETH and the row
+// of the last code asked are kept until a company is opened.
 char vl_vat_methods(int which, const char* vat_code);
 // The same as a number (the digit's value).
 int vl_vat_method1(const char* vat_code);
@@ -37,8 +37,9 @@ int cb_bank_of_account(const char* account, char* bank);
 
 // The mapped code (17 characters) of a nominal code through the mapping
 // plan VLMAPPLAN, code VLMAPCODE and company VLMAPCOMP: its gclist.m row,
-// else the default of the mapping (gcmaph.m), else blank. The code asked
-// last and its answer are kept. While gclist.m is held by another user a
+// else the default of the mapping (gcmaph.m), else blank. The three keys,
+// the code asked last and its answer are kept until a company is opened.
+// While gclist.m is held by another user a
 // user is asked to try again ("file_in_use"); a run without a user tries
 // a second apart for about a minute, then writes "gcmap_locked" to the run
 // log and answers blank.

@@ -258,7 +258,7 @@ TEST(PostingHelpers, GroupAndSequenceNumbers) {
     set_key("NLGGROUPNO", "0000000500");
     set_key("NLSEQUENCE", "0000001000");
     set_key("NLSEQGROUP", "0000005000");
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   nltran_row row{};
                   char group[11] = "", g_group[11] = "G000000007";
                   // Kind G with its group given: only NLSEQGROUP is drawn.
@@ -296,7 +296,7 @@ TEST(PostingHelpers, TheKindIsTheDirectPostingFlagOfTheCode) {
     field_set(code.nominal_code, "GG-123");
     code.direct_posting = 'G';
     put_row("nl/nlmast.m", code);
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   const int h = dbi_open("nl/nlmast.m", 0, 0, 0);
                   nltran_row row{};
                   std::memcpy(reinterpret_cast<char*>(&row) + 2, "GG-123", 6);

@@ -9,6 +9,7 @@
 #include "common/ledgers/nominal_codes/code_structure.h"
 #include "common/ledgers/nominal_validation/cost_browses.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "records/access/record_access.h"
@@ -20,7 +21,7 @@ namespace {
 
 using common_test::child_result;
 using common_test::clear_table;
-using common_test::in_child;
+using common_test::in_process;
 using common_test::put_row;
 using common_test::set_key;
 
@@ -53,7 +54,7 @@ protected:
     }
     // The codes one browse page lists.
     std::vector<std::string> listed(char mode, const char* create, const char* prefix) {
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 char probe[32] = "100-10";
                 cc_code_valid(probe, sizeof probe);  // the structure the browse follows

@@ -188,7 +188,7 @@ TEST(VatRegisterEntries, APostedInvoiceGivesOneRowPerCodeAndACreditNoteTheOpposi
     // A customer whose code makes the same prefix is another document.
     put_row("sl/slinv.m", invoice_row("SI0001", "INV00011", "/001", 5, {{"4000", "G", "S1", 5}}));
     clear_table("ce/cevatreg.m");
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         char key[25];
         std::snprintf(key, sizeof key, "%-6.6s%-8.8s%10.10s", "SI0001", "C100", "INV0001");
         EXPECT_EQ(vatreg_invoice_entries(key, "24", "03", 0, -1, ' ', "", "", 2, 2), -1);
@@ -380,7 +380,7 @@ TEST(VatRegisterEntries, SampleNumbersByModeAndLetter) {
         set_key("VATPROTSAM", c.same);
         set_key(key_i.c_str(), c.stored_i);
         set_key(key_c.c_str(), c.stored_c);
-        const child_result r = in_child([&c] {
+        const child_result r = in_process([&c] {
             char out[7] = "?";
             EXPECT_EQ(vatprot_next(out, c.mode, c.ledger, c.letter, VATPROT_MISSING_SILENT), -1);
             EXPECT_STREQ(out, c.out);
@@ -392,7 +392,7 @@ TEST(VatRegisterEntries, SampleNumbersByModeAndLetter) {
     set_key("VATPROTSAM", nullptr);
     // A missing key fails its step: silently, with a pop-up, or as a fatal end.
     set_key("PLLASTVPI", nullptr);
-    child_result r = in_child([] {
+    child_result r = in_process([] {
         char out[7] = "?";
         EXPECT_EQ(vatprot_increment(out, "PL", "I", VATPROT_MISSING_SILENT), 0);
         EXPECT_STREQ(out, "");

@@ -20,6 +20,7 @@
 #include "tables/purchase_ledger_items.h"
 #include "tables/vat.h"
 #include "tables/vote_ledger.h"
+#include "common/screens/testing/same_process.h"
 
 namespace {
 
@@ -161,11 +162,12 @@ public:
         db_company_open("t1");
     }
     child_result run(const std::function<void()>& body, const std::string& script = "") {
-        return in_child(
+        return in_process(
             [&] {
                 vl_posting_register();
                 setenv("DEBUG", "Y", 1);
                 body();
+                unsetenv("DEBUG");
             },
             script, GetParam().c_str());
     }

@@ -187,7 +187,7 @@ TEST_F(VoteEntry, WithoutTheVoteLedgerTheCheckPassesAndTheEntryGoes) {
 TEST_F(VoteEntry, AnEntryThatCannotBeErasedIsToldAndStays) {
     const std::string key = document_key("CP00000003");
     batch_row("CP", key, "", "05", {{0, "V1", 10.00}});
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         TableFailChange("vlbatch.m", 1, DBI_ERROR);
         EXPECT_FALSE(vl_delete_document("CP", key.c_str(), "01"));
         FileFailChangesClear();

@@ -1114,7 +1114,7 @@ TEST(StagedInvoices, StagedMovementsWaitAndAreAppliedOnce) {
     thirds t;
     t.value(10.0);
     put_row("po/poinvd.m", *reinterpret_cast<const std::array<char, 231>*>(t.invoice));
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         see_projects();
         ASSERT_EQ(ponlcom_order_line_commit(t.header, t.line, nullptr, false), 1);
         t.line.inv_value_posted = 10.0;
@@ -1138,7 +1138,7 @@ TEST(StagedInvoices, StagedMovementsWaitAndAreAppliedOnce) {
     std::memcpy(orphan.commit_key, "9999-999        2000143       1     0     2", 43);
     put_row("nl/nlintcom.m", orphan);
 
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   see_projects();
                   EXPECT_EQ(ponlcom_stage_post("PIINSTS1      INV0044"), 0) << "one row kept";
               }).status,
@@ -1157,7 +1157,7 @@ TEST(StagedInvoices, StagedMovementsWaitAndAreAppliedOnce) {
         }
     }
     // Applied again, the kept row is still refused and nothing doubles.
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   see_projects();
                   EXPECT_EQ(ponlcom_stage_post("PIINSTS1      INV0044"), 0);
               }).status,
@@ -1174,7 +1174,7 @@ TEST(StagedInvoices, ARunKilledMidwayLeavesEachRowWholeAndTheNextRunTheRest) {
     direct_and_staged_keys("STAGED");
     thirds t;
     t.value(10.0);
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   see_projects();
                   ASSERT_EQ(ponlcom_order_line_commit(t.header, t.line, nullptr, false), 1);
                   t.line.inv_value_posted = 10.0;
@@ -1214,7 +1214,7 @@ TEST(StagedInvoices, ARunKilledMidwayLeavesEachRowWholeAndTheNextRunTheRest) {
         EXPECT_NEAR(rows[0].os, 6.67, 1e-9);
         EXPECT_DOUBLE_EQ(rows[2].os, 10.0);
     }
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   see_projects();
                   EXPECT_EQ(ponlcom_stage_post("PIINSTS1      INV0044"), 1);
               }).status,
@@ -1277,7 +1277,7 @@ TEST(CommitmentReleases, FulfilmentMarksEveryProjectRowOfTheCommitmentOnly) {
                       "000145       1", sequence);
         return std::string(k);
     };
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         for (const auto& [project, sequence] : {std::pair{"P1", 1}, std::pair{"P1", 2}, std::pair{"P2", 1}}) {
             prco_record row{};
             field_set(row.row.prcokey_string, key(project, sequence).c_str());
@@ -1550,7 +1550,7 @@ TEST(CommitmentReleases, AnInvoiceLineInvoicesItsValueAndTheVatItCannotRecover) 
         char vat[128] = {};
         std::memcpy(vat + 51, &c.vat_rate, sizeof c.vat_rate);
         std::memcpy(vat + 59, &c.unrecovered, sizeof c.unrecovered);
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             see_projects();
             EXPECT_DOUBLE_EQ(ponlcom_invoice_value(line, vat, 2), c.expected);
             EXPECT_DOUBLE_EQ(ponlcom_invoice_value(line, nullptr, 2),

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
 #include "tables/purchase_users.h"
 
@@ -30,7 +31,7 @@ void put_user(const char* code, const char* flags, double limit) {
 TEST(PurchaseUsers, StatusRights) {
     put_user("CLERK", "YyNN", 0);
     put_user("BOSS", "NNNN", 0.01);
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   const std::pair<char, int> clerk[] = {{'0', 1}, {'1', 1}, {'3', 0}, {'4', 0}, {'5', 0},
                                                         {'2', 0}, {'E', 1}, {'P', 1}, {'R', 1}, {'X', 0}};
                   for (const auto& [status, allowed] : clerk)

@@ -9,6 +9,7 @@
 #include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
 #include "common/purchasing/purchase_enquiry/purchase_test_support.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
 #include "tables/common_browses.h"
 #include "tables/requisition_headers.h"
@@ -93,7 +94,7 @@ TEST_F(PurchaseParties, SupplierOfACompany) {
     };
     for (const auto& c : cases) {
         set_key("POPLMULTI", c.multi);
-        const child_result r = in_child([&c] {
+        const child_result r = in_process([&c] {
             plsupp_row row{};
             EXPECT_EQ(supplier_for_company(c.company, c.supplier, &row), c.found);
             EXPECT_EQ(std::string(field_text(row.name)), c.name);
@@ -106,7 +107,7 @@ TEST_F(PurchaseParties, SupplierOfACompany) {
 
 TEST_F(PurchaseParties, SupplierTableOfAMissingCompanyIsReported) {
     set_key("POPLMULTI", "YES");
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             gotkey = 7;
             EXPECT_EQ(supplier_for_company("zz", "SUSD", nullptr), 0);
@@ -119,7 +120,7 @@ TEST_F(PurchaseParties, SupplierTableOfAMissingCompanyIsReported) {
 
 TEST_F(PurchaseParties, TodaysRateWithTheConversionProject) {
     set_projects({"DA0659"});
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         rate_record rate{};
         EXPECT_EQ(currency_rate_for_company("", "EUR", &rate, nullptr), 1);
         EXPECT_DOUBLE_EQ(rate.rate, 1.17);  // the rate of 10/03/24, the last before today
@@ -133,7 +134,7 @@ TEST_F(PurchaseParties, TodaysRateWithTheConversionProject) {
 }
 
 TEST_F(PurchaseParties, TodaysRateFromTheRateTables) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             current_rate_block block{};
             EXPECT_EQ(currency_rate_for_company("", "USD", nullptr, &block), 1);
@@ -171,7 +172,7 @@ TEST_F(PurchaseParties, SupplierCurrencyDecimals) {
         set_projects({});
         if (c.conversion) set_projects({"DA0659"});
         const child_result r =
-            in_child([&c] { EXPECT_EQ(supplier_currency_decimals("", c.supplier), c.decimals) << c.supplier; },
+            in_process([&c] { EXPECT_EQ(supplier_currency_decimals("", c.supplier), c.decimals) << c.supplier; },
                      "ENTER\nENTER\n");
         EXPECT_EQ(r.status, 0) << c.supplier;
     }
@@ -179,7 +180,7 @@ TEST_F(PurchaseParties, SupplierCurrencyDecimals) {
 
 TEST_F(PurchaseParties, SupplierCurrencyDecimalsAreKeptForTheSameSupplier) {
     set_projects({"DA0659"});
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         EXPECT_EQ(supplier_currency_decimals("", "SJPY"), 0);
         put_supplier("SJPY", "Yen Supplies", "USD");
         EXPECT_EQ(supplier_currency_decimals("", "SJPY"), 0);  // nothing read again
@@ -212,7 +213,7 @@ TEST_F(PurchaseParties, PartiesOfAnOrderOrRequisition) {
         {"", "R1", "R1", "SJPY    ", "Name on the requisition         ", "Requisition ref     "},
         {"", "RX", "RX", "", "", ""},
     };
-    const child_result r = in_child([&cases] {
+    const child_result r = in_process([&cases] {
         for (const auto& c : cases) {
             char requisition[11], supplier[9] = "x", name[33] = "x", reference[21] = "x";
             std::snprintf(requisition, sizeof requisition, "%s", c.given);

@@ -146,7 +146,7 @@ TEST_F(RequisitionApproval, WhoMayActAtEachLevel) {
     };
     for (const auto& c : cases) {
         set_key("PQUSERHIER", c.hierarchy);
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             poreq_row h = header(c.status, "CLERK");
             std::snprintf(h.next_id, sizeof h.next_id, "%-8.8s", c.next);
             EXPECT_EQ(poreq_user_may_act(c.level, c.user, h), c.expected)
@@ -155,7 +155,7 @@ TEST_F(RequisitionApproval, WhoMayActAtEachLevel) {
         EXPECT_EQ(r.status, 0) << r.transcript;
     }
     set_key("PQENQUVAL", "YES");
-    const child_result r = in_child([] {
+    const child_result r = in_process([] {
         EXPECT_EQ(poreq_user_may_act('E', "OTHER", header('3', "CLERK")), 0);
         EXPECT_EQ(poreq_user_may_act('E', "CLERK", header('3', "CLERK")), 1);
     });

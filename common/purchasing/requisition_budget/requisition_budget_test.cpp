@@ -12,6 +12,7 @@
 
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/purchasing.h"
 #include "platform/base/strings.h"
 #include "records/catalogue/catalogue.h"
@@ -96,7 +97,7 @@ outcome check(const char* user, const char* script) {
     const std::string out = (temp_company()->root() / "budget").string();
     std::remove(out.c_str());
     outcome o;
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             poreq_row h{};
             h.current_status = '3';

@@ -384,7 +384,7 @@ TEST_F(RequisitionLines, TheHeaderHeldByAnotherClerkIsWaitedFor) {
         waitpid(holder, nullptr, 0);
         std::ofstream(go) << "";
     });
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             const int heads = dbi_open("po/poreq.m", 1, 0, 1);
             poreq_row header{};

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/projects/project_posting/project_posting.h"
+#include "platform/db/company_forgets.h"
 #include "records/catalogue/system_keys.h"
 #include "records/lists/message_routing.h"
 #include "tables/purchase_orders.h"
@@ -32,12 +33,25 @@ struct element_place {
 constexpr element_place ELEMENTS[9] = {{21, 11}, {0, 21}, {32, 11}, {43, 11}, {54, 17},
                                        {71, 11}, {82, 21}, {103, 21}, {124, 21}};
 
+// The setting letters, read once of the company open: the company's, so a
+// company opened anew reads its own keys, as a program starts.
+struct kept_letters {
+    char letter[3] = {};
+};
+
+kept_letters& kept() {
+    static kept_letters k;
+    return k;
+}
+
+[[maybe_unused]] const bool letters_forgotten_on_open =
+    (db_on_company_open("purchase transaction code settings", [] { kept() = kept_letters{}; }), true);
+
 }  // namespace
 
 char potranco_letter(int n) {
-    static char kept[3] = {};
     if (n < 1 || n > 3) return 'S';
-    char& letter = kept[n - 1];
+    char& letter = kept().letter[n - 1];
     if (letter == '\0') {
         static const char* const keys[3] = {"POTRANCOA", "POTRANCOB", "POTRANCOC"};
         const char* value = syskey_get(keys[n - 1], "00");

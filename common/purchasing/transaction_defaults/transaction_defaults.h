@@ -8,7 +8,7 @@ struct podet_row;
 
 // The setting letter of transaction code n (1-3): the first letter of its
 // key when one of "SHDNIB", else 'S' (also for a missing key). Read once
-// per run.
+// of the company open and kept until a company is opened.
 char potranco_letter(int n);
 // With a line: sets the line's three codes from the header or from the
 // supplier row (plsupp.m, 919 bytes) as the settings say; without a line:

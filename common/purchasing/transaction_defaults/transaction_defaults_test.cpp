@@ -10,7 +10,11 @@
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+#include "records/testing/second_company.h"
 #include "tables/purchase_orders.h"
 
 namespace {
@@ -49,7 +53,7 @@ TEST(TransactionDefaults, EachCodeFollowsItsSetting) {
         // The same setting for all three codes; the next test gives each
         // its own.
         for (const char* key : {"POTRANCOA", "POTRANCOB", "POTRANCOC"}) set_key(key, c.value);
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             pohead_row header{};
             for (char* f : {header.tran_code_1, header.tran_code_2, header.tran_code_3}) field_set(f, 11, "ENTERED");
             potranco_code(&header, nullptr, supplier.data());
@@ -80,7 +84,7 @@ TEST(TransactionDefaults, CodesFollowTheirOwnSettings) {
     set_key("POTRANCOB", "D");
     set_key("POTRANCOC", "N");
     const std::string supplier = supplier_row();
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         EXPECT_EQ(potranco_letter(1), 'S');
         EXPECT_EQ(potranco_letter(2), 'D');
         EXPECT_EQ(potranco_letter(3), 'N');
@@ -102,6 +106,27 @@ TEST(TransactionDefaults, CodesFollowTheirOwnSettings) {
         }
     });
     EXPECT_EQ(r.status, 0);
+}
+
+// The settings are the company's: a company opened anew follows its own
+// keys, and the test company its own again when it is opened after it.
+TEST(TransactionDefaults, ACompanyOpenedAnewFollowsItsOwnSettings) {
+    const auto letters_of = [](const char* company) {
+        EXPECT_EQ(db_company_open(company), 0) << dbi_errmsg();
+        return std::string{potranco_letter(1), potranco_letter(2), potranco_letter(3)};
+    };
+    const auto settings = [](const char* a, const char* b, const char* c) {
+        set_key("POTRANCOA", a);
+        set_key("POTRANCOB", b);
+        set_key("POTRANCOC", c);
+    };
+    settings("H", "D", "N");
+    EXPECT_EQ(letters_of("t1"), "HDN");
+    open_second_company("t2");
+    settings("I", "B", nullptr);
+    EXPECT_EQ(letters_of("t2"), "IBS");
+    EXPECT_EQ(letters_of("t1"), "HDN");
+    settings(nullptr, nullptr, nullptr);
 }
 
 TEST(TransactionDefaults, ProjectKeyBuilders) {

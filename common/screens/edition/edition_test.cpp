@@ -141,7 +141,7 @@ TEST_F(Edition, BadLengthsEndTheProgramWithTheirText) {
         EXPECT_NE(r.transcript.find(c.text), std::string::npos) << r.transcript;
     }
     set_lengths("10", "5", "5");  // 20 is allowed
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   vestra_code_config block{};
                   sizecol_load_config(&block);
                   EXPECT_EQ(block.family_length + block.size_length + block.colour_length, 20);

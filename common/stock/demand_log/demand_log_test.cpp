@@ -87,14 +87,36 @@ protected:
     }
 };
 
-// Runs the demand step on the stored record in a child (INTPHASE as
-// given), with the pop-up keys of script; its answer.
+// INTPHASE as given (unset for null) for a stretch of the test's process,
+// given back at the end of the scope.
+class intphase_as {
+public:
+    explicit intphase_as(const char* value) {
+        if (const char* was = std::getenv("INTPHASE")) before_ = was;
+        else had_ = false;
+        if (value) setenv("INTPHASE", value, 1);
+        else unsetenv("INTPHASE");
+    }
+    ~intphase_as() {
+        if (had_) setenv("INTPHASE", before_.c_str(), 1);
+        else unsetenv("INTPHASE");
+    }
+    intphase_as(const intphase_as&) = delete;
+    intphase_as& operator=(const intphase_as&) = delete;
+
+private:
+    std::string before_;
+    bool had_ = true;
+};
+
+// Runs the demand step on the stored record (INTPHASE 4), with the pop-up
+// keys of script; its answer, 99 for one other than -1 and 0.
 int prompt(double change, char preset, int ask, int force, const char* due, int period = 3, int demand = 1,
            const std::string& script = "", std::string* transcript = nullptr) {
     int answer = 99;
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
-            setenv("INTPHASE", "4", 1);
+            const intphase_as phase("4");
             long dates[DEMAND_DATES_SIZE] = {};
             op_load_period_dates(dates);
             const int h = FileOpen(STOCK_FILE, 2);
@@ -106,11 +128,11 @@ int prompt(double change, char preset, int ask, int force, const char* due, int 
             answer = op_demand_change_prompt(LINE_KEY, h, s, period, ask, demand, change, 0, preset, due, force,
                                              dates, 0);
             dbi_commitx();
-            std::exit(answer == -1 ? 10 : answer == 0 ? 11 : 12);
         },
         script);
     if (transcript) *transcript = r.transcript;
-    return r.status == 10 ? -1 : r.status == 11 ? 0 : 99;
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    return answer == -1 || answer == 0 ? answer : 99;
 }
 
 TEST_F(DemandLog, PresetNoLeavesTheRecordAndLogsTheChange) {
@@ -177,8 +199,8 @@ TEST_F(DemandLog, ProjectDa0729WritesNoLog) {
 }
 
 TEST_F(DemandLog, PeriodEndDatesFromTheSystemKeys) {
-    ASSERT_EQ(in_child([] {
-                  setenv("INTPHASE", "4", 1);
+    ASSERT_EQ(in_process([] {
+                  const intphase_as phase("4");
                   long dates[DEMAND_DATES_SIZE];
                   for (long& d : dates) d = -7;
                   EXPECT_EQ(op_load_period_dates(dates), 12);
@@ -200,8 +222,8 @@ TEST_F(DemandLog, PeriodEndDatesFromTheSystemKeys) {
               }).status,
               0);
     // Outside the INTPHASE 4 configuration the array is not touched.
-    ASSERT_EQ(in_child([] {
-                  unsetenv("INTPHASE");
+    ASSERT_EQ(in_process([] {
+                  const intphase_as phase(nullptr);
                   long dates[DEMAND_DATES_SIZE];
                   for (long& d : dates) d = -7;
                   EXPECT_EQ(op_load_period_dates(dates), 0);
@@ -226,8 +248,10 @@ TEST_F(DemandLog, AskTakesThePresetOrTheKey) {
         int answer;
     };
     for (const row& c : std::vector<row>{{'U', "", -1}, {'N', "", 0}, {' ', "F4\n", -1}, {' ', "F8\n", 0}}) {
-        const child_result r = in_child([&] { std::exit(op_demand_change_ask(c.preset) == -1 ? 10 : 11); }, c.script);
-        EXPECT_EQ(r.status, c.answer == -1 ? 10 : 11) << c.preset << r.transcript;
+        int answer = 99;
+        const child_result r = in_process([&] { answer = op_demand_change_ask(c.preset); }, c.script);
+        EXPECT_EQ(r.status, 0) << c.preset << r.transcript;
+        EXPECT_EQ(answer, c.answer) << c.preset << r.transcript;
     }
 }
 
@@ -272,8 +296,8 @@ TEST_F(DemandLog, PeriodDiffersOnlyWhenTheDuePeriodIsAnotherOne) {
         put_row("ce/cecaldr.m", r);
     }
     for (const int period : {3, 4}) {
-        const child_result r = in_child([&] {
-            unsetenv("INTPHASE");
+        const child_result r = in_process([&] {
+            const intphase_as phase(nullptr);
             const int h = FileOpen(STOCK_FILE, 2);
             stock_row s{};
             char key[64];

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "platform/base/strings.h"
 #include "tables/requisition_headers.h"
@@ -62,7 +63,7 @@ TEST(FreeQuantity, TheFormulaAddsAndSubtractsTheRecordsQuantities) {
 TEST(FreeQuantity, ReservedStockIsALetterOnlyWithProjectReservations) {
     common_test::set_projects({"DA0558"});
     common_test::set_key("PR_INSTAL", "YES");
-    const auto r = common_test::in_child([] {
+    const auto r = common_test::in_process([] {
         char letters[32], signs[32];
         ASSERT_NE(fqty_formula_parse("P-A-V", letters, signs), 0);
         EXPECT_STREQ(letters, "PAV");

@@ -136,7 +136,7 @@ TEST(MovementAccounts, AnAccountComesFromTheSlotOrItsKeyWithTheWildcardsFilled) 
         set_key("STNLGRNACC", c.key_value);
         for (const auto& kv : c.wildcard_keys)
             if (kv[0]) set_key(kv[0], kv[1]);
-        const auto r = in_child([&] {
+        const auto r = in_process([&] {
             const stock_row stock = stock_with(c.analysis_a, "", "");
             movement_wildcard_context_set(&stock, c.department);
             movement_wildcard_module_set(c.module);

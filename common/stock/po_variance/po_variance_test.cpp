@@ -500,7 +500,7 @@ TEST_F(PoVariance, DeletingALineErasesItsEntriesOnly) {
 }
 
 TEST_F(PoVariance, TwoProcessesAppendingToOneLineBothKeepTheirEntries) {
-    ASSERT_EQ(in_child([] { po_variance_order_add(order_line("PO1", LINE), order_header("PO1"), 2, 4.0, nullptr); })
+    ASSERT_EQ(in_process([] { po_variance_order_add(order_line("PO1", LINE), order_header("PO1"), 2, 4.0, nullptr); })
                   .status,
               0);
     constexpr int each = 15;

@@ -358,7 +358,7 @@ TEST(StockProjectTransactions, TwoProcessesWritingOneHeadKeepEveryRow) {
         std::fflush(nullptr);
         _exit(::testing::Test::HasFailure() ? 1 : 0);
     }
-    const child_result mine = in_child(writer);
+    const child_result mine = in_process(writer);
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_EQ(mine.status, 0);

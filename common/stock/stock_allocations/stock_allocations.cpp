@@ -10,6 +10,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
+#include "platform/db/company_forgets.h"
 #include "platform/db/dbi.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
@@ -22,6 +23,23 @@ const char* const SUM_ALLOC_FORGET = "\x01forget";
 
 namespace {
 
+// The switches read once of the company open (-1 until read) and the
+// allocation table the sums keep open: the company's, so a company opened
+// anew reads its own keys and opens its own table, as a program starts.
+struct kept_of_company {
+    int special = -1;
+    int backorders_off = -1;
+    int negative = -1;
+    int alloc_handle = -1;
+};
+
+kept_of_company& kept() {
+    static kept_of_company k;
+    return k;
+}
+
+[[maybe_unused]] const bool allocation_keys_forgotten_on_open =
+    (db_on_company_open("stock allocation keys", [] { kept() = kept_of_company{}; }), true);
 
 double read_double(const stock_row& row, size_t offset) {
     return field_double(reinterpret_cast<const char*>(&row) + offset);
@@ -37,9 +55,9 @@ std::string key_text(const char* name) { return std::string(rtrim(syskey_get(nam
 }  // namespace
 
 int spall_enabled() {
-    static int kept = -1;
-    if (kept < 0) kept = syskey_yes("BMSPALLOCS", "00") ? 1 : 0;
-    return kept;
+    int& special = kept().special;
+    if (special < 0) special = syskey_yes("BMSPALLOCS", "00") ? 1 : 0;
+    return special;
 }
 
 double spall_blank_zero(const void* field) {
@@ -89,21 +107,22 @@ double spall_plain_alloc(const stock_row& record) {
 }
 
 int backorders_off() {
-    static int kept = -1;
-    if (kept < 0) {
+    int& off = kept().backorders_off;
+    if (off < 0) {
         const std::string v = key_text("OPBACKORD");
-        kept = v.empty() || v == "NO" ? 1 : 0;
+        off = v.empty() || v == "NO" ? 1 : 0;
     }
-    return kept;
+    return off;
 }
 
 int negative_stock_allowed() {
-    static int kept = -1;
-    if (kept < 0)
-        kept = key_text("STLIFOFIFO").empty() && !syskey_yes("OPBACKORD", "00") && key_text("BMWOBOMODE") == "NEGATIVE"
-                   ? 1
-                   : 0;
-    return kept;
+    int& negative = kept().negative;
+    if (negative < 0)
+        negative =
+            key_text("STLIFOFIFO").empty() && !syskey_yes("OPBACKORD", "00") && key_text("BMWOBOMODE") == "NEGATIVE"
+                ? 1
+                : 0;
+    return negative;
 }
 
 double wobo_quantity(const char* stock_key) {
@@ -132,7 +151,7 @@ double wobo_quantity(const char* stock_key) {
 }
 
 double sum_stock_allocations(const char* stock_key) {
-    static int handle = -1;
+    int& handle = kept().alloc_handle;
     if (stock_key == SUM_ALLOC_FORGET) {
         handle = -1;
         return 0;

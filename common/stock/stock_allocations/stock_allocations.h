@@ -10,7 +10,7 @@
 struct stock_row;
 
 // 1 when special allocations are held apart (BMSPALLOCS YES), else 0;
-// asked once and kept for the run.
+// asked once of the company open and kept until a company is opened.
 int spall_enabled();
 // The value, or 0 when all eight bytes of the double are blanks (a record
 // made with a blank field).
@@ -37,10 +37,11 @@ int spall_alloc_changed(double ordinary, double special, const stock_row& record
 double spall_plain_alloc(const stock_row& record);
 
 // 1 when back orders are off (OPBACKORD missing or NO), else 0; asked once
-// and kept for the run.
+// of the company open and kept until a company is opened.
 int backorders_off();
 // 1 when stock may go negative: no stock queue (STLIFOFIFO blank),
-// OPBACKORD not YES and BMWOBOMODE NEGATIVE; else 0. Asked once and kept.
+// OPBACKORD not YES and BMWOBOMODE NEGATIVE; else 0. Asked once of the
+// company open and kept until a company is opened.
 int negative_stock_allowed();
 
 // The works-order back-order quantity of the product of stock_key (22
@@ -52,7 +53,8 @@ double wobo_quantity(const char* stock_key);
 // The quantity allocated from the product's queue layers: the sum of the
 // stalloc.m rows whose queue key begins with stock_key. 0 at once without
 // a stock queue (the stock settings' lifo_fifo neither 'F' nor 'L'). The
-// table is opened on first use and kept; a null stock_key closes it, and
+// table is opened on first use and kept while the company stays open; a
+// null stock_key closes it, and
 // SUM_ALLOC_FORGET forgets it without closing (after the caller closed
 // every table); both answer 0.
 double sum_stock_allocations(const char* stock_key);

@@ -40,6 +40,7 @@
 #include "tables/stock_history.h"
 #include "tables/stock_queue.h"
 #include "tables/stock_reservations.h"
+#include "common/screens/testing/same_process.h"
 
 namespace {
 
@@ -187,9 +188,9 @@ protected:
         set_key("STBATINFO", "NO");
         set_projects({});
     }
-    // Runs body in a child of the given run mode; its status and transcript.
+    // Runs body in a run of the given run mode; its status and transcript.
     static child_result run(const std::function<void()>& body, int run_mode = 2, const std::string& script = "") {
-        return in_child(
+        return in_process(
             [&] {
                 start(run_mode);
                 body();

@@ -373,9 +373,10 @@ TEST_F(StockPosting, AProcessKilledInsideAMovementLeavesNoneOfItsLines) {
     db_company_open("t1");
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     EXPECT_TRUE(stnlmov_lines().empty()) << "the stock line written before the kill is gone";
-    const child_result again = in_child([&] {
+    const child_result again = in_process([&] {
         movement_set_wo_project_buffer(no_project);
         post();
+        movement_set_wo_project_buffer(nullptr);
     });
     ASSERT_EQ(again.status, 0) << again.transcript;
     EXPECT_EQ(stnlmov_lines(), sorted({{"1500", 40}, {"5200", 40}}));

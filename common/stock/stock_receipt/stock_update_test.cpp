@@ -75,7 +75,7 @@ TEST_F(StockUpdate, EachKindMovesItsTotalsAndOnlySomeUpdateTheCost) {
         {'T', offsetof(stock_row, month_to_date05), offsetof(stock_row, year_to_date05), +1, true},
         {'N', 0, 0, 0, false},
     };
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         start(2);
         for (const kind_case& c : cases) {
             SCOPED_TRACE(std::string(1, c.kind));

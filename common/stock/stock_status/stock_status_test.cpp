@@ -244,7 +244,7 @@ TEST_F(StockStatus, ATotalHeldByAnotherProcessIsWaitedForAndBothAdditionsCount) 
     db_company_open("t1");
     unsetenv("SLEEP");
     const auto start = std::chrono::steady_clock::now();
-    const child_result r = in_child([] { EXPECT_EQ(apply({"y", "DAM", "", 2, "y", "DAM", "", 0, 0}), 0); });
+    const child_result r = in_process([] { EXPECT_EQ(apply({"y", "DAM", "", 2, "y", "DAM", "", 0, 0}), 0); });
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     setenv("SLEEP", "1", 1);
     int status = 0;
