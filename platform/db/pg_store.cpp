@@ -6,6 +6,7 @@
 // session; every value travels as a bound parameter in binary form. Reads
 // through a filtered view carry the caller's condition and run unprepared.
 #include "platform/db/pg_store.h"
+#include "platform/db/pg_templates.h"
 
 #include <endian.h>
 
@@ -887,6 +888,39 @@ bool pg_schema_present(const std::string& connect, const std::string& schema) {
     p.add(schema.data(), static_cast<int>(schema.size()), PG_TEXT);
     const pg_result r = side->run("SELECT 1 FROM pg_namespace WHERE nspname = $1", p);
     return r.ok() && r.rows() == 1;
+}
+
+namespace {
+
+// The advisory lock that stands for the making of the template schema: a
+// key of its own, apart from the row and table locks of stores (which are
+// keyed by their store's schema and a byte).
+int64_t template_lock_key(const std::string& schema) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : "vestra template making " + schema) h = (h ^ c) * 1099511628211ull;
+    return static_cast<int64_t>(h);
+}
+
+}  // namespace
+
+bool pg_template_lock(const std::string& connect, const std::string& schema, int ms) {
+    const std::shared_ptr<pg_conn> side = pg_lock_session(connect.empty() ? env_text("VESTRA_PG") : connect);
+    if (side->ensure(schema) < 0) return false;
+    pg_params p;
+    p.add_int8(template_lock_key(schema));
+    const std::string bound = std::to_string(ms);
+    p.add(bound.data(), static_cast<int>(bound.size()), PG_TEXT);
+    // The bound holds for this statement alone.
+    const pg_result r = side->run("SELECT set_config('lock_timeout', $2, true), pg_advisory_lock($1)", p);
+    return r.ok();
+}
+
+void pg_template_unlock(const std::string& connect, const std::string& schema) {
+    const std::shared_ptr<pg_conn> side = pg_lock_session(connect.empty() ? env_text("VESTRA_PG") : connect);
+    if (!side->get()) return;
+    pg_params p;
+    p.add_int8(template_lock_key(schema));
+    side->run("SELECT pg_advisory_unlock($1)", p);
 }
 
 int pg_template_save(db_store* store, const std::string& schema) {
