@@ -29,6 +29,7 @@
 #include "platform/db/dbi_internal.h"
 #include "platform/db/dictionary_sync.h"
 #include "platform/db/pg_store.h"
+#include "platform/db/pg_templates.h"
 #include "platform/db/runtime.h"
 #include "platform/db/seed_rows.h"
 #include "platform/db/table_defs.h"
@@ -198,6 +199,10 @@ bool company_row_taken(const std::string& name, std::string& holder) {
     return taken;
 }
 
+// How long the making of a company waits for another process that makes
+// the templates, in milliseconds.
+constexpr int template_making_ms = 300000;
+
 // A company on PostgreSQL is made from template schemas of its server: one
 // per store made with it (the master's, when it is new, the company's and
 // its work store's), saved by the first company made table by table. The
@@ -339,12 +344,36 @@ int db_company_create_on(const char* name, const char* title, db_backend backend
     made.emplace_back(dir, "_company");
     made.emplace_back(dir + "work/", "_work");
     bool from_templates = false;
+    // The templates are made by one process at a time: the first companies
+    // made on a server at once would each make every table one by one and
+    // then save the same templates. The others wait for the one and copy
+    // what it saved; one that waits longer than a company takes to make
+    // makes its own as before.
+    struct template_making {
+        std::string connect, name;
+        bool held = false;
+        ~template_making() {
+            if (held) pg_template_unlock(connect, name);
+        }
+    } making;
     if (backend == db_backend::postgres) {
         const std::string base = template_name(keys);
-        from_templates = true;
-        for (auto& [store_dir, schema] : made) {
-            schema = base + schema;
-            from_templates = from_templates && pg_schema_present(connect ? connect : "", schema);
+        const auto present = [&] {
+            bool all = true;
+            for (const auto& [store_dir, schema] : made) all = all && pg_schema_present(connect ? connect : "", schema);
+            return all;
+        };
+        for (auto& [store_dir, schema] : made) schema = base + schema;
+        from_templates = present();
+        if (!from_templates) {
+            making.connect = connect ? connect : "";
+            making.name = base;
+            making.held = pg_template_lock(making.connect, base, template_making_ms);
+            if (making.held) from_templates = present();
+            if (from_templates) {
+                pg_template_unlock(making.connect, base);
+                making.held = false;
+            }
         }
         if (from_templates) {
             for (const auto& [store_dir, schema] : made) store_new_from(store_dir, schema);

@@ -6,18 +6,24 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/base/env.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/db_test_fixture.h"
 #include "platform/db/dbi.h"
+#include "platform/db/pg_conn.h"
+#include "platform/db/pg_settings.h"
+#include "platform/db/pg_store.h"
 #include "platform/db/table_defs.h"
 
 namespace {
@@ -482,6 +488,85 @@ TEST_P(CompanyTemplate, ProcessesFirstOpeningATableAtOnceAllGetIt) {
     others.clear();
     setenv("VESTRA_COMPANY", "co1", 1);
     ASSERT_EQ(db_company_open("co1"), 0);
+}
+
+// Companies made at the same moment on a server that has no templates of
+// their kind yet: one process makes the templates, the others wait for it
+// and copy them, rather than each making every table one by one. A day of
+// its own (the system keys hold the year and month) makes a kind of its
+// own, whose templates the test drops again.
+TEST_P(CompanyTemplate, CompaniesMadeAtOnceOnANewServerMakeTheTemplatesOnce) {
+    const std::string day = [] {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "19%02d%02d15", static_cast<int>(getpid() % 70), static_cast<int>(time(nullptr) % 12 + 1));
+        return std::string(buf);
+    }();
+    setenv("VESTRA_TODAY", day.c_str(), 1);
+    constexpr int makers = 4;
+    int go[2], told[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(told), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < makers; ++i) {
+        const pid_t child = fork();
+        if (child == 0) {
+            close(go[1]);
+            close(told[0]);
+            dbi_shutdown();
+            const std::string own = root + "/m" + std::to_string(i);
+            std::filesystem::create_directories(own);
+            setenv("VESTRA_ROOT", own.c_str(), 1);
+            char c;
+            if (read(go[0], &c, 1) != 1) _exit(2);
+            const uint64_t before = pg_round_trips();
+            const int st = db_company_create_on("cm", "At once", db_backend::postgres, "");
+            char line[64];
+            const int n = std::snprintf(line, sizeof line, "%d %llu\n", st,
+                                        static_cast<unsigned long long>(pg_round_trips() - before));
+            _exit(write(told[1], line, static_cast<size_t>(n)) == n ? 0 : 3);
+        }
+        children.push_back(child);
+    }
+    close(go[0]);
+    close(told[1]);
+    ASSERT_EQ(write(go[1], "gggg", makers), makers);
+    close(go[1]);
+    std::string answers;
+    char buf[256];
+    for (ssize_t n; (n = read(told[0], buf, sizeof buf)) > 0;) answers.append(buf, static_cast<size_t>(n));
+    close(told[0]);
+    for (pid_t c : children) {
+        int status = -1;
+        waitpid(c, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    unsetenv("VESTRA_TODAY");
+    // The templates of the day go again: read from a copy's meta.
+    std::string made_from;
+    for (int i = 0; i < makers && made_from.empty(); ++i) {
+        pg_settings s;
+        if (pg_settings_read(root + "/m" + std::to_string(i) + "/cm/", s) < 0) continue;
+        const std::shared_ptr<pg_conn> side = pg_lock_session(s.connection());
+        ASSERT_EQ(side->ensure("test"), 0);
+        const pg_result r = side->exec("SELECT v FROM " + pg_quote_ident(s.schema) + ".vx_meta WHERE k = 'template'");
+        if (r.ok() && r.rows() == 1) made_from = r.value(0, 0);
+    }
+    ASSERT_NE(made_from.find("_company"), std::string::npos) << "no company was made from a template";
+    const std::string base = made_from.substr(0, made_from.rfind("_company"));
+    const std::shared_ptr<pg_conn> side = pg_lock_session(env_text("VESTRA_PG"));
+    side->exec("DROP SCHEMA IF EXISTS " + pg_quote_ident(base + "_master") + ", " + pg_quote_ident(base + "_company") +
+               ", " + pg_quote_ident(base + "_work") + " CASCADE");
+    // One made every table, the others a copy in a few dozen round trips.
+    std::istringstream in(answers);
+    int status = 0, table_by_table = 0, copies = 0;
+    unsigned long long trips = 0;
+    while (in >> status >> trips) {
+        EXPECT_EQ(status, 0);
+        if (trips > 300) ++table_by_table;
+        else ++copies;
+    }
+    EXPECT_EQ(table_by_table, 1) << answers;
+    EXPECT_EQ(copies, makers - 1) << answers;
 }
 
 DB_ON_POSTGRES(CompanyTemplate);

@@ -21,6 +21,7 @@
 //   hold PATH [x]    hold a table apart from handles (x: exclusively) -> status
 //   unhold PATH [x]  give one such hold back            -> status
 //   closeall         close every handle of the process  -> status
+//   shutdown         close every store; the process goes on -> 0
 //   key NAME VALUE   set a system key of the company    -> status
 #include <unistd.h>
 
@@ -118,6 +119,10 @@ int main() {
         } else if (cmd == "closeall") {
             answer = std::to_string(dbi_close(-1, 0));
             h = -1;
+        } else if (cmd == "shutdown") {
+            dbi_shutdown();
+            h = -1;
+            answer = "0";
         } else if (cmd == "close") {
             // The table of "open" stays open across commands until this one.
             answer = std::to_string(dbi_close(h, 0));

@@ -8,6 +8,7 @@
 #include "platform/db/db_test_fixture.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/db/holds.h"
 #include "platform/db/pg_store.h"
 #include "platform/db/store.h"
 
@@ -108,6 +109,29 @@ TEST_P(Locks, RowLocksBelongToTheProcess) {
     EXPECT_EQ(other.ask("lock A"), "-8 ");  // still held through g
     dbi_close(g, 0);
     EXPECT_EQ(other.ask("lock A"), "0 A");
+}
+
+// A process that closes its stores and goes on (a program that leaves one
+// company for another) keeps nothing of them: its holds go with them, on
+// PostgreSQL although the process's lock session stays.
+TEST_P(Locks, ClosingTheStoresGivesBackWhatTheyHeld) {
+    dbi_close(h, 0);
+    helper_process other;
+    ASSERT_EQ(other.ask("hold lk.t"), "0");
+    ASSERT_EQ(other.ask("open lk.t"), "0");
+    ASSERT_EQ(other.ask("lock B"), "0 B");
+    ASSERT_EQ(dbi_hold("lk.t", 1), FLOCKED);
+    ASSERT_EQ(other.ask("shutdown"), "0");
+    EXPECT_EQ(dbi_hold("lk.t", 1), 0);
+    EXPECT_EQ(dbi_unhold("lk.t", 1), 0);
+    h = dbi_open("lk.t", 1, 0, 1);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(lock_read("B"), 0);
+    // The process still works: it opens the store again and takes locks.
+    dbi_unlock(h, 0);
+    EXPECT_EQ(other.ask("open lk.t"), "0");
+    EXPECT_EQ(other.ask("lock C"), "0 C");
+    EXPECT_EQ(lock_read("C"), LOCKED);
 }
 
 TEST_P(Locks, AForkedChildDoesNotInheritTheLocks) {

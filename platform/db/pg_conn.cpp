@@ -309,11 +309,17 @@ std::string pg_conn::stmt_name() { return "vx" + std::to_string(++names_); }
 uint64_t pg_round_trips() { return round_trips; }
 
 std::shared_ptr<pg_conn> pg_lock_session(const std::string& connect) {
-    static auto& sessions = *new std::map<std::string, std::weak_ptr<pg_conn>>;
-    if (auto s = sessions[connect].lock()) return s;
-    auto s = std::make_shared<pg_conn>(connect, "");
-    s->never_idle();
-    sessions[connect] = s;
+    // Kept for the life of the process: making, opening and dropping the
+    // stores of a company each need a word with the server outside any
+    // transaction, and a session of their own each would cost a connection
+    // apiece. Never destroyed: stores may still use it while the process's
+    // statics go.
+    static auto& sessions = *new std::map<std::string, std::shared_ptr<pg_conn>>;
+    auto& s = sessions[connect];
+    if (!s) {
+        s = std::make_shared<pg_conn>(connect, "");
+        s->never_idle();
+    }
     return s;
 }
 

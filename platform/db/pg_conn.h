@@ -176,9 +176,11 @@ int pg_busy_ms();
 uint64_t pg_round_trips();
 
 // The session for advisory locks of the server that connect names: one per
-// server in each process, never inside a transaction, so that a lock can
-// always be taken and given back whatever befalls the sessions of data,
-// and never ended by the server for being idle while it holds them.
+// server in each process, kept while the process lives, never inside a
+// transaction, so that a lock can always be taken and given back whatever
+// befalls the sessions of data, and never ended by the server for being
+// idle while it holds them. The making and dropping of stores speak on it
+// too.
 std::shared_ptr<pg_conn> pg_lock_session(const std::string& connect);
 
 // The check of a connection string: false, with the reason in why, when

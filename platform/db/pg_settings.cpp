@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <unordered_map>
@@ -103,6 +104,18 @@ public:
     pg_lock_target(std::shared_ptr<pg_conn> conn, const pg_settings& s) : conn_(std::move(conn)), file_(s.file) {
         space_ = 1469598103934665603ull;
         for (unsigned char c : s.schema) space_ = (space_ ^ c) * 1099511628211ull;
+    }
+    // The session outlives the store: what the store still holds is given
+    // back as it closes, as an ended session would give it back. Locks of a
+    // session gone before (or of the parent, in a forked child) went with
+    // it.
+    ~pg_lock_target() override {
+        if (held_.empty() || conn_->session() != session_ || !conn_->get()) return;
+        const int saved = errcode;
+        std::vector<uint64_t> ats;
+        for (const auto& [at, type] : held_) ats.push_back(at);
+        unset_all(ats);
+        errcode = saved;
     }
 
     bool set(uint64_t at, short type) override {
@@ -319,13 +332,14 @@ std::string pg_catalogue_copy_sql(const std::string& from, const std::string& to
 }
 
 int pg_settings_create(const std::string& dir, const std::string& connect, const std::string& from_template,
-                       pg_settings& s) {
+                       const std::function<std::string(const std::string&)>& tables, pg_settings& s) {
     s = pg_settings{};
     s.file = dir + pg_settings_name;
     s.connect = connect.empty() ? env_text("VESTRA_PG") : connect;
     std::string why;
     if (!pg_connect_check(s.connect, why)) return dbi_fail_logged(fmsg("db_pg_connect", s.file, why));
-    pg_conn conn(s.connect, "");
+    const std::shared_ptr<pg_conn> side = pg_lock_session(s.connect);
+    pg_conn& conn = *side;
     if (conn.ensure(s.file) < 0) return errcode;
     const std::string base = schema_base(dir);
     for (int attempt = 0;; ++attempt) {
@@ -340,6 +354,7 @@ int pg_settings_create(const std::string& dir, const std::string& connect, const
             sql += pg_catalogue_copy_sql(pg_quote_ident(from_template), q) + " INSERT INTO " + q +
                    ".vx_meta VALUES('template', " + pg_quote_literal(from_template) + ");";
         }
+        if (tables) sql += tables(q);
         const pg_result r = conn.exec(sql);
         if (r.ok()) break;
         // Taken: said so, or (when another process makes it at the same
@@ -364,14 +379,19 @@ void pg_stores_drop_under(const std::string& dir) {
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
         if (it->path().filename() == pg_settings_name) found.push_back(it->path());
     }
-    std::map<std::string, std::unique_ptr<pg_conn>> conns;
+    // One statement per server drops them all.
+    std::map<std::string, std::pair<std::string, std::vector<std::filesystem::path>>> drops;
     for (const auto& f : found) {
         pg_settings s;
         if (pg_settings_read(f.parent_path().string() + "/", s) < 0) continue;
-        auto& c = conns[s.connection()];
-        if (!c) c = std::make_unique<pg_conn>(s.connection(), "");
-        if (c->ensure(s.file) < 0) continue;
-        c->exec("DROP SCHEMA IF EXISTS " + pg_quote_ident(s.schema) + " CASCADE");
-        std::filesystem::remove(f, ec);
+        auto& [names, files] = drops[s.connection()];
+        names += (names.empty() ? "" : ", ") + pg_quote_ident(s.schema);
+        files.push_back(f);
+    }
+    for (const auto& [connect, drop] : drops) {
+        const std::shared_ptr<pg_conn> side = pg_lock_session(connect);
+        if (side->ensure(drop.second.front().string()) < 0) continue;
+        side->exec("DROP SCHEMA IF EXISTS " + drop.first + " CASCADE");
+        for (const auto& f : drop.second) std::filesystem::remove(f, ec);
     }
 }

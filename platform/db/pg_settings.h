@@ -1,6 +1,7 @@
 // The settings file of a store on PostgreSQL, the making of its schema, and
 // its advisory locks (see pg_store.h for the layout).
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,9 +25,12 @@ int pg_settings_read(const std::string& dir, pg_settings& s);
 // connect names ("" for VESTRA_PG), and the settings file naming it. When
 // another process wrote dir's settings first, its store is taken. 0 or a
 // negative status. With from_template (a schema of the same server), the
-// new store starts as a copy of that template's catalogue and meta.
+// new store starts as a copy of that template's catalogue and meta. tables
+// (may be empty) gives the text that makes tables in the new schema (its
+// quoted name given): they come in the same transaction as the schema. The
+// making is done on the server's lock session (pg_lock_session).
 int pg_settings_create(const std::string& dir, const std::string& connect, const std::string& from_template,
-                       pg_settings& s);
+                       const std::function<std::string(const std::string&)>& tables, pg_settings& s);
 // The text that makes the empty catalogue (vx_tables, vx_meta) in the
 // quoted schema.
 std::string pg_catalogue_sql(const std::string& quoted_schema);
