@@ -20,6 +20,7 @@
 #include "common/screens/startup/programs.h"
 #include "common/screens/testing/same_process.h"
 #include "extensions/sales.h"
+#include "platform/base/messages.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
 #include "platform/print/spool.h"
@@ -871,8 +872,8 @@ std::string closed_jobs_text() {
     return text;
 }
 
-// A run killed while its notes are in a job not yet closed (it waits on
-// the clerk for M3's header, held by another user) numbers and marks
+// A run killed while its notes are in a job not yet closed (it waits for
+// M3's header, held by another user, its notice shown) numbers and marks
 // nothing; the next run prints all three notes whole in a closed job and
 // gives them the numbers that follow the last one kept. Before, M1 and M2
 // were numbered and marked printed with their notes lost in the dead
@@ -887,13 +888,16 @@ TEST(ShipNoteProgram, RunKilledBeforeItsJobIsClosedLeavesItsOrdersToTheNextRun) 
     with_row_locked("op/ophead.m", "M3", [&] {
         std::ofstream(dir / "kill-script") << orders_m1_to_m9 << "WAIT go\n";
         std::vector<std::string> vars = program_environment(dir, "t1");
+        // The wait's tries a second apart, so that the run is still waiting
+        // when it is killed.
+        std::erase_if(vars, [](const std::string& v) { return v.rfind("SLEEP=", 0) == 0; });
         vars.push_back("VESTRA_SCRIPT=" + (dir / "kill-script").string());
         vars.push_back("VESTRA_TRANSCRIPT=" + (dir / "kill-transcript").string());
         const int pid = start_program({VESTRAD_BIN, "vstr_opshippr", "P"}, vars, dir / "kill-err");
         ASSERT_GT(pid, 0);
         bool waiting = false;
         for (int tries = 0; tries < 400 && !waiting; ++tries) {
-            waiting = has(read_file(dir / "kill-transcript"), "WAIT \"go\"");
+            waiting = has(read_file(dir / "kill-transcript"), fmsg("row_lock_waiting"));
             if (!waiting) usleep(25 * 1000);
         }
         kill(pid, SIGKILL);
