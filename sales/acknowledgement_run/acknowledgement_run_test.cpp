@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/messages.h"
 #include "platform/db/company.h"
 #include "platform/print/print.h"
 #include "platform/print/runlog.h"
@@ -79,13 +80,15 @@ bool kill_when_waiting(const std::string& script, const std::string& company) {
     const fs::path dir = env->root();
     fs::remove(dir / "kill-transcript");
     std::ofstream(dir / "kill-script") << script;
-    const int pid = start_program({VESTRAD_BIN, "vstr_opack", ""},
-                                  ack_environment(company, dir / "kill-script", dir / "kill-transcript"),
-                                  dir / "kill-err");
+    std::vector<std::string> vars = ack_environment(company, dir / "kill-script", dir / "kill-transcript");
+    // The wait's tries a second apart, so that the run still waits when
+    // it is killed.
+    std::erase_if(vars, [](const std::string& v) { return v.rfind("SLEEP=", 0) == 0; });
+    const int pid = start_program({VESTRAD_BIN, "vstr_opack", ""}, vars, dir / "kill-err");
     if (pid <= 0) return false;
     bool waiting = false;
     for (int tries = 0; tries < 400 && !waiting; ++tries) {
-        waiting = read_file(dir / "kill-transcript").find("WAIT \"go\"") != std::string::npos;
+        waiting = read_file(dir / "kill-transcript").find(fmsg("row_lock_waiting")) != std::string::npos;
         if (!waiting) usleep(25 * 1000);
     }
     kill(pid, SIGKILL);
@@ -488,8 +491,8 @@ TEST_P(AcknowledgementBackends, FailedThirdWriteBackLeavesEveryOrderToTheNextRun
     }
 }
 
-// A run killed while it waits on the clerk for an order another user
-// holds (A and B printed and marked already) leaves every order
+// A run killed while it waits for an order another user holds (A and B
+// printed and marked already, the wait asking the clerk nothing) leaves every order
 // unacknowledged; the next run prints them all.
 TEST_P(AcknowledgementBackends, RunKilledMidwayLeavesEveryOrderToTheNextRun) {
     for (const char* order : {"A", "B", "C"}) {
@@ -503,7 +506,7 @@ TEST_P(AcknowledgementBackends, RunKilledMidwayLeavesEveryOrderToTheNextRun) {
                 << read_file(env->root() / "kill-transcript");
         },
         company());
-    EXPECT_NE(read_file(env->root() / "kill-transcript").find("POPUP order_locked (\"C\")"), std::string::npos);
+    EXPECT_EQ(read_file(env->root() / "kill-transcript").find("POPUP order_locked"), std::string::npos);
     for (const char* order : {"A", "B", "C"}) EXPECT_EQ(ack_of(order), '\0') << order;
     EXPECT_EQ(closed_jobs_text(company()).find("Item GOODS"), std::string::npos);
 
