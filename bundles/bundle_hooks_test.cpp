@@ -117,8 +117,6 @@ const hook_row hook_list[] = {
      "what a unit keeps of a company, forgotten when a company is opened, registered by their units"},
     {"dbi_after_commit", "", "local",
      "work to do once the current transaction is kept, forgotten with it"},
-    {"dbi_after_writes", "", "local",
-     "work to do once no store is taken for writing (a message that waits for the clerk)"},
     {"dir_browse", "", "local",
      "the selection routine of one directory browse, for that browse"},
     {"dl_set_charge_print", "vestrad", "bundle",

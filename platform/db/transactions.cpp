@@ -55,19 +55,6 @@ void after_commit_end(bool committed) {
     for (auto& fn : work) fn();
 }
 
-// Work waiting until no store is taken for writing.
-std::vector<std::function<void()>> after_writes;
-
-// Runs the work waiting for the writes to be given back, once they are.
-void after_writes_end() {
-    if (!outer.writing.empty() || !discrete.writing.empty() || after_writes.empty()) return;
-    std::vector<std::function<void()>> work;
-    work.swap(after_writes);
-    const int kept = errcode;
-    for (auto& fn : work) fn();
-    errcode = kept;
-}
-
 bool has(const std::vector<store_entry*>& v, store_entry* se) {
     return std::find(v.begin(), v.end(), se) != v.end();
 }
@@ -221,9 +208,7 @@ int dbi_beginx() {
     return errcode = 0;
 }
 
-namespace {
-
-int commit_outer() {
+int dbi_commitx() {
     if (depth == 0) return dbi_failm("db_no_txn");
     if (depth == 1 && !doomed && level_lost_locks(outer)) {
         depth = 0;
@@ -243,23 +228,13 @@ int commit_outer() {
     return st < 0 ? st : (errcode = 0);
 }
 
-}  // namespace
-
-int dbi_commitx() {
-    const int status = commit_outer();
-    after_writes_end();
-    return status;
-}
-
 int dbi_abortx() {
     if (depth == 0) return dbi_failm("db_no_txn");
     finish_level(outer, false);
     if (--depth > 0) doomed = true;
     else doomed = false;
     after_commit_end(false);
-    errcode = 0;
-    after_writes_end();
-    return 0;
+    return errcode = 0;
 }
 
 int dbi_discrete_beginx() {
@@ -267,9 +242,7 @@ int dbi_discrete_beginx() {
     return errcode = 0;
 }
 
-namespace {
-
-int commit_discrete() {
+int dbi_discrete_commitx() {
     if (discrete_depth == 0) return dbi_failm("db_no_txn");
     if (--discrete_depth > 0) return errcode = 0;
     if (discrete_doomed || level_lost_locks(discrete)) {
@@ -280,14 +253,6 @@ int commit_discrete() {
     }
     const int st = finish_level(discrete, true);
     return st < 0 ? st : (errcode = 0);
-}
-
-}  // namespace
-
-int dbi_discrete_commitx() {
-    const int status = commit_discrete();
-    after_writes_end();
-    return status;
 }
 
 int dbi_intrans() { return depth > 0 ? 1 : 0; }
@@ -302,19 +267,12 @@ void dbi_after_commit(std::function<void()> work) {
     after_commit.push_back(std::move(work));
 }
 
-void dbi_after_writes(std::function<void()> work) {
-    after_writes.push_back(std::move(work));
-    after_writes_end();
-}
-
 int dbi_checkx(const char* text) {
     if (depth > 0) return errcode = 0;
     aborterr(text ? text : "");
 }
 
 void txn_shutdown() {
-    // What waited for the writes was for a program that goes on.
-    after_writes.clear();
     finish_level(discrete, false);
     finish_level(outer, false);
     depth = 0;

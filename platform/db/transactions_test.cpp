@@ -255,43 +255,6 @@ TEST_P(Txn, WorkAfterTheCommitRunsOnlyForKeptChanges) {
     EXPECT_EQ(count("tx.t"), 1);
 }
 
-// Work that must not be done while a store is taken for writing runs at
-// once when none is; else when the writes are given back, whether the
-// transaction is committed, aborted from inside or ends in a discrete
-// commit, and only once; a transaction that has not written yet does not
-// hold it back.
-TEST_P(Txn, WorkAfterTheWritesWaitsUntilNoStoreIsTaken) {
-    std::string done;
-    const auto note = [&](const char* what) { return [&done, what] { done += what; }; };
-    dbi_after_writes(note("now "));
-    EXPECT_EQ(done, "now ");
-    dbi_beginx();
-    dbi_after_writes(note("unwritten "));
-    EXPECT_EQ(done, "now unwritten ");
-    put("tx.t", "A", "x");
-    dbi_beginx();
-    dbi_after_writes(note("committed "));
-    ASSERT_EQ(dbi_commitx(), 0);
-    EXPECT_EQ(done, "now unwritten ") << "the inner commit gives nothing back";
-    ASSERT_EQ(dbi_commitx(), 0);
-    EXPECT_EQ(done, "now unwritten committed ");
-    dbi_beginx();
-    put("tx.t", "B", "x");
-    dbi_beginx();
-    dbi_after_writes(note("aborted "));
-    ASSERT_EQ(dbi_abortx(), 0);
-    EXPECT_EQ(done, "now unwritten committed aborted ") << "an inner abort gives everything back at once";
-    EXPECT_EQ(dbi_commitx(), DBI_ERROR);
-    EXPECT_EQ(done, "now unwritten committed aborted ");
-    dbi_discrete_beginx();
-    put("tx.t", "C", "x");
-    dbi_after_writes(note("discrete "));
-    EXPECT_EQ(done, "now unwritten committed aborted ");
-    ASSERT_EQ(dbi_discrete_commitx(), 0);
-    EXPECT_EQ(done, "now unwritten committed aborted discrete ");
-    EXPECT_EQ(count("tx.t"), 2);
-}
-
 TEST_P(Txn, ATableMadeInsideAnAbortedTransactionIsGone) {
     dbi_beginx();
     put("tx.t", "A", "x");  // the store is now held by the transaction

@@ -46,22 +46,6 @@ int message_popup(std::string_view key, const std::vector<std::string>& args, co
 
 int fpopmsg_list(std::string_view key, const std::vector<std::string>& args) { return message_popup(key, args, {}); }
 
-void popnotice(const std::vector<std::string>& lines) {
-    if (!term_available(nullptr)) return;
-    overlay_view v;
-    v.kind = overlay_view::list;
-    v.what = "NOTICE";
-    for (const std::string& l : lines) add_lines(v.lines, l);
-    show_screen();
-    terminal& t = term();
-    v.lines = popup_wrap(v.lines, t.cols() - 4);
-    t.overlay(&v);
-}
-
-void popnotice_end() {
-    if (term_started()) term().overlay(nullptr);
-}
-
 int fpopmsg_refusal(std::string_view key, const std::vector<std::string>& args) {
     std::vector<int> keys;
     for (int k = KEY_F1; k <= KEY_LAST_NUMBER; ++k) keys.push_back(k);

@@ -24,13 +24,6 @@ int fpopmsg(std::string_view key, const A&... args) {
     return fpopmsg_list(key, std::vector<std::string>{msg_arg(args)...});
 }
 
-// Shows the lines over the screen (as poplist) and returns at once: no key
-// is awaited. They stand until popnotice_end takes them away (a pop-up
-// shown meanwhile replaces them). A program that waits by itself, not for
-// the clerk, says so this way; without a terminal nothing is shown.
-void popnotice(const std::vector<std::string>& lines);
-void popnotice_end();
-
 // As fpopmsg_list, for the refusal of a text typed into a field: answered
 // only with a key of the runtime (Enter, a function or moving key, the
 // space bar). A character the clerk typed on for the next field rings the

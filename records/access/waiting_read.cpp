@@ -12,9 +12,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
-#include "platform/db/after_commit.h"
 #include "platform/db/dbi.h"
-#include "platform/db/dbi_idle.h"
 #include "platform/db/ways_given.h"
 #include "platform/base/strings.h"
 #include "platform/print/runlog.h"
@@ -130,61 +128,27 @@ void FileNotDefined(const char* caption, int number, char* field) {
 
 namespace {
 
-// What a clerk is told of a row another holds in a wait that does not ask
-// him: the caller's message (with its text) up to its prompt, which offers
-// a key that is not awaited here, and the line of what the wait does.
-std::vector<std::string> held_row_lines(const row_lock_policy& policy, const char* what) {
-    std::string told = policy.popup ? fmsg(policy.popup, policy.popup_text ? policy.popup_text : "")
-                                    : fmsg("row_lock_record");
-    const size_t prompt = told.find(": ");
-    if (prompt != std::string::npos) told.resize(prompt);
-    return {told, fmsg(what)};
-}
-
 // The one wait: read(wait_ms) tries once, waiting in line up to wait_ms
 // for the row where it can (queued); a read that cannot is paused between
 // tries instead. The first try and a try after a pop-up never wait.
-//
-// A clerk's wait while this process holds a store for writing never waits
-// for his key: on SQLite the company has one writer, and every other
-// clerk's writes (often the holder's own, who then cannot let go) would
-// wait for this clerk's answer. It goes on by itself instead, as a run
-// without a clerk does, a notice saying what it waits for, and gives up at
-// the bound with LOCKED, before another writer's wait for the store ends;
-// the clerk is told so once the program has given its writes back (rolled
-// back or committed), so that nothing he was told is then still to be
-// lost and no answer of his holds the store.
 int lock_wait(const std::function<int(int)>& read, const row_lock_policy& policy, bool queued) {
     const int bound = policy.bound > 0 ? policy.bound : ROW_LOCK_TRIES;
     int wait_ms = 0;
-    bool noticed = false;
-    const auto ended = [&](int status) {
-        if (noticed) popnotice_end();
-        return errcode = status;
-    };
     for (int tries = 1;; ++tries) {
         const int status = read(wait_ms);
         wait_ms = 0;
-        if (status != LOCKED) return ended(status);
+        if (status != LOCKED) return errcode = status;
         if (policy.waiting) policy.waiting();
         const bool clerk = policy.clerk ? policy.clerk() : user_present();
-        const bool asks = clerk && (policy.pace || policy.popup || policy.ask);
-        if (asks && (noticed || dbi_idle_holds_writes())) {
-            if (!noticed) popnotice(held_row_lines(policy, "row_lock_waiting"));
-            noticed = true;
-            if (tries >= std::min(bound, ROW_LOCK_HELD_TRIES)) {
-                const std::vector<std::string> lines = held_row_lines(policy, "row_lock_given_up");
-                // Any key goes on, whatever keys the caller's screen allows.
-                dbi_after_writes([told = lines[0] + "\n" + lines[1]] { pop_a(told); });
-                return ended(LOCKED);
-            }
-        } else if (policy.pace && clerk) {
+        if (policy.pace && clerk) {
             if (!policy.pace()) return errcode = LOCKED;
             continue;
-        } else if (policy.popup && clerk) {
+        }
+        if (policy.popup && clerk) {
             fpopmsg(policy.popup, policy.popup_text);
             continue;
-        } else if (tries % bound == 0) {
+        }
+        if (tries % bound == 0) {
             if (clerk && policy.ask) {
                 if (!policy.ask()) return errcode = LOCKED;
             } else if (!(clerk && policy.clerk_waits)) {

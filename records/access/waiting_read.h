@@ -16,11 +16,6 @@ struct fx_definition;
 // a second.
 constexpr int ROW_LOCK_TRIES = 60;
 
-// Tries of a clerk's row-lock wait while his program holds a store for
-// writing: shorter than another writer waits for the store (its busy
-// limit, half a minute), so that no other clerk's write fails for it.
-constexpr int ROW_LOCK_HELD_TRIES = 20;
-
 // How a wait for a locked row goes on. Between tries it waits a second
 // (a hundredth of a second while SLEEP is set). When bound tries have found the row locked:
 // with a clerk present, ask decides (true: go on, false: give up without a
@@ -31,11 +26,6 @@ constexpr int ROW_LOCK_HELD_TRIES = 20;
 // place with a pop-up of the caller's own (true: try again, false: give up
 // without a log line). Whether a clerk is present is user_present() unless
 // clerk says otherwise (a run whose own settings say it has no clerk).
-// While this process holds a store for writing, a clerk is never asked
-// (no pop-up, pace or ask): a notice says what the wait waits for, it
-// tries a second apart, at most ROW_LOCK_HELD_TRIES times (or bound, when
-// fewer), and gives up with LOCKED and no log line; the clerk is told so
-// once the program has given its writes back.
 struct row_lock_policy {
     int bound = ROW_LOCK_TRIES;
     bool clerk_waits = false;

@@ -15,7 +15,6 @@
 #include "platform/base/messages.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
-#include "platform/db/dbi_idle.h"
 #include "platform/db/ways_given.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/screen_state.h"
@@ -340,101 +339,6 @@ TEST_F(WaitingRead, APopUpPacesTheClerksWait) {
     for (size_t at = t.find("POPUP record_in_use"); at != std::string::npos; at = t.find("POPUP record_in_use", at + 1))
         ++shown_popups;
     EXPECT_EQ(shown_popups, 3u) << t;
-}
-
-// A clerk's wait while his program holds the company's store for writing
-// never waits for his key, whatever the policy would ask him: a notice
-// says what it waits for, the tries go on by themselves to the bound and
-// the wait gives up LOCKED with no run-log line; the clerk is told so only
-// once the writes are given back. A wait without writes held is paced by
-// its pop-up as before.
-TEST_F(WaitingRead, AWaitWithWritesHeldAsksTheClerkNothing) {
-    if (isatty(0)) GTEST_SKIP() << "a terminal is a clerk: the runs without one cannot be shown";
-    setenv("SLEEP", "1", 1);
-    const int testing_before = _testing;
-    _testing = 1;
-    struct held_case {
-        const char* name;
-        bool writes;
-        const char* asking;  // "popup", "pace" or "ask"
-        int locked_tries;
-        int result;
-        int reads;
-        int asked;  // pop-ups of the policy shown, paces or asks made
-        bool told;  // the give-up told once the writes are back
-    };
-    const held_case cases[] = {
-        {"pop-up, held to the bound", true, "popup", 1000, LOCKED, 5, 0, true},
-        {"pop-up, let go in time", true, "popup", 2, 0, 3, 0, false},
-        {"caller's pop-up", true, "pace", 1000, LOCKED, 5, 0, true},
-        {"question at the bound", true, "ask", 1000, LOCKED, 5, 0, true},
-        {"no writes: the pop-up paces", false, "popup", 7, 0, 8, 7, false},
-        {"no writes: the caller's pop-up paces", false, "pace", 7, 0, 8, 7, false},
-    };
-    if (dbi_open("held.t", 1, 0, 1) < 0) {
-        ASSERT_EQ(dbi_create("held.t", 0, 40, -1, 1, {{0, 10}}), 0) << dbi_errmsg();
-    }
-    const int held = dbi_open("held.t", 1, 0, 1);
-    ASSERT_GE(held, 0) << dbi_errmsg();
-    for (const held_case& c : cases) {
-        SCOPED_TRACE(c.name);
-        screen_configure_forget();
-        answer("ENTER\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n");
-        const std::string asking = c.asking;
-        if (c.writes) {
-            // A row of a table of the company's store, written and not
-            // yet committed.
-            dbi_beginx();
-            char row[40] = "HELD";
-            ASSERT_GE(dbi_write(held, row, sizeof row, 0), 0) << dbi_errmsg();
-            ASSERT_TRUE(dbi_idle_holds_writes());
-        }
-        int reads = 0, asked = 0, give_ups = 0;
-        row_lock_policy policy;
-        policy.bound = 5;
-        policy.give_up = [&] { ++give_ups; };
-        if (asking == "popup") {
-            policy.popup = "record_in_use";
-            policy.popup_text = "MAIN";
-        } else if (asking == "pace") {
-            policy.pace = [&] { return ++asked > 0; };
-        } else {
-            policy.ask = [&] { return ++asked > 0; };
-        }
-        const int result = wait_for_row_lock([&] { return errcode = reads++ < c.locked_tries ? LOCKED : 0; }, policy);
-        EXPECT_EQ(result, c.result);
-        EXPECT_EQ(errcode, c.result);
-        EXPECT_EQ(reads, c.reads);
-        EXPECT_EQ(give_ups, 0) << "a clerk's wait writes no run-log line";
-        const std::string during = shown();
-        size_t popups = 0;
-        for (size_t at = during.find("POPUP record_in_use"); at != std::string::npos;
-             at = during.find("POPUP record_in_use", at + 1))
-            ++popups;
-        EXPECT_EQ(asking == "popup" ? popups : static_cast<size_t>(asked), static_cast<size_t>(c.asked)) << during;
-        const std::string waiting = first_words("row_lock_waiting");
-        const std::string given_up = first_words("row_lock_given_up");
-        EXPECT_EQ(during.find(given_up), std::string::npos) << "told while the writes are held:\n" << during;
-        if (c.writes) {
-            EXPECT_NE(during.find("NOTICE"), std::string::npos) << during;
-            EXPECT_NE(during.find(waiting), std::string::npos) << during;
-            if (asking == "popup") {
-                // The caller's message with its text, without the prompt
-                // of a key that is not awaited.
-                const std::string told = fmsg("record_in_use", "MAIN");
-                EXPECT_NE(during.find(told.substr(0, told.find(": "))), std::string::npos) << during;
-            }
-            dbi_abortx();
-        } else {
-            EXPECT_EQ(during.find("NOTICE"), std::string::npos) << during;
-        }
-        const std::string after = shown();
-        EXPECT_EQ(after.find(given_up) != std::string::npos, c.told) << after;
-        if (c.told && asking == "popup") {
-            EXPECT_NE(after.find("POPUP", during.size()), std::string::npos) << "told after the abort:\n" << after;
-        }
-    }
-    _testing = testing_before;
 }
 
 // A told wait shows its message with its text to a clerk at every try and,

@@ -27,7 +27,6 @@
 #include "common/stock/stock_record/stock_record.h"
 #include "common/orders/order_tax/aus_order_tax.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
-#include "platform/base/messages.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -819,9 +818,7 @@ TEST(BackOrderRun, AustralianTaxRowsFollowTheBackOrder) {
 
 // A run without a clerk never waits for ever: a stock record held by
 // another user is tried about a minute, then the run log names it and the
-// program ends, its transaction with it. The split has written when it
-// finds the record held: a clerk is asked nothing then, the wait gives up
-// by itself, and he is told once the transaction is taken back.
+// program ends, its transaction with it; a clerk is asked at each try.
 TEST(BackOrderRun, AHeldStockRecordIsWaitedForThenGivenUp) {
     clear_orders();
     put_order(ORDER, 0, {{1, 'P', ' ', 10, 10, 7}});
@@ -839,10 +836,9 @@ TEST(BackOrderRun, AHeldStockRecordIsWaitedForThenGivenUp) {
         const child_result clerk =
             in_ending_run_child([&] { back_order(ORDER, OPBACK_DESPATCH, OPBACK_MAKE, 1); }, "ENTER\nENTER\n");
         EXPECT_NE(clerk.status, 0) << clerk.transcript;
-        EXPECT_EQ(clerk.transcript.find("POPUP stock_locked"), std::string::npos) << clerk.transcript;
-        const size_t told = clerk.transcript.find(fmsg("row_lock_given_up"));
-        ASSERT_NE(told, std::string::npos) << clerk.transcript;
-        EXPECT_NE(clerk.transcript.find("POPUP stock_error", told), std::string::npos) << clerk.transcript;
+        const size_t first = clerk.transcript.find("POPUP stock_locked");
+        ASSERT_NE(first, std::string::npos) << clerk.transcript;
+        EXPECT_NE(clerk.transcript.find("POPUP stock_locked", first + 1), std::string::npos) << clerk.transcript;
     });
     unsetenv("SLEEP");
     for (const char* k : {"OPBACKORD", "ST_INSTAL", "OPBKORDLIM"}) set_key(k, nullptr);

@@ -20,7 +20,6 @@
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/same_process.h"
 #include "common/stock/stock_record/stock_record.h"
-#include "platform/base/messages.h"
 #include "platform/base/build_paths.h"
 #include "platform/base/dates.h"
 #include "platform/base/strings.h"
@@ -838,9 +837,7 @@ TEST_F(OrderRelease, ARunKilledHalfWayLeavesWholeOrdersAndTheNextRunCompletes) {
     bool waiting = false;
     for (int tries = 0; tries < 4000 && !waiting; ++tries) {
         const std::string t = read_file(dir / "kill-transcript");
-        // The order's first line is written when its second line's stock
-        // record is found held: the run waits by itself, its notice shown.
-        waiting = has(t, fmsg("row_lock_waiting"));
+        waiting = has(t, "POPUP stock_locked") && has(t, "WAIT \"go\"");
         if (!waiting) usleep(5 * 1000);
     }
     kill(pid, SIGKILL);

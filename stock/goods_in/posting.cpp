@@ -69,7 +69,7 @@ int read_locked(const std::function<int()>& read, const char* popup, const std::
 void page_key(char* out, const char* trans, int n) { st_page_key(out, trans, n); }
 
 // The stock record of line i (with lock unless lock is 0); false when
-// missing (errcode MISSING) or when it stayed held (errcode LOCKED).
+// missing (errcode MISSING).
 bool stock_read(grn_run& r, int i, stock_row& stock, stock_x& sx, int lock) {
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%-2.2s%-20.20s", r.page.warehouse, r.page.product[i]);
@@ -380,9 +380,6 @@ bool st_grn_post(grn_run& r) {
                 return st_audit_write(ST_AUDIT_READ_X, r.audit, k, lock, reinterpret_cast<char*>(&r.page), &r.x);
             },
             "trans_locked", key);
-        // A page that stayed held is no end of the entry: nothing of it is
-        // kept, as for a failed write.
-        if (status == LOCKED) return posting_abandoned(r);
         if (status < 0) break;
         if (!xref.ok() && xref_kept(r) && !xref_open(r, xref)) {
             if (!r.per_line) return posting_abandoned(r);
@@ -405,12 +402,6 @@ bool st_grn_post(grn_run& r) {
             stock_x sx{};
             const int stock_lock = r.per_line && to_post != 0 ? 0 : 1;
             if (!stock_read(r, i, stock, sx, stock_lock)) {
-                // A stock record that stayed held is not gone: its line is
-                // not posted, as when its write fails.
-                if (errcode == LOCKED) {
-                    if (!line_write_failed(i)) return false;
-                    continue;
-                }
                 char stock_key[32];
                 std::snprintf(stock_key, sizeof stock_key, "%-2.2s%-20.20s", r.page.warehouse, r.page.product[i]);
                 st_trans_tell(r, [key = std::string(stock_key)] { fpopmsg("stock_gone", key); });

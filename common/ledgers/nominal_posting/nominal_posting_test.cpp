@@ -18,7 +18,6 @@
 #include "common/ledgers/posting_file/posting_file.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/same_process.h"
-#include "platform/base/messages.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -890,25 +889,20 @@ TEST_F(NominalPosting, ABalanceRowHeldPastTheWaitRefusesTheBatchWithoutAClerk) {
     EXPECT_NE(run_log().find("Nominal code 1000 is in use by another user"), std::string::npos) << run_log();
 }
 
-// The update has written the first account when it finds the second held:
-// the clerk is asked nothing then. The wait gives up by itself, the batch
-// is taken back whole, and only then is the clerk told.
-TEST_F(NominalPosting, AClerkIsAskedNothingForAHeldRowOnceTheUpdateHasWritten) {
+TEST_F(NominalPosting, AClerkPacesTheRetriesOfAHeldRowWithThePopUp) {
     const nl_posting_header h = header();
     const std::string path = write_file("nlpost24.t", &h, {line("1000-100", 100, "REF1"), line("2000-100", -100, "REF2")});
     const ledger_image before = ledger();
     std::string transcript;
     with_row_locked("nl/nlmast.m", "2000            ", [&] {
-        transcript = in_child([&] {
-            setenv("SLEEP", "1", 1);
-            nl_post_file(path.c_str(), "");
-        }, "ENTER\nENTER\nENTER\n").transcript;
+        // The clerk answers twice; then the script ends the program while
+        // the row is still held.
+        transcript = in_child([&] { nl_post_file(path.c_str(), ""); }, "ENTER\nENTER\n").transcript;
     });
-    const size_t waited = transcript.find("NOTICE");
-    ASSERT_NE(waited, std::string::npos) << transcript;
-    EXPECT_EQ(transcript.find("POPUP account_locked"), std::string::npos) << transcript;
-    EXPECT_NE(transcript.find(fmsg("row_lock_given_up"), waited), std::string::npos) << transcript;
-    EXPECT_TRUE(before == ledger()) << "a given-up update left part of its batch";
+    const size_t first = transcript.find("POPUP account_locked (\"2000\")");
+    ASSERT_NE(first, std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("POPUP account_locked (\"2000\")", first + 1), std::string::npos) << transcript;
+    EXPECT_TRUE(before == ledger()) << "an ended run left part of its batch";
 }
 
 // ---------------------------------------------------------------- reporting balance and warnings

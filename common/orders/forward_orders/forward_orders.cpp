@@ -341,12 +341,6 @@ int oi_pick_records_cancel(const char* order_number, const char* directory) {
     for (;;) {
         oppick_row row{};
         oi_pick_record_next_locked(handle, &row);
-        // A row that stayed held is not the end of the order's rows: the
-        // cancel has failed, not finished.
-        if (errcode == LOCKED) {
-            failed = LOCKED;
-            break;
-        }
         if (errcode < 0 || !of_order(row.line_ref, order_number)) break;
         if (row.row_status[0] == 'X') continue;
         row.row_status[0] = 'X';

@@ -23,7 +23,6 @@
 #include "common/stock/stock_receipt/stock_receipt.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_settings/stock_movement.h"
-#include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen_state.h"
@@ -443,42 +442,28 @@ TEST_F(ForwardOrders, PickedQuantityCountsRowsNotCancelled) {
 }
 
 TEST_F(ForwardOrders, HeldRowsAreWaitedForWithTheirPopups) {
-    // The stock record is waited for before the conversion writes: two
-    // tries answered, then the script runs out while the third waits, the
-    // wait going on only as the clerk answers. The picking rows come after
-    // the lines are written: the clerk is asked nothing then, the wait
-    // gives up by itself, and the conversion is taken back before he is
-    // told.
     struct row {
         const char* path;
         std::string key;
         const char* popup;
-        size_t popups;
-        bool ended;  // the program ended while it waited for a key
     };
     const std::vector<row> cases = {
-        {"st/stock.m", stock_key_of("A"), "POPUP stock_locked", 3, true},
-        {"op/oppick.m", pick_key("000001", key_of("F'1", 1).c_str()), "POPUP list_locked", 0, false},
+        {"st/stock.m", stock_key_of("A"), "POPUP stock_locked"},
+        {"op/oppick.m", pick_key("000001", key_of("F'1", 1).c_str()), "POPUP list_locked"},
     };
     for (const row& c : cases) {
         SetUp();
         convertible_order();
         with_row_locked(c.path, c.key.c_str(), [&] {
-            const child_result r = in_child([] {
-                setenv("SLEEP", "1", 1);
-                convert("F'1");
-            }, "F9\nENTER\nENTER\n");
-            EXPECT_EQ(r.status != 0, c.ended) << r.transcript;
+            // Two tries answered, then the script runs out while the third
+            // waits: the wait goes on only as the clerk answers.
+            const child_result r = in_child([] { convert("F'1"); }, "F9\nENTER\nENTER\n");
+            EXPECT_NE(r.status, 0);
             size_t popups = 0;
             const std::string shown = std::string("\n") + c.popup;
             for (size_t at = r.transcript.find(shown); at != std::string::npos; at = r.transcript.find(shown, at + 1))
                 ++popups;
-            EXPECT_EQ(popups, c.popups) << r.transcript;
-            if (!c.ended) {
-                const size_t told = r.transcript.find(fmsg("row_lock_given_up"));
-                EXPECT_NE(told, std::string::npos) << r.transcript;
-                EXPECT_NE(r.transcript.find("POPUP forward_write_failed", told), std::string::npos) << r.transcript;
-            }
+            EXPECT_EQ(popups, 3u) << r.transcript;
         });
         // The interrupted conversion kept nothing.
         EXPECT_EQ(order_status("F'1"), "2") << c.path;

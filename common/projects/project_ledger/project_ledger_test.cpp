@@ -20,7 +20,6 @@
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/same_process.h"
 #include "common/stock/stock_posting/movement_projects.h"
-#include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/print/runlog.h"
 #include "records/lists/project_bom_tree.h"
@@ -396,18 +395,14 @@ TEST_F(ProjectLedger, AHeldSummaryIsWaitedForThenTheRunGivesUpWithItsKeyInTheLog
     const std::string key = key_of({{"P1", 20}, {"202605", 6}});
     with_row_locked("pr/prsj.m", key.c_str(), [&] {
         const std::string state = ledger_state();
-        // The posting has written when it finds the summary held: a clerk
-        // is asked nothing then. The wait gives up by itself, everything
-        // of the file is taken back, and only then is the clerk told.
+        // A clerk is asked again and again until the clerk leaves.
         const child_result clerk = in_child([&] {
-            setenv("SLEEP", "1", 1);
             using_forget_kept();
             pr_post_project(path.c_str());
         }, "ENTER\nENTER\nENTER\n");
-        const size_t waited = clerk.transcript.find("NOTICE");
-        ASSERT_NE(waited, std::string::npos) << clerk.transcript;
-        EXPECT_EQ(clerk.transcript.find("POPUP prsjsum_locked"), std::string::npos) << clerk.transcript;
-        EXPECT_NE(clerk.transcript.find(fmsg("row_lock_given_up"), waited), std::string::npos) << clerk.transcript;
+        EXPECT_NE(clerk.status, 0) << "the script ran out while the row was still held";
+        EXPECT_GE(read_back::count_of(clerk.transcript, "The project summary " + key + " is in use"), 3)
+            << clerk.transcript;
         EXPECT_EQ(ledger_state(), state);
         // A run without a clerk gives up by itself.
         std::filesystem::remove(runlog_path());

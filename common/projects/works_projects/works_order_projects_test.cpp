@@ -17,7 +17,6 @@
 #include "common/stock/movement_accounts/movement_accounts.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "extensions/projects_works.h"
-#include "platform/base/messages.h"
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
@@ -299,26 +298,19 @@ TEST(WorksOrderLineCodes, ALineAnotherUserHoldsIsWaitedForThenTheRefreshStops) {
     EXPECT_EQ(line_codes(line_key("WO0001", 1)), blanks);
     EXPECT_EQ(line_codes(line_key("WO0001", 2)), old);
     EXPECT_EQ(line_codes(line_key("WO0001", 3)), old);
-    // With a clerk the refresh has written the first line when the second
-    // is found held: no key of his is awaited then. The wait ends as the
-    // run's does, and he is told once the lines before are stored.
+    // A clerk is told and the line tried again after each answer; a
+    // program that ends meanwhile leaves every line as it was.
     put_line("WO0001", 1, "P", "W1WIDGET", {"OLD", "OLD", "OLD", "OLD"});
     with_row_locked("bm/bmwod.m", line_key("WO0001", 2).c_str(), [&] {
         const child_result r = in_child([] {
-            setenv("SLEEP", "1", 1);
             switches_on("");
-            EXPECT_FALSE(wo_lines_expense_refresh("WO0001", "A"));
-            EXPECT_EQ(errcode, LOCKED);
-        }, "ENTER\n");
-        EXPECT_EQ(r.status, 0) << r.transcript;
-        EXPECT_TRUE(popups(r.transcript).empty()) << r.transcript;
-        const size_t waited = r.transcript.find("NOTICE");
-        EXPECT_NE(waited, std::string::npos) << r.transcript;
-        EXPECT_NE(r.transcript.find(fmsg("row_lock_given_up"), waited), std::string::npos) << r.transcript;
+            wo_lines_expense_refresh("WO0001", "A");
+            ADD_FAILURE() << "the refresh went on past the held line";
+        }, "ENTER\nENTER\n");
+        EXPECT_NE(r.status, 0) << "the script ran out while the line was still held";
+        EXPECT_EQ(popups(r.transcript).size(), 3u) << r.transcript;
     });
-    EXPECT_EQ(line_codes(line_key("WO0001", 1)), blanks);
-    EXPECT_EQ(line_codes(line_key("WO0001", 2)), old);
-    EXPECT_EQ(line_codes(line_key("WO0001", 3)), old);
+    for (int n = 1; n <= 3; ++n) EXPECT_EQ(line_codes(line_key("WO0001", n)), old) << n;
 }
 
 TEST(WorksOrderLineCodes, UnderExpenseSourceABlankLineCodeTakesTheHeaders) {
