@@ -76,8 +76,6 @@ void popup(const std::string& key, const std::vector<std::string>& args, bool jo
     kept_popups.push_back({c_appid, key, args, journal});
 }
 
-
-
 void copy_text(char* out, size_t size, const std::string& text) { std::snprintf(out, size, "%s", text.c_str()); }
 
 std::string failure_text(const nlp_run& run) {
