@@ -20,6 +20,7 @@
 #include "common/orders/order_totals/order_totals.h"
 #include "common/orders/order_values/order_values.h"
 #include "common/orders/sales_orders/sales_orders.h"
+#include "common/stock/allocation/allocation_locks.h"
 #include "common/stock/allocation_enquiry/allocation_enquiry.h"
 #include "common/stock/cost_helpers/cost_sources.h"
 #include "common/stock/stock_record/stock_record.h"
@@ -30,11 +31,13 @@
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
+#include "platform/base/env.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/forms.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_helpers.h"
@@ -253,7 +256,11 @@ bool batch_choice_stored(void* data) {
 // The commit point of the stock queue: the header is rewritten and the
 // pass's transaction committed; a new one begins under a fresh header lock,
 // in which the line is allocated from the queue, each of the clerk's batch
-// choices stored as he makes it.
+// choices stored as he makes it. The line stands once the pass is
+// committed: an allocation whose store gave way to another writer is taken
+// back whole and run again under a fresh lock, and one that still gives
+// way after about a minute leaves the line as "allocate later" leaves it,
+// which the clerk is told.
 bool queue_commit_point(order_entry_context& context, line_entry_work& work, product_work& product) {
     ophead_row& header = *context.header;
     // A header that cannot be stored, or an order value that cannot reach
@@ -265,10 +272,21 @@ bool queue_commit_point(order_entry_context& context, line_entry_work& work, pro
     std::snprintf(order, sizeof order, "%s", std::string(field_text(header.order_number)).c_str());
     batch_line held{&context, &work};
     const batch_choice_store choices{batch_choice_stored, &held};
-    oi_line_queue_allocate(line, product.stock, order, context.handles ? context.handles->stock : -1,
-                           work.read_row, work.last_line - 1, line.allocated_qty - line.despatched_qty,
-                           work.image.second_qty, product.stock_key, work.image.stock_key,
-                           std::string(field_text(header.date_required)).c_str(), &choices);
+    const alloc_given_way_rerun rerun;
+    for (int tries = 1;; ++tries) {
+        const int allocated = oi_line_queue_allocate(
+            line, product.stock, order, context.handles ? context.handles->stock : -1, work.read_row,
+            work.last_line - 1, line.allocated_qty - line.despatched_qty, work.image.second_qty, product.stock_key,
+            work.image.stock_key, std::string(field_text(header.date_required)).c_str(), &choices);
+        if (allocated != ROW_GIVEN_WAY) return true;
+        // The try's rows went back with its abort; the pause lets the
+        // writer it gave way to take them first.
+        commit_and_relock(context, work, false);
+        if (tries >= ROW_LOCK_TRIES) break;
+        lock_retry_pause();
+    }
+    errcode_kept kept;
+    fpopmsg("queue_alloc_given_up", std::string(rtrim(field_text(line.line_key))));
     return true;
 }
 

@@ -21,6 +21,7 @@
 #include "common/stock/stock_record/stock_record.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/db/ways_given.h"
 #include "platform/screen/screen_state.h"
 #include "records/catalogue/catalogue.h"
 #include "sales/line_entry/line_step.h"
@@ -631,6 +632,99 @@ TEST_F(LineCompletionQueue, HeaderTakenAtTheCommitPointIsWaitedFor) {
     EXPECT_DOUBLE_EQ(queue_held("SSO1          1"), 0);
     opdet_row stored{};
     EXPECT_TRUE(stored_line(1, stored));  // committed before the wait
+}
+
+// Another writer holds the store's write while it waits for a layer the
+// clerk's queue allocation holds: the allocation's write is answered LOCKED
+// so that the other goes first. The allocation gives its try back, runs it
+// again once the other has gone, and allocates the line whole, nothing
+// told. Before, "alloc_write_failed" was told with the transaction left
+// aborted, and the next write ended the program with "stock_error".
+TEST_F(LineCompletionQueue, AnAllocationTheStoreGivesWayForRunsAgain) {
+    set_key("ZZGIVEWAY", "0");
+    const bool one_writer = !stores_on_server();
+    char layer_key[40] = {};
+    std::snprintf(layer_key, sizeof layer_key, "%.22s000001", ITEM);
+
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    dbi_shutdown();
+    std::fflush(nullptr);
+    const pid_t other = fork();
+    if (other == 0) {
+        close(go[1]);
+        db_company_open("t1");
+        const int keys = dbi_open("sysdir.m", 1, 0, 1);
+        const int queue = dbi_open("st/stque.m", 1, 0, 1);
+        const int headers = dbi_open("op/ophead.m", 1, 0, 1);
+        if (keys < 0 || queue < 0 || headers < 0) _exit(2);
+        // The other takes the order's header as the clerk's commit point
+        // lets it go, and the store's write with it, so that the clerk's
+        // allocation meets the write held.
+        char c = 0;
+        if (read(go[0], &c, 1) != 1) _exit(10);
+        char order[32] = "SO1       ";
+        if (dbi_read_wait(headers, DBI_EQUAL, order, 1, nullptr, 0, 20000) < 0) _exit(3);
+        sysdir_rec row{};
+        char key[16] = "ZZGIVEWAY";
+        if (dbi_beginx() < 0 || dbi_read(keys, DBI_EQUAL, key, 1, 1, &row, sizeof row) < 0) _exit(4);
+        field_set(row.value, "1");
+        if (dbi_rewrt(keys, &row, sizeof row, 0) < 0) _exit(5);
+        dbi_unlock(headers, 0);
+        // Once the allocation holds the layer, the other asks for it and
+        // waits in line for it, holding the store's write meanwhile.
+        stque_row layer{};
+        for (int tries = 0;; ++tries) {
+            if (tries > 20000) _exit(6);
+            char k[40];
+            std::snprintf(k, sizeof k, "%s", layer_key);
+            const int got = dbi_read(queue, DBI_EQUAL, k, 1, 1, &layer, sizeof layer);
+            if (got == LOCKED) break;
+            if (got < 0) _exit(7);
+            dbi_unlock(queue, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        char k[40];
+        std::snprintf(k, sizeof k, "%s", layer_key);
+        if (dbi_read_wait(queue, DBI_EQUAL, k, 1, &layer, sizeof layer, 20000) < 0) _exit(8);
+        if (dbi_commitx() < 0) _exit(9);
+        dbi_unlock(queue, 0);
+        _exit(0);
+    }
+    close(go[0]);
+    db_company_open("t1");
+
+    std::string script;
+    for (int i = 0; i < 5000; ++i) script += "ENTER\n";
+    const std::string transcript = run(
+        [&] {
+            const unsigned long ways = dbi_ways_given();
+            line_pass pass(ORDER_MODE, "5");
+            dbi_beginx();
+            ASSERT_TRUE(ophead_read(-1, ORDER, 1, pass.header, pass.header_x));
+            if (write(go[1], "g", 1) != 1) _exit(4);
+            usleep(300 * 1000);  // the other is waiting for the header
+            pass.enter(product_line(1, 4, 4, 5.00), 0);
+            pass.hold_stock(ITEM);
+            ASSERT_EQ(opdet_complete_order_line(pass.context, pass.work, pass.product), STEP_FINISHED);
+            // The order goes on: its transaction stands for the next line.
+            EXPECT_EQ(dbi_intrans(), 1);
+            EXPECT_GE(dbi_commitx(), 0);
+            // On a store of one writer at a time the allocation gave way; on
+            // the server the other simply waited for the layer.
+            if (one_writer) { EXPECT_GT(dbi_ways_given(), ways); }
+        },
+        script);
+    close(go[1]);
+    int status = 0;
+    waitpid(other, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << transcript;
+    EXPECT_EQ(transcript.find("alloc_write_failed"), std::string::npos) << transcript;
+    EXPECT_EQ(transcript.find("stock_error"), std::string::npos) << transcript;
+    EXPECT_EQ(transcript.find("queue_alloc_given_up"), std::string::npos) << transcript;
+    EXPECT_DOUBLE_EQ(queue_held("SSO1          1"), 4);
+    opdet_row stored{};
+    EXPECT_TRUE(stored_line(1, stored));
 }
 
 // ---------------------------------------------------------------- two clerks at once

@@ -19,8 +19,10 @@
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
+#include "platform/db/ways_given.h"
 #include "platform/screen/input.h"
 #include "platform/screen/keys.h"
+#include "records/access/waiting_read.h"
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/using.h"
 
@@ -189,11 +191,13 @@ int oi_allocation_rule(const char* rule, stock_row& stock, opdet_row& line, doub
     }
 }
 
-void oi_line_queue_allocate(opdet_row& line, const stock_row& stock, const char* order_number, int stock_handle,
-                            int amended, int line_number_base, double qty, double old_allocated,
-                            const char* stock_key, const char* old_stock_key, const char* due_date_text,
-                            const batch_choice_store* choices) {
+int oi_line_queue_allocate(opdet_row& line, const stock_row& stock, const char* order_number, int stock_handle,
+                           int amended, int line_number_base, double qty, double old_allocated,
+                           const char* stock_key, const char* old_stock_key, const char* due_date_text,
+                           const batch_choice_store* choices) {
     (void)stock_handle;
+    const unsigned long ways = dbi_ways_given();
+    const auto given_way = [&] { return dbi_ways_given() != ways ? ROW_GIVEN_WAY : 0; };
     const std::string own_key = line_key_text(line);
     const std::string reference = allocation_reference(own_key.c_str());
     const bool key_changed = std::strncmp(stock_key ? stock_key : "", old_stock_key ? old_stock_key : "",
@@ -214,14 +218,16 @@ void oi_line_queue_allocate(opdet_row& line, const stock_row& stock, const char*
     char project[ALLOC_PROJECT_SIZE] = {};
     std::snprintf(project, sizeof project, "%-20.20s", oi_project_code_of(own_key.c_str()));
     if (stock.traceability[0] == 'N') {
-        if (amended && old_allocated != 0) return;
+        if (amended && old_allocated != 0) return given_way();
         const int number = !amended || using_da0651() ? line_number_base + 1 : line_number_base;
         char key[32] = {};
         std::snprintf(key, sizeof key, "%-10s%4d", order_number ? order_number : "", number);
         char text[2] = "";
         fifo_allocate_select('S', "op", stock, 0, qty, due_date_text ? due_date_text : "", key, text, project);
-        return;
+        return given_way();
     }
+    // What was given back is not asked about again after the store gave way.
+    if (given_way()) return ROW_GIVEN_WAY;
     char order_text[16] = {};
     char line_text[12] = {};
     if (amended) {
@@ -245,11 +251,12 @@ void oi_line_queue_allocate(opdet_row& line, const stock_row& stock, const char*
         std::vector<held_choice>& kept = held();
         std::erase_if(kept, [&](const held_choice& k) { return k.line_key == h.line_key; });
         kept.push_back(std::move(h));
-        return;
+        return 0;
     }
     // Nothing given back waits with the clerk's answers below.
     if (given_back && choices && choices->store) choices->store(choices->data);
     ask_batches(stock, qty, ask_first, order_text, line_text, due_date_text ? due_date_text : "", project, choices);
+    return 0;
 }
 
 void oi_batch_choice_hold(bool on) { holding = on; }

@@ -54,8 +54,12 @@ int oi_allocation_rule(const char* rule, stock_row& stock, opdet_row& line, doub
 // held and the before stock keys (22 characters), due_date_text the date
 // expiry is judged against. Where choices is given, what was given back
 // is stored through it before the batch choice is asked, and the batch
-// pop-up stores each of the clerk's choices through it.
-void oi_line_queue_allocate(opdet_row& line, const stock_row& stock, const char* order_number, int stock_handle,
+// pop-up stores each of the clerk's choices through it. ROW_GIVEN_WAY when
+// a write it made by itself (what was given back, an automatic
+// allocation) failed because the store gave way to another writer: the
+// caller's transaction is then aborted, for the caller to run it again;
+// 0 otherwise.
+int oi_line_queue_allocate(opdet_row& line, const stock_row& stock, const char* order_number, int stock_handle,
                             int amended, int line_number_base, double qty, double old_allocated,
                             const char* stock_key, const char* old_stock_key, const char* due_date_text,
                             const batch_choice_store* choices = nullptr);

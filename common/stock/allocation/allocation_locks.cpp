@@ -10,6 +10,7 @@
 #include "platform/base/env.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
+#include "platform/db/ways_given.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
@@ -18,6 +19,8 @@
 namespace {
 
 constexpr int LOCK_WAIT_TRIES = 60;  // about a minute at a try a second
+
+int reruns_standing = 0;
 
 }  // namespace
 
@@ -30,6 +33,15 @@ void alloc_tell(const char* message, const std::string& text) {
     else
         fpopmsg(message, text);
     errcode = kept;
+}
+
+alloc_given_way_rerun::alloc_given_way_rerun() { ++reruns_standing; }
+
+alloc_given_way_rerun::~alloc_given_way_rerun() { --reruns_standing; }
+
+void alloc_tell_write_failed(const std::string& text, unsigned long ways) {
+    if (reruns_standing > 0 && dbi_ways_given() != ways) return;
+    alloc_tell("alloc_write_failed", text);
 }
 
 int alloc_ask(std::initializer_list<int> keys, const std::string& text) {

@@ -16,6 +16,23 @@ bool alloc_unattended();
 // otherwise. errcode is left as it was.
 void alloc_tell(const char* message, const std::string& text);
 
+// While one stands, its caller runs its allocation again from the start
+// when the store gave way to another writer (dbi_ways_given): a write of
+// the allocation that failed for that alone is then not told, the caller
+// telling it as a lock if the store still gives way. They nest.
+class alloc_given_way_rerun {
+public:
+    alloc_given_way_rerun();
+    ~alloc_given_way_rerun();
+    alloc_given_way_rerun(const alloc_given_way_rerun&) = delete;
+    alloc_given_way_rerun& operator=(const alloc_given_way_rerun&) = delete;
+};
+
+// Tells "alloc_write_failed" with text (as alloc_tell), unless an
+// alloc_given_way_rerun stands and the store has given way since ways (what
+// dbi_ways_given answered before the writes). errcode is left as it was.
+void alloc_tell_write_failed(const std::string& text, unsigned long ways);
+
 // The pop-up list of text answered with one of keys; the key. errcode is
 // kept.
 int alloc_ask(std::initializer_list<int> keys, const std::string& text);

@@ -15,6 +15,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/company_forgets.h"
 #include "platform/db/dbi.h"
+#include "platform/db/ways_given.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
@@ -292,6 +293,7 @@ bool alloc_plan::take(stque_row& layer, double qty, double& resv, const std::str
 
 bool alloc_plan::apply() {
     const int kept = errcode;
+    const unsigned long ways = dbi_ways_given();
     dbi_transaction tx;
     std::string failed;
     auto fail = [&](const std::string& key) {
@@ -336,7 +338,7 @@ bool alloc_plan::apply() {
     }
     const int status = errcode;
     tx.abort();
-    alloc_tell("alloc_write_failed", (failed.empty() ? order_ref_ : failed) + " (" + std::to_string(status) + ")");
+    alloc_tell_write_failed((failed.empty() ? order_ref_ : failed) + " (" + std::to_string(status) + ")", ways);
     errcode = status;
     return false;
 }

@@ -11,6 +11,7 @@
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/db/ways_given.h"
 #include "platform/screen/appctx.h"
 #include "records/access/record_access.h"
 #include "tables/stock_queue.h"
@@ -132,6 +133,7 @@ double fifo_auto_return(const char* order_ref, const char*, const stock_row& sto
         if (status >= 0) layers.emplace(layer_key, layer);
     }
 
+    const unsigned long ways = dbi_ways_given();
     dbi_transaction tx;
     std::string failed;
     for (release_row& r : taken) {
@@ -160,7 +162,7 @@ double fifo_auto_return(const char* order_ref, const char*, const stock_row& sto
     if (!failed.empty()) {
         const int status = errcode;
         tx.abort();
-        alloc_tell("alloc_write_failed", failed + " (" + std::to_string(status) + ")");
+        alloc_tell_write_failed(failed + " (" + std::to_string(status) + ")", ways);
         errcode = status;
         return 0;
     }

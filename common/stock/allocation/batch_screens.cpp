@@ -23,6 +23,7 @@
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/db/ways_given.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/browse.h"
 #include "platform/screen/browse_memory.h"
@@ -586,6 +587,7 @@ source<alloc_view> allocations_of(const screen& s) {
 // erased or lowered, its layer's free quantity raised (never above its
 // quantity). The total, or -1 when it failed.
 double release_chosen(screen& s) {
+    const unsigned long ways = dbi_ways_given();
     dbi_transaction tx;
     double total = 0;
     std::string failed;
@@ -628,7 +630,7 @@ double release_chosen(screen& s) {
     tx.abort();
     dbi_unlock(s.allocs, 0);
     dbi_unlock(s.queue, 0);
-    alloc_tell("alloc_write_failed", (failed.empty() ? s.order_ref : failed) + " (" + std::to_string(status) + ")");
+    alloc_tell_write_failed((failed.empty() ? s.order_ref : failed) + " (" + std::to_string(status) + ")", ways);
     return -1;
 }
 
