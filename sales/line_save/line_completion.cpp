@@ -272,7 +272,7 @@ bool queue_commit_point(order_entry_context& context, line_entry_work& work, pro
     std::snprintf(order, sizeof order, "%s", std::string(field_text(header.order_number)).c_str());
     batch_line held{&context, &work};
     const batch_choice_store choices{batch_choice_stored, &held};
-    const alloc_given_way_rerun rerun;
+    const alloc_give_way_to_caller rerun;
     for (int tries = 1;; ++tries) {
         const int allocated = oi_line_queue_allocate(
             line, product.stock, order, context.handles ? context.handles->stock : -1, work.read_row,

@@ -24,6 +24,7 @@
 #include "platform/db/ways_given.h"
 #include "platform/screen/screen_state.h"
 #include "records/catalogue/catalogue.h"
+#include "sales/line_checks/line_checks.h"
 #include "sales/line_entry/line_step.h"
 #include "sales/line_product/line_product.h"
 #include "sales/line_save/line_save_test_support.h"
@@ -634,68 +635,75 @@ TEST_F(LineCompletionQueue, HeaderTakenAtTheCommitPointIsWaitedFor) {
     EXPECT_TRUE(stored_line(1, stored));  // committed before the wait
 }
 
-// Another writer holds the store's write while it waits for a layer the
-// clerk's queue allocation holds: the allocation's write is answered LOCKED
-// so that the other goes first. The allocation gives its try back, runs it
-// again once the other has gone, and allocates the line whole, nothing
-// told. Before, "alloc_write_failed" was told with the transaction left
-// aborted, and the next write ended the program with "stock_error".
-TEST_F(LineCompletionQueue, AnAllocationTheStoreGivesWayForRunsAgain) {
-    set_key("ZZGIVEWAY", "0");
-    const bool one_writer = !stores_on_server();
+// Another writer that takes the store's write (as soon as it starts, or
+// once the clerk lets the order's header go when header_go reads a byte)
+// and then, once the clerk's queue allocation holds the product's first
+// layer, waits in line for it, holding the write meanwhile; it commits and
+// ends 0 once it has the layer.
+pid_t writer_waiting_for_layer(int header_go) {
     char layer_key[40] = {};
     std::snprintf(layer_key, sizeof layer_key, "%.22s000001", ITEM);
-
-    int go[2];
-    ASSERT_EQ(pipe(go), 0);
     dbi_shutdown();
     std::fflush(nullptr);
     const pid_t other = fork();
-    if (other == 0) {
-        close(go[1]);
-        db_company_open("t1");
-        const int keys = dbi_open("sysdir.m", 1, 0, 1);
-        const int queue = dbi_open("st/stque.m", 1, 0, 1);
-        const int headers = dbi_open("op/ophead.m", 1, 0, 1);
-        if (keys < 0 || queue < 0 || headers < 0) _exit(2);
-        // The other takes the order's header as the clerk's commit point
-        // lets it go, and the store's write with it, so that the clerk's
-        // allocation meets the write held.
+    if (other != 0) return other;
+    db_company_open("t1");
+    const int keys = dbi_open("sysdir.m", 1, 0, 1);
+    const int queue = dbi_open("st/stque.m", 1, 0, 1);
+    const int headers = dbi_open("op/ophead.m", 1, 0, 1);
+    if (keys < 0 || queue < 0 || headers < 0) _exit(2);
+    if (header_go >= 0) {
         char c = 0;
-        if (read(go[0], &c, 1) != 1) _exit(10);
+        if (read(header_go, &c, 1) != 1) _exit(10);
         char order[32] = "SO1       ";
         if (dbi_read_wait(headers, DBI_EQUAL, order, 1, nullptr, 0, 20000) < 0) _exit(3);
-        sysdir_rec row{};
-        char key[16] = "ZZGIVEWAY";
-        if (dbi_beginx() < 0 || dbi_read(keys, DBI_EQUAL, key, 1, 1, &row, sizeof row) < 0) _exit(4);
-        field_set(row.value, "1");
-        if (dbi_rewrt(keys, &row, sizeof row, 0) < 0) _exit(5);
-        dbi_unlock(headers, 0);
-        // Once the allocation holds the layer, the other asks for it and
-        // waits in line for it, holding the store's write meanwhile.
-        stque_row layer{};
-        for (int tries = 0;; ++tries) {
-            if (tries > 20000) _exit(6);
-            char k[40];
-            std::snprintf(k, sizeof k, "%s", layer_key);
-            const int got = dbi_read(queue, DBI_EQUAL, k, 1, 1, &layer, sizeof layer);
-            if (got == LOCKED) break;
-            if (got < 0) _exit(7);
-            dbi_unlock(queue, 0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+    }
+    sysdir_rec row{};
+    char key[16] = "ZZGIVEWAY";
+    if (dbi_beginx() < 0 || dbi_read(keys, DBI_EQUAL, key, 1, 1, &row, sizeof row) < 0) _exit(4);
+    field_set(row.value, "1");
+    if (dbi_rewrt(keys, &row, sizeof row, 0) < 0) _exit(5);
+    dbi_unlock(headers, 0);
+    stque_row layer{};
+    for (int tries = 0;; ++tries) {
+        if (tries > 20000) _exit(6);
         char k[40];
         std::snprintf(k, sizeof k, "%s", layer_key);
-        if (dbi_read_wait(queue, DBI_EQUAL, k, 1, &layer, sizeof layer, 20000) < 0) _exit(8);
-        if (dbi_commitx() < 0) _exit(9);
+        const int got = dbi_read(queue, DBI_EQUAL, k, 1, 1, &layer, sizeof layer);
+        if (got == LOCKED) break;
+        if (got < 0) _exit(7);
         dbi_unlock(queue, 0);
-        _exit(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    close(go[0]);
-    db_company_open("t1");
+    char k[40];
+    std::snprintf(k, sizeof k, "%s", layer_key);
+    if (dbi_read_wait(queue, DBI_EQUAL, k, 1, &layer, sizeof layer, 20000) < 0) _exit(8);
+    if (dbi_commitx() < 0) _exit(9);
+    dbi_unlock(queue, 0);
+    _exit(0);
+}
 
+std::string enough_enters() {
     std::string script;
     for (int i = 0; i < 5000; ++i) script += "ENTER\n";
+    return script;
+}
+
+// At the commit point the other takes the header as the clerk's commit
+// lets it go, and the store's write with it, so that the clerk's queue
+// allocation meets the write held. Its write is answered LOCKED so that
+// the other goes first: the allocation gives its try back, runs it again
+// once the other has gone, and allocates the line whole, nothing told.
+// Before, "alloc_write_failed" was told with the transaction left aborted,
+// and the next write ended the program with "stock_error".
+TEST_F(LineCompletionQueue, AnAllocationTheStoreGivesWayForRunsAgain) {
+    set_key("ZZGIVEWAY", "0");
+    const bool one_writer = !stores_on_server();
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t other = writer_waiting_for_layer(go[0]);
+    close(go[0]);
+    db_company_open("t1");
     const std::string transcript = run(
         [&] {
             const unsigned long ways = dbi_ways_given();
@@ -714,17 +722,59 @@ TEST_F(LineCompletionQueue, AnAllocationTheStoreGivesWayForRunsAgain) {
             // the server the other simply waited for the layer.
             if (one_writer) { EXPECT_GT(dbi_ways_given(), ways); }
         },
-        script);
+        enough_enters());
     close(go[1]);
     int status = 0;
     waitpid(other, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << transcript;
-    EXPECT_EQ(transcript.find("alloc_write_failed"), std::string::npos) << transcript;
-    EXPECT_EQ(transcript.find("stock_error"), std::string::npos) << transcript;
-    EXPECT_EQ(transcript.find("queue_alloc_given_up"), std::string::npos) << transcript;
+    for (const char* told : {"alloc_write_failed", "stock_error", "queue_alloc_given_up"})
+        EXPECT_EQ(transcript.find(told), std::string::npos) << told << transcript;
     EXPECT_DOUBLE_EQ(queue_held("SSO1          1"), 4);
     opdet_row stored{};
     EXPECT_TRUE(stored_line(1, stored));
+}
+
+// Without the commit point the queue allocation is part of the line's pass
+// (its stock taken up before the line is written): when its write gives way
+// to another writer, the pass goes back whole, under a fresh header lock,
+// and the clerk is told to accept the line again. Before, the pass went on
+// in a transaction already aborted, and the next write ended the program.
+TEST_F(LineCompletionQueue, ATakeUpTheStoreGivesWayForSendsTheLineBack) {
+    install_projects({});
+    set_key("ZZGIVEWAY", "0");
+    const bool one_writer = !stores_on_server();
+    const pid_t other = writer_waiting_for_layer(-1);
+    db_company_open("t1");
+    const std::string transcript = run(
+        [&] {
+            line_pass pass(ORDER_MODE, "5");
+            dbi_beginx();
+            ASSERT_TRUE(ophead_read(-1, ORDER, 1, pass.header, pass.header_x));
+            usleep(300 * 1000);  // the other holds the write
+            pass.enter(product_line(1, 4, 4, 5.00), 0);
+            pass.hold_stock(ITEM);
+            const int step = opdet_check_reversal(pass.context, pass.work, pass.product);
+            if (one_writer) {
+                EXPECT_EQ(step, STEP_BACK_3);
+            } else {
+                EXPECT_EQ(step, 1);
+            }
+            // A transaction stands, and can be written and committed.
+            EXPECT_EQ(dbi_intrans(), 1);
+            EXPECT_GE(dbi_commitx(), 0);
+        },
+        enough_enters());
+    int status = 0;
+    waitpid(other, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << transcript;
+    for (const char* told : {"alloc_write_failed", "stock_error"})
+        EXPECT_EQ(transcript.find(told), std::string::npos) << told << transcript;
+    if (one_writer) {
+        EXPECT_NE(transcript.find("POPUP line_stock_locked"), std::string::npos) << transcript;
+        EXPECT_DOUBLE_EQ(queue_held("SSO1          1"), 0);
+    } else {
+        EXPECT_DOUBLE_EQ(queue_held("SSO1          1"), 4);
+    }
 }
 
 // ---------------------------------------------------------------- two clerks at once

@@ -159,8 +159,16 @@ int take_up_line(reversal& r) {
             const std::string due =
                 r.context.header ? header_text(r.context.header->date_required, sizeof r.context.header->date_required)
                                  : "";
-            oi_line_queue_allocate(line, r.stock, order_number.c_str(), r.handle, r.work.amend, r.work.last_line, q,
-                                   r.image.second_qty, r.product.stock_key, r.image.stock_key, due.c_str());
+            const alloc_give_way_to_caller told_here;
+            if (oi_line_queue_allocate(line, r.stock, order_number.c_str(), r.handle, r.work.amend, r.work.last_line,
+                                       q, r.image.second_qty, r.product.stock_key, r.image.stock_key,
+                                       due.c_str()) == ROW_GIVEN_WAY) {
+                // The line's pass went back with the allocation's writes, so
+                // that another writer could go first: the clerk accepts the
+                // line again.
+                refuse_and_restart(r, "line_stock_locked", std::string(rtrim(stock_row_key(r.stock))));
+                return OI_REVERSE_REFUSED;
+            }
         } else if (r.queue && line.allocated_qty == 0 && r.image.second_qty > 0) {
             fifo_auto_return(allocation_reference(line).c_str(), "op", r.stock, 0, r.image.second_qty, "", "", -1,
                              -1);

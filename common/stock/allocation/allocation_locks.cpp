@@ -35,9 +35,9 @@ void alloc_tell(const char* message, const std::string& text) {
     errcode = kept;
 }
 
-alloc_given_way_rerun::alloc_given_way_rerun() { ++reruns_standing; }
+alloc_give_way_to_caller::alloc_give_way_to_caller() { ++reruns_standing; }
 
-alloc_given_way_rerun::~alloc_given_way_rerun() { --reruns_standing; }
+alloc_give_way_to_caller::~alloc_give_way_to_caller() { --reruns_standing; }
 
 void alloc_tell_write_failed(const std::string& text, unsigned long ways) {
     if (reruns_standing > 0 && dbi_ways_given() != ways) return;

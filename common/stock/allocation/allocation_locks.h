@@ -16,20 +16,20 @@ bool alloc_unattended();
 // otherwise. errcode is left as it was.
 void alloc_tell(const char* message, const std::string& text);
 
-// While one stands, its caller runs its allocation again from the start
-// when the store gave way to another writer (dbi_ways_given): a write of
-// the allocation that failed for that alone is then not told, the caller
-// telling it as a lock if the store still gives way. They nest.
-class alloc_given_way_rerun {
+// While one stands, a write of an allocation that failed only because the
+// store gave way to another writer (dbi_ways_given) is not told: its
+// caller runs the allocation again or tells it as a lock, once its
+// transaction is rolled back. They nest.
+class alloc_give_way_to_caller {
 public:
-    alloc_given_way_rerun();
-    ~alloc_given_way_rerun();
-    alloc_given_way_rerun(const alloc_given_way_rerun&) = delete;
-    alloc_given_way_rerun& operator=(const alloc_given_way_rerun&) = delete;
+    alloc_give_way_to_caller();
+    ~alloc_give_way_to_caller();
+    alloc_give_way_to_caller(const alloc_give_way_to_caller&) = delete;
+    alloc_give_way_to_caller& operator=(const alloc_give_way_to_caller&) = delete;
 };
 
 // Tells "alloc_write_failed" with text (as alloc_tell), unless an
-// alloc_given_way_rerun stands and the store has given way since ways (what
+// alloc_give_way_to_caller stands and the store has given way since ways (what
 // dbi_ways_given answered before the writes). errcode is left as it was.
 void alloc_tell_write_failed(const std::string& text, unsigned long ways);
 
