@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "common/orders/payment_terms/payment_tables.h"
@@ -191,8 +192,10 @@ int read_customer_locked(const opord_run& r, const char* account, slcust_row& ro
 // The work of one conversion inside its transaction.
 class conversion {
 public:
-    conversion(opord_run& r, const ophead_row& source, const typed_dates& typed, std::string required)
+    conversion(opord_run& r, const ophead_row& source, const typed_dates& typed, std::string required,
+               std::map<int, char> demand_answers)
         : r_(r), source_(source), typed_(typed), required_(std::move(required)),
+          demand_answers_(std::move(demand_answers)),
           source_number_(opord_text(source.order_number, 10)), new_number_(opord_text(r.o.number, 10)),
           quotation_(source.status[0] == 'Q') {}
 
@@ -387,7 +390,7 @@ private:
                     if (back) ++back_orders_;
                     if (line.line_type[0] == 'P' && stock) {
                         op_demand_change_prompt(new_key, r_.h.stock, stock_rec, r_.s.stock_period, 1, 1,
-                                                line.ordered_qty, r_.decimals.qty_dp, r_.s.demand_update[0],
+                                                line.ordered_qty, r_.decimals.qty_dp, demand_answer(number),
                                                 opord_text(h.date_required, 8), 0, period_dates, 0);
                     }
                     if (stock) dbi_unlock(r_.h.stock, 0);
@@ -401,6 +404,7 @@ private:
                 args.header = &h;
                 args.demand_period = r_.s.stock_period;
                 args.demand_answer = r_.s.demand_update[0];
+                args.demand_answers = &demand_answers_;
                 args.period_dates = period_dates;
                 args.qty_decimals = r_.decimals.qty_dp;
                 args.decimals = &r_.decimals;
@@ -582,6 +586,13 @@ private:
         return true;
     }
 
+    // The demand question's answer for the source's line number: the
+    // clerk's, given before the writes began, else the company's setting.
+    char demand_answer(int number) const {
+        const auto given = demand_answers_.find(number);
+        return given != demand_answers_.end() ? given->second : r_.s.demand_update[0];
+    }
+
     bool write_failed(const std::string& number) { return refuse("write_failed", {number, std::to_string(errcode)}); }
 
     // Keeps what the clerk is told of a failed step: false.
@@ -595,6 +606,7 @@ private:
     const ophead_row source_;
     const typed_dates typed_;
     const std::string required_;
+    const std::map<int, char> demand_answers_;
     const std::string source_number_;
     const std::string new_number_;
     const bool quotation_;
@@ -641,6 +653,31 @@ int opord_convert_accounts(int customer_handle, int decimals, opord_order& order
     return -1;
 }
 
+// Asks the clerk, before the conversion writes anything, whether the demand
+// of each stock line of the source changes (as the conversion would ask for
+// each in turn), so that no other clerk's writes wait for his answers. The
+// answers by line number ('U' or 'N'); none where the company's setting
+// answers, stock is not installed, or a line's product may be replaced by
+// its successor (the question names the product the line ends with, so it
+// is asked as the line is converted).
+std::map<int, char> ask_demand_first(opord_run& r, const ophead_row& source) {
+    std::map<int, char> answers;
+    const char setting = r.s.demand_update[0];
+    if (!r.s.stock_installed || setting == 'U' || setting == 'N' || using_project("DA0650", 0)) return answers;
+    const std::string number = opord_text(source.order_number, 10);
+    opdet_row line{};
+    opdet_x x{};
+    for (int after = 0; opdet_next(r.h.line, number.c_str(), after, line, x); after = opdet_line_number(line)) {
+        if (line.line_type[0] != 'P' || std::fabs(line.ordered_qty) < 1e-12) continue;
+        char key[RECORD_KEY_MAX + 1];
+        std::snprintf(key, sizeof key, "%-2.2s%-20.20s", line.warehouse, line.product);
+        const int answer = poplist_keys({fmsg("list_48", std::string(rtrim(key)))},
+                                        {DEMAND_UPDATE_KEY, DEMAND_NO_UPDATE_KEY});
+        answers[opdet_line_number(line)] = answer == DEMAND_UPDATE_KEY ? 'U' : 'N';
+    }
+    return answers;
+}
+
 int opord_convert(opord_run& r) {
     opord_order& o = r.o;
     // What the header form held when F4 was pressed: the new order goes on
@@ -678,7 +715,7 @@ int opord_convert(opord_run& r) {
     putfield("order_convert", "order_number", opord_text(source.order_number, 10));
     const std::string required = date_required(r, typed, source);
 
-    conversion work(r, source, typed, required);
+    conversion work(r, source, typed, required, ask_demand_first(r, source));
     {
         dbi_transaction txn;
         if (txn.status() < 0) {

@@ -24,6 +24,7 @@
 #include "records/lists/linked_list.h"
 #include "sales/order_entry/order_entry_test_support.h"
 #include "common/screens/charge_repository/charge_repository.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "tables/charge_repository.h"
 #include "tables/original_orders.h"
 #include "tables/payment_terms.h"
@@ -457,6 +458,73 @@ TEST_P(OrderConvertClerks, ASecondClerkSavesWhileTheFirstReadsWhyHisConversionFa
     EXPECT_EQ(read_file(check), "") << "a clerk's wait held the company's writes";
 }
 
+// The demand questions of a conversion (a line's product, then each of a
+// bundle's product components) are asked before it writes anything: while
+// the first clerk stands at them a second saves an order at once, and each
+// answer reaches its own product. Before, each was asked with the
+// quotation erased and the new order's lines written, every other clerk's
+// writes waiting for the answer.
+TEST_P(OrderConvertClerks, ASecondClerkSavesWhileTheFirstAnswersTheDemandQuestions) {
+    opord_company co_;
+    co_.add_customer({"C001", "SMITH", "", -2, 100.0});
+    co_.add_customer({"C002", "JONES", "", -2, 0.0});
+    co_.set_key("ST_INSTAL", "YES");
+    co_.set_key("OPINDEMAND", "ASK");
+    co_.add_warehouse("01");
+    for (const char* product : {"PROD1", "PART1", "PART2"}) co_.add_priced_product("01", product, 1.0);
+    co_.add_order("QD", 'Q', "C001", "N", "20/01/24", 50.0);
+    add_lines("QD", {{1, 'P', "PROD1", 2, 20.0}, {2, 'B', "KIT", 3, 30.0}, {3, 'P', "PART1", 6, 0},
+                     {4, 'P', "PART2", 3, 0}});
+    {
+        const int h = FileOpen(OPDET_FILE, 1);
+        for (int n : {3, 4}) {
+            opdet_row row{};
+            opdet_x x{};
+            ASSERT_TRUE(opdet_read(h, "QD", n, 1, row, x));
+            std::snprintf(row.bundle_link, sizeof row.bundle_link, "B   2");
+            ASSERT_TRUE(opdet_rewrite(h, row, x));
+        }
+    }
+    co_.add_order("E2", '5', "C002", "N", "20/01/24", 10.0);
+    add_lines("E2", {{1, 'P', "PROD1", 1, 10.0}});
+    const auto demand = [](const char* product) {
+        double total = 0;
+        const stock_row row = stock_of(product);
+        for (int k = 1; k <= 13; ++k) total += stock_series_get(row, stock_series::period_demand, k);
+        return total;
+    };
+    const double before[] = {demand("PROD1"), demand("PART1"), demand("PART2")};
+    const std::filesystem::path check = co_.dir() / "idle_check.txt";
+    co_.extra_environment.push_back("VESTRA_IDLE_CHECK=" + check.string());
+    const int first = co_.start("", convert("A106", "QD") + "WAIT go\nF4\nF8\nF4\n" + FINISH + LEAVE, false,
+                                "first-");
+    ASSERT_TRUE(co_.shows("first-", "WAIT \"go\"")) << co_.finished(first, "first-").transcript;
+    EXPECT_TRUE(has(read_file(co_.dir() / "first-transcript.txt"), "Change the demand of 01PROD1"))
+        << read_file(co_.dir() / "first-transcript.txt");
+    EXPECT_TRUE(co_.order("QD")) << "nothing is written before the answers";
+
+    const int second = run_second_clerk({std::string(VESTRAD_BIN), "vstr_opord", ""}, co_.environment(), co_.dir(),
+                                        "=E2\nF9\nF9\nF9\nF9\nF1\nF1\nF9\nF1\n", 20);
+    EXPECT_EQ(second, 0) << read_file(co_.dir() / "second_transcript.txt") << read_file(co_.dir() / "second_stderr.txt");
+    const auto held = co_.order("E2");
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->hold[0], 'H') << read_file(co_.dir() / "second_transcript.txt");
+
+    std::ofstream(co_.dir() / "go") << "go\n";
+    const opord_run_result done = co_.finished(first, "first-");
+    EXPECT_EQ(done.status, 0) << done.transcript << done.err;
+    for (const char* asked : {"Change the demand of 01PROD1", "Change the demand of 01PART1",
+                              "Change the demand of 01PART2"})
+        EXPECT_TRUE(has(done.transcript, asked)) << asked << "\n" << done.transcript;
+    EXPECT_FALSE(co_.order("QD"));
+    ASSERT_TRUE(co_.order("A106")) << done.transcript;
+    EXPECT_EQ(co_.lines("A106").size(), 4u);
+    EXPECT_DOUBLE_EQ(demand("PROD1"), before[0] + 2);
+    EXPECT_DOUBLE_EQ(demand("PART1"), before[1]);
+    EXPECT_DOUBLE_EQ(demand("PART2"), before[2] + 3);
+    EXPECT_EQ(read_file(check), "") << "a clerk's wait held the company's writes";
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, OrderConvertClerks, ::testing::Values("sqlite", "pg"),
                          [](const auto& info) { return info.param; });
 
@@ -563,8 +631,8 @@ TEST_F(OrderConvert, KilledMidwayLeavesEverythingAsBeforeAndRunsAgain) {
     co_.add_order("000070", 'Q', "C001", "N", "20/01/24", 80.0);
     add_lines("000070", {{1, 'P', "PROD1", 5, 50.0}, {2, 'P', "PROD2", 3, 30.0}});
     {
-        // The demand question of the first line comes after the quotation
-        // was erased, the new header written and the first line allocated.
+        // The demand questions come before the conversion writes anything:
+        // a kill at the first leaves everything as it was.
         terminal_pane pane(tmux, co_.dir());
         ASSERT_TRUE(pane.start(co_.environment(), {VESTRAD_BIN, "vstr_opord", ""}));
         ASSERT_TRUE(pane.wait_for("F6 Next number")) << pane.screen();

@@ -87,8 +87,13 @@ bool back_order_stock(const opdet_row& line, const bundle_back_order_args* args)
         char line_key[OPDET_KEY_SIZE] = {};
         std::snprintf(line_key, sizeof line_key, "%.14s", line.line_key);
         const std::string due = args->header ? std::string(rtrim(field_text(args->header->date_required, 8))) : "";
+        char answer = args->demand_answer;
+        if (args->demand_answers) {
+            const auto given = args->demand_answers->find(opdet_line_number(line));
+            if (given != args->demand_answers->end()) answer = given->second;
+        }
         op_demand_change_prompt(line_key, handle, stock, args->demand_period, 1, 1, line.ordered_qty,
-                                args->qty_decimals, args->demand_answer, due.c_str(), 0, args->period_dates, 0);
+                                args->qty_decimals, answer, due.c_str(), 0, args->period_dates, 0);
         // After a rewrite of its own the demand step holds the record as
         // it stands on file again; otherwise the back orders added above
         // are only in hand: either way the record in hand is written.

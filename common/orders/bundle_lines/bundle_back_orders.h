@@ -3,6 +3,7 @@
 // components here, allocated again for whole bundles against the free
 // stock of the moment.
 #pragma once
+#include <map>
 
 struct opdet_row;
 struct ophead_row;
@@ -18,6 +19,10 @@ struct bundle_back_order_args {
     const ophead_row* header = nullptr;     // the order the components go to
     int demand_period = 0;                  // demand bucket index (1 to 13)
     char demand_answer = 0;                 // preset answer of the demand question
+    // Answers of the demand question ('U' or 'N') the clerk gave before the
+    // writes began, by line number; a component not in it is asked as
+    // demand_answer says.
+    const std::map<int, char>* demand_answers = nullptr;
     const long* period_dates = nullptr;
     int qty_decimals = 2;
     const decimals_block* decimals = nullptr;
