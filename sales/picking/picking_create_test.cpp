@@ -156,14 +156,10 @@ std::vector<std::string> audit_rows(const char* order) {
 
 // A run of the list 000001 over the company's tables, as the program sets
 // it up: stock settings loaded, the tables open, run number 77.
-// Ends the create's transaction as the program does (committed when keep),
-// then tells the clerk what the create kept for its end. The status of the
-// commit or abort.
-int end_create(bool keep) {
-    const int status = keep ? dbi_commitx() : dbi_abortx();
-    oppick_notices_end(keep && status >= 0);
-    return status;
-}
+// Ends the create's transaction as the program does (committed when keep):
+// what the create kept for its end is told then. The status of the commit
+// or abort.
+int end_create(bool keep) { return keep ? dbi_commitx() : dbi_abortx(); }
 
 struct test_run {
     oppick_run r;
