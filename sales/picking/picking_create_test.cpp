@@ -644,6 +644,45 @@ TEST_F(PickingCreate, RangeCreateWithItsListKeepsNothingWhenAnOrderFails) {
         EXPECT_EQ(std::string(rtrim(field_text(header_of(o).picking_status))), "") << o;
 }
 
+// Picking's notices over an order's transaction nested in the create's:
+// told once the create has ended; a notice of an order that committed is
+// told only if the create commits too, while the failing order's notice
+// explains a rollback.
+TEST_F(PickingCreate, NoticesOfANestedOrderFollowTheCreatesEnd) {
+    struct notice_case {
+        const char* name;
+        bool order_commits;
+        bool create_commits;
+        bool told;
+    };
+    const notice_case cases[] = {
+        {"order and create commit", true, true, true},
+        {"order commits, create rolled back", true, false, false},
+        {"order rolled back", false, false, true},
+    };
+    for (const notice_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto child = in_process(
+            [&] {
+                setapp("op", "op_pick_list", 10);
+                dbi_beginx();
+                dbi_beginx();
+                oppick_tell("header_locked", "N100");
+                if (c.order_commits) {
+                    EXPECT_EQ(dbi_commitx(), 0);
+                    oppick_notices_handed_on();
+                } else {
+                    dbi_abortx();
+                }
+                end_create(c.create_commits);
+            },
+            "ENTER\n");
+        ASSERT_EQ(child.status, 0) << child.transcript;
+        const size_t told = child.transcript.find("POPUP header_locked (\"N100\")");
+        EXPECT_EQ(told != std::string::npos, c.told) << child.transcript;
+    }
+}
+
 // A range create passes over an order that another user holds, with
 // "header_locked", and builds the others.
 TEST_F(PickingCreate, RangeCreatePassesOverAHeldOrder) {
