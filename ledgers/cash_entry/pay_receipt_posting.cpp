@@ -880,8 +880,6 @@ bool cpe_post_batch(cpe_run& run) {
     for (const std::string& f : p.files) file_remove(f);
     if (!posted) {
         log_line("syslog_error", "batch", batch, "error", fmsg(p.fault.empty() ? "posting_failed" : p.fault));
-        // The ledger's own reasons, kept while the batch's writes were held.
-        nl_post_tell_refusal();
         mark_state(run, ' ');
         fpopmsg("batch_not_posted", batch, fmsg(p.fault.empty() ? "posting_failed" : p.fault));
         return false;

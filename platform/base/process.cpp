@@ -79,6 +79,8 @@ void run_finish_handlers() {
     finishing = false;
 }
 
+bool process_finishing() { return finishing; }
+
 void finish(int status) {
     run_finish_handlers();
     std::fflush(nullptr);

@@ -25,6 +25,8 @@ void onfinish(int flag, void (*handler)());
 // Runs the finish handlers now without ending the process (tests, and a
 // bundle that leaves through exit()).
 void run_finish_handlers();
+// True while the finish handlers run: the process has begun to end.
+bool process_finishing();
 
 // Where run-log lines go: the print layer installs the program's run log.
 // Without a sink, lines go to the terminal's error stream.

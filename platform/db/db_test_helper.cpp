@@ -23,6 +23,11 @@
 //   closeall         close every handle of the process  -> status
 //   shutdown         close every store; the process goes on -> 0
 //   key NAME VALUE   set a system key of the company    -> status
+//   tellend PATH     work for the end of the transaction that appends
+//                    "committed" or "aborted" to PATH    -> 0
+//   fatal            the runtime's fatal end             (no answer)
+//   finishabort      a finish handler that aborts the open transaction,
+//                    run before the runtime's own        -> 0
 #include <unistd.h>
 
 #include <cstdio>
@@ -34,7 +39,9 @@
 
 #include "platform/base/env.h"
 #include "platform/base/globals.h"
+#include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/db/after_commit.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/db/holds.h"
@@ -123,6 +130,21 @@ int main() {
             dbi_shutdown();
             h = -1;
             answer = "0";
+        } else if (cmd == "tellend") {
+            dbi_after_end([path = a](bool committed) {
+                if (FILE* f = std::fopen(path.c_str(), "a")) {
+                    std::fputs(committed ? "committed\n" : "aborted\n", f);
+                    std::fclose(f);
+                }
+            });
+            answer = "0";
+        } else if (cmd == "finishabort") {
+            onfinish(1, [] {
+                while (dbi_intrans()) dbi_abortx();
+            });
+            answer = "0";
+        } else if (cmd == "fatal") {
+            aborterr("fatal end asked for");
         } else if (cmd == "close") {
             // The table of "open" stays open across commands until this one.
             answer = std::to_string(dbi_close(h, 0));

@@ -44,15 +44,38 @@ int discrete_depth = 0;
 bool discrete_doomed = false;
 txn_level outer;     // the ordinary transaction
 txn_level discrete;  // the discrete one
-// Work of the open transaction that may be done only once it has committed.
-std::vector<std::function<void()>> after_commit;
+// Work waiting for the end of the transactions (dbi_after_end), in the
+// order it came. Each follows the ordinary transaction or the discrete
+// one; its outcome is known once that one's outermost level has ended,
+// and it runs once neither is open.
+enum class end_outcome { open, committed, aborted };
+struct end_work {
+    std::function<void(bool)> fn;
+    bool discrete;
+    end_outcome outcome;
+};
+std::vector<end_work> after_end;
 
-// Runs (committed) or forgets the work waiting for the transaction's end.
-void after_commit_end(bool committed) {
-    std::vector<std::function<void()>> work;
-    work.swap(after_commit);
-    if (!committed) return;
-    for (auto& fn : work) fn();
+// The transaction of one kind has ended: the work that followed it learns
+// how, and all work runs if no transaction of the other kind stays open.
+// At the process's end it is forgotten instead: a pop-up then would ask a
+// clerk whose program is going away.
+void after_end_settle(bool discrete_level, bool committed) {
+    for (end_work& w : after_end)
+        if (w.discrete == discrete_level && w.outcome == end_outcome::open)
+            w.outcome = committed ? end_outcome::committed : end_outcome::aborted;
+    if (depth > 0 || discrete_depth > 0) return;
+    if (process_finishing()) {
+        after_end.clear();
+        return;
+    }
+    std::vector<end_work> work;
+    work.swap(after_end);
+    const int kept = errcode;
+    for (end_work& w : work) {
+        w.fn(w.outcome == end_outcome::committed);
+        errcode = kept;
+    }
 }
 
 bool has(const std::vector<store_entry*>& v, store_entry* se) {
@@ -213,28 +236,38 @@ int dbi_commitx() {
     if (depth == 1 && !doomed && level_lost_locks(outer)) {
         depth = 0;
         doomed = false;
-        after_commit_end(false);
+        after_end_settle(false, false);
         return errcode = DBI_ERROR;  // the reason recorded by locks_were_lost
     }
     if (--depth > 0) return errcode = doomed ? DBI_ERROR : 0;
     if (doomed) {
         doomed = false;
         release(outer);
-        after_commit_end(false);
-        return dbi_failm("db_txn_aborted");
+        dbi_failm("db_txn_aborted");
+        after_end_settle(false, false);
+        return errcode;
     }
     const int st = finish_level(outer, true);
-    after_commit_end(st >= 0);
-    return st < 0 ? st : (errcode = 0);
+    if (st < 0) {
+        after_end_settle(false, false);
+        return errcode = st;
+    }
+    errcode = 0;
+    after_end_settle(false, true);
+    return errcode;
 }
 
 int dbi_abortx() {
     if (depth == 0) return dbi_failm("db_no_txn");
     finish_level(outer, false);
-    if (--depth > 0) doomed = true;
-    else doomed = false;
-    after_commit_end(false);
-    return errcode = 0;
+    if (--depth > 0) {
+        doomed = true;
+        return errcode = 0;
+    }
+    doomed = false;
+    errcode = 0;
+    after_end_settle(false, false);
+    return errcode;
 }
 
 int dbi_discrete_beginx() {
@@ -249,22 +282,42 @@ int dbi_discrete_commitx() {
         const bool told = !discrete_doomed;
         discrete_doomed = false;
         release(discrete);
-        return told ? (errcode = DBI_ERROR) : dbi_failm("db_txn_aborted");
+        if (told) errcode = DBI_ERROR;
+        else dbi_failm("db_txn_aborted");
+        after_end_settle(true, false);
+        return errcode;
     }
     const int st = finish_level(discrete, true);
-    return st < 0 ? st : (errcode = 0);
+    errcode = st < 0 ? st : 0;
+    after_end_settle(true, st >= 0);
+    return errcode;
 }
 
 int dbi_intrans() { return depth > 0 ? 1 : 0; }
 
+void dbi_after_end(std::function<void(bool committed)> work) {
+    if (depth == 0 && discrete_depth == 0) {
+        if (process_finishing()) return;
+        const int kept = errcode;
+        work(true);
+        errcode = kept;
+        return;
+    }
+    after_end.push_back({std::move(work), depth == 0, end_outcome::open});
+}
+
 void dbi_after_commit(std::function<void()> work) {
+    // A discrete transaction alone commits at once: only the ordinary one
+    // keeps this work back.
     if (depth == 0) {
         const int kept = errcode;
         work();
         errcode = kept;
         return;
     }
-    after_commit.push_back(std::move(work));
+    dbi_after_end([work = std::move(work)](bool committed) {
+        if (committed) work();
+    });
 }
 
 int dbi_checkx(const char* text) {
@@ -273,6 +326,8 @@ int dbi_checkx(const char* text) {
 }
 
 void txn_shutdown() {
+    // Nothing waiting for these ends is told: the company is going away.
+    after_end.clear();
     finish_level(discrete, false);
     finish_level(outer, false);
     depth = 0;

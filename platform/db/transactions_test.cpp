@@ -4,7 +4,9 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -253,6 +255,153 @@ TEST_P(Txn, WorkAfterTheCommitRunsOnlyForKeptChanges) {
     dbi_abortx();
     EXPECT_EQ(done, "now inner ");
     EXPECT_EQ(count("tx.t"), 1);
+}
+
+// Work for the end of the transactions runs once no transaction is open,
+// told whether the outermost one committed, in the order it came. Each
+// script writes "|" where it expects nothing to have run yet after it.
+TEST_P(Txn, WorkAfterTheEndRunsOnceTheOutermostTransactionHasEnded) {
+    make_table("work/num.t");  // a store of its own for the discrete writes
+    std::string told;
+    const auto tell = [&told](const char* name) {
+        return [&told, name](bool committed) { told += std::string(name) + (committed ? "+ " : "- "); };
+    };
+    struct end_case {
+        const char* name;
+        std::function<void()> script;
+        const char* told;
+    };
+    const std::vector<end_case> cases = {
+        {"outside a transaction it runs at once", [&] {
+             dbi_after_end(tell("A"));
+             told += "| ";
+         }, "A+ | "},
+        {"a nested commit then the outer commit", [&] {
+             dbi_beginx();
+             put("tx.t", "A", "x");
+             dbi_beginx();
+             dbi_after_end(tell("A"));
+             EXPECT_EQ(dbi_commitx(), 0);
+             told += "| ";
+             dbi_after_end(tell("B"));
+             EXPECT_EQ(dbi_commitx(), 0);
+         }, "| A+ B+ "},
+        {"a nested commit then the outer abort", [&] {
+             dbi_beginx();
+             put("tx.t", "A", "x");
+             dbi_beginx();
+             dbi_after_end(tell("A"));
+             EXPECT_EQ(dbi_commitx(), 0);
+             told += "| ";
+             dbi_abortx();
+         }, "| A- "},
+        {"a nested abort: the outer commit fails", [&] {
+             dbi_beginx();
+             put("tx.t", "A", "x");
+             dbi_after_end(tell("A"));
+             dbi_beginx();
+             dbi_after_end(tell("B"));
+             dbi_abortx();
+             told += "| ";
+             EXPECT_EQ(dbi_commitx(), DBI_ERROR);
+             EXPECT_EQ(errcode, DBI_ERROR);  // kept across the work
+         }, "| A- B- "},
+        {"work added while work runs", [&] {
+             dbi_beginx();
+             put("tx.t", "A", "x");
+             dbi_after_end([&](bool committed) {
+                 told += committed ? "A+ " : "A- ";
+                 dbi_after_end(tell("B"));  // no transaction is open: at once
+                 dbi_beginx();
+                 put("tx.t", "C", "x");
+                 dbi_after_end(tell("C"));
+                 told += "| ";
+                 dbi_commitx();
+             });
+             dbi_after_end(tell("D"));
+             dbi_commitx();
+         }, "A+ B+ | C+ D+ "},
+        {"a discrete transaction inside: the ordinary one decides", [&] {
+             dbi_beginx();
+             put("tx.t", "A", "x");
+             dbi_discrete_beginx();
+             put("work/num.t", "N1", "x");
+             dbi_after_end(tell("A"));
+             EXPECT_EQ(dbi_discrete_commitx(), 0);
+             told += "| ";
+             dbi_abortx();
+         }, "| A- "},
+        {"a discrete transaction alone", [&] {
+             dbi_discrete_beginx();
+             put("work/num.t", "N2", "x");
+             dbi_after_end(tell("A"));
+             told += "| ";
+             EXPECT_EQ(dbi_discrete_commitx(), 0);
+         }, "| A+ "},
+        {"an ordinary transaction inside a discrete one waits for both", [&] {
+             dbi_discrete_beginx();
+             dbi_beginx();
+             dbi_after_end(tell("A"));
+             dbi_abortx();
+             told += "| ";
+             dbi_discrete_commitx();
+         }, "| A- "},
+    };
+    for (const end_case& c : cases) {
+        told.clear();
+        c.script();
+        EXPECT_EQ(told, c.told) << c.name;
+        EXPECT_EQ(dbi_intrans(), 0) << c.name;
+    }
+    EXPECT_EQ(count("work/num.t"), 2);  // discrete writes stand whatever the outer did
+}
+
+// The work does not disturb the status its end gave.
+TEST_P(Txn, WorkAfterTheEndKeepsTheStatus) {
+    dbi_beginx();
+    dbi_after_end([](bool) { errcode = -77; });
+    EXPECT_EQ(dbi_commitx(), 0);
+    EXPECT_EQ(errcode, 0);
+    errcode = 5;
+    dbi_after_end([](bool) { errcode = -77; });
+    EXPECT_EQ(errcode, 5);
+}
+
+// A fatal end with a transaction open aborts it and tells nothing of what
+// waited for its end, even where a finish handler of the program ends the
+// transaction before the runtime does: the program is going away. An
+// abort tells it.
+TEST_P(Txn, AFatalEndTellsNothingThatWaitedForTheEnd) {
+    const std::string told = root + "/told.txt";
+    const auto read_told = [&told] {
+        std::string text;
+        if (FILE* f = std::fopen(told.c_str(), "r")) {
+            for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+            std::fclose(f);
+        }
+        return text;
+    };
+    struct fatal_case {
+        const char* first;  // before the transaction
+        const char* end;
+        const char* told;
+    };
+    const fatal_case cases[] = {
+        {"sleep 0", "abort", "aborted\n"},
+        {"sleep 0", "fatal", ""},
+        {"finishabort", "fatal", ""},
+    };
+    for (const fatal_case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + ", " + c.end);
+        std::remove(told.c_str());
+        helper_process other;
+        for (const std::string& command : {std::string(c.first), std::string("open tx.t"), std::string("begin"),
+                                           std::string("write F1 k"), "tellend " + told, std::string(c.end)})
+            other.send(command);
+        EXPECT_EQ(other.end_signal(), 0);
+        EXPECT_EQ(read_told(), c.told);
+        EXPECT_EQ(count("tx.t"), 0);
+    }
 }
 
 TEST_P(Txn, ATableMadeInsideAnAbortedTransactionIsGone) {

@@ -21,6 +21,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
+#include "platform/db/after_commit.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/popups.h"
@@ -48,25 +49,11 @@ std::string text_of(const char (&field)[N]) {
 
 std::string line_key_of(const opdet_row& line) { return std::string(field_text(line.line_key, 14)); }
 
-// What the clerk is to be told of the order picked: kept while its
-// transaction is open and told once it has ended (told_after_pick), so
-// that no other clerk waits on this one's pop-up for his own writes.
-struct clerk_notice {
-    std::string key;
-    std::vector<std::string> args;
-};
-std::vector<clerk_notice> kept_notices;
-
+// What the clerk is to be told of the order picked: inside its
+// transaction told once that has ended, committed or not, so that no
+// other clerk waits on this one's pop-up for his own writes.
 void clerk_told(const std::string& key, std::vector<std::string> args) {
-    if (dbi_intrans()) kept_notices.push_back({key, std::move(args)});
-    else fpopmsg_list(key, args);
-}
-
-// The pick's transaction has ended: what was kept is told, in its order.
-void told_after_pick() {
-    std::vector<clerk_notice> notices;
-    notices.swap(kept_notices);
-    for (const clerk_notice& n : notices) fpopmsg_list(n.key, n.args);
+    dbi_after_end([key, args = std::move(args)](bool) { fpopmsg_list(key, args); });
 }
 
 // A refusal or fault: a run-log entry of the file run (on the line when
@@ -464,7 +451,5 @@ int pick_order(const char* order_number, const desppk_context& ctx, const std::m
 
 int desppk_pick_order(const char* order_number, const desppk_context& ctx, const std::map<int, bool>* marks,
                       const std::map<int, double>* quantities) {
-    const int picked = pick_order(order_number, ctx, marks, quantities);
-    told_after_pick();
-    return picked;
+    return pick_order(order_number, ctx, marks, quantities);
 }

@@ -34,6 +34,7 @@
 #include "platform/base/numbers.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/db/after_commit.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
 #include "platform/screen/appctx.h"
@@ -1348,30 +1349,14 @@ field_list legal_paper_fields(const call_state& s, const ophead_row& h, const op
     return f;
 }
 
-// The failures of the call's writes, told once its transaction has ended
-// (failures_told): a pop-up with the writes open would keep every other
-// clerk of the company waiting for this one's answer.
-struct write_failure {
-    std::string what, order;
-    int status = 0;
-};
-std::vector<write_failure> failures;
-
 // The failure of a write of the call: a pop-up naming the status, at once
-// outside a transaction, else once it has ended.
+// outside a transaction, else once it has ended (committed or not): a
+// pop-up with the writes open would keep every other clerk of the company
+// waiting for this one's answer.
 void write_failed(const char* what, const char* order, int status) {
-    if (!dbi_intrans()) {
+    dbi_after_end([what = std::string(what), order = std::string(order), status](bool) {
         fpopmsg("desp_write_failed", what, order, status);
-        return;
-    }
-    failures.push_back({what, order, status});
-}
-
-// The call's transaction has ended: its failures are told, in order.
-void failures_told() {
-    std::vector<write_failure> told;
-    told.swap(failures);
-    for (const write_failure& f : told) fpopmsg("desp_write_failed", f.what, f.order, f.status);
+    });
 }
 
 enum class order_result { printed, skipped, failed };
@@ -1412,7 +1397,6 @@ order_result print_order(call_state& s, int head_handle, const std::string& orde
         // is told why.
         const int saved = errcode;
         while (dbi_intrans()) dbi_abortx();
-        failures_told();
         fpopmsg("system_error", saved, order);
         er_fatal(fmsg("system_error", saved, order));
     }
@@ -1628,7 +1612,6 @@ int opdprint_note(const char* pick_list_no, int* pick_handle, int head_handle, i
             failed = true;
         }
     }
-    failures_told();
     if (failed) {
         settings->next_ship_form = form_before;
         s.printed = 0;

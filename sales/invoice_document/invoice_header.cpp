@@ -23,6 +23,7 @@
 #include "platform/base/numbers.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/db/after_commit.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
 #include "platform/tax/tax.h"
@@ -331,9 +332,13 @@ bool currency_and_rate(invoice_run_context& ctx) {
     if (found == -1 || found == -3) {
         // A run without a user has nobody to show it to: its run log says
         // it. Within the order's transaction (its number taken) the clerk
-        // is told once the transaction has ended.
+        // is told once the transaction has ended and the customer rows the
+        // order held are let go, so that nobody waits on his answer.
         if (user_present() && dbi_intrans()) {
-            ctx.told_after_order.push_back({"rate_missing", {std::string(ctx.rate_year), currency, type}});
+            dbi_after_end([&ctx, year = std::string(ctx.rate_year), currency, type](bool) {
+                if (ctx.units.let_go_customers) ctx.units.let_go_customers(ctx);
+                fpopmsg("rate_missing", year, currency, type);
+            });
         } else if (user_present())
             fpopmsg("rate_missing", ctx.rate_year, currency, type);
         else

@@ -1045,13 +1045,10 @@ order_end invoice_order_steps(invoice_run_context& ctx, const char* order) {
 }
 
 // One order; once its transaction has ended, the customer rows it held
-// are let go and what it kept to tell the clerk is told.
+// are let go.
 order_end invoice_order(invoice_run_context& ctx, const char* order) {
     const order_end end = invoice_order_steps(ctx, order);
     unit(ctx, ctx.units.let_go_customers);
-    std::vector<std::pair<std::string, std::vector<std::string>>> told;
-    told.swap(ctx.told_after_order);
-    for (const auto& [key, args] : told) fpopmsg_list(key, args);
     return end;
 }
 

@@ -340,10 +340,6 @@ struct invoice_run_context {
     int had_lines = 0;                  // instant: the order had lines
     std::string message;                // message buffer of the fatal ends
     int held_customers = -1;            // slcust.m: the order's customer rows held (hold_customers)
-    // What the clerk is told once the order's transaction has ended, so
-    // that no write waits on his answer: each a message key and its
-    // arguments.
-    std::vector<std::pair<std::string, std::vector<std::string>>> told_after_order;
 
     invoice_units units;
 

@@ -727,7 +727,7 @@ int build_range_order(oppick_run& r) {
         oppick_tell("header_locked", r.order);
         ophead_read(r.h.header, r.order, 0, r.header, r.header_x);
         dbi_commitx();  // nothing of the order written yet: no failure to tell
-        oppick_notices_end(true);
+        oppick_notices_handed_on();
         return 0;
     }
     if (errcode < 0) {
@@ -746,7 +746,6 @@ int build_range_order(oppick_run& r) {
     }
     if (oppick_build_order(r) < 0) {
         dbi_abortx();
-        oppick_notices_end(false);
         r.seq = seq_before;
         r.row_count = rows_before;
         r.order_count = orders_before;
@@ -755,14 +754,13 @@ int build_range_order(oppick_run& r) {
     oppick_unlock_header(r);
     if (dbi_commitx() < 0) {
         // Nothing of the order was kept: it is not counted on the list.
-        oppick_notices_end(false);
         write_failed(r, "oppick.m", errcode);
         r.seq = seq_before;
         r.row_count = rows_before;
         r.order_count = orders_before;
         return -1;
     }
-    oppick_notices_end(true);
+    oppick_notices_handed_on();
     return 0;
 }
 
@@ -801,10 +799,7 @@ int oppick_do_create(oppick_run& r) {
         // only after the list's jobs are closed (a failed order then fails
         // the create).
         const bool with_list = r.print_list != 'n';
-        if (!with_list) {
-            dbi_commitx();
-            oppick_notices_end(true);
-        }
+        if (!with_list) dbi_commitx();
         for (bool found = oppick_range_first(r); found; found = oppick_range_next(r))
             if (build_range_order(r) < 0 && with_list) {
                 result = -1;

@@ -156,14 +156,10 @@ std::vector<std::string> audit_rows(const char* order) {
 
 // A run of the list 000001 over the company's tables, as the program sets
 // it up: stock settings loaded, the tables open, run number 77.
-// Ends the create's transaction as the program does (committed when keep),
-// then tells the clerk what the create kept for its end. The status of the
-// commit or abort.
-int end_create(bool keep) {
-    const int status = keep ? dbi_commitx() : dbi_abortx();
-    oppick_notices_end(keep && status >= 0);
-    return status;
-}
+// Ends the create's transaction as the program does (committed when keep):
+// what the create kept for its end is told then. The status of the commit
+// or abort.
+int end_create(bool keep) { return keep ? dbi_commitx() : dbi_abortx(); }
 
 struct test_run {
     oppick_run r;
@@ -646,6 +642,45 @@ TEST_F(PickingCreate, RangeCreateWithItsListKeepsNothingWhenAnOrderFails) {
     EXPECT_EQ(std::string(rows()[0].line_ref, 5), "OTHER");
     for (const char* o : {"A100", "A200"})
         EXPECT_EQ(std::string(rtrim(field_text(header_of(o).picking_status))), "") << o;
+}
+
+// Picking's notices over an order's transaction nested in the create's:
+// told once the create has ended; a notice of an order that committed is
+// told only if the create commits too, while the failing order's notice
+// explains a rollback.
+TEST_F(PickingCreate, NoticesOfANestedOrderFollowTheCreatesEnd) {
+    struct notice_case {
+        const char* name;
+        bool order_commits;
+        bool create_commits;
+        bool told;
+    };
+    const notice_case cases[] = {
+        {"order and create commit", true, true, true},
+        {"order commits, create rolled back", true, false, false},
+        {"order rolled back", false, false, true},
+    };
+    for (const notice_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto child = in_process(
+            [&] {
+                setapp("op", "op_pick_list", 10);
+                dbi_beginx();
+                dbi_beginx();
+                oppick_tell("header_locked", "N100");
+                if (c.order_commits) {
+                    EXPECT_EQ(dbi_commitx(), 0);
+                    oppick_notices_handed_on();
+                } else {
+                    dbi_abortx();
+                }
+                end_create(c.create_commits);
+            },
+            "ENTER\n");
+        ASSERT_EQ(child.status, 0) << child.transcript;
+        const size_t told = child.transcript.find("POPUP header_locked (\"N100\")");
+        EXPECT_EQ(told != std::string::npos, c.told) << child.transcript;
+    }
 }
 
 // A range create passes over an order that another user holds, with

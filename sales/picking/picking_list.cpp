@@ -535,15 +535,12 @@ int auto_create(oppick_run& r, const char* order) {
     oppick_unlock_header(r);
     if (built < 0) {
         dbi_abortx();
-        oppick_notices_end(false);
         return -4;
     }
     if (dbi_commitx() < 0) {
-        oppick_notices_end(false);
         oppick_write_failed(r.list_no);
         return -4;
     }
-    oppick_notices_end(true);
     return 0;
 }
 

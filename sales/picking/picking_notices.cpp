@@ -17,12 +17,12 @@ struct kept_notice {
     int number = 0;
     std::string key;
     std::vector<std::string> args;
+    long serial = 0;  // in the order notices were kept
 };
 
-std::vector<kept_notice>& kept() {
-    static std::vector<kept_notice> notices;
-    return notices;
-}
+long notices_kept = 0;
+// Notices up to this serial were kept by work a nested commit handed on.
+long handed_on_upto = 0;
 
 void tell(const kept_notice& n) {
     app_context_scope app(n.module, n.application, n.number);
@@ -43,18 +43,12 @@ void oppick_tell_list(std::string_view key, std::vector<std::string> args) {
     n.number = app_number();
     n.key = std::string(key);
     n.args = std::move(args);
-    kept().push_back(std::move(n));
+    n.serial = ++notices_kept;
+    dbi_after_end([n = std::move(n)](bool committed) {
+        if (committed || n.serial > handed_on_upto) tell(n);
+    });
 }
 
-void oppick_notices_end(bool committed) {
-    const int status = errcode;
-    std::vector<kept_notice> notices;
-    notices.swap(kept());
-    for (kept_notice& n : notices) {
-        if (committed && dbi_intrans())
-            dbi_after_commit([n = std::move(n)] { tell(n); });
-        else
-            tell(n);
-    }
-    errcode = status;
+void oppick_notices_handed_on() {
+    if (dbi_intrans()) handed_on_upto = notices_kept;
 }

@@ -932,9 +932,7 @@ int oppick_print_des_note(oppick_run& r) {
     // engine's own transaction.
     const bool create = r.action == 'c' && dbi_intrans();
     if (create) {
-        const bool committed = dbi_commitx() >= 0;
-        oppick_notices_end(committed);
-        if (!committed) return -1;
+        if (dbi_commitx() < 0) return -1;
     }
     const bool ship = std::strcmp(r.caller, "pick_confirmation") == 0;
     const int doc = ship ? OPDPRINT_SHIP_NOTE : OPDPRINT_DESPATCH_NOTE;

@@ -90,13 +90,10 @@ bool replace_existing(oppick_run& r) {
         dbi_beginx();
         if (oppick_delete_list(r) < 0) {
             dbi_abortx();
-            oppick_notices_end(false);
         } else if (dbi_commitx() < 0) {
             // The old list is still there: the new one may not take its number.
-            oppick_notices_end(false);
             oppick_write_failed(r.list_no);
         } else {
-            oppick_notices_end(true);
             deleted = true;
         }
     }
@@ -502,15 +499,8 @@ int vstr_oppickle(program_params params) {
         dbi_beginx();
         const int status = run_action(r);
         oppick_unlock_header(r);
-        if (status < 0) {
-            dbi_abortx();
-            oppick_notices_end(false);
-        } else if (dbi_commitx() < 0) {
-            oppick_notices_end(false);
-            oppick_write_failed(r.list_no);
-        } else {
-            oppick_notices_end(true);
-        }
+        if (status < 0) dbi_abortx();
+        else if (dbi_commitx() < 0) oppick_write_failed(r.list_no);
         oppick_tickover_close(r);
         r.list_no[0] = '\0';
     }

@@ -42,38 +42,23 @@ nl_vote_sysdir_fn vote_company_fn = nullptr;
 std::string pending_warning;  // printed by the next run's log
 char last_journal[NLJRN_NUMBER_SIZE] = "";
 
-// A pop-up of a run inside its caller's transaction, told once that
-// transaction has ended, in the run's own texts.
-struct kept_popup {
-    std::string appid;  // module/application of the run
-    std::string key;
-    std::vector<std::string> args;
-    bool journal = false;  // tells of the held journal: only once it is kept
-};
-std::vector<kept_popup> kept_popups;
-
-void tell_kept(bool committed) {
-    std::vector<kept_popup> told;
-    told.swap(kept_popups);
-    for (const kept_popup& p : told) {
-        if (p.journal && !committed) continue;
-        const size_t slash = p.appid.find('/');
-        const app_context_scope app(p.appid.substr(0, slash),
-                                    slash == std::string::npos ? std::string() : p.appid.substr(slash + 1), 10);
-        fpopmsg_list(p.key, p.args);
-    }
-}
-
-// Shows or keeps the pop-up: inside a transaction the clerk is not asked
-// for a key while the caller's writes are held.
+// Shows the pop-up, in the run's own texts: inside a transaction the
+// clerk is not asked for a key while the caller's writes are held, so it
+// is told once that transaction has ended; the held journal made is told
+// only if it was kept.
 void popup(const std::string& key, const std::vector<std::string>& args, bool journal) {
     if (!user_present()) return;
     if (!dbi_intrans()) {
         fpopmsg_list(key, args);
         return;
     }
-    if (kept_popups.empty()) dbi_after_commit([] { tell_kept(true); });
-    kept_popups.push_back({c_appid, key, args, journal});
+    dbi_after_end([appid = std::string(c_appid), key, args, journal](bool committed) {
+        if (journal && !committed) return;
+        const size_t slash = appid.find('/');
+        const app_context_scope app(appid.substr(0, slash),
+                                    slash == std::string::npos ? std::string() : appid.substr(slash + 1), 10);
+        fpopmsg_list(key, args);
+    });
 }
 
 void copy_text(char* out, size_t size, const std::string& text) { std::snprintf(out, size, "%s", text.c_str()); }
@@ -384,8 +369,6 @@ void nlp_log_warning(const std::string& text) {
 
 void nlp_popup(const std::string& key, const std::vector<std::string>& args) { popup(key, args, false); }
 
-void nl_post_tell_refusal() { tell_kept(false); }
-
 int nlp_fail(nlp_run& run, const char* key, std::vector<std::string> args) {
     run.failure = key;
     run.failure_args = std::move(args);
@@ -414,9 +397,6 @@ namespace {
 
 int post_run(const char* path, const char* journal, const char* mode, const char* module, bool vote_rules) {
     last_journal[0] = '\0';
-    // What an earlier run kept for a caller who neither committed nor
-    // told it is of a transaction gone.
-    kept_popups.clear();
     app_context_scope app(module, "posting_routine", 10);
     nlp_run run;
     run.vote_rules = vote_rules;

@@ -10,6 +10,12 @@
 // The posting file is consumed: it is deleted at the end of the run in
 // every outcome after the nominal tables were opened, unless DEBUG begins
 // with "Y".
+//
+// A run inside its caller's transaction asks its clerk nothing while
+// that transaction holds its writes: its pop-ups (the refusal, the held
+// journal made) are told once the transaction has ended. After a rollback
+// the clerk is still told why the batch was refused; the held journal
+// went with the rollback and is not told.
 #pragma once
 
 // Posts the posting file at path. journal is the ten-character number of
@@ -38,14 +44,6 @@ int nl_post_vote_run(const char* path, const char* journal, const char* mode, co
 // A message key that the next run of this process prints as a warning on
 // its run log, after the start of the run (null or "" for none).
 void nl_post_vote_warning(const char* key);
-
-// A run inside its caller's transaction asks its clerk nothing while
-// that transaction holds its writes: its pop-ups (the refusal, the held
-// journal made) are told when the transaction has committed. A caller
-// that rolls its transaction back calls this afterwards, so that the
-// clerk is told why the batch was refused; the held journal went with
-// the rollback and is not told. Nothing when no pop-up is kept.
-void nl_post_tell_refusal();
 
 // The number of the journal that the last refused run of this process
 // made from its posting file (ten characters), or "" when the last run

@@ -804,8 +804,7 @@ TEST_F(NominalPosting, ARefusedBatchBecomesAHeldJournalWhenItsHeaderAsksForOne) 
 
 // Refused inside its caller's transaction, the batch's pop-ups wait for
 // that transaction's end: its commit tells the refusal and the journal
-// kept; its rollback leaves no journal, and the caller tells the refusal
-// alone afterwards.
+// kept; its rollback leaves no journal and tells the refusal alone.
 TEST_F(NominalPosting, ARefusalInsideACallersTransactionIsToldWhenItEnds) {
     struct ending {
         bool commit;
@@ -829,9 +828,9 @@ TEST_F(NominalPosting, ARefusalInsideACallersTransactionIsToldWhenItEnds) {
                         EXPECT_EQ(caller.commit(), 0);
                     }
                 }
-                if (!c.commit) nl_post_tell_refusal();
-                // Told once only.
-                nl_post_tell_refusal();
+                // Told once only: a later transaction's end tells nothing more.
+                dbi_transaction later;
+                EXPECT_EQ(later.commit(), 0);
             },
             "ENTER\nENTER\nENTER\n");
         EXPECT_EQ(run.status, 0) << run.transcript;

@@ -153,8 +153,7 @@ void nlp_log_error(const std::string& text);
 void nlp_log_warning(const std::string& text);
 // Shows the pop-up when a clerk is at the terminal; a run without one
 // shows none (its run log holds the texts). Inside a caller's
-// transaction it is told once that transaction has committed, or by
-// nl_post_tell_refusal after its rollback.
+// transaction it is told once that transaction has ended.
 void nlp_popup(const std::string& key, const std::vector<std::string>& args = {});
 // Sets the run's failure (its message key and arguments); -1.
 int nlp_fail(nlp_run& run, const char* key, std::vector<std::string> args = {});
