@@ -231,10 +231,10 @@ int poreq_next_user_entry(const char* form, poreq_row& header, poreq_context& co
     int start = 1;
     int key = 0;
     // The supplier named on the form copied into the header, the lines
-    // costed again for him and checked again.
-    // The header and its lines are recosted in one short transaction, so
-    // that the form then waits with nothing held and a clerk who goes no
-    // further leaves them costed for one supplier.
+    // costed again for him and checked again. The header and its lines are
+    // recosted in one short transaction, so that the form then waits with
+    // nothing held and a clerk who goes no further leaves them costed for
+    // one supplier.
     auto take_supplier = [&] {
         std::snprintf(header.supplier_code, sizeof header.supplier_code, "%s", supplier);
         poreq_supplier_fill(header, 1, ext);
