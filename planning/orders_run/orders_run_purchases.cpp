@@ -380,7 +380,10 @@ int ph_write(order_state& o) {
 
 // The line: 1 made (line_out filled), 0 the product is not on file, -1 it
 // was held past the wait or the write failed (message given).
-int pd_create(const mrmrpr_row& r, order_state& o, podet_row& line_out, std::string& buyer) {
+// The line's units settled beforehand (see line_checked), or null to
+// settle them here.
+int pd_create(const mrmrpr_row& r, order_state& o, podet_row& line_out, std::string& buyer,
+              const mr_line_units* settled) {
     const contract_state* c = o.contract && o.contract->found ? o.contract : nullptr;
     mr_run& run = mr_run_state();
     const std::string key = mr_rec_warehouse(r) + mr_rec_product(r);
@@ -401,7 +404,7 @@ int pd_create(const mrmrpr_row& r, order_state& o, podet_row& line_out, std::str
     const bool differs = pellround(r.base_price - r.reference_price, run.value_decimals) != 0;
     // A line on a contract is bought in the contract line's unit.
     const std::string contract_unit = c ? text_of(field_text(c->line.unit_code)) : "";
-    const mr_line_units u = mr_purchase_units(stock, key, r.order_qty, contract_unit);
+    const mr_line_units u = settled ? *settled : mr_purchase_units(stock, key, r.order_qty, contract_unit);
     const double qty = u.stock_qty;
     const podet_row* line = po_line_create(
         'M', text_of(o.head.order_no).c_str(), date.c_str(), stock, o.has_supplier ? &o.supplier : nullptr, o.head,
@@ -433,6 +436,26 @@ int pd_create(const mrmrpr_row& r, order_state& o, podet_row& line_out, std::str
     }
     mr_progress_field("detail", "");
     return 1;
+}
+
+// A raise with its clerk: the product's stock record is read and the
+// line's units settled before anything of the order is written, so that
+// what the clerk is told of them ("stock_missing", a unit without its
+// conversion) keeps nobody else's writes waiting. False after
+// "stock_missing".
+bool line_checked(const mrmrpr_row& r, const contract_state& contract, const std::string& number,
+                  const std::string& stock_key, mr_line_units& units) {
+    const std::string key = mr_rec_warehouse(r) + mr_rec_product(r);
+    stock_row stock{};
+    char k[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(k, sizeof k, "%s", key.c_str());
+    if (ARead(files.stock, DBI_EQUAL, k, 1, 0, &stock, sizeof stock) < 0) {
+        mr_reject("stock_missing", number, stock_key);
+        return false;
+    }
+    const std::string contract_unit = contract.found ? text_of(field_text(contract.line.unit_code)) : "";
+    units = mr_purchase_units(stock, key, r.order_qty, contract_unit);
+    return true;
 }
 
 // One recommendation raised as a purchase order line, inside the caller's
@@ -472,6 +495,8 @@ int raise_one(const mrmrpr_row& r, bool batch) {
         }
         number = text_of(taken);
     }
+    mr_line_units units{};
+    if (!batch && !line_checked(r, contract, number, stock_key, units)) return 0;
     mr_progress_field("order", number);
     order_state o;
     o.contract = &contract;
@@ -536,7 +561,7 @@ int raise_one(const mrmrpr_row& r, bool batch) {
     }
     podet_row line{};
     std::string buyer;
-    const int made = pd_create(r, o, line, buyer);
+    const int made = pd_create(r, o, line, buyer, batch ? nullptr : &units);
     if (made == 0) mr_reject("stock_missing", number, stock_key);
     if (made <= 0) {
         dbi_unlock(head_handle, 0);

@@ -169,21 +169,39 @@ int poreq_limit_type(const poreq_row& header, const char* user, int restricted) 
     return type;
 }
 
-int poreq_status_commit(int mode, char* status, poreq_row& header, poreq_x& ext, double order_value, char kind) {
+namespace {
+
+// True when the change to wanted commits (mode and the enhanced order
+// commitment allowing).
+bool status_commits(int mode, char wanted) {
+    return (mode > 3 && wanted >= '0' + mode) || (using_da0585() && wanted == '5' && mode == PONLCOM_PORDER);
+}
+
+}  // namespace
+
+bool poreq_status_budget_due(int mode, char status, const poreq_row& header, char kind) {
+    return status_commits(mode, status) && using_da0246_po_budget() && status != header.current_status &&
+           (status == '0' + mode || mode == PONLCOM_PORDER) && kind == 'R';
+}
+
+int poreq_status_budget(int mode, char* status, poreq_row& header, poreq_x& ext, char kind) {
+    if (!poreq_status_budget_due(mode, *status, header, kind)) return 1;
+    poreq_row checked = header;
+    const int passed = po_budget_check(poreq_acting_user(""), checked, ext);
+    if (!passed) {
+        fpopmsg("status_unchanged");
+        *status = header.current_status;
+    }
+    header = checked;
+    return passed ? 1 : 0;
+}
+
+int poreq_status_commit(int mode, char* status, poreq_row& header, poreq_x& ext, double order_value, char kind,
+                        bool budget_checked) {
     const char wanted = *status;
     const bool enhanced = using_da0585() != 0;
-    if (!((mode > 3 && wanted >= '0' + mode) || (enhanced && wanted == '5' && mode == PONLCOM_PORDER))) return 0;
-    if (using_da0246_po_budget() && wanted != header.current_status &&
-        (wanted == '0' + mode || mode == PONLCOM_PORDER) && kind == 'R') {
-        poreq_row checked = header;
-        if (!po_budget_check(poreq_acting_user(""), checked, ext)) {
-            fpopmsg("status_unchanged");
-            *status = header.current_status;
-            header = checked;
-            return 0;
-        }
-        header = checked;
-    }
+    if (!status_commits(mode, wanted)) return 0;
+    if (!budget_checked && !poreq_status_budget(mode, status, header, ext, kind)) return 0;
     const char* user = poreq_acting_user("");
     if (wanted == '4' && kind == 'R')
         return ponlcom_req_commit('R', reinterpret_cast<char*>(&header), 0, user, true) ? 1 : -1;
@@ -213,12 +231,17 @@ int poreq_next_user_entry(const char* form, poreq_row& header, poreq_context& co
     int start = 1;
     int key = 0;
     // The supplier named on the form copied into the header, the lines
-    // costed again for him and checked again.
+    // costed again for him and checked again. The header and its lines are
+    // recosted in one short transaction, so that the form then waits with
+    // nothing held and a clerk who goes no further leaves them costed for
+    // one supplier.
     auto take_supplier = [&] {
         std::snprintf(header.supplier_code, sizeof header.supplier_code, "%s", supplier);
         poreq_supplier_fill(header, 1, ext);
         poreq_supplier_show(form, header, ext);
+        dbi_transaction recost;
         poreq_lines_recost_all(0, handle, header, ext, 1);
+        recost.commit();
         double value = 0;
         char buyer[9] = {};
         int coded = 1;
@@ -279,8 +302,8 @@ int poreq_next_user_entry(const char* form, poreq_row& header, poreq_context& co
 
 int poreq_status_change(const char* form, poreq_row& header, int handle, poreq_context& context, poreq_x& ext,
                         int restricted) {
-    const poreq_row original = header;
-    const poreq_x original_ext = ext;
+    poreq_row original = header;
+    poreq_x original_ext = ext;
     const bool history = using_da0269() != 0;
     const int mode = ponlcom_mode();
     const char old_status = header.current_status;
@@ -373,9 +396,33 @@ int poreq_status_change(const char* form, poreq_row& header, int handle, poreq_c
         }
     }
 
-    dbi_transaction tx;
     const bool consolidating = using_da0682() && ext.consolidated[0] == 'y';
-    if (history && mode == PONLCOM_NLCODE && old_status == '4' && !(consolidating && chosen == '5')) {
+    bool reverse = history && mode == PONLCOM_NLCODE && old_status == '4' && !(consolidating && chosen == '5');
+    // The page of exceeded budgets waits for the clerk before the change
+    // writes anything, so that nobody's writes wait on him there. A
+    // commitment to reverse first (an amended requisition committed
+    // again) is stored before it, with the requisition back where it
+    // stands now: the check then counts its budget free, and a clerk who
+    // goes no further leaves the requisition whole, uncommitted.
+    const bool budget_first = history && poreq_status_budget_due(mode, chosen, header, 'R');
+    if (budget_first && reverse) {
+        dbi_transaction undone;
+        if (!ponlcom_req_reverse(header)) return give_up(&undone, "commit_failed");
+        set_id(header.commit_id, "");
+        header.commit_date = 0;
+        const int written = rewrite_header(handle, header, ext);
+        if (written < 0) return give_up(&undone, "write_failed", written);
+        if (undone.commit() < 0) return give_up(nullptr, "write_failed", DBI_ERROR);
+        // Giving up now leaves the requisition as this step stored it.
+        original = header;
+        original_ext = ext;
+        relock_header(handle, header);
+        reverse = false;
+    }
+    const bool budget_passed = !budget_first || poreq_status_budget(mode, &chosen, header, ext, 'R');
+
+    dbi_transaction tx;
+    if (reverse) {
         if (!ponlcom_req_reverse(header)) {
             return give_up(&tx, "commit_failed");
         }
@@ -383,7 +430,8 @@ int poreq_status_change(const char* form, poreq_row& header, int handle, poreq_c
         header.commit_date = 0;
     }
     if (history) {
-        if (poreq_status_commit(mode, &chosen, header, ext, -1, 'R') < 0) {
+        // A failed budget check has put the status back: nothing commits.
+        if (budget_passed && poreq_status_commit(mode, &chosen, header, ext, -1, 'R', budget_first) < 0) {
             return give_up(&tx, "commit_failed");
         }
     } else if (using_da0246_po_budget() && chosen != current && ponlcom_status_crosses(current, chosen)) {
@@ -447,13 +495,14 @@ int poreq_status_change(const char* form, poreq_row& header, int handle, poreq_c
     }
 
     poreq_header_show(form, header, ext, context);
-    int key = 9;
-    if (header.current_status != '5' && !left_menu) {
-        hideform(form);
-        key = poreq_next_user_entry("next_user", header, context, ext, handle);
-    }
-    if (!context.new_requisition && (context.amended || poreq_header_changed(header, ext)))
-        header.amend_date = static_cast<int32_t>(day);
+    const auto stamp_amended = [&] {
+        if (!context.new_requisition && (context.amended || poreq_header_changed(header, ext)))
+            header.amend_date = static_cast<int32_t>(day);
+    };
+    // The change is stored, with the next user it gives, before the clerk
+    // is asked for another: nobody's writes wait on the form, and a clerk
+    // who goes no further leaves the change whole.
+    stamp_amended();
     const int written = rewrite_header(handle, header, ext);
     if (written < 0) return give_up(&tx, "write_failed", written);
     if (tx.commit() < 0) {
@@ -462,6 +511,22 @@ int poreq_status_change(const char* form, poreq_row& header, int handle, poreq_c
         ext = original_ext;
         dbi_unlock(handle, 0);
         return 0;
+    }
+    int key = 9;
+    if (header.current_status != '5' && !left_menu) {
+        // The commit let the header go: it is the clerk's again for the form.
+        relock_header(handle, header);
+        hideform(form);
+        key = poreq_next_user_entry("next_user", header, context, ext, handle);
+        stamp_amended();
+        dbi_transaction named;
+        const int renamed = rewrite_header(handle, header, ext);
+        if (renamed < 0 || named.commit() < 0) {
+            // The change stands as stored; only what the form gave is lost.
+            fpopmsg("write_failed", number, renamed < 0 ? renamed : static_cast<int>(DBI_ERROR));
+            dbi_unlock(handle, 0);
+            return 1;
+        }
     }
     dbi_unlock(handle, 0);
     (void)lines;

@@ -8,12 +8,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "common/purchasing/requisitions/requisition_headers.h"
 #include "common/purchasing/requisitions/requisition_lines.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/idle_check_scope.h"
 #include "common/screens/testing/same_process.h"
 #include "extensions/purchasing.h"
 #include "platform/base/strings.h"
@@ -23,6 +25,8 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/brazil_taxes.h"
+#include "tables/commitments.h"
+#include "tables/nominal.h"
 #include "tables/common_browses.h"
 #include "tables/extensions_purchasing.h"
 #include "tables/po_line_coding.h"
@@ -104,11 +108,13 @@ std::string id(const char* field) { return std::string(rtrim(std::string(field, 
 
 // Runs the status change of R1 as user at the level; the child's answer
 // and what the screen showed.
-child_result change(const char* user, char level, const char* script, int amended = 0, int* answer = nullptr) {
+// own_process runs it in a child process of its own, for a clerk whose
+// script ends where he stops.
+child_result change(const char* user, char level, const char* script, int amended = 0, int* answer = nullptr,
+                    bool own_process = false) {
     const std::string out = (temp_company()->root() / "changed").string();
     std::remove(out.c_str());
-    const child_result r = in_process(
-        [&] {
+    const std::function<void()> body = [&] {
             setapp("pq", "requisition_entry", 10);
             poreq_acting_user(user);
             const int handle = dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 1, 0, 1);
@@ -128,8 +134,8 @@ child_result change(const char* user, char level, const char* script, int amende
             // The header is free again.
             char again[16] = "R1        ";
             EXPECT_GE(dbi_read(handle, DBI_EQUAL, again, 1, 1, nullptr, 0), 0);
-        },
-        script);
+        };
+    const child_result r = own_process ? in_child(body, script) : in_process(body, script);
     if (answer) *answer = std::atoi(slurp(out).c_str());
     return r;
 }
@@ -407,6 +413,126 @@ TEST_F(RequisitionStatus, AnAmendedRequisitionGoesBackToRaised) {
     const child_result r = change("CLERK", '0', "F1\nF9\n", 1);
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(stored().current_status, '0');
+}
+
+// The rows of a table of the company.
+int rows_of(const char* table) {
+    const int handle = dbi_open(table, 0, 0, 0);
+    int n = 0;
+    char key[128] = {};
+    for (int mode = DBI_FIRST; dbi_read(handle, mode, key, 1, 0, nullptr, 0) >= 0; mode = DBI_NEXT) ++n;
+    dbi_close(handle, 0);
+    return n;
+}
+
+// The waits of the clerk at the forms of a change that commits: the
+// change is stored before them, so that nobody else's writes wait on his
+// answers, and a clerk who goes no further leaves it whole.
+class RequisitionStatusWaits : public RequisitionStatus {
+protected:
+    void SetUp() override {
+        RequisitionStatus::SetUp();
+        for (const char* t : {"nl/nlcohis.m", "nl/nlforc.m", "nl/nlmast.m"}) clear_table(t);
+        set_key("NL_INSTAL", "YES");
+        set_key("POCOMMST", "NLCODE");
+        std::remove(check_.c_str());
+    }
+    void TearDown() override {
+        install_projects({});
+        for (const char* k : {"POBUDGEXCD", "NLBUDCODE", "POJUMPAUTH"}) set_key(k, nullptr);
+        std::remove(check_.c_str());
+    }
+    // What the idle check listed: the waits with a write open.
+    std::string held() const { return slurp(check_); }
+
+    const std::string check_ =
+        ::testing::TempDir() + "requisition_idle_check_" + std::to_string(getpid()) + ".txt";
+    const idle_check_scope listed_{check_};
+};
+
+// The budget holder's move to status 4 commits the requisition; the next
+// user is asked afterwards.
+TEST_F(RequisitionStatusWaits, TheNextUserIsAskedOnceTheCommitmentIsStored) {
+    struct {
+        const char* name;
+        const char* script;
+        bool answered;
+    } cases[] = {
+        {"the clerk names the next user", "F9\nENTER\n=FINAL\nF9\n", true},
+        {"the clerk goes no further", "F9\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear_table("nl/nlpocom.m");
+        std::remove(check_.c_str());
+        put_header('3', 50);
+        put_service_line(1, 50);
+        put_code("R1        0001", 'R', "5000");
+        const child_result r = change("CHIEF", '3', c.script, 0, nullptr, !c.answered);
+        if (c.answered) EXPECT_EQ(r.status, 0) << r.transcript;
+        else EXPECT_NE(r.status, 0) << r.transcript;
+        EXPECT_TRUE(has(r.transcript, "next_user")) << r.transcript;
+        EXPECT_EQ(held(), "") << "the next-user form waited with the commitment's writes held";
+        const poreq_row h = stored();
+        EXPECT_EQ(h.current_status, '4');
+        EXPECT_EQ(id(h.budget_id), "CHIEF");
+        EXPECT_EQ(id(h.next_id), c.answered ? "FINAL" : "") << "typed, or the default of status 4";
+        EXPECT_GT(rows_of("nl/nlpocom.m"), 0) << "the commitment stands with the status";
+    }
+}
+
+// An amended requisition committed again under the history of
+// commitments: its old commitment is reversed and stored before the page
+// of exceeded budgets waits, the requisition back at raised; the new one
+// follows the clerk's answer.
+TEST_F(RequisitionStatusWaits, TheBudgetPageWaitsWithTheOldCommitmentReversed) {
+    install_projects({"DA0246", "DA0269"});
+    set_key("POBUDGEXCD", "WARN");
+    set_key("NLBUDCODE", "B1");
+    nlforc_row b{};
+    std::snprintf(b.forc_key, sizeof b.forc_key, "%-4.4s%-16.16s", "B1", "5000");
+    b.budget_3 = 10;
+    put_row("nl/nlforc.m", b);
+    struct {
+        const char* name;
+        const char* script;
+        bool answered;
+        char status;
+    } cases[] = {
+        {"the clerk commits over the budget", "F9\nF9\nF9\n", true, '4'},
+        {"the clerk goes no further", "F9\n", false, '0'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear_table("nl/nlcohis.m");
+        put_header('3', 50);
+        put_service_line(1, 50);
+        ponlcode_row coding{};
+        ponl_key('R', "R1        0001", 0, coding.coding_key);
+        field_set(coding.account, "5000");
+        coding.value = coding.base_value = 50;
+        put_row(path_of(PONL_FILE, "ponlcode.m").c_str(), coding);
+        // Committed once by the budget holder, over the budget.
+        const child_result first = change("CHIEF", '3', "F9\nF9\nF9\n");
+        ASSERT_EQ(first.status, 0) << first.transcript;
+        ASSERT_EQ(stored().current_status, '4') << first.transcript;
+        const int committed_rows = rows_of("nl/nlcohis.m");
+        ASSERT_GT(committed_rows, 0);
+        std::remove(check_.c_str());
+        // Amended, and moved straight back to 4 by its requisitioner.
+        set_key("POJUMPAUTH", "4");
+        const child_result r = change("CLERK", '0', c.script, 1, nullptr, !c.answered);
+        set_key("POJUMPAUTH", nullptr);
+        if (c.answered) EXPECT_EQ(r.status, 0) << r.transcript;
+        else EXPECT_NE(r.status, 0) << r.transcript;
+        EXPECT_TRUE(has(r.transcript, "exceeded_budgets")) << r.transcript;
+        EXPECT_EQ(held(), "") << "the budget page waited with the reversal's writes held";
+        const poreq_row h = stored();
+        EXPECT_EQ(h.current_status, c.status);
+        EXPECT_EQ(id(h.commit_id).empty(), !c.answered);
+        EXPECT_EQ(rows_of("nl/nlcohis.m"), c.answered ? committed_rows : 0)
+            << "committed again, or reversed and stored at raised";
+    }
 }
 
 }  // namespace

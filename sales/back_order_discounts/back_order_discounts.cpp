@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/orders/document_numbers/order_numbering.h"
 #include "common/orders/forward_orders/line_stock_reads.h"
 #include "common/orders/order_discounts/order_discounts.h"
 #include "common/orders/order_records/order_records.h"
@@ -653,11 +654,12 @@ int refresh_free_lines(order_entry_context& context, const char* order, int batc
 
 double opback_recalc_discounts(const char* order, const char* customer_key, const slcust_row* customer, int decimals,
                                const char* header_field, int order_ref_flags, bool* ok, order_entry_context* entry,
-                               int batch) {
+                               int batch, std::vector<op_kept_message>* kept) {
     (void)customer;
     if (ok) *ok = false;
     if (!charge_calculation) {
-        fpopmsg("discount_engine_unavailable");
+        if (kept) kept->push_back({"discount_engine_unavailable", {}});
+        else fpopmsg("discount_engine_unavailable");
         errcode = DBI_ERROR;
         return 0;
     }
@@ -718,8 +720,8 @@ double opback_recalc_discounts(const char* order, const char* customer_key, cons
             done = false;
         if (done && entry && refresh_free_lines(*entry, order_number, batch) < 0) done = false;
     } else {
-        errcode_kept kept;
-        fpopmsg("discount_engine_failed", status);
+        if (kept) kept->push_back({"discount_engine_failed", {msg_arg(status)}});
+        else fpopmsg("discount_engine_failed", status);
     }
     CGListFree(classes);
     CGRepListFree(repository);

@@ -10,8 +10,10 @@
 // run's); a failed write is reported in errcode and, where said, in the
 // result, and the caller aborts.
 #pragma once
+#include <vector>
 
 struct cgrepos_row;
+struct op_kept_message;
 struct opdet_row;
 struct slcust_row;
 struct ll_list;
@@ -127,7 +129,10 @@ void opback_set_charge_calculation(cg_charge_calc_fn fn);
 // lines of the order and of each of its lines are made again from the
 // entries as they now stand (batch set: no clerk to offer another
 // warehouse); a failed write of them makes the result 0 and *ok false,
-// errcode its status.
+// errcode its status. With kept given, the message of an engine not
+// available or failed is added to it instead of a pop-up, for a caller
+// whose writes are open to tell once they have ended.
 double opback_recalc_discounts(const char* order, const char* customer_key, const slcust_row* customer, int decimals,
                                const char* header_field, int order_ref_flags, bool* ok = nullptr,
-                               order_entry_context* entry = nullptr, int batch = 1);
+                               order_entry_context* entry = nullptr, int batch = 1,
+                               std::vector<op_kept_message>* kept = nullptr);

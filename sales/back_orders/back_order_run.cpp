@@ -85,6 +85,14 @@ std::string order_text(const ophead_row& h) { return text(h.order_number, NUMBER
     aborterr(fmsg("system_error", status));
 }
 
+// What the last run kept for its clerk while its caller's writes were
+// open (a refusal of the back order's number, a discount engine it could
+// not use): told by opback_tell_kept.
+std::vector<op_kept_message>& kept_for_clerk() {
+    static std::vector<op_kept_message> kept;
+    return kept;
+}
+
 // The state of one run.
 struct back_run {
     ophead_row* header = nullptr;
@@ -136,6 +144,24 @@ struct back_run {
     bool fully_back_comments = false;
     slcust_row customer{};
     decimals_block decimals_of_order{};
+};
+
+// A run without a clerk writes what it kept to the run log when it ends:
+// nobody is there to answer a pop-up.
+class kept_to_log {
+public:
+    explicit kept_to_log(int interactive) : interactive_(interactive) {}
+    ~kept_to_log() {
+        if (interactive_) return;
+        std::vector<op_kept_message> kept;
+        kept.swap(kept_for_clerk());
+        for (const op_kept_message& m : kept) printlog(fmsg_list(m.key, m.args));
+    }
+    kept_to_log(const kept_to_log&) = delete;
+    kept_to_log& operator=(const kept_to_log&) = delete;
+
+private:
+    int interactive_;
 };
 
 // Reads the header of number with lock into row and x, the clerk pacing
@@ -327,7 +353,8 @@ void make_back_header(back_run& run, int hold) {
 // false when no number could be found (after the numbering's message).
 bool write_back_header(back_run& run, int hold) {
     opback_numbering numbering{};
-    if (opback_number_first(&numbering, run.header_handle, run.original.c_str(), run.number) != 0) return false;
+    if (opback_number_first(&numbering, run.header_handle, run.original.c_str(), run.number, &kept_for_clerk()) != 0)
+        return false;
     for (;;) {
         make_back_header(run, hold);
         if (ophead_write(run.header_handle, run.back, run.back_x)) break;
@@ -852,7 +879,14 @@ void notice(const back_run& run) {
 
 }  // namespace
 
+void opback_tell_kept() {
+    std::vector<op_kept_message> kept;
+    kept.swap(kept_for_clerk());
+    for (const op_kept_message& m : kept) fpopmsg_list(m.key, m.args);
+}
+
 void opback_tell_made(const char* number, int oo_mode) {
+    opback_tell_kept();
     const std::string made(rtrim(number ? number : ""));
     if (!made.empty()) fpopmsg(oo_mode ? "oo_desp_created" : "back_order_created", made);
 }
@@ -1023,7 +1057,8 @@ void recalculate_split_discounts(back_run& run, const char** current_order, orde
     const int batch = run.interactive ? 0 : 1;
     bool ok = false;
     const double kept = -opback_recalc_discounts(run.original.c_str(), customer.c_str(), &run.customer,
-                                                 run.decimals, run.header->warehouse, 0, &ok, entry, batch);
+                                                 run.decimals, run.header->warehouse, 0, &ok, entry, batch,
+                                                 &kept_for_clerk());
     if (ok) kept_discount = kept;
     if (ok && run.mode == OPBACK_MAKE) {
         const char* kept_order = current_order ? *current_order : nullptr;
@@ -1041,7 +1076,8 @@ void recalculate_split_discounts(back_run& run, const char** current_order, orde
         }
         const double back =
             -opback_recalc_discounts(run.number, customer.c_str(), &run.customer, run.decimals,
-                                     run.header->warehouse, 0, &ok, entry ? &back_entry : nullptr, batch);
+                                     run.header->warehouse, 0, &ok, entry ? &back_entry : nullptr, batch,
+                                     &kept_for_clerk());
         if (current_order) *current_order = kept_order;
         if (ok) back_discount = back;
     }
@@ -1080,6 +1116,8 @@ int opback_create(ophead_row* header, int header_handle, int line_handle, int de
                   int section_handle, char* work_table, order_entry_context* entry) {
     if (back_value) *back_value = 0;
     if (new_number) new_number[0] = 0;
+    kept_for_clerk().clear();
+    const kept_to_log logged(interactive);
     if (!header) return errcode = DBI_ERROR, 0;
     back_run run;
     run.header = header;

@@ -22,6 +22,7 @@
 #include "common/orders/sales_orders/sales_orders.h"
 #include "common/screens/charge_repository/charge_repository.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/idle_check_scope.h"
 #include "common/screens/testing/same_process.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "common/stock/stock_record/stock_record.h"
@@ -373,6 +374,69 @@ TEST(BackOrderRun, NumbersTheBackOrderFromTheOriginal) {
     }
 }
 
+// What the run refuses while its caller's writes are open is told to the
+// clerk once they have ended (committed or taken back), so that nobody
+// else's writes wait for his answer; a run without a clerk logs it.
+TEST(BackOrderRun, ARefusalIsToldOnceTheCallersWritesHaveEnded) {
+    const std::string check = ::testing::TempDir() + "back_idle_check_" + std::to_string(getpid()) + ".txt";
+    std::remove(check.c_str());
+    const idle_check_scope listed(check);
+    struct {
+        const char* name;
+        const char* order;
+        const char* projects;
+        bool commit;
+        int interactive;
+        const char* message;  // in the transcript, or in the run log
+    } cases[] = {
+        {"a number too long, committed", "1234567890", "", true, 1, "POPUP ord_no_too_big"},
+        {"a number too long, taken back", "1234567890", "", false, 1, "POPUP ord_no_too_big"},
+        {"no discount engine, committed", ORDER, "DA0514", true, 1, "POPUP discount_engine_unavailable"},
+        {"no discount engine, taken back", ORDER, "DA0514", false, 1, "POPUP discount_engine_unavailable"},
+        {"a number too long, no clerk", "1234567890", "", true, 0, "1234567890"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(check.c_str());
+        clear_orders();
+        if (*c.projects) install_projects({c.projects});
+        else install_projects({});
+        put_order(c.order, 50.0, {{1, 'P', ' ', 30, 30, 0}, {2, 'P', 'B', 10, 0, 0}});
+        std::filesystem::remove(system_log());
+        const std::string shown = in_run(
+            {{"OPBKORDLIM", "9"}, {"OPCALSPLIT", "YES"}},
+            [&] {
+                const int hh = FileOpen(OPHEAD_FILE, 2);
+                const int lh = FileOpen(OPDET_FILE, 2);
+                ophead_row header{};
+                ophead_x x{};
+                opheadl_row legal{};
+                char number[OP_NUMBER_SIZE_TEST] = "";
+                {
+                    dbi_transaction txn;
+                    EXPECT_TRUE(ophead_read(hh, c.order, 1, header, x));
+                    opback_create(&header, hh, lh, 2, OPBACK_ORDER_ENTRY, nullptr, 0, &legal, 0, c.interactive,
+                                  number, OPBACK_MAKE, nullptr, &x, 0, -1, -1, nullptr);
+                    if (c.commit) EXPECT_GE(txn.commit(), 0);
+                    else txn.abort();
+                }
+                if (c.interactive) {
+                    if (c.commit) opback_tell_made(number, 0);
+                    else opback_tell_kept();
+                }
+            },
+            "ENTER\nENTER\n");
+        if (c.interactive) EXPECT_NE(shown.find(c.message), std::string::npos) << shown;
+        else {
+            EXPECT_EQ(shown.find("POPUP ord_no_too_big"), std::string::npos) << shown;
+            EXPECT_NE(slurp(system_log()).find(c.message), std::string::npos) << slurp(system_log());
+        }
+        EXPECT_EQ(slurp(check), "") << "the clerk was told with the run's writes held";
+    }
+    install_projects({});
+    std::remove(check.c_str());
+}
+
 // The release run makes its back order without a pop-up: the number goes
 // to the system log, and the stock allocations of a moved line follow it.
 TEST(BackOrderRun, ReleaseRunLogsTheNumberAndMovesAllocations) {
@@ -707,15 +771,15 @@ TEST(BackOrderRun, DiscountSchemesMoveTheirEntries) {
     for (const cgrepos_row& e : {entry("12345678  ~~~~", 50), entry("12345678     2", 30)})
         ASSERT_TRUE(FileWrite(CG_REPOS_FILE, 2, &e, 0));
     // Recalculation is asked for, but no discount engine is there: the
-    // split discounts stand.
+    // split discounts stand, and order entry's clerk is told.
     const std::string shown = in_run(
         {{"OPBKORDLIM", "9"}, {"OPCALSPLIT", "YES"}},
         [&] {
-            const run_result r = back_order(ORDER, OPBACK_ORDER_ENTRY, OPBACK_MAKE);
+            const run_result r = back_order(ORDER, OPBACK_ORDER_ENTRY, OPBACK_MAKE, 1);
             EXPECT_EQ(r.result, -1);
             EXPECT_DOUBLE_EQ(+(r.header.order_discount), 37.5);
         },
-        "ENTER\n");
+        "ENTER\nENTER\n");
     EXPECT_NE(shown.find("POPUP discount_engine_unavailable"), std::string::npos) << shown;
     install_projects({});
     ophead_row back{};

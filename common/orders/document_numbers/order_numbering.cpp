@@ -121,17 +121,26 @@ int op_backorder_limit() {
 
 namespace {
 
+// Tells the clerk the refusal key (with its argument), or keeps it where
+// the numbering's caller asked.
+void backorder_refuse(const opback_numbering* state, const char* key, const std::string& argument) {
+    if (state->kept) state->kept->push_back({key, {argument}});
+    else fpopmsg(key, argument);
+}
+
 // A fresh number for the back order into number. 0; -1 after
 // "no_more_numbers".
 int backorder_fresh(opback_numbering* state, char* number) {
-    return opback_new_number(state->header_handle, number, 1, state->original) ? 0 : -1;
+    if (opback_new_number(state->header_handle, number, state->kept ? 0 : 1, state->original)) return 0;
+    if (state->kept) backorder_refuse(state, "no_more_numbers", "OPLASTORD");
+    return -1;
 }
 
 // Puts candidate into number ("%-10.10s") unless it is too long for the
 // order number without the override. 0; -1 after "ord_no_too_big".
 int backorder_candidate(opback_numbering* state, const std::string& candidate, char* number) {
     if (candidate.size() > OP_NUMBER_SIZE - 1 && !state->override) {
-        fpopmsg("ord_no_too_big", candidate.c_str());
+        backorder_refuse(state, "ord_no_too_big", candidate);
         return -1;
     }
     std::snprintf(number, OP_NUMBER_SIZE, "%-10.10s", candidate.c_str());
@@ -152,9 +161,11 @@ std::string raised_suffix(const std::string& text, int limit) {
 
 }  // namespace
 
-int opback_number_first(opback_numbering* state, int header_handle, const char* original, char* number) {
+int opback_number_first(opback_numbering* state, int header_handle, const char* original, char* number,
+                        std::vector<op_kept_message>* kept) {
     *state = opback_numbering{};
     state->header_handle = header_handle;
+    state->kept = kept;
     std::snprintf(state->original, sizeof state->original, "%s", original ? original : "");
     state->limit = op_backorder_limit();
     state->override = syskey_yes("OPBCKOVRDE", "00") ? 1 : 0;
@@ -166,7 +177,7 @@ int opback_number_first(opback_numbering* state, int header_handle, const char* 
         return backorder_candidate(state, raised, number);
     }
     if (text.size() > 8 && !state->override) {
-        fpopmsg("ord_no_too_big", text.c_str());
+        backorder_refuse(state, "ord_no_too_big", text);
         return -1;
     }
     return backorder_candidate(state, std::string(rtrim(std::string_view(text).substr(0, 8))) + "/1", number);
@@ -175,7 +186,7 @@ int opback_number_first(opback_numbering* state, int header_handle, const char* 
 int opback_number_next(opback_numbering* state, char* number) {
     ++state->attempts;
     if (state->attempts > 2 * BACKORDER_SUFFIX_TRIES) {
-        fpopmsg("numbers_exhausted", "OPLASTORD");
+        backorder_refuse(state, "numbers_exhausted", "OPLASTORD");
         errcode = DBI_ERROR;
         return -1;
     }

@@ -4,6 +4,8 @@
 // number, and the numbers of back orders (the original number with "/k",
 // or a fresh order number).
 #pragma once
+#include <string>
+#include <vector>
 
 // Bytes of an order number buffer: 10 characters and NUL.
 constexpr int OP_NUMBER_SIZE = 11;
@@ -36,6 +38,13 @@ int opback_new_number(int header_handle, char* number, int report, const char* o
 // 0 when every back order takes a fresh number.
 int op_backorder_limit();
 
+// A message for the clerk kept while a transaction holds writes, so that
+// he reads it once they have ended and nobody waits for him meanwhile.
+struct op_kept_message {
+    std::string key;
+    std::vector<std::string> args;
+};
+
 // The numbering of one back order: the first number to try and, after a
 // write of it met DUPLICATE, the next ones.
 struct opback_numbering {
@@ -44,13 +53,18 @@ struct opback_numbering {
     int limit;     // op_backorder_limit()
     int override;  // OPBCKOVRDE is YES: numbers too long are cut to 10
     int attempts;
+    std::vector<op_kept_message>* kept;  // where refusals go; null: pop-ups
 };
 // The first candidate for a back order of original into number
 // (OP_NUMBER_SIZE bytes, "%-10.10s"): original + "/1" (its first 8
 // characters), its suffix raised by one while below the limit, or a fresh
 // number. 0; -1 after "ord_no_too_big" (a number too long for a suffix
-// without OPBCKOVRDE) or "no_more_numbers": the run ends.
-int opback_number_first(opback_numbering* state, int header_handle, const char* original, char* number);
+// without OPBCKOVRDE) or "no_more_numbers": the run ends. With kept given
+// these refusals (and those of opback_number_next) are added to it, for
+// a caller whose writes are open to tell once they have ended, instead of
+// a pop-up.
+int opback_number_first(opback_numbering* state, int header_handle, const char* original, char* number,
+                        std::vector<op_kept_message>* kept = nullptr);
 // The next candidate after number met DUPLICATE: its suffix raised while
 // below the limit, else (and always after 100 tries, or with limit 0) a
 // fresh number. 0; -1 as opback_number_first, or after "numbers_exhausted"
