@@ -36,6 +36,7 @@
 #include "platform/base/numbers.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/db/after_commit.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
@@ -85,16 +86,9 @@ std::string order_text(const ophead_row& h) { return text(h.order_number, NUMBER
     aborterr(fmsg("system_error", status));
 }
 
-// What the last run kept for its clerk while its caller's writes were
-// open (a refusal of the back order's number, a discount engine it could
-// not use): told by opback_tell_kept.
-std::vector<op_kept_message>& kept_for_clerk() {
-    static std::vector<op_kept_message> kept;
-    return kept;
-}
-
 // The state of one run.
 struct back_run {
+    std::vector<op_kept_message>* kept = nullptr;  // what the clerk is told once the writes have ended
     ophead_row* header = nullptr;
     int header_handle = -1;
     int line_handle = -1;
@@ -146,22 +140,28 @@ struct back_run {
     decimals_block decimals_of_order{};
 };
 
-// A run without a clerk writes what it kept to the run log when it ends:
-// nobody is there to answer a pop-up.
-class kept_to_log {
+// What a run refused while its caller's writes may be open (a number for
+// the back order, a discount engine it could not use): a run with a clerk
+// tells him once the outermost transaction has ended, committed or not; a
+// run without one writes it to the run log, nobody being there to answer.
+class kept_for_clerk {
 public:
-    explicit kept_to_log(int interactive) : interactive_(interactive) {}
-    ~kept_to_log() {
-        if (interactive_) return;
-        std::vector<op_kept_message> kept;
-        kept.swap(kept_for_clerk());
-        for (const op_kept_message& m : kept) printlog(fmsg_list(m.key, m.args));
+    explicit kept_for_clerk(int interactive) : interactive_(interactive) {}
+    ~kept_for_clerk() {
+        for (op_kept_message& m : kept_) {
+            if (interactive_)
+                dbi_after_end([m = std::move(m)](bool) { fpopmsg_list(m.key, m.args); });
+            else
+                printlog(fmsg_list(m.key, m.args));
+        }
     }
-    kept_to_log(const kept_to_log&) = delete;
-    kept_to_log& operator=(const kept_to_log&) = delete;
+    kept_for_clerk(const kept_for_clerk&) = delete;
+    kept_for_clerk& operator=(const kept_for_clerk&) = delete;
+    std::vector<op_kept_message>* list() { return &kept_; }
 
 private:
     int interactive_;
+    std::vector<op_kept_message> kept_;
 };
 
 // Reads the header of number with lock into row and x, the clerk pacing
@@ -353,7 +353,7 @@ void make_back_header(back_run& run, int hold) {
 // false when no number could be found (after the numbering's message).
 bool write_back_header(back_run& run, int hold) {
     opback_numbering numbering{};
-    if (opback_number_first(&numbering, run.header_handle, run.original.c_str(), run.number, &kept_for_clerk()) != 0)
+    if (opback_number_first(&numbering, run.header_handle, run.original.c_str(), run.number, run.kept) != 0)
         return false;
     for (;;) {
         make_back_header(run, hold);
@@ -879,14 +879,7 @@ void notice(const back_run& run) {
 
 }  // namespace
 
-void opback_tell_kept() {
-    std::vector<op_kept_message> kept;
-    kept.swap(kept_for_clerk());
-    for (const op_kept_message& m : kept) fpopmsg_list(m.key, m.args);
-}
-
 void opback_tell_made(const char* number, int oo_mode) {
-    opback_tell_kept();
     const std::string made(rtrim(number ? number : ""));
     if (!made.empty()) fpopmsg(oo_mode ? "oo_desp_created" : "back_order_created", made);
 }
@@ -1058,7 +1051,7 @@ void recalculate_split_discounts(back_run& run, const char** current_order, orde
     bool ok = false;
     const double kept = -opback_recalc_discounts(run.original.c_str(), customer.c_str(), &run.customer,
                                                  run.decimals, run.header->warehouse, 0, &ok, entry, batch,
-                                                 &kept_for_clerk());
+                                                 run.kept);
     if (ok) kept_discount = kept;
     if (ok && run.mode == OPBACK_MAKE) {
         const char* kept_order = current_order ? *current_order : nullptr;
@@ -1077,7 +1070,7 @@ void recalculate_split_discounts(back_run& run, const char** current_order, orde
         const double back =
             -opback_recalc_discounts(run.number, customer.c_str(), &run.customer, run.decimals,
                                      run.header->warehouse, 0, &ok, entry ? &back_entry : nullptr, batch,
-                                     &kept_for_clerk());
+                                     run.kept);
         if (current_order) *current_order = kept_order;
         if (ok) back_discount = back;
     }
@@ -1116,10 +1109,10 @@ int opback_create(ophead_row* header, int header_handle, int line_handle, int de
                   int section_handle, char* work_table, order_entry_context* entry) {
     if (back_value) *back_value = 0;
     if (new_number) new_number[0] = 0;
-    kept_for_clerk().clear();
-    const kept_to_log logged(interactive);
     if (!header) return errcode = DBI_ERROR, 0;
     back_run run;
+    kept_for_clerk kept(interactive);
+    run.kept = kept.list();
     run.header = header;
     run.header_handle = header_handle;
     run.line_handle = line_handle;

@@ -31,9 +31,9 @@ constexpr int OPBACK_MAKE = 1;    // make a back order
 // non-zero puts the new order on hold 'H'; interactive non-zero shows a
 // pop-up for each lock wait and asks its questions before the run writes
 // anything (the caller tells the clerk of the new order with
-// opback_tell_made once its transaction has committed, and what the run
-// refused with opback_tell_kept after a rollback; a run without a clerk
-// writes its refusals to the run log); new_number (11 bytes,
+// opback_tell_made once its transaction has committed; what the run
+// refused is told once the outermost transaction has ended, committed or
+// not, and a run without a clerk writes it to the run log); new_number (11 bytes,
 // may be null) receives the new order number, blank when none was made;
 // mode OPBACK_CANCEL or OPBACK_MAKE; current_order the caller's pointer
 // to its current order number (pointed at the new number during the
@@ -63,30 +63,11 @@ int opback_create(ophead_row* header, int header_handle, int line_handle, int de
                   char* new_number, int mode, const char** current_order, const ophead_x* header_x, int oo_mode,
                   int oo_handle, int section_handle, char* work_table, order_entry_context* entry = nullptr);
 
-// Tells the clerk what the last run with a clerk kept for him while its
-// caller's writes were open ("ord_no_too_big" and the other refusals of
-// the back order's number, "discount_engine_unavailable",
-// "discount_engine_failed"), once: the caller calls it after the commit or
-// rollback that ends them (opback_tell_made does it first).
-void opback_tell_kept();
-
-// Tells the clerk what the run kept (opback_tell_kept) when the scope
-// ends. Declared before the caller's transaction guard, it speaks after
-// that transaction's commit or rollback on every path out.
-class opback_kept_told {
-public:
-    opback_kept_told() = default;
-    ~opback_kept_told() { opback_tell_kept(); }
-    opback_kept_told(const opback_kept_told&) = delete;
-    opback_kept_told& operator=(const opback_kept_told&) = delete;
-};
-
 // Tells the clerk of the order a run with a clerk made (number, as
 // new_number received it; nothing when blank): "back_order_created", or
 // "oo_desp_created" for a derived order (oo_mode non-zero). Called by the
 // run's caller after the commit that stores the order, so that the clerk
-// reads it with nothing of the company's held. What the run kept for him
-// comes first (opback_tell_kept).
+// reads it with nothing of the company's held.
 void opback_tell_made(const char* number, int oo_mode);
 
 // ---------------------------------------------------------------- the line split

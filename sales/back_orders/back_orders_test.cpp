@@ -420,10 +420,7 @@ TEST(BackOrderRun, ARefusalIsToldOnceTheCallersWritesHaveEnded) {
                     if (c.commit) EXPECT_GE(txn.commit(), 0);
                     else txn.abort();
                 }
-                if (c.interactive) {
-                    if (c.commit) opback_tell_made(number, 0);
-                    else opback_tell_kept();
-                }
+                if (c.interactive && c.commit) opback_tell_made(number, 0);
             },
             "ENTER\nENTER\n");
         if (c.interactive) EXPECT_NE(shown.find(c.message), std::string::npos) << shown;

@@ -149,9 +149,6 @@ bool make_back_order(opdent_state& r, int type, int kind, bool hold) {
     stock_settings& ss = st_settings();
     const int run_mode = ss.run_mode;
     if (!interactive && ss.run_mode < 2) ss.run_mode = 2;
-    // What the run keeps for the clerk (a refused number) is told after
-    // the commit or the rollback.
-    const opback_kept_told told;
     dbi_transaction txn;
     const int made = opback_create(&o.header, r.t.header, r.t.line, o.value_dp, type, &amount, 0, &o.legal,
                                    hold ? 1 : 0, interactive, number, kind, nullptr, &o.header_x, 0, 0, 0, nullptr);

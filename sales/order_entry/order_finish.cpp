@@ -535,8 +535,6 @@ void build_picking_list(opord_run& r, const char* back_number) {
 // released and the number screen comes back.
 opord_next abandon(opord_run& r, dbi_transaction& txn) {
     txn.abort();
-    // A back order refused meanwhile is told with nothing held.
-    opback_tell_kept();
     opord_release(r);
     return opord_next::number;
 }

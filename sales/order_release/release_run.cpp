@@ -380,9 +380,6 @@ order_result failure(int status) {
 }
 
 order_result release_order(release_run& run, const std::string& number) {
-    // What the back-order run keeps for the clerk is told once the order's
-    // transaction has ended.
-    const opback_kept_told told;
     dbi_transaction tx;
     ophead_row h{};
     ophead_x hx{};
