@@ -29,6 +29,7 @@
 #include "records/services/using.h"
 #include "sales/picking/picking_create.h"
 #include "sales/picking/picking_internal.h"
+#include "sales/picking/picking_notices.h"
 #include "tables/sales_ledger.h"
 #include "tables/stock.h"
 
@@ -303,7 +304,9 @@ int scan_take(oppick_run& r) {
     const ophead_row seen = r.header;
     header_read(r.h.header, 'D', key, 1, r.header, r.header_x);
     if (errcode == LOCKED) {
-        fpopmsg("header_locked", r.order);
+        // Told once the create's writes have ended, so that no other
+        // clerk's writes wait while this one reads it.
+        oppick_tell("header_locked", std::string(r.order));
         header_read(r.h.header, 'D', key, 0, r.header, r.header_x);
         if (errcode < 0) r.header = seen;
         return 0;
