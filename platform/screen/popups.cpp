@@ -5,6 +5,8 @@
 
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
+#include "platform/db/after_commit.h"
+#include "platform/screen/appctx.h"
 #include "platform/screen/screen_state.h"
 
 namespace {
@@ -111,4 +113,15 @@ int entpass(std::string_view prompt, char* out, size_t size) {
     std::fill(text.begin(), text.end(), '\0');
     fnkey = accepted ? KEY_F9 : KEY_F1;
     return fnkey;
+}
+
+void fpopmsg_after_end(std::string_view key, std::vector<std::string> args) {
+    const char* slash = std::strchr(c_appid, '/');
+    std::string module = slash ? std::string(c_appid, slash - c_appid) : std::string(c_appid);
+    std::string application = slash ? std::string(slash + 1) : std::string();
+    dbi_after_end([module = std::move(module), application = std::move(application), number = app_number(),
+                   k = std::string(key), args = std::move(args)](bool) {
+        app_context_scope app(module, application, number);
+        fpopmsg_list(k, args);
+    });
 }

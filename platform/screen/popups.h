@@ -24,6 +24,14 @@ int fpopmsg(std::string_view key, const A&... args) {
     return fpopmsg_list(key, std::vector<std::string>{msg_arg(args)...});
 }
 
+// As fpopmsg_list, once no write of this process is open: at once outside
+// a transaction, else when the outermost one has ended, committed or not
+// (dbi_after_end), with the texts of the application current now. On
+// SQLite a transaction that has written holds the company's one write
+// lock, so a message met inside one waits for its end rather than hold
+// every other clerk's writes while it is read.
+void fpopmsg_after_end(std::string_view key, std::vector<std::string> args);
+
 // As fpopmsg_list, for the refusal of a text typed into a field: answered
 // only with a key of the runtime (Enter, a function or moving key, the
 // space bar). A character the clerk typed on for the next field rings the

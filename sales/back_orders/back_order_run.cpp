@@ -36,7 +36,6 @@
 #include "platform/base/numbers.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
-#include "platform/db/after_commit.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
@@ -150,7 +149,7 @@ public:
     ~kept_for_clerk() {
         for (op_kept_message& m : kept_) {
             if (interactive_)
-                dbi_after_end([m = std::move(m)](bool) { fpopmsg_list(m.key, m.args); });
+                fpopmsg_after_end(m.key, std::move(m.args));
             else
                 printlog(fmsg_list(m.key, m.args));
         }

@@ -367,9 +367,13 @@ TEST(OrderFinishMenu, BackToBackOrdersAreRaisedUnlessTheOrderIsOnlyHeld) {
         co.add_order("E1", '5', "C001", "Y");
         co.add_priced_product("W1", "PROD1", 10);
         add_state_line("E1", 1, ' ', 0, "W1");
-        // The product has no supplier: the raise says so for its line.
+        // The product has no supplier: the raise says so for its line, once
+        // the order's writes have ended.
+        const std::filesystem::path check = co.dir() / "idle_check.txt";
+        co.extra_environment.push_back("VESTRA_IDLE_CHECK=" + check.string());
         const std::string answer = c.raised ? "ENTER\n" : "";
         const opord_run_result r = co.run("", amend_order("E1") + LEAVE_LINES + c.keys + answer + QUIT, true);
+        EXPECT_EQ(read_file(check), "") << "a clerk's wait held the company's writes";
         EXPECT_EQ(r.status, 0) << r.transcript << r.err;
         EXPECT_TRUE(has(r.transcript, "KEYS \"F1 Hold  F2 Back-to-back orders  F9 Accept\"")) << r.transcript;
         EXPECT_EQ(has(r.transcript, "POPUP supplier_invalid (\"W1PROD1\")"), c.raised) << r.transcript;

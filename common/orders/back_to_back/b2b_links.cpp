@@ -371,6 +371,12 @@ void b2b_tell(const char* key, const std::string& a, const std::string& b) {
     std::vector<std::string> args;
     if (!a.empty() || !b.empty()) args.push_back(a);
     if (!b.empty()) args.push_back(b);
-    if (user_present()) fpopmsg_list(key, args);
-    else printlog(fmsg_list(key, args));
+    if (!user_present()) {
+        printlog(fmsg_list(key, args));
+        return;
+    }
+    // The orders to the supplier are made inside the sales order's writes:
+    // the clerk reads what went wrong once they have ended, so that no
+    // other clerk's writes wait for him meanwhile.
+    fpopmsg_after_end(key, std::move(args));
 }
