@@ -5,18 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -121,12 +117,6 @@ std::string log_text(const opord_company& co) {
         if (e.is_regular_file() && e.path().filename().string().find("log") != std::string::npos)
             all += read_file(e.path());
     return all;
-}
-
-size_t count_of(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
 }
 
 // The log lines of the deletion of the order: its number and today.
@@ -589,51 +579,52 @@ TEST(OrderDeletion, FailedStockUpdateLeavesOrderAndStockUnchanged) {
     EXPECT_EQ(stock_of("SKIRT"), (figures{5, 0, 0}));
 }
 
-// A deletion with deferred stock changes killed while it works through the
-// lines leaves order and stock as before; run again, it completes.
+// A deletion with deferred stock changes killed at each point where the
+// run commits, in turn, leaves the order with all its lines and the stock
+// as before, or the order gone whole with its stock given back, never
+// between; run again after a kill, it completes. The kill comes from the
+// runtime's crash setting, so it falls on its commit point however busy
+// the machine is.
 TEST(OrderDeletion, KilledDeletionLeavesOrderAndStockAsBefore) {
-    constexpr int LINES = 300;
-    deletion_company co;
-    install_projects(co, "DA0651\n");
-    put_stock("SHIRT", {LINES * 2, 0, 0});
-    co.add_order("K1", '5', "C001", "N", "15/01/24", 0);
-    for (int line = 1; line <= LINES; ++line) put_line("K1", line, "SHIRT", 2, 2);
+    constexpr int LINES = 6;
+    int stood = 0;
+    for (int point = 1;; ++point) {
+        ASSERT_LE(point, 100) << "the deletion never ended by itself";
+        SCOPED_TRACE("killed at commit point " + std::to_string(point));
+        deletion_company co;
+        install_projects(co, "DA0651\n");
+        put_stock("SHIRT", {LINES * 2, 0, 0});
+        co.add_order("K1", '5', "C001", "N", "15/01/24", 0);
+        for (int line = 1; line <= LINES; ++line) put_line("K1", line, "SHIRT", 2, 2);
 
-    // The run, started apart so that it can be killed: each line released
-    // writes its demand-log line, which tells how far the deletion is.
-    const fs::path script = co.dir() / "kill-script.txt";
-    std::ofstream(script) << delete_keys("K1") << "F1\n";
-    std::vector<std::string> env = co.environment();
-    env.push_back("VESTRA_SCRIPT=" + script.string());
-    env.push_back("VESTRA_TRANSCRIPT=" + (co.dir() / "kill-transcript.txt").string());
-    const int pid = start_program({VESTRAD_BIN, "vstr_opord", ""}, env, co.dir() / "kill-err.txt");
-    ASSERT_GT(pid, 0);
-    bool killed = false;
-    int status = 0;
-    for (int i = 0; i < 60000; ++i) {
-        if (waitpid(pid, &status, WNOHANG) == pid) break;
-        const size_t done = count_of(log_text(co), "K1        ");
-        if (done >= LINES / 3) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            killed = true;
+        co.extra_environment.push_back("VESTRA_CRASH_AT=" + std::to_string(point));
+        const opord_run_result killed = co.run("", delete_keys("K1") + "F1\n", false, "kill");
+        co.extra_environment.clear();
+        if (killed.status != -1) {
+            // Past the last commit point: the run deleted the order itself.
+            EXPECT_EQ(killed.status, 0) << killed.transcript << killed.err;
+            EXPECT_FALSE(co.order("K1").has_value());
+            EXPECT_EQ(stock_of("SHIRT"), (figures{0, 0, 0}));
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (!co.order("K1").has_value()) {
+            EXPECT_TRUE(co.lines("K1").empty());
+            EXPECT_EQ(stock_of("SHIRT"), (figures{0, 0, 0}));
+            continue;
+        }
+        ++stood;
+        EXPECT_EQ(co.lines("K1").size(), static_cast<size_t>(LINES));
+        EXPECT_EQ(stock_of("SHIRT"), (figures{LINES * 2, 0, 0}));
+
+        const opord_run_result again = co.run("", delete_keys("K1") + "F1\n", false, "again");
+        EXPECT_EQ(again.status, 0) << again.transcript << again.err;
+        EXPECT_FALSE(co.order("K1").has_value());
+        EXPECT_TRUE(co.lines("K1").empty());
+        EXPECT_EQ(stock_of("SHIRT"), (figures{0, 0, 0}));
     }
-    ASSERT_TRUE(killed) << "the deletion ended before it was killed: " << read_file(co.dir() / "kill-transcript.txt");
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_LT(count_of(log_text(co), "K1        "), static_cast<size_t>(LINES)) << "killed midway";
-
-    ASSERT_TRUE(co.order("K1").has_value());
-    EXPECT_EQ(co.lines("K1").size(), static_cast<size_t>(LINES));
-    EXPECT_EQ(stock_of("SHIRT"), (figures{LINES * 2, 0, 0}));
-
-    const opord_run_result again = co.run("", delete_keys("K1") + "F1\n", false, "again");
-    EXPECT_EQ(again.status, 0) << again.transcript << again.err;
-    EXPECT_FALSE(co.order("K1").has_value());
-    EXPECT_TRUE(co.lines("K1").empty());
-    EXPECT_EQ(stock_of("SHIRT"), (figures{0, 0, 0}));
+    // The deletion's own commit is one of the points: killed there, the
+    // order stood.
+    EXPECT_GT(stood, 0);
 }
 
 // ---------------------------------------------------------------- back orders

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/process.h"
 #include "platform/db/dbi.h"
 #include "records/testing/backend_company.h"
@@ -19,6 +20,7 @@ namespace {
 
 using common_test::child_result;
 using common_test::in_child;
+using common_test::in_process;
 using common_test::set_key;
 
 #define EXPECT_SHOWS(r, text) EXPECT_NE((r).transcript.find(text), std::string::npos) << (r).transcript
@@ -41,9 +43,13 @@ protected:
         set_key("PR_INSTAL", "NO");
         common_test::set_projects({}, company());
     }
-    // Makes the set's table of code (an empty table of rows of 20 bytes).
+    // Makes the set's table of code (an empty table of rows of 20 bytes),
+    // in place of one an earlier case made on the same company.
     void make_table(const char* set, const char* code) {
         const std::string path = archive_table_name(dir_.c_str(), set, code);
+        if (dbi_exists(path.c_str()) == 1) {
+            ASSERT_EQ(dbi_drop(path.c_str(), 0, 0), 0) << path << ": " << dbi_errmsg();
+        }
         ASSERT_GE(dbi_create(path.c_str(), 0, 20, -1, 1, {{0, 10}}), 0) << path << ": " << dbi_errmsg();
     }
     void make_tables(const char* set, const char* codes) {
@@ -56,7 +62,7 @@ protected:
     // in the sets' folder.
     child_result choose_s1(const std::string& script) {
         const std::string dir = dir_;
-        return in_child(
+        return in_process(
             [dir] {
                 char d[160] = {}, s[16] = "*";
                 EXPECT_TRUE(archive_set_choose("op", d, sizeof d, s, sizeof s, 1));
@@ -95,7 +101,7 @@ TEST(ArchiveSetName, IsAPlainFileName) {
 }
 
 TEST_P(ArchiveSets, LabelsFollowProjectAccounting) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             EXPECT_STREQ(archive_table_label("2"), "purchase_order_head");
             EXPECT_STREQ(archive_table_label("l"), "sop_order_detail");
@@ -105,7 +111,7 @@ TEST_P(ArchiveSets, LabelsFollowProjectAccounting) {
         "", company(), false);
     EXPECT_EQ(r.status, 0);
     set_key("PR_INSTAL", "YES");
-    const child_result pr = in_child([] { EXPECT_STREQ(archive_table_label("q"), "po_coding_project"); }, "", company(),
+    const child_result pr = in_process([] { EXPECT_STREQ(archive_table_label("q"), "po_coding_project"); }, "", company(),
                                      false);
     EXPECT_EQ(pr.status, 0);
 }
@@ -113,7 +119,7 @@ TEST_P(ArchiveSets, LabelsFollowProjectAccounting) {
 TEST_P(ArchiveSets, SettingsOfAModule) {
     // No "ARCHIVE" key: the module does not archive.
     const std::string dir = dir_;
-    EXPECT_EQ(in_child(
+    EXPECT_EQ(in_process(
                   [] {
                       char d[64] = "x", s[16] = "y";
                       EXPECT_FALSE(archive_set_dir("op", d, sizeof d, s, sizeof s));
@@ -126,7 +132,7 @@ TEST_P(ArchiveSets, SettingsOfAModule) {
     set_key("OPARCHIVE", "YES");
     set_key("OPARCHDD", dir.c_str());
     set_key("OPARCHSET", "Y2001");
-    EXPECT_EQ(in_child(
+    EXPECT_EQ(in_process(
                   [dir] {
                       char d[160] = {}, s[16] = {};
                       EXPECT_TRUE(archive_set_dir("op", d, sizeof d, s, sizeof s));
@@ -137,7 +143,7 @@ TEST_P(ArchiveSets, SettingsOfAModule) {
                   .status,
               0);
     set_key("OPARCHIVE", "NO");
-    EXPECT_EQ(in_child(
+    EXPECT_EQ(in_process(
                   [] {
                       char d[160] = {}, s[16] = {};
                       EXPECT_FALSE(archive_set_dir("OP", d, sizeof d, s, sizeof s));
@@ -184,7 +190,7 @@ TEST_P(ArchiveSets, ABadSetInTheSettingsIsAFatalEnd) {
 }
 
 TEST_P(ArchiveSets, ASetGivenIsTakenWithoutTheForm) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             char d[160] = "/arc/", s[16] = "Y2001";
             EXPECT_TRUE(archive_set_choose("op", d, sizeof d, s, sizeof s, 1));
@@ -212,7 +218,7 @@ TEST_P(ArchiveSets, TheFormChecksTheSetTyped) {
     EXPECT_SHOWS(r, "POPUP set_not_found (\"S2\")");
 
     // F1 gives up; mode -1 shows the form also for a set given.
-    const child_result gave_up = in_child(
+    const child_result gave_up = in_process(
         [] {
             char d[160] = {}, s[16] = "S1";
             EXPECT_FALSE(archive_set_choose("op", d, sizeof d, s, sizeof s, -1));
@@ -276,7 +282,7 @@ TEST_P(ArchiveSets, TheTablesASetMustHave) {
         const std::string module = c.module;
         const bool expected = c.exists;
         const std::string name = set;
-        const child_result r = in_child(
+        const child_result r = in_process(
             [=] { EXPECT_EQ(archive_set_exists(module.c_str(), dir.c_str(), name.c_str()), expected); }, "",
             company(), false);
         EXPECT_EQ(r.status, 0) << c.module << " " << c.tables << (c.da0615 ? " DA0615" : "");

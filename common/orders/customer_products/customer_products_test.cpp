@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -119,7 +120,7 @@ TEST_F(CustomerProducts, AutomaticAdd) {
         clear_table("op/opcustin.m");
         set_key("OPLASTPR", c.last_prices);
         set_key("OPDEFPRICE", c.default_prices);
-        const child_result r = in_child([&] { EXPECT_EQ(custinf_main('A', c.customer, c.product), c.made); });
+        const child_result r = in_process([&] { EXPECT_EQ(custinf_main('A', c.customer, c.product), c.made); });
         EXPECT_EQ(r.status, 0) << c.customer << " " << c.product << r.transcript;
         const std::vector<opcustin_row> rows = rows_by_code();
         ASSERT_EQ(rows.size(), static_cast<size_t>(c.made)) << c.customer << " " << c.product;
@@ -201,7 +202,7 @@ TEST_F(CustomerProducts, BrowsesInTheirOrders) {
     put_row("op/opcustin.m", custinf("BOLT", "C1", "ZED"));
     put_row("op/opcustin.m", custinf("NUT", "C1", "ALPHA"));
     put_row("op/opcustin.m", custinf("BOLT", "C2", "MIDDLE"));
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             char key[64] = {};
             // One customer's rows, by customer and product.

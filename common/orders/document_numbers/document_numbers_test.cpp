@@ -258,17 +258,20 @@ TEST_F(DocumentNumbers, HeldSeriesAsksTheClerk) {
 TEST_F(DocumentNumbers, HeldSeriesEndsARunWithoutAUser) {
     set_key("OPLASTORD", "000100");
     with_row_locked("sysdir.m", "OPLASTORD", [] {
-        EXPECT_EQ(in_child([] {
+        logged().clear();
+        EXPECT_EQ(in_process([] {
                       _testing = 0;
                       setenv("SLEEP", "1", 1);  // the tries follow at once
                       set_runlog_sink([](std::string_view line) { logged().emplace_back(line); });
                       const int h = dbi_open("op/ophead.m", 1, 0, 1);
                       char buffer[TRAN_NUMBER_SIZE] = {};
                       EXPECT_EQ(GetTranNo(h, TRAN_ORDER, buffer), -1);
-                      ASSERT_EQ(logged().size(), 1u);
-                      EXPECT_NE(logged()[0].find("OPLASTORD"), std::string::npos) << logged()[0];
+                      set_runlog_sink(nullptr);
+                      unsetenv("SLEEP");
                   }).status,
                   0);
+        ASSERT_EQ(logged().size(), 1u);
+        EXPECT_NE(logged()[0].find("OPLASTORD"), std::string::npos) << logged()[0];
     });
     EXPECT_EQ(key_value("OPLASTORD"), "000100");
 }

@@ -13,6 +13,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
+#include "platform/db/company_forgets.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
@@ -36,7 +37,9 @@ bool blank(const char* s, size_t width) { return _scomp(field_text(s, width), ""
 
 std::string order_of(const opdet_row* line) { return std::string(field_text(line->line_key, 10)); }
 
-// The smallest currency unit and whether it applies, kept for the process.
+// The smallest currency unit of the company open and whether it applies to
+// the last order or customer asked about: the company's, so a company
+// opened anew reads its own setting and customers, as a program starts.
 struct min_unit_state {
     bool read = false;
     double unit = 0;
@@ -49,6 +52,9 @@ min_unit_state& min_unit() {
     static min_unit_state s;
     return s;
 }
+
+[[maybe_unused]] const bool min_unit_forgotten_on_open =
+    (db_on_company_open("smallest currency unit", [] { min_unit() = min_unit_state{}; }), true);
 
 // Decides from a customer row whether amounts are rounded to the unit.
 bool customer_decides(const char* customer) {

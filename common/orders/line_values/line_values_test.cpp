@@ -75,7 +75,7 @@ protected:
 
 TEST_F(LineValues, SmallestCurrencyUnitForBaseCurrencyCustomers) {
     set_key("CEMINUNIT", "0.05");
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   struct unit_case {
                       double amount;
                       int file;
@@ -93,7 +93,7 @@ TEST_F(LineValues, SmallestCurrencyUnitForBaseCurrencyCustomers) {
               }).status,
               0);
     set_key("CEMINUNIT", nullptr);  // no unit: every amount unchanged
-    EXPECT_EQ(in_child([] { EXPECT_DOUBLE_EQ(round_min_unit(12.37, 18, "HOME"), 12.37); }).status, 0);
+    EXPECT_EQ(in_process([] { EXPECT_DOUBLE_EQ(round_min_unit(12.37, 18, "HOME"), 12.37); }).status, 0);
 }
 
 TEST_F(LineValues, VatOfInclusiveAndExclusiveLines) {
@@ -380,7 +380,7 @@ TEST_F(LegalPaperLineValues, GrossValueByTheQuantityBasis) {
         {"prices with VAT", 2, 'Y', 17.87, 102.13},
     };
     for (const gross_case& c : cases) {
-        EXPECT_EQ(in_child([&] {
+        EXPECT_EQ(in_process([&] {
                       opdet_row l = line("A100", 1, 'P');
                       field_set(l.vat_code, "S");
                       l.vat_inclusive[0] = c.inclusive;
@@ -416,7 +416,7 @@ TEST_F(LegalPaperLineValues, MarginWithoutTheIcms) {
     };
     for (const margin_case& c : cases) {
         set_key("LEGALPAPER", c.legal_paper);
-        EXPECT_EQ(in_child([&] {
+        EXPECT_EQ(in_process([&] {
                       opdet_row l = line("A100", 1, 'P');
                       l.net_price = 100;
                       l.unit_cost = 41;

@@ -18,6 +18,7 @@
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
+#include "platform/db/company_forgets.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"
@@ -121,6 +122,9 @@ void side_mode(int file, side_cache<Row>& c, const char* key, int mode, SetKey s
     }
 }
 
+// The side rows last read or written, the header copy and whether this
+// run has written an analysis row yet: all of the company open, so a
+// company opened anew starts without them, as a program starts.
 side_cache<ophdaus_row>& head_cache() {
     static side_cache<ophdaus_row> c;
     return c;
@@ -135,6 +139,19 @@ ophead_row& header_copy() {
     static ophead_row copy{};
     return copy;
 }
+
+bool& analysis_written() {
+    static bool written = false;
+    return written;
+}
+
+[[maybe_unused]] const bool side_rows_forgotten_on_open = (db_on_company_open("australian order tax rows", [] {
+                                                               head_cache() = side_cache<ophdaus_row>{};
+                                                               line_cache() = side_cache<opdtaus_row>{};
+                                                               header_copy() = ophead_row{};
+                                                               analysis_written() = false;
+                                                           }),
+                                                           true);
 
 char sale_type(const ophead_row* h) { return h ? h->cust_code2[0] : ' '; }
 std::string_view tax_type(const ophead_row* h) { return h ? rtrim(field_text(h->customer_code)) : std::string_view(); }
@@ -384,9 +401,8 @@ int aus_tax_write(const char* invoice_line, const ophead_row* header, const opde
         HandleResetOnClose(&handle, "aus_tax_write");
     }
     if (AWrite(handle, &row, static_cast<int>(sizeof row), 0) < 0) return 0;
-    static bool first = true;
-    if (first) {
-        first = false;
+    if (!analysis_written()) {
+        analysis_written() = true;
         const errcode_kept kept;
         syskey_put("OPSTAXPRT", "NO");
     }

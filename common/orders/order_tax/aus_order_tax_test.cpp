@@ -192,7 +192,7 @@ TEST_F(AustralianOrderTax, TaxableValueByTheBasisOfTheProduct) {
         set_key("ST_INSTAL", c.stock_installed);
         set_key("OPTXINCBAS", c.inc_basis);
         set_key("OPTXINCUPL", c.inc_upl);
-        EXPECT_EQ(in_child([&c] {
+        EXPECT_EQ(in_process([&c] {
                       const ophead_row h = order("A100", c.sale_type);
                       const opdet_row l = order_line("A100", 1, 100);
                       EXPECT_DOUBLE_EQ(aus_taxable_value(&h, &l, 10), c.taxable) << c.what;
@@ -225,7 +225,7 @@ TEST_F(AustralianOrderTax, LineTaxFromTheTaxableValue) {
         EXPECT_DOUBLE_EQ(aus_line_tax(l.line_key, AUS_GET, 0), c.net_before) << c.what;
     }
     set_key("OPTAXBASIS", "C+10");
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   const ophead_row h = order("A100");
                   const opdet_row l = order_line("A100", 1, 100);
                   EXPECT_DOUBLE_EQ(aus_line_tax_value(&l, 2, &h), 0.55);  // one unit at cost 5 + 10 %
@@ -289,7 +289,7 @@ TEST_F(AustralianOrderTax, InvoicedLinesWriteTheirAnalysisRow) {
         double tax;
     };
     const write_case cases[] = {{"A100", 'P', true, 10}, {"CN100", 'P', true, -10}, {"A101", 'b', false, 0}};
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         for (const write_case& c : cases) {
             const ophead_row h = order(c.order, 'I', "T");
             opdet_row l = order_line(c.order, 1, 100);

@@ -53,7 +53,7 @@ TEST_F(TaxDetails, RateTableKeepsTenCodesAndAddsTheEleventhIntoTheFirst) {
             set_projects({"DA0464"});
         else
             set_projects({});
-        EXPECT_EQ(in_child([base_plus_tax] {
+        EXPECT_EQ(in_process([base_plus_tax] {
                       // One slot more than the table, which must stay as it was.
                       tax_rate_slot slots[TAX_RATE_SLOTS + 1];
                       std::memset(slots, 0x5a, sizeof slots);

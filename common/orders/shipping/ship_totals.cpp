@@ -17,6 +17,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
+#include "platform/db/company_forgets.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"
@@ -104,10 +105,25 @@ void ship_set_pages_valid(ship_pages_valid_fn fn) {
     pages_valid = fn;
 }
 
+namespace {
+
+// Whether "ds" is the pseudo warehouse, decided once for the company open:
+// 0 not asked yet, 1 pseudo, -1 a real warehouse. A company opened anew
+// decides again, as a program starts.
+int& ds_answer() {
+    static int answer = 0;
+    return answer;
+}
+
+[[maybe_unused]] const bool ds_answer_forgotten_on_open =
+    (db_on_company_open("pseudo warehouse ds", [] { ds_answer() = 0; }), true);
+
+}  // namespace
+
 bool ship_ds_pseudo_wh(const char* warehouse) {
     errcode_kept kept;
     if (!warehouse || std::string(rtrim(warehouse)) != "ds") return false;
-    static int answer = 0;  // 0 not asked yet, 1 pseudo, -1 a real warehouse
+    int& answer = ds_answer();
     if (answer == 0) {
         answer = 1;
         if (syskey_yes("ST_INSTAL", "00")) {

@@ -46,7 +46,7 @@ TEST(ShipTotals, PseudoWarehouseDsIsDecidedOncePerRun) {
     field_set(ds.warehouse, "ds");
     // Stock control off: pseudo, even when "ds" is made during the run.
     set_key("ST_INSTAL", "NO");
-    child_result r = in_child([&] {
+    child_result r = in_process([&] {
         EXPECT_TRUE(ship_ds_pseudo_wh("ds"));
         EXPECT_FALSE(ship_ds_pseudo_wh("W1"));
         EXPECT_FALSE(ship_ds_pseudo_wh(""));
@@ -57,10 +57,10 @@ TEST(ShipTotals, PseudoWarehouseDsIsDecidedOncePerRun) {
     });
     EXPECT_EQ(r.status, 0);
     set_key("ST_INSTAL", "YES");
-    r = in_child([&] { EXPECT_FALSE(ship_ds_pseudo_wh("ds")); });  // a real "ds" exists now
+    r = in_process([&] { EXPECT_FALSE(ship_ds_pseudo_wh("ds")); });  // a real "ds" exists now
     EXPECT_EQ(r.status, 0);
     clear_table(warehouses.c_str());
-    r = in_child([&] {
+    r = in_process([&] {
         EXPECT_TRUE(ship_ds_pseudo_wh("ds"));
         put_row(warehouses.c_str(), ds);
         EXPECT_TRUE(ship_ds_pseudo_wh("ds"));
@@ -126,13 +126,14 @@ TEST(ShipTotals, PackagesAndWeightOfWhatIsDespatchedOrAllocated) {
     };
     for (const auto& c : cases) {
         set_key("STLIFOFIFO", c.queues);
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             if (c.hook) ship_set_line_selected(line_two_selected);
             long packages = -9;
             double weight = -9;
             EXPECT_EQ(ship_totals_calc("300", c.selection, &packages, &weight), c.packages) << c.what;
             EXPECT_EQ(packages, c.packages) << c.what;
             EXPECT_DOUBLE_EQ(weight, c.weight) << c.what;
+            ship_set_line_selected(nullptr);
         });
         EXPECT_EQ(r.status, 0) << c.what;
     }
@@ -160,7 +161,7 @@ prompt_answer prompt(const std::string& script, double shipform, bool address, c
                      std::string* transcript, bool pages_checker = true) {
     prompt_answer a;
     const std::string out = (temp_company()->root() / "prompt_answer").string();
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         if (pages_checker) ship_set_pages_valid(pages_ok);
         char company_code[9] = "", page[31] = "", product[2] = "", consignment[2] = "";
         bool address_labels = address;
@@ -171,6 +172,7 @@ prompt_answer prompt(const std::string& script, double shipform, bool address, c
         std::fprintf(f, "%d|%.0f|%s|%s|%s|%s|%d|", key, number, page, product, consignment, company_code,
                      address_labels ? 1 : 0);
         std::fclose(f);
+        ship_set_pages_valid(nullptr);
     }, script);
     EXPECT_EQ(r.status, 0) << r.transcript;
     *transcript = r.transcript;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
@@ -35,12 +36,13 @@ struct taken {
     std::string shown;
 };
 
-// po_number_next_company in a child (system keys are read once per
-// process), with cycle numbers in the series when given.
+// po_number_next_company on the company opened afresh (system keys are
+// read once for the company open), with cycle numbers in the series when
+// given.
 taken take(const char* pl_company, int cycle = 0, const std::string& script = "ENTER\n") {
     const std::string out = (temp_company()->root() / "taken").string();
     std::remove(out.c_str());
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             if (cycle) po_number_cycle_set(cycle);
             const int h = dbi_open("po/pohead.m", 0, 0, 0);
@@ -49,6 +51,7 @@ taken take(const char* pl_company, int cycle = 0, const std::string& script = "E
             FILE* f = std::fopen(out.c_str(), "w");
             std::fprintf(f, "%d|%s", result, number);
             std::fclose(f);
+            po_number_cycle_set(0);
         },
         script);
     taken t;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 
@@ -38,23 +39,24 @@ struct load_result {
     std::string transcript;
 };
 
-// Loads the record in a fresh process with the keys set, and checks it;
-// script answers what the load shows.
+// Loads the record on the company opened afresh with the keys set, and
+// checks it; script answers what the load shows. A load that ends the
+// program (ends) runs in a child.
 load_result load_with(const key_values& keys, const std::function<void(const po_settings&)>& check,
-                      const std::string& script = "") {
+                      const std::string& script = "", bool ends = false) {
     for (const char* k : touched) set_key(k, nullptr);
     for (const auto& [name, value] : keys) set_key(name, value);
     runlog_path() = (company->root() / "po-runlog").string();
     std::remove(runlog_path().c_str());
     load_result r;
-    const child_result child = in_child(
-        [&] {
-            set_runlog_sink(runlog_to_file);
-            const po_settings* s = po_settings_load();
-            ASSERT_NE(s, nullptr);
-            check(*s);
-        },
-        script);
+    const auto body = [&] {
+        set_runlog_sink(runlog_to_file);
+        const po_settings* s = po_settings_load();
+        set_runlog_sink(nullptr);
+        ASSERT_NE(s, nullptr);
+        check(*s);
+    };
+    const child_result child = ends ? in_child(body, script) : in_process(body, script);
     r.status = child.status;
     r.transcript = child.transcript;
     r.runlog = slurp(runlog_path());
@@ -143,7 +145,7 @@ TEST(PurchaseSettings, SingleUnitWithProductConversionEndsTheProgram) {
     for (const key_values& keys : {key_values{{"STPRODCONV", "YES"}},
                                    key_values{{"POMULTUNIT", "BUY"}, {"ST_INSTAL", "YES"}, {"STPRODCONV", "YES"}}}) {
         const load_result r =
-            load_with(keys, [](const po_settings&) { ADD_FAILURE() << "the load went on"; }, "ENTER\n");
+            load_with(keys, [](const po_settings&) { ADD_FAILURE() << "the load went on"; }, "ENTER\n", true);
         EXPECT_EQ(r.status, 0) << r.transcript;
         EXPECT_NE(r.transcript.find("POPUP STPRODCONV_incomp"), std::string::npos) << r.transcript;
     }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "extensions/stock.h"
 #include "platform/base/env.h"
 #include "platform/print/print.h"
@@ -23,6 +24,7 @@
 namespace {
 
 using common_test::in_child;
+using common_test::in_process;
 using common_test::set_key;
 
 const auto* env = temp_company();
@@ -88,7 +90,7 @@ TEST_F(EanCodes, CodesOfTheWrongFormAreRefused) {
         {"4006381 33393", "invalid_ean"}, {"  1234567  ", nullptr},
     };
     for (const auto& c : cases) {
-        const auto r = in_child(
+        const auto r = in_process(
             [&] {
                 ean_entry e;
                 ean_init(EAN_STOCK, "01", "P1", &e);
@@ -126,7 +128,7 @@ TEST_F(EanCodes, DuplicatesFollowTheSiteRule) {
     for (const auto& c : cases) {
         set_key("CEDUPEAN", c.rule);
         set_key("STPRODEAN", c.product_rule);
-        const auto r = in_child(
+        const auto r = in_process(
             [&] {
                 ean_entry e;
                 ean_init(EAN_STOCK, "01", "P1", &e);
@@ -263,7 +265,7 @@ TEST_F(EanPrint, WithoutTheProjectNothingIsReadWrittenOrBound) {
     field_set(row.ean, "96385074");
     common_test::put_row("ce/ceean.m", row);
     common_test::set_projects({});
-    const auto r = in_child([] {
+    const auto r = in_process([] {
         common_test::see_projects();
         ean_entry e;
         ean_init(EAN_RECEIPT, "01", "P1", &e);

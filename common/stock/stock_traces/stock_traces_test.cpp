@@ -35,14 +35,19 @@ protected:
         std::filesystem::remove_all(work_dir());
         std::filesystem::create_directories(work_dir());
         set_key("WORKDD", "work");  // the company's own work folder, as shipped
+        diag_switches_forget();  // each case asks the switches as a run starts
     }
-    void TearDown() override { unsetenv("ALLOC_DIAG"); unsetenv("ONO_DIAG"); }
+    void TearDown() override {
+        unsetenv("ALLOC_DIAG");
+        unsetenv("ONO_DIAG");
+        diag_switches_forget();
+    }
 };
 
 TEST_F(StockTraces, ChangesAreAppendedAsLinesWhileTheTraceIsOn) {
     setenv("ALLOC_DIAG", "YES", 1);
     setenv("ONO_DIAG", "YES", 1);
-    const auto run = in_child([] {
+    const auto run = in_process([] {
         ASSERT_EQ(alloc_diag_on(), 1);
         ASSERT_EQ(ono_diag_on(), 1);
         const stock_row r = product();

@@ -8,6 +8,7 @@
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
+#include "platform/db/company_forgets.h"
 #include "platform/db/dbi.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
@@ -19,7 +20,8 @@ constexpr int FILE_STOCKAUS = 572;
 constexpr int SLOT = 2;
 constexpr int ROW = static_cast<int>(sizeof(stockaus_row));
 
-// The cached row of the last key asked for.
+// The cached row of the last key asked for, of the company open: a company
+// opened anew reads its rows afresh, as a program starts.
 struct aus_cache {
     char key[23] = {};
     bool loaded = false;
@@ -34,6 +36,9 @@ aus_cache& cache() {
     static aus_cache c;
     return c;
 }
+
+[[maybe_unused]] const bool cache_forgotten_on_open =
+    (db_on_company_open("australian stock tax basis", [] { cache() = aus_cache{}; }), true);
 
 void make_key(char (&out)[23], const char* stock_key) {
     std::snprintf(out, sizeof out, "%-22.22s", stock_key ? stock_key : "");
