@@ -3,6 +3,7 @@
 // a purchase unit without its conversion) comes before anything of the
 // order is written, so that no other clerk's writes wait on his answer.
 #include "planning/orders_run/orders_run.h"
+#include "planning/orders_run/orders_run_test_support.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -27,6 +28,7 @@
 namespace {
 
 using namespace common_test;
+using namespace orders_run_test;
 
 TempCompanyEnvironment* const company = temp_company();
 
@@ -50,7 +52,6 @@ mrmrpr_row recommendation(const char* product) {
     return m;
 }
 
-std::string key_of(const mrmrpr_row& m) { return std::string(reinterpret_cast<const char*>(&m), 35); }
 
 template <class Row>
 bool read_row(const char* path, const std::string& key, Row& row) {
@@ -60,19 +61,11 @@ bool read_row(const char* path, const std::string& key, Row& row) {
     return h.get() >= 0 && dbi_read(h.get(), DBI_EQUAL, k, 1, 0, &row, sizeof row) >= 0;
 }
 
-// The direct raise of the recommendation as the roll hands it over (its
-// row read with lock): the run's answer.
+// The direct raise of the recommendation as the roll hands it over: the
+// run's answer.
 int raise_direct(const mrmrpr_row& m) {
-    char path[512] = {};
-    buildpath(path, "MRFILESDD", "mrmrpr.m");
-    int h = -1;
-    AOpen(path, nullptr, 0, &h, 1, 0);
-    mrmrpr_row r{};
-    char k[RECORD_KEY_MAX + 1] = {};
-    std::snprintf(k, sizeof k, "%s", key_of(m).c_str());
-    if (ARead(h, DBI_EQUAL, k, 1, 1, &r, sizeof r) < 0) return -1;
     char reply[16] = {};
-    return mr_orders_run("C", &r, h, reply);
+    return orders_run_test::raise_direct(m, reply);
 }
 
 TEST(OrdersRunDirectWaits, TheClerkIsToldOfTheProductBeforeTheOrderIsWritten) {

@@ -3,6 +3,7 @@
 // the schedule a recommendation is bought under, and what a refusal or a
 // failed line leaves behind.
 #include "planning/orders_run/orders_run.h"
+#include "planning/orders_run/orders_run_test_support.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -38,6 +39,7 @@
 namespace {
 
 using namespace common_test;
+using namespace orders_run_test;
 
 TempCompanyEnvironment* const company = temp_company();
 
@@ -142,7 +144,6 @@ bool read_row(const char* path, const std::string& key, Row& row) {
     return h.get() >= 0 && dbi_read(h.get(), DBI_EQUAL, k, 1, 0, &row, sizeof row) >= 0;
 }
 
-std::string key_of(const mrmrpr_row& m) { return std::string(reinterpret_cast<const char*>(&m), 35); }
 
 std::string notes() { return (company->root() / "notes.txt").string(); }
 void note(const std::string& s) {
@@ -151,17 +152,6 @@ void note(const std::string& s) {
     std::fclose(f);
 }
 
-int raise_direct(const mrmrpr_row& m, char* reply) {
-    char path[512] = {};
-    buildpath(path, "MRFILESDD", "mrmrpr.m");
-    int h = -1;
-    AOpen(path, nullptr, 0, &h, 1, 0);
-    mrmrpr_row r{};
-    char k[RECORD_KEY_MAX + 1] = {};
-    std::snprintf(k, sizeof k, "%s", key_of(m).c_str());
-    if (ARead(h, DBI_EQUAL, k, 1, 1, &r, sizeof r) < 0) return -1;
-    return mr_orders_run("C", &r, h, reply);
-}
 
 // The batch: requisitions only, at the status typed.
 std::string batch_keys(const char* status) {

@@ -1,6 +1,7 @@
 // The MRP orders run on a temporary company: a recommendation raised from
 // the stock roll's direct mode, and the batch run over the table.
 #include "planning/orders_run/orders_run.h"
+#include "planning/orders_run/orders_run_test_support.h"
 #include "planning/stock_roll/roll_enquiry.h"
 #include "planning/stock_roll/roll_forecasts.h"
 #include "planning/stock_roll/stock_roll.h"
@@ -46,6 +47,7 @@
 namespace {
 
 using namespace common_test;
+using namespace orders_run_test;
 
 TempCompanyEnvironment* const company = temp_company();
 
@@ -100,20 +102,7 @@ bool read_row(const char* path, const std::string& key, Row& row) {
 std::string notes() { return (company->root() / "notes.txt").string(); }
 void note(const std::string& s) { std::FILE* f = std::fopen(notes().c_str(), "a"); std::fprintf(f, "%s\n", s.c_str()); std::fclose(f); }
 
-std::string key_of(const mrmrpr_row& m) { return std::string(reinterpret_cast<const char*>(&m), 35); }
 
-// The direct raise of the recommendation as the roll hands it over.
-int raise_direct(const mrmrpr_row& m, char* reply) {
-    char path[512] = {};
-    buildpath(path, "MRFILESDD", "mrmrpr.m");
-    int h = -1;
-    AOpen(path, nullptr, 0, &h, 1, 0);
-    mrmrpr_row r{};
-    char k[RECORD_KEY_MAX + 1] = {};
-    std::snprintf(k, sizeof k, "%s", key_of(m).c_str());
-    if (ARead(h, DBI_EQUAL, k, 1, 1, &r, sizeof r) < 0) return -1;
-    return mr_orders_run("C", &r, h, reply);
-}
 
 class OrdersRun : public ::testing::Test {
 protected:
