@@ -132,6 +132,13 @@ public:
     // Runs the statement stmt, preparing it from sql first when this
     // session has not; results in binary form.
     pg_result run(pg_stmt& stmt, const std::string& sql, pg_params& p);
+    // Runs the statement first (prepared from first_sql when this session
+    // has not) and after it the statement second, each on its own as if
+    // sent alone, in one round trip: second begins once first has ended,
+    // and sees every commit made before then. Their results in r1 and r2
+    // (one that could not be run: a result that is not ok).
+    void run_two(pg_stmt& first, const std::string& first_sql, pg_params& p1, pg_stmt& second,
+                 const std::string& second_sql, pg_params& p2, pg_result& r1, pg_result& r2);
     // A fresh statement name of this connection.
     std::string stmt_name();
     // Sends sql (a fixed text of the runtime without results, such as
