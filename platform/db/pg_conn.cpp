@@ -172,7 +172,10 @@ int pg_conn::ensure(const std::string& what) {
     }
     conn_ = c;
     ++session_;
+    // Read committed whatever the server's default: a statement sees every
+    // change committed before it began, which a read after a lock rests on.
     std::string setup = "SET standard_conforming_strings = on; SET DateStyle = ISO; SET client_min_messages = warning;"
+                        " SET default_transaction_isolation = 'read committed';"
                         " SET lock_timeout = " +
                         std::to_string(busy_ms) + ";";
     if (never_idle_ && PQserverVersion(conn_) >= 140000) setup += " SET idle_session_timeout = 0;";
@@ -317,9 +320,10 @@ void pg_conn::run_two(pg_stmt& first, const std::string& first_sql, pg_params& p
     unprompted_ = false;
     ++round_trips;
     if (PQenterPipelineMode(conn_) == 0) return;
-    // Each statement with a sync of its own: a transaction of its own, as
-    // a statement sent alone is, so that the second takes its view of the
-    // rows after the first has ended.
+    // One sync after both, so that they go in one write: they run as one
+    // transaction, in which each statement (read committed, see ensure)
+    // takes its own view of the rows as it begins. A statement after one
+    // that failed is not run.
     struct part {
         pg_stmt* stmt;
         const std::string* sql;
@@ -328,7 +332,7 @@ void pg_conn::run_two(pg_stmt& first, const std::string& first_sql, pg_params& p
     };
     part parts[2] = {{&first, &first_sql, &p1, first.session != session_},
                      {&second, &second_sql, &p2, second.session != session_}};
-    int sent = 0;  // syncs sent
+    int sent = 0;  // parts sent
     bool ok = true;
     for (part& x : parts) {
         if (x.prepare && x.stmt->name.empty()) x.stmt->name = stmt_name();
@@ -336,11 +340,11 @@ void pg_conn::run_two(pg_stmt& first, const std::string& first_sql, pg_params& p
             ok = ok && PQsendPrepare(conn_, x.stmt->name.c_str(), x.sql->c_str(), x.p->count(), x.p->types()) == 1;
         ok = ok && PQsendQueryPrepared(conn_, x.stmt->name.c_str(), x.p->count(), x.p->values(), x.p->lengths(),
                                        x.p->formats(), 1) == 1;
-        ok = ok && PQpipelineSync(conn_) == 1;
         if (ok) ++sent;
     }
+    const bool synced = PQpipelineSync(conn_) == 1;
     // The results come in the order sent, each followed by its end (a null
-    // result), each part ended by the mark of its sync.
+    // result); after them the mark of the sync.
     for (int i = 0; i < sent; ++i) {
         part& x = parts[i];
         for (int step = x.prepare ? 0 : 1; step < 2; ++step) {
@@ -352,6 +356,8 @@ void pg_conn::run_two(pg_stmt& first, const std::string& first_sql, pg_params& p
             }
             (i == 0 ? r1 : r2) = std::move(r);
         }
+    }
+    if (synced) {
         for (int guard = 0; guard < 4; ++guard) {
             PGresult* r = PQgetResult(conn_);
             if (!r) {
