@@ -253,8 +253,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (const int st = setup(); st != 0) return st;
     const std::map<std::string, double> times = run_and_compare("direct libpq");
-    // Twice each: the first time a key is locked its row is read again
-    // after the lock.
+    // Twice each: the first pass prepares the statements it needs (a key
+    // locked for the first time costs as much as one locked before).
     for (const bool in_txn : {false, true}) {
         round_trips_per_change(in_txn);
         std::printf("round trips of one locked read with rewrite%s: runtime %.1f, direct 3\n",

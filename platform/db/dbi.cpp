@@ -217,6 +217,22 @@ int read_equal_locked_at(dbi_handle_rec* h, int k, std::string_view want, int64_
     return 0;
 }
 
+// A locked read of key k through the back end's own locked read
+// (db_store::equal_locked): 0 when the row was locked and read (held by the
+// handle, id its number), LOCKED (h->blocked set), MISSING, 1 when the
+// back end does not serve it, or a failure.
+int read_equal_with_lock(dbi_handle_rec* h, int k, std::string_view want, int64_t& id) {
+    lock_file& locks = h->ref.se->locks;
+    locks_were_lost(h->ref.se, false);  // a read may take the rows again
+    const int st = h->ref.se->store->equal_locked(h->table, k, want, locks, id, h->row.data());
+    if (st == LOCKED) h->blocked = id;
+    if (st != 0) return st;
+    if (holds(h, id)) locks.row_release(h->table->id, id);  // one count per handle
+    else h->locks.push_back(id);
+    h->lost.erase(std::remove(h->lost.begin(), h->lost.end(), id), h->lost.end());
+    return 0;
+}
+
 // Bounds of the rows kept per table, past which they are let go.
 constexpr size_t kept_max_rows = 4096;
 constexpr size_t kept_max_bytes = 4 * 1024 * 1024;
@@ -289,6 +305,42 @@ int read_equal(dbi_handle_rec* h, int k, const char* key, int lock) {
     // read again; locked first, it is read once.
     auto& locked_at = (h->sql_base ? h->sql_base : h->table)->locked_at;
     const auto guess = lock ? locked_at.find(locked_at_key(h, k, want)) : locked_at.end();
+    // A back end that takes the lock in the exchange of the read does so,
+    // unless this process holds the row found there before already (a
+    // read again after a wait for it): then only the read is asked.
+    const bool guess_held =
+        guess != locked_at.end() && h->ref.se->locks.row_held(h->table->id, guess->second);
+    if (lock && !h->sql_base && !guess_held) {
+        int64_t id = 0;
+        const int st = read_equal_with_lock(h, k, want, id);
+        if (st < 0 && st != MISSING && st != LOCKED) return st;
+        const bool seen = st == 0 && passes(h, h->row.data());
+        if (st == LOCKED || seen) {
+            if (locked_at.size() >= 4096) locked_at.clear();
+            locked_at[locked_at_key(h, k, want)] = id;
+        }
+        if (st == LOCKED) return st;
+        if (seen) {
+            h->found_key.assign(want.data(), want.size());
+            h->keyno = k;
+            h->state = pos_state::at_row;
+            h->pos_key.assign(want.data(), want.size());
+            h->pos_id = id;
+            h->current = id;
+            ahead_take_up(h, held, k, id);
+            return errcode = 0;
+        }
+        if (st == MISSING) {
+            h->keyno = k;
+            h->state = pos_state::between;
+            h->pos_key.assign(prefix.data(), prefix.size());
+            h->pos_id = 0;
+            h->current = 0;
+            return errcode = MISSING;
+        }
+        // A row the handle's filters pass over is answered the usual way.
+        if (st == 0) drop_hold(h, id);
+    }
     if (guess != locked_at.end() && h->ref.se->store->sole_writer_serial() == 0) {
         int64_t id = 0;
         const int st = read_equal_locked_at(h, k, want, guess->second, id);

@@ -236,6 +236,73 @@ TEST_P(LockWaits, ARowLockedAgainShowsWhatItsLastHolderLeft) {
     EXPECT_EQ(wait_for("A", 0), LOCKED);
 }
 
+// Another process changes the row between this one's first sight of it and
+// its lock: the locked read shows the row as that process left it, whether
+// the row was seen before without a lock, refused while the other one held
+// it, or waited for; and so inside a transaction that has written (on the
+// server, where others commit beside it), which also finds its own new row.
+// A refused read leaves the caller's buffer as it was.
+TEST_P(LockWaits, ALockedReadShowsTheChangeMadeBetweenItsFirstSightAndItsLock) {
+    enum class seen { unlocked, refused, waited };
+    struct change_case {
+        const char* name;
+        seen how;
+        bool in_txn;
+    };
+    const change_case cases[] = {
+        {"read without a lock first", seen::unlocked, false},
+        {"refused first", seen::refused, false},
+        {"waited for", seen::waited, false},
+        {"read without a lock first, in a transaction", seen::unlocked, true},
+        {"refused first, in a transaction", seen::refused, true},
+        {"waited for, in a transaction", seen::waited, true},
+    };
+    helper_process other;
+    ASSERT_EQ(other.ask("open lw.t"), "0");
+    int n = 0;
+    for (const change_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The runtime's own store has one writer at a time: nobody commits
+        // beside an open transaction that has written.
+        if (c.in_txn && !on_pg()) continue;
+        const std::string theirs = "v" + std::to_string(++n);
+        const std::string own = "S" + std::to_string(n);
+        if (c.in_txn) {
+            ASSERT_EQ(dbi_beginx(), 0);
+            ASSERT_EQ(put("lw.t", own.c_str(), "s", "own"), 0);
+            ASSERT_EQ(wait_for(own.c_str(), 0), 0) << "the transaction's own row";
+            EXPECT_STREQ(buf + 20, "own");
+        }
+        if (c.how == seen::unlocked) {
+            char key[16] = "A";
+            char row[40] = {};
+            ASSERT_EQ(dbi_read(h, DBI_EQUAL, key, 1, 0, row, 40), 0);
+        }
+        ASSERT_EQ(other.ask("lock A").substr(0, 2), "0 ");
+        if (c.how == seen::refused) {
+            std::memset(buf, '#', sizeof buf);
+            EXPECT_EQ(wait_for("A", 0), LOCKED);
+            EXPECT_EQ(std::string(buf, sizeof buf), std::string(sizeof buf, '#')) << "a refused read wrote the buffer";
+        }
+        if (c.how == seen::waited) {
+            other.send("sleep 300");
+            other.send("rewrite " + theirs);  // committed, then let go
+        } else {
+            ASSERT_EQ(other.ask("rewrite " + theirs), "0");
+        }
+        EXPECT_EQ(wait_for("A", c.how == seen::waited ? 5000 : 0), 0);
+        EXPECT_STREQ(buf + 20, theirs.c_str());
+        if (c.how == seen::waited) {
+            EXPECT_EQ(other.answer(), "0");
+            EXPECT_EQ(other.answer(), "0");
+        }
+        if (c.in_txn) {
+            ASSERT_EQ(dbi_commitx(), 0);
+        }
+        ASSERT_EQ(dbi_unlock(h, 0), 0);
+    }
+}
+
 DB_ON_BOTH_BACKENDS(LockWaits);
 
 // Row locks that lived in a session of the server which ended.
@@ -315,37 +382,61 @@ TEST_P(LostLocks, TheLockSessionIsNotEndedForBeingIdleWhileTheProgramThinks) {
 }
 
 // A locked read and rewrite goes to the server in as few round trips as
-// the locks allow: the lock and the read, the rewrite (with the begin of
-// its transaction), the commit, the release; that the locks are still held
-// is known without asking the server.
+// the locks allow: the lock with the read, the rewrite (with the begin of
+// its transaction), the commit, the release; the first lock of a key as
+// well as a key locked before; that the locks are still held is known
+// without asking the server.
 TEST_P(LostLocks, ALockedChangeTakesFewRoundTrips) {
+    for (const char* k : {"C", "D"}) ASSERT_EQ(put("lw.t", k, "x", k), 0);
+    const auto change = [&](const char* k, bool in_txn) {
+        if (in_txn) {
+            ASSERT_EQ(dbi_beginx(), 0);
+        }
+        ASSERT_EQ(wait_for(k, 0), 0);
+        std::strcpy(buf + 20, "counted");
+        ASSERT_EQ(dbi_rewrt(h, buf, 40, 1), 0);
+        if (in_txn) {
+            ASSERT_EQ(dbi_commitx(), 0);
+        }
+    };
+    // Every statement prepared once, on both sessions.
+    change("A", false);
+    change("A", true);
+    EXPECT_EQ(value_of("A"), "counted");
     struct change_case {
+        const char* key;
         bool in_txn;
         uint64_t most;
+        const char* name;
     };
-    for (const change_case c : {change_case{false, 4}, change_case{true, 5}}) {
-        SCOPED_TRACE(c.in_txn ? "in a transaction" : "alone");
-        for (int n = 0; n < 2; ++n) {  // the second time, as it stands
-            const uint64_t before = pg_round_trips();
-            if (c.in_txn) {
-                ASSERT_EQ(dbi_beginx(), 0);
-            }
-            ASSERT_EQ(wait_for("B", 0), 0);
-            std::strcpy(buf + 20, "counted");
-            ASSERT_EQ(dbi_rewrt(h, buf, 40, 1), 0);
-            if (c.in_txn) {
-                ASSERT_EQ(dbi_commitx(), 0);
-            }
-            if (n == 1) {
-                EXPECT_LE(pg_round_trips() - before, c.most);
-            }
-        }
+    const change_case cases[] = {
+        {"B", false, 3, "first lock of a key, alone"},
+        {"B", false, 3, "a key locked before, alone"},
+        {"C", true, 4, "first lock of a key, in a transaction"},
+        {"C", true, 4, "a key locked before, in a transaction"},
+    };
+    for (const change_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint64_t before = pg_round_trips();
+        change(c.key, c.in_txn);
+        EXPECT_LE(pg_round_trips() - before, c.most);
     }
+    // A second row of a transaction that has written: the lock, the read
+    // on the session that sees the transaction's own rows, the rewrite.
+    ASSERT_EQ(dbi_beginx(), 0);
+    ASSERT_EQ(wait_for("A", 0), 0);
+    ASSERT_EQ(dbi_rewrt(h, buf, 40, 1), 0);
+    const uint64_t before = pg_round_trips();
+    ASSERT_EQ(wait_for("D", 0), 0);
+    std::strcpy(buf + 20, "counted");
+    ASSERT_EQ(dbi_rewrt(h, buf, 40, 1), 0);
+    EXPECT_LE(pg_round_trips() - before, 3u);
+    ASSERT_EQ(dbi_commitx(), 0);
     EXPECT_EQ(value_of("B"), "counted");
-    // Given back: the other process has the row.
+    // Given back: the other process has the rows.
     helper_process other;
     ASSERT_EQ(other.ask("open lw.t"), "0");
-    EXPECT_EQ(other.ask("lock B"), "0 counted");
+    for (const char* k : {"A", "B", "C", "D"}) EXPECT_EQ(other.ask(std::string("lock ") + k), "0 counted") << k;
 }
 
 // A wait for a row another process holds asks for the lock once, its bound
@@ -363,10 +454,9 @@ TEST_P(LostLocks, AWaitForAHeldRowAsksOnceAndKeepsTheSessionsBound) {
     for (int n = 0; n < 2; ++n) {  // the second time, as it stands
         const uint64_t before = pg_round_trips();
         EXPECT_EQ(wait_for("B", 200), LOCKED);
-        // The lock asked for where the row was, the read of the row, the
-        // lock of the row found, the wait.
+        // The lock tried with the read, the wait.
         if (n == 1) {
-            EXPECT_LE(pg_round_trips() - before, 4u);
+            EXPECT_LE(pg_round_trips() - before, 2u);
         }
     }
     const pg_result now = side->exec("SHOW lock_timeout");

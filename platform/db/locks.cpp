@@ -294,7 +294,7 @@ bool lock_file::row_acquire(int64_t table, int64_t row) {
     // A row somebody waits in line for goes to the waiter, not to a new
     // asker.
     if (!target_) return false;
-    if (target_->awaited(at) || !set(at, F_WRLCK)) {
+    if (target_->awaited(at) || !target_->set_row(at, table, row, F_WRLCK)) {
         target_->refused(at);
         return false;
     }
@@ -326,6 +326,8 @@ void lock_file::rows_release(const std::vector<std::pair<int64_t, int64_t>>& row
 
 bool lock_file::row_held(int64_t table, int64_t row) const { return rows_.count(row_byte(table, row)) > 0; }
 
+void lock_file::row_taken(int64_t table, int64_t row) { ++rows_[row_byte(table, row)]; }
+
 bool lock_file::row_wait(int64_t table, int64_t row, int ms) {
     const uint64_t at = row_byte(table, row);
     auto it = rows_.find(at);
@@ -333,7 +335,7 @@ bool lock_file::row_wait(int64_t table, int64_t row, int ms) {
         ++it->second;
         return true;
     }
-    if (!target_ || target_->wait(at, ms) != 0) return false;
+    if (!target_ || target_->wait_row(at, table, row, ms) != 0) return false;
     rows_.emplace(at, 1);
     return true;
 }

@@ -41,6 +41,12 @@ public:
     // F_UNLCK (none), never waiting: false when another process holds it in
     // a way that conflicts.
     virtual bool set(uint64_t at, short type) = 0;
+    // set and wait for the lock of row `row` of table `table`, whose byte
+    // is `at`: a target on a server names a row's lock by its table and
+    // number, so that a statement that finds a row can take its lock.
+    // Given back by set(at, F_UNLCK) like any other.
+    virtual bool set_row(uint64_t at, int64_t, int64_t, short type) { return set(at, type); }
+    virtual int wait_row(uint64_t at, int64_t, int64_t, int ms) { return wait(at, ms); }
     // Takes the lock at `at` exclusively, waiting in line for it up to ms
     // milliseconds. 0 when it is held; 1 when the time ran out; 2 when
     // waiting would close a circle of processes that wait for each other
@@ -95,6 +101,14 @@ public:
     void rows_release(const std::vector<std::pair<int64_t, int64_t>>& rows);
     // True when this process holds the row.
     bool row_held(int64_t table, int64_t row) const;
+    // Counts as row_acquire does a row lock that the target has taken by
+    // itself, in the exchange of a read that found the row (see
+    // pg_lock_read in pg_settings.h).
+    void row_taken(int64_t table, int64_t row);
+    // Where the locks are held (null before open or attach).
+    lock_target* target() const { return target_.get(); }
+    // The byte of a row.
+    static uint64_t row_byte(int64_t table, int64_t row);
     // Takes the row, waiting in line up to ms milliseconds while another
     // process holds it: true when it is held (counted as row_acquire).
     bool row_wait(int64_t table, int64_t row, int ms);
@@ -133,7 +147,6 @@ private:
         int exclusive = 0;
     };
     bool set(uint64_t at, short type) { return target_ && target_->set(at, type); }
-    static uint64_t row_byte(int64_t table, int64_t row);
 
     std::unique_ptr<lock_target> target_;
     std::unordered_map<uint64_t, int> rows_;

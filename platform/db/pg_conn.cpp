@@ -172,7 +172,10 @@ int pg_conn::ensure(const std::string& what) {
     }
     conn_ = c;
     ++session_;
+    // Read committed whatever the server's default: a statement sees every
+    // change committed before it began, which a read after a lock rests on.
     std::string setup = "SET standard_conforming_strings = on; SET DateStyle = ISO; SET client_min_messages = warning;"
+                        " SET default_transaction_isolation = 'read committed';"
                         " SET lock_timeout = " +
                         std::to_string(busy_ms) + ";";
     if (never_idle_ && PQserverVersion(conn_) >= 140000) setup += " SET idle_session_timeout = 0;";
@@ -302,6 +305,71 @@ pg_result pg_conn::run_deferred(pg_stmt* stmt, const std::string& sql, pg_params
     if (any_failed) return failed;
     if (!ok || !synced) return pg_result();
     return last;
+}
+
+void pg_conn::run_two(pg_stmt& first, const std::string& first_sql, pg_params& p1, pg_stmt& second,
+                      const std::string& second_sql, pg_params& p2, pg_result& r1, pg_result& r2) {
+    r1 = pg_result();
+    r2 = pg_result();
+    if (!conn_) return;
+    if (deferred()) {  // the deferred text goes with the first, as with any statement
+        r1 = run(first, first_sql, p1);
+        r2 = run(second, second_sql, p2);
+        return;
+    }
+    unprompted_ = false;
+    ++round_trips;
+    if (PQenterPipelineMode(conn_) == 0) return;
+    // One sync after both, so that they go in one write: they run as one
+    // transaction, in which each statement (read committed, see ensure)
+    // takes its own view of the rows as it begins. A statement after one
+    // that failed is not run.
+    struct part {
+        pg_stmt* stmt;
+        const std::string* sql;
+        pg_params* p;
+        bool prepare;
+    };
+    part parts[2] = {{&first, &first_sql, &p1, first.session != session_},
+                     {&second, &second_sql, &p2, second.session != session_}};
+    int sent = 0;  // parts sent
+    bool ok = true;
+    for (part& x : parts) {
+        if (x.prepare && x.stmt->name.empty()) x.stmt->name = stmt_name();
+        if (x.prepare)
+            ok = ok && PQsendPrepare(conn_, x.stmt->name.c_str(), x.sql->c_str(), x.p->count(), x.p->types()) == 1;
+        ok = ok && PQsendQueryPrepared(conn_, x.stmt->name.c_str(), x.p->count(), x.p->values(), x.p->lengths(),
+                                       x.p->formats(), 1) == 1;
+        if (ok) ++sent;
+    }
+    const bool synced = PQpipelineSync(conn_) == 1;
+    // The results come in the order sent, each followed by its end (a null
+    // result); after them the mark of the sync.
+    for (int i = 0; i < sent; ++i) {
+        part& x = parts[i];
+        for (int step = x.prepare ? 0 : 1; step < 2; ++step) {
+            pg_result r(PQgetResult(conn_));
+            while (PGresult* more = PQgetResult(conn_)) PQclear(more);
+            if (step == 0) {
+                if (r.ok()) x.stmt->session = session_;
+                continue;
+            }
+            (i == 0 ? r1 : r2) = std::move(r);
+        }
+    }
+    if (synced) {
+        for (int guard = 0; guard < 4; ++guard) {
+            PGresult* r = PQgetResult(conn_);
+            if (!r) {
+                if (PQstatus(conn_) != CONNECTION_OK) break;
+                continue;
+            }
+            const bool end = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+            PQclear(r);
+            if (end) break;
+        }
+    }
+    PQexitPipelineMode(conn_);
 }
 
 std::string pg_conn::stmt_name() { return "vx" + std::to_string(++names_); }

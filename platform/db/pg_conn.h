@@ -6,7 +6,7 @@
 // Every session runs with client_encoding LATIN1, so that every byte of a
 // row but NUL travels as one character and comes back as it went, and with
 // standard_conforming_strings on, so that a quoted literal means what
-// DBStringToSQL made of it.
+// DBStringToSQL made of it, and with read committed transactions.
 #pragma once
 #include <libpq-fe.h>
 
@@ -132,6 +132,14 @@ public:
     // Runs the statement stmt, preparing it from sql first when this
     // session has not; results in binary form.
     pg_result run(pg_stmt& stmt, const std::string& sql, pg_params& p);
+    // Runs the statement first (prepared from first_sql when this session
+    // has not) and after it the statement second (likewise), in one round
+    // trip and one transaction: second begins once first has ended, and
+    // sees every commit made before then. Their results in r1 and r2 (one
+    // that could not be run, or that followed one that failed: a result
+    // that is not ok).
+    void run_two(pg_stmt& first, const std::string& first_sql, pg_params& p1, pg_stmt& second,
+                 const std::string& second_sql, pg_params& p2, pg_result& r1, pg_result& r2);
     // A fresh statement name of this connection.
     std::string stmt_name();
     // Sends sql (a fixed text of the runtime without results, such as

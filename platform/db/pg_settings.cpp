@@ -98,7 +98,12 @@ int write_settings(const std::string& dir, const pg_settings& s) {
 }
 
 // Advisory locks of one store: session locks of the process's lock
-// session on the server, keyed by the store and the byte of lock_file.
+// session on the server, in a space of the store's own. The lock of a
+// table, of the writer's turn and the like is keyed by the store and the
+// byte of lock_file; the lock of a row by the store, its table and its
+// number, hashed by the server (hashint8extended, whose values never
+// change: hash partitions rest on them), so that a statement that finds a
+// row can take its lock in the same exchange.
 class pg_lock_target final : public lock_target {
 public:
     pg_lock_target(std::shared_ptr<pg_conn> conn, const pg_settings& s) : conn_(std::move(conn)), file_(s.file) {
@@ -113,57 +118,19 @@ public:
         if (held_.empty() || conn_->session() != session_ || !conn_->get()) return;
         const int saved = errcode;
         std::vector<uint64_t> ats;
-        for (const auto& [at, type] : held_) ats.push_back(at);
+        for (const auto& [at, h] : held_) ats.push_back(at);
         unset_all(ats);
         errcode = saved;
     }
 
-    bool set(uint64_t at, short type) override {
-        if (conn_->ensure(file_) < 0) return type == F_UNLCK;
-        notice_session();
-        // Nothing new is taken before the loss of the old locks is known.
-        if (gone_) return type == F_UNLCK;
-        auto it = held_.find(at);
-        const short now = it == held_.end() ? F_UNLCK : it->second;
-        if (now == type) return true;
-        bool ok = true;
-        if (type == F_UNLCK) {
-            call(now == F_RDLCK ? UNLOCK_SHARED : UNLOCK, at);
-        } else if (now == F_UNLCK) {
-            ok = call(type == F_RDLCK ? TRY_SHARED : TRY, at);
-        } else {
-            // From one kind to the other: take the new one, then give the
-            // old back (a session never conflicts with itself).
-            ok = call(type == F_RDLCK ? TRY_SHARED : TRY, at);
-            if (ok) call(now == F_RDLCK ? UNLOCK_SHARED : UNLOCK, at);
-        }
-        if (!ok) return false;
-        if (type == F_UNLCK) held_.erase(at);
-        else held_[at] = type;
-        return true;
+    bool set(uint64_t at, short type) override { return set_key(at, 0, 0, type); }
+    bool set_row(uint64_t at, int64_t table, int64_t row, short type) override {
+        return set_key(at, row_seed(table), row, type);
     }
 
-    int wait(uint64_t at, int ms) override {
-        // Held already (of another kind), or no time to wait: a try.
-        if (ms <= 0 || held_.count(at) != 0) return set(at, F_WRLCK) ? 0 : 1;
-        if (conn_->ensure(file_) < 0) return 1;
-        notice_session();
-        if (gone_) return 1;
-        // The server hands a free lock over at once, and otherwise queues
-        // the waiters and hands it to the next one when it is given back.
-        // The bound of the wait holds for this statement alone, so that it
-        // costs no round trip of its own and leaves the session's as it
-        // was.
-        params_.clear();
-        params_.add_int8(key_of(at));
-        const std::string bound = std::to_string(ms);
-        params_.add(bound.data(), static_cast<int>(bound.size()), PG_TEXT);
-        const pg_result r = conn_->run(stmts_[WAIT], sql_[WAIT], params_);
-        // Not ok: the time ran out (55P03), the server found a circle of
-        // waiters (40P01), or the session broke.
-        if (!r.ok()) return r.sqlstate() == "40P01" ? 2 : 1;
-        held_[at] = F_WRLCK;
-        return 0;
+    int wait(uint64_t at, int ms) override { return wait_key(at, 0, 0, ms); }
+    int wait_row(uint64_t at, int64_t table, int64_t row, int ms) override {
+        return wait_key(at, row_seed(table), row, ms);
     }
 
     // Sure or not, the session's socket is looked at, and the server asked
@@ -207,9 +174,9 @@ public:
         for (uint64_t at : ats) {
             auto it = held_.find(at);
             if (it == held_.end()) continue;
-            std::string& list = it->second == F_RDLCK ? shared : exclusive;
+            std::string& list = it->second.type == F_RDLCK ? shared : exclusive;
             if (list.size() > 1) list += ',';
-            list += std::to_string(key_of(at));
+            list += std::to_string(it->second.key);
             held_.erase(it);
         }
         if (exclusive.size() == 1 && shared.size() == 1) return;
@@ -226,8 +193,48 @@ public:
         if (!r.ok()) pg_fault(r, file_, "lock");
     }
 
+    // See pg_lock_read (pg_settings.h).
+    int lock_read(lock_file& locks, const pg_lock_query& q, int64_t& id, pg_result& row) {
+        if (conn_->ensure(file_) < 0) return 1;
+        notice_session();
+        if (gone_) return 1;  // the loss is told first, by the usual way
+        params_.clear();
+        params_.add(q.key.data(), static_cast<int>(q.key.size()), PG_BYTEA);
+        params_.add_int8(row_seed(q.table));
+        pg_result found;
+        if (q.read) {
+            read_params_.clear();
+            read_params_.add(q.key.data(), static_cast<int>(q.key.size()), PG_BYTEA);
+            conn_->run_two(*q.find, q.find_sql, params_, *q.read, q.read_sql, read_params_, found, row);
+        } else {
+            found = conn_->run(*q.find, q.find_sql, params_);
+        }
+        if (!found.ok() || (found.rows() == 1 && found.length(0, 1) != 1)) return 1;
+        if (found.rows() == 0) return errcode = MISSING;
+        id = found.int8(0, 0);
+        if (found.value(0, 1)[0] == 0) return errcode = LOCKED;
+        const uint64_t at = lock_file::row_byte(q.table, id);
+        const int64_t key = found.int8(0, 2);
+        if (auto it = held_.find(at); it != held_.end()) {
+            // Held already: the server now counts it twice, and is told
+            // once to forget the second.
+            pg_params& p = unlock_params_;
+            p.clear();
+            p.add_int8(key);
+            conn_->run(stmts_[UNLOCK], sql_[UNLOCK], p);
+        } else {
+            held_[at] = {F_WRLCK, key};
+        }
+        locks.row_taken(q.table, id);
+        return errcode = 0;
+    }
+
 private:
-    enum fn { TRY, TRY_SHARED, UNLOCK, UNLOCK_SHARED, WAIT, FN_COUNT };
+    enum fn { TRY, TRY_SHARED, UNLOCK, UNLOCK_SHARED, WAIT, TRY_ROW, WAIT_ROW, FN_COUNT };
+    struct held_lock {
+        short type;
+        int64_t key;  // the server's
+    };
 
     // A new session holds nothing: the locks of the old one are lost.
     void notice_session() {
@@ -242,15 +249,82 @@ private:
         for (int i = 0; i < 8; ++i) h = (h ^ ((at >> (8 * i)) & 0xff)) * 1099511628211ull;
         return static_cast<int64_t>(h);
     }
+    // The seed of the server's hash of the row numbers of a table.
+    int64_t row_seed(int64_t table) const {
+        uint64_t h = space_ ^ 0x726f77;  // apart from key_of's values of the same bytes
+        for (int i = 0; i < 8; ++i) h = (h ^ ((static_cast<uint64_t>(table) >> (8 * i)) & 0xff)) * 1099511628211ull;
+        return static_cast<int64_t>(h);
+    }
+
+    // Takes, changes or gives back the lock at `at`: a row's (row given,
+    // with its table's seed) or another's.
+    bool set_key(uint64_t at, int64_t seed, int64_t row, short type) {
+        if (conn_->ensure(file_) < 0) return type == F_UNLCK;
+        notice_session();
+        // Nothing new is taken before the loss of the old locks is known.
+        if (gone_) return type == F_UNLCK;
+        auto it = held_.find(at);
+        const short now = it == held_.end() ? F_UNLCK : it->second.type;
+        if (now == type) return true;
+        const int64_t key = it != held_.end() ? it->second.key : key_of(at);
+        if (type == F_UNLCK) {
+            call(now == F_RDLCK ? UNLOCK_SHARED : UNLOCK, key);
+            held_.erase(at);
+            return true;
+        }
+        if (now == F_UNLCK && type == F_WRLCK && seed != 0) {
+            int64_t got = 0;
+            if (!call_row(TRY_ROW, seed, row, nullptr, got)) return false;
+            held_[at] = {F_WRLCK, got};
+            return true;
+        }
+        // From one kind to the other: take the new one, then give the old
+        // back (a session never conflicts with itself).
+        if (!call(type == F_RDLCK ? TRY_SHARED : TRY, key)) return false;
+        if (now != F_UNLCK) call(now == F_RDLCK ? UNLOCK_SHARED : UNLOCK, key);
+        held_[at] = {type, key};
+        return true;
+    }
+
+    int wait_key(uint64_t at, int64_t seed, int64_t row, int ms) {
+        // Held already (of another kind), or no time to wait: a try.
+        if (ms <= 0 || held_.count(at) != 0) return set_key(at, seed, row, F_WRLCK) ? 0 : 1;
+        if (conn_->ensure(file_) < 0) return 1;
+        notice_session();
+        if (gone_) return 1;
+        // The server hands a free lock over at once, and otherwise queues
+        // the waiters and hands it to the next one when it is given back.
+        // The bound of the wait holds for this statement alone, so that it
+        // costs no round trip of its own and leaves the session's as it
+        // was.
+        const std::string bound = std::to_string(ms);
+        int64_t key = key_of(at);
+        pg_result r;
+        if (seed != 0) {
+            if (!call_row(WAIT_ROW, seed, row, &bound, key, &r)) return r.sqlstate() == "40P01" ? 2 : 1;
+        } else {
+            params_.clear();
+            params_.add_int8(key);
+            params_.add(bound.data(), static_cast<int>(bound.size()), PG_TEXT);
+            r = conn_->run(stmts_[WAIT], sql_[WAIT], params_);
+            // Not ok: the time ran out (55P03), the server found a circle
+            // of waiters (40P01), or the session broke.
+            if (!r.ok()) return r.sqlstate() == "40P01" ? 2 : 1;
+        }
+        held_[at] = {F_WRLCK, key};
+        return 0;
+    }
 
     static constexpr const char* sql_[FN_COUNT] = {
         "SELECT pg_try_advisory_lock($1)", "SELECT pg_try_advisory_lock_shared($1)", "SELECT pg_advisory_unlock($1)",
         "SELECT pg_advisory_unlock_shared($1)",
-        "SELECT set_config('lock_timeout', $2, true), pg_advisory_lock($1)"};
+        "SELECT set_config('lock_timeout', $2, true), pg_advisory_lock($1)",
+        "SELECT pg_try_advisory_lock(k), k FROM hashint8extended($2, $1) k",
+        "SELECT set_config('lock_timeout', $3, true), pg_advisory_lock(k), k FROM hashint8extended($2, $1) k"};
 
-    bool call(fn f, uint64_t at) {
+    bool call(fn f, int64_t key) {
         params_.clear();
-        params_.add_int8(key_of(at));
+        params_.add_int8(key);
         const pg_result r = conn_->run(stmts_[f], sql_[f], params_);
         if (!r.ok()) {
             pg_fault(r, file_, "lock");
@@ -258,16 +332,35 @@ private:
         }
         return r.rows() == 1 && r.length(0, 0) == 1 && r.value(0, 0)[0] != 0;
     }
+    // The lock of a row, tried (TRY_ROW) or waited for (WAIT_ROW, up to
+    // bound): true when it is held, with its key; the result in *out.
+    bool call_row(fn f, int64_t seed, int64_t row, const std::string* bound, int64_t& key, pg_result* out = nullptr) {
+        params_.clear();
+        params_.add_int8(seed);
+        params_.add_int8(row);
+        if (bound) params_.add(bound->data(), static_cast<int>(bound->size()), PG_TEXT);
+        pg_result r = conn_->run(stmts_[f], sql_[f], params_);
+        bool got = false;
+        if (!r.ok()) {
+            if (f == TRY_ROW) pg_fault(r, file_, "lock");
+        } else if (r.rows() == 1) {
+            const int flag = f == WAIT_ROW ? 1 : 0;
+            got = f == WAIT_ROW || (r.length(0, flag) == 1 && r.value(0, flag)[0] != 0);
+            key = r.int8(0, 2 - (f == TRY_ROW));
+        }
+        if (out) *out = std::move(r);
+        return got;
+    }
 
     std::shared_ptr<pg_conn> conn_;
     std::string file_;
     uint64_t space_ = 0;
     uint64_t session_ = 0;
     bool gone_ = false;  // locks of an ended session not yet reported lost
-    std::unordered_map<uint64_t, short> held_;
+    std::unordered_map<uint64_t, held_lock> held_;
     pg_stmt stmts_[FN_COUNT];
     pg_stmt unlock_all_;
-    pg_params params_;
+    pg_params params_, read_params_, unlock_params_;
 };
 
 }  // namespace
@@ -370,6 +463,11 @@ int pg_settings_create(const std::string& dir, const std::string& connect, const
 
 std::unique_ptr<lock_target> pg_lock_target_make(const pg_settings& s) {
     return std::make_unique<pg_lock_target>(pg_lock_session(s.connection()), s);
+}
+
+int pg_lock_read(lock_file& locks, const pg_lock_query& q, int64_t& id, pg_result& row) {
+    auto* target = dynamic_cast<pg_lock_target*>(locks.target());
+    return target ? target->lock_read(locks, q, id, row) : 1;
 }
 
 void pg_stores_drop_under(const std::string& dir) {

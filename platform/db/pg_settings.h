@@ -6,7 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include <cstdint>
+
+class lock_file;
 class lock_target;
+class pg_result;
+struct pg_stmt;
 
 struct pg_settings {
     std::string connect;  // as written in the file ("" when none)
@@ -46,3 +51,25 @@ std::string pg_quote_literal(std::string_view text);
 
 // Advisory locks on the server of s, in a space of the store's own.
 std::unique_ptr<lock_target> pg_lock_target_make(const pg_settings& s);
+
+// A locked read by key on the lock session. find (parameters: $1 the key
+// bytes, $2 the seed of the row locks of table) finds the row of the key
+// and tries its lock, answering one row or none: the row number, whether
+// the lock was had, the lock's key. read ($1 the key bytes; may be null)
+// reads the row of the key, and is run after find has ended, in the same
+// round trip.
+struct pg_lock_query {
+    int64_t table = 0;  // catalogue number
+    std::string_view key;
+    pg_stmt* find = nullptr;
+    std::string find_sql;  // needed only to prepare it
+    pg_stmt* read = nullptr;
+    std::string read_sql;
+};
+// Runs q on the lock session of the target of locks (one of
+// pg_lock_target_make). 0: the row id is locked and counted in locks, and
+// row holds read's result (row as it stands now that the lock is held);
+// LOCKED: another process holds row id; MISSING: find found no row; 1: the
+// lock session could not answer (nothing is held, and the read is to be
+// made the usual way).
+int pg_lock_read(lock_file& locks, const pg_lock_query& q, int64_t& id, pg_result& row);

@@ -46,6 +46,10 @@ struct pg_table : store_table {
     std::string select;  // vx_id, vx_row, the columns
     pg_stmt keyed[8][S_PER_KEY];
     pg_stmt by_id, insert, update, erase, exists;
+    // The locked read by key on the lock session (pg_lock_read): the
+    // lock of the key's row, and the read after it; their texts made once.
+    pg_stmt lock_find[8], lock_equal[8];
+    std::string lock_find_sql[8], lock_equal_sql[8];
     // A filtered view: the table it shows, and the condition.
     pg_table* base = nullptr;
     std::string filter;
@@ -143,6 +147,8 @@ public:
              store_rows& out) override;
     int edge(store_table* t, int k, bool last, int max, store_rows& out) override;
     int by_id(store_table* t, int64_t id, unsigned char* row) override;
+    int equal_locked(store_table* t, int k, std::string_view key, lock_file& locks, int64_t& id,
+                     unsigned char* row) override;
     int insert(store_table* t, const unsigned char* row, const std::string* keys, int64_t& id) override;
     int update(store_table* t, int64_t id, const unsigned char* row, const std::string* keys) override;
     int erase(store_table* t, int64_t id) override;
@@ -464,6 +470,52 @@ int pg_store::by_id(store_table* st, int64_t id, unsigned char* row) {
     const pg_result r = read(t, t->by_id, sql, p);
     int64_t found = 0;
     return fetch_one(r, t, found, row, MISSING);
+}
+
+// The lock is taken on the lock session, by the statement that finds the
+// key's row. The row is then read by a statement of its own that begins
+// once the lock is held: a single statement reads what its view shows,
+// taken as it begins, and would miss a change its holder committed
+// between that moment and the lock. Outside a transaction the read goes
+// on the lock session in the same round trip; inside one that has sent
+// anything, only the session of data sees what it changed, and the read is
+// its own, of the same row (else the usual way decides).
+int pg_store::equal_locked(store_table* st, int k, std::string_view key, lock_file& locks, int64_t& id,
+                           unsigned char* row) {
+    auto* t = static_cast<pg_table*>(st);
+    if (!t->filter.empty() || k < 1 || k > 8) return 1;
+    if (ready() < 0) return errcode;
+    const size_t n = static_cast<size_t>(k - 1);
+    if (t->lock_find_sql[n].empty()) {
+        const std::string kc = "vx_k" + std::to_string(k);
+        const bool unique = t->layout.keys[n].unique;
+        t->lock_find_sql[n] = "SELECT s.vx_id, pg_try_advisory_lock(l.k), l.k FROM (SELECT vx_id FROM " + t->qname +
+                              " WHERE " + kc + " = $1" + (unique ? "" : " ORDER BY vx_id") +
+                              " LIMIT 1) s, hashint8extended(s.vx_id, $2) l(k)";
+        t->lock_equal_sql[n] = keyed_sql(t, k, S_EQUAL);
+    }
+    const bool own_view = conn_.in_block();
+    pg_lock_query q;
+    q.table = t->id;
+    q.key = key;
+    q.find = &t->lock_find[n];
+    q.find_sql = t->lock_find_sql[n];
+    if (!own_view) {
+        q.read = &t->lock_equal[n];
+        q.read_sql = t->lock_equal_sql[n];
+    }
+    pg_result r;
+    const int got = pg_lock_read(locks, q, id, r);
+    if (got == 1 || (own_view && got != 0)) return 1;  // a transaction's own rows may answer otherwise
+    if (got != 0) return errcode = got;
+    int64_t found = 0;
+    int st_read = MISSING;
+    if (own_view) st_read = equal(t, k, key, found, row);
+    else if (r.ok()) st_read = fetch_one(r, t, found, row, MISSING);
+    if (st_read == 0 && found == id) return errcode = 0;
+    locks.row_release(t->id, id);
+    if (st_read < 0 && st_read != MISSING) return st_read;
+    return 1;
 }
 
 void pg_store::add_row(pg_table* t, const unsigned char* row, const std::string* keys, pg_params& p) {

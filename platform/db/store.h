@@ -18,6 +18,8 @@
 
 #include "platform/db/dictionary.h"
 
+class lock_file;
+
 // The layout of a stored table: row length, keys, and its dictionary name.
 struct store_key {
     bool unique = false;
@@ -135,6 +137,15 @@ public:
     virtual int edge(store_table* t, int k, bool last, int max, store_rows& out) = 0;
     // The row with that number; MISSING when gone.
     virtual int by_id(store_table* t, int64_t id, unsigned char* row) = 0;
+    // A locked read by key, where the back end can take a row's lock in
+    // the exchange that reads it (locks: the store's, held on its
+    // server): the first row of key k equal to key, locked for this
+    // process (counted in locks), then read as it stands once the lock is
+    // held. 0 with id and row; LOCKED: another process holds row id (row
+    // untouched); MISSING: no row has the key; 1: not served, nothing
+    // held, and the read is made the usual way (also when the key's row
+    // changed meanwhile).
+    virtual int equal_locked(store_table*, int, std::string_view, lock_file&, int64_t&, unsigned char*) { return 1; }
 
     // Writes rows; keys holds the key bytes of every key of the row.
     virtual int insert(store_table* t, const unsigned char* row, const std::string* keys, int64_t& id) = 0;
