@@ -284,7 +284,9 @@ TEST_P(JobCosting, AKilledRunPostsNothingAndTheRerunOnce) {
         _exit(0);
     }
     // Kill it once its first rows are on the way (or, on a quick machine,
-    // after the end: then the rerun finds no file).
+    // after the end: then the rerun finds no file; or between its commit and
+    // the file's deletion: then the rerun finds the file remembered and
+    // posts nothing twice).
     usleep(150 * 1000);
     kill(pid, SIGKILL);
     int status = 0;
@@ -293,7 +295,6 @@ TEST_P(JobCosting, AKilledRunPostsNothingAndTheRerunOnce) {
     const size_t after_kill = rows<jcpert_row>("jc/jcpert.m").size();
     EXPECT_TRUE(after_kill == 0 || after_kill == lines.size()) << after_kill;
     if (std::filesystem::exists(path)) {
-        EXPECT_EQ(after_kill, 0u);
         EXPECT_EQ(post(path, "", "").result, 0);
     }
     EXPECT_EQ(rows<jcpert_row>("jc/jcpert.m").size(), lines.size());
