@@ -293,6 +293,28 @@ int equal_kept(dbi_handle_rec* h, int k, std::string_view want, uint64_t serial,
     return st;
 }
 
+// The handle stands at row id, found by want on key k; 0.
+int stand_at(dbi_handle_rec* h, int k, std::string_view want, int64_t id, const ahead_place& held) {
+    h->keyno = k;
+    h->state = pos_state::at_row;
+    h->pos_key.assign(want.data(), want.size());
+    h->pos_id = id;
+    h->current = id;
+    ahead_take_up(h, held, k, id);
+    return errcode = 0;
+}
+
+// No row has the key: the handle stands between rows where prefix would
+// be, on key k; MISSING.
+int stand_between(dbi_handle_rec* h, int k, std::string_view prefix) {
+    h->keyno = k;
+    h->state = pos_state::between;
+    h->pos_key.assign(prefix.data(), prefix.size());
+    h->pos_id = 0;
+    h->current = 0;
+    return errcode = MISSING;
+}
+
 int read_equal(dbi_handle_rec* h, int k, const char* key, int lock) {
     // A walk that places itself on the row it read last (the line after
     // which it goes on) keeps the rows read ahead after it.
@@ -322,21 +344,10 @@ int read_equal(dbi_handle_rec* h, int k, const char* key, int lock) {
         if (st == LOCKED) return st;
         if (seen) {
             h->found_key.assign(want.data(), want.size());
-            h->keyno = k;
-            h->state = pos_state::at_row;
-            h->pos_key.assign(want.data(), want.size());
-            h->pos_id = id;
-            h->current = id;
-            ahead_take_up(h, held, k, id);
-            return errcode = 0;
+            return stand_at(h, k, want, id, held);
         }
         if (st == MISSING) {
-            h->keyno = k;
-            h->state = pos_state::between;
-            h->pos_key.assign(prefix.data(), prefix.size());
-            h->pos_id = 0;
-            h->current = 0;
-            return errcode = MISSING;
+            return stand_between(h, k, prefix);
         }
         // A row the handle's filters pass over is answered the usual way.
         if (st == 0) drop_hold(h, id);
@@ -347,13 +358,7 @@ int read_equal(dbi_handle_rec* h, int k, const char* key, int lock) {
         if (st < 0) return st;
         if (st == 0) {
             h->found_key.assign(want.data(), want.size());
-            h->keyno = k;
-            h->state = pos_state::at_row;
-            h->pos_key.assign(want.data(), want.size());
-            h->pos_id = id;
-            h->current = id;
-            ahead_take_up(h, held, k, id);
-            return errcode = 0;
+            return stand_at(h, k, want, id, held);
         }
     }
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -362,12 +367,7 @@ int read_equal(dbi_handle_rec* h, int k, const char* key, int lock) {
         int st = equal_kept(h, k, want, serial, id);
         if (st == 0 && !passes(h, h->row.data())) st = MISSING;
         if (st == MISSING) {
-            h->keyno = k;
-            h->state = pos_state::between;
-            h->pos_key.assign(prefix.data(), prefix.size());
-            h->pos_id = 0;
-            h->current = 0;
-            return errcode = MISSING;
+            return stand_between(h, k, prefix);
         }
         if (st < 0) return st;
         if (lock) {
@@ -383,13 +383,7 @@ int read_equal(dbi_handle_rec* h, int k, const char* key, int lock) {
             if (locked_at.size() >= 4096) locked_at.clear();
             locked_at[locked_at_key(h, k, want)] = id;
         }
-        h->keyno = k;
-        h->state = pos_state::at_row;
-        h->pos_key.assign(want.data(), want.size());
-        h->pos_id = id;
-        h->current = id;
-        ahead_take_up(h, held, k, id);
-        return errcode = 0;
+        return stand_at(h, k, want, id, held);
     }
     return errcode = MISSING;
 }
