@@ -52,15 +52,6 @@ mrmrpr_row recommendation(const char* product) {
     return m;
 }
 
-
-template <class Row>
-bool read_row(const char* path, const std::string& key, Row& row) {
-    const dbi_handle h(dbi_open(path, 0, 0, 0));
-    char k[RECORD_KEY_MAX + 1] = {};
-    std::snprintf(k, sizeof k, "%s", key.c_str());
-    return h.get() >= 0 && dbi_read(h.get(), DBI_EQUAL, k, 1, 0, &row, sizeof row) >= 0;
-}
-
 // The direct raise of the recommendation as the roll hands it over: the
 // run's answer.
 int raise_direct(const mrmrpr_row& m) {

@@ -91,18 +91,8 @@ mrmrpr_row recommendation(const char* product, const char* tag, const char* supp
     return m;
 }
 
-template <class Row>
-bool read_row(const char* path, const std::string& key, Row& row) {
-    const dbi_handle h(dbi_open(path, 0, 0, 0));
-    char k[RECORD_KEY_MAX + 1] = {};
-    std::snprintf(k, sizeof k, "%s", key.c_str());
-    return h.get() >= 0 && dbi_read(h.get(), DBI_EQUAL, k, 1, 0, &row, sizeof row) >= 0;
-}
-
 std::string notes() { return (company->root() / "notes.txt").string(); }
 void note(const std::string& s) { std::FILE* f = std::fopen(notes().c_str(), "a"); std::fprintf(f, "%s\n", s.c_str()); std::fclose(f); }
-
-
 
 class OrdersRun : public ::testing::Test {
 protected:

@@ -1,5 +1,5 @@
-// What the orders run's tests share: a recommendation's key and its direct
-// raise as the stock roll hands it over.
+// What the orders run's tests share: a row read by its key, a
+// recommendation's key and its direct raise as the stock roll hands it over.
 #pragma once
 #include <cstdio>
 #include <string>
@@ -16,6 +16,15 @@ namespace orders_run_test {
 
 // The key of a recommendation row (its first 35 characters).
 inline std::string key_of(const mrmrpr_row& m) { return std::string(reinterpret_cast<const char*>(&m), 35); }
+
+// Reads the row of key of the table at path, without lock: true when read.
+template <class Row>
+bool read_row(const char* path, const std::string& key, Row& row) {
+    const dbi_handle h(dbi_open(path, 0, 0, 0));
+    char k[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(k, sizeof k, "%s", key.c_str());
+    return h.get() >= 0 && dbi_read(h.get(), DBI_EQUAL, k, 1, 0, &row, sizeof row) >= 0;
+}
 
 // The direct raise of the recommendation as the roll hands it over (its row
 // read with lock): the run's answer, -1 when the row cannot be read.
