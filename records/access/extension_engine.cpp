@@ -62,8 +62,12 @@ void find_sharing_bases(fx_definition* context) {
 }
 
 // The rolled columns of an extension table: its columns outside its key
-// that the base table's description also holds, in description order. A
-// column that the base lacks after one that it holds means the roll was
+// that the base table's description also holds behind the programs' row,
+// in description order. A column of the programs' own row is the base's
+// own field even where it bears the same name (the invoice's payment
+// method beside the letters' category of four characters): taken for a
+// rolled one, each would overwrite the other, cut to the narrower width.
+// A column that the base lacks after one that it holds means the roll was
 // left half done, which the program cannot work with.
 void roll_check(fx_definition* context, fx_item* item) {
     const db_description* ext = FileDbt(item->file);
@@ -74,6 +78,7 @@ void roll_check(fx_definition* context, fx_item* item) {
     for (const db_column& c : ext->columns) {
         if (c.position >= item->row_key_offset && c.position < key_end) continue;
         const db_column* b = db_findcol(base, c.name.c_str());
+        if (b && b->position < context->base_row_length) b = nullptr;
         if (!b) {
             if (matched) aborterr(fmsg("fx_roll_incomplete", FileName(context->file), FileName(item->file)));
             continue;

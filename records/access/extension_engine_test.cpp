@@ -192,6 +192,57 @@ TEST_F(ExtensionEngine, NominalTransactionFindsItsExtensionsByItsKeyFunction) {
     expect_clean(run([&] { round_trip(c); }));
 }
 
+// A base table whose own row has a column named like one of an extension
+// table's: the invoice's payment method beside the letters' category of
+// four characters, the supplier letter's reference beside the longer one
+// of the letters' project, the asset's two-digit-year dates beside their
+// century forms. The two are different fields; each keeps its own value
+// whole, in its own row, also for a program that reads them afresh.
+TEST_F(ExtensionEngine, AColumnOfTheBaseRowNamedLikeAnExtensionColumnKeepsItsOwnValue) {
+    struct own_column_case {
+        const char* what;
+        int file, row_length, x_size;
+        const char* key;
+        size_t own_at;
+        const char* own;
+        int ext_file;
+        size_t x_at, row_at;
+        const char* wider;
+    };
+    const own_column_case cases[] = {
+        {"slinv.m payment_category", 156, 1376, 362, "SI0081C0000001INV0000001/001", 1205, "PC", 266, 10, 30, "BE01"},
+        {"cmpllet.m supplier_ref", 579, 266, 41, "L00001", 7, "SUPPLIER-REF-18CHR", 580, 0, 7, "SUPPLIER-REF-20-CHRS"},
+        {"famast.m entry_date", 149, 642, 158, "ASSET1", 376, "01/02/09", 1125, 82, 16, "01/02/2009"},
+    };
+    site({"DA0417"}, {{"FACENTURY", "YES"}});
+    for (const own_column_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_clean(run([&] {
+            record base(static_cast<size_t>(c.row_length));
+            base.text(0, c.key).text(c.own_at, c.own);
+            record x(static_cast<size_t>(c.x_size));
+            x.text(c.x_at, c.wider);
+            FXMarkColumns(c.file, -1);
+            ASSERT_EQ(FileWritex(c.file, 2, -1, base.data(), x.data(), 0, 0, c.x_size), 1) << errcode;
+            EXPECT_FALSE(FileHasRolledColumns(c.file));
+            EXPECT_EQ(text_in(stored(c.file, c.key), c.own_at), c.own);
+            EXPECT_EQ(text_in(stored(c.ext_file, c.key), c.row_at), c.wider);
+
+            // Read as a program started now reads it.
+            FileCloseAll();
+            FileExtensionsForget();
+            record read(static_cast<size_t>(c.row_length));
+            record got(static_cast<size_t>(c.x_size));
+            char key[RECORD_KEY_MAX + 1] = {};
+            std::snprintf(key, sizeof key, "%s", c.key);
+            FXMarkColumns(c.file, -1);
+            ASSERT_EQ(FileReadx(c.file, 1, -1, 'D', 1, key, 0, read.data(), got.data(), 0, 0, c.x_size), 1) << errcode;
+            EXPECT_EQ(read.text_at(c.own_at), c.own);
+            EXPECT_EQ(got.text_at(c.x_at), c.wider);
+        }));
+    }
+}
+
 // ---------------------------------------------------------------- reads
 
 record order(const char* number) {
