@@ -81,19 +81,6 @@ void letter_services_taken_back() {
     sl_set_letter_due_amount(nullptr);
 }
 
-// Runs body in a child process on company, under the script driver with
-// script as the clerk's keys; the child's exit status: 1 when an
-// expectation inside it failed, else what body returned.
-int in_company_child(const char* company, const std::function<int()>& body, const std::string& script = "") {
-    return common_test::in_child(
-               [&] {
-                   const int status = body();
-                   if (!::testing::Test::HasFailure() && status != 0) finish(status);
-               },
-               script, company)
-        .status;
-}
-
 // Runs body as a run started afresh on company, under the script driver
 // with script as the clerk's keys; its reports are closed and the letters'
 // services taken back at its end. 1 when an expectation inside it failed,
@@ -807,21 +794,28 @@ protected:
                }) - 100;
     }
 
-    // As post, in a child that keeps the extension definitions this
-    // process read before the projects changed: read afresh, the invoice
-    // is not taken for letters.
-    int post_in_child() {
-        return in_company_child(company(), [] {
-                   letter_posting_register();
-                   const int n = sl_invoice_post_entry("SI0081", "", 0, "op", 0);
-                   return n < 0 ? 99 : 100 + n;
-               }) - 100;
-    }
-
     static std::string posted(const char* number) {
         for (const slinv_row& r : rows_of<slinv_row>("sl/slinv.m"))
             if (std::string(r.invoice_key + 14, 10) == number) return std::string(field_text(r.posted));
         return "?";
+    }
+
+    // The invoice's own payment method and its letters' category, as a run
+    // started now reads them ("?" when the invoice cannot be read).
+    std::pair<std::string, std::string> categories(const char* number) {
+        std::pair<std::string, std::string> out{"?", "?"};
+        in_company_run(company(), [&] {
+            char key[RECORD_KEY_MAX + 1] = {};
+            std::memcpy(key, invoice_row("C0000001", number, 0).invoice_key, 28);
+            slinv_row r{};
+            slinv_x x{};
+            FXMarkColumns(156, -1);
+            if (FileReadx(156, 1, -1, 'D', 1, key, 0, &r, &x, 0, sizeof r, sizeof x))
+                out = {trimmed(field_text(r.payment_category)), trimmed(field_text(x.payment_category))};
+            FileCloseAll();
+            return 0;
+        });
+        return out;
     }
 };
 
@@ -1009,10 +1003,7 @@ TEST_P(LetterInvoicePosting, TheSalesLedgersPostingGeneratesAndPrintsTheLetters)
     FileCloseAll();
     const std::filesystem::path spool = temp_company()->root() / company() / "spool";
     std::filesystem::remove_all(spool);
-    // In a child: with the extension definitions read afresh (as a run in
-    // this process reads them) the invoice is not taken for letters; the
-    // child runs with those this process read before the projects changed.
-    const common_test::child_result run = common_test::in_child(
+    const common_test::child_result run = common_test::in_process(
         [] {
             // The VAT registers were installed after this process asked.
             using_forget_kept();
@@ -1071,6 +1062,7 @@ TEST_P(LetterInvoicePosting, AChargedInvoiceTakesTheLetterTermsOfItsOwnNumber) {
     slinv_row r = invoice_row("C0000001", "0000000861", 300.00);
     field_set(r.source, "r");
     field_set(r.order_no, "ORD0000099");
+    field_set(r.payment_category, "PC");  // the order's method, as the invoice run writes it
     std::snprintf(r.nominal_code, 18, "%s", "4000-100");
     r.dist_type[0] = 'G';
     std::snprintf(r.vat_code, 4, "%s", "S");
@@ -1087,7 +1079,10 @@ TEST_P(LetterInvoicePosting, AChargedInvoiceTakesTheLetterTermsOfItsOwnNumber) {
     FileCloseAll();
     installed(company(), {"DA0417", "DA0477"});
     using_forget_kept();
-    const int posted_count = post_in_child();
+    // The letters' category of four characters is read back whole, beside
+    // the invoice's own method.
+    EXPECT_EQ(categories("0000000861"), (std::pair<std::string, std::string>{"PC", "BE01"}));
+    const int posted_count = post();
     installed(company(), {"DA0417"});
     using_forget_kept();
     ASSERT_EQ(posted_count, 1) << common_test::slurp(runlog_path());
