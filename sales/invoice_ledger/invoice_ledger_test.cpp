@@ -1305,13 +1305,15 @@ TEST_F(InvoiceLedger, TheFirstLineGivesTheDocumentItsEcFields) {
 }
 
 // Bills of exchange: the order's letter flags one character each, its
-// letter bank and its payment category in the row's extension.
+// letter bank and its method in the row, and its payment category whole
+// in the row's extension.
 TEST_F(InvoiceLedger, LetterColumnsOfTheInvoiceRow) {
     const child_result run = in_child([] {
         install_projects({"DA0417"});
         clear_table("sl/slinv.m");
         clear_table("sl/slinvc.m");
         document d;
+        d.ctx.letters_wanted = -1;
         char* header = reinterpret_cast<char*>(&d.ctx.order_header);
         row_text_put(header, 591, 3, "PC");
         std::memcpy(header + 594, "AB", 2);
@@ -1324,12 +1326,18 @@ TEST_F(InvoiceLedger, LetterColumnsOfTheInvoiceRow) {
         std::snprintf(key, sizeof key, "SI0015%-8.8sOP/0000125/001", "C1");
         slinv_row r{};
         slinv_x x{};
+        // Read as a program started now reads it.
+        FileCloseAll();
+        FileExtensionsForget();
         FXMarkColumns(156, -1);
         ASSERT_TRUE(FileReadx(156, 1, -1, 'D', 1, key, 0, &r, &x, 0, sizeof r, sizeof x));
         const auto rows = slinv_rows();
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(std::string(rows[0].letter_flags, 4), std::string("A\0B\0", 4));
         EXPECT_STREQ(rows[0].letter_bank, "BANK1");
+        // The order's method in the row's own column, the category whole
+        // beside it.
+        EXPECT_EQ(field_text(rows[0].payment_category), "PC");
         EXPECT_STREQ(x.payment_category, "CAT1");
     });
     EXPECT_EQ(run.status, 0);
