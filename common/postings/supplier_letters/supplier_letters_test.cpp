@@ -128,7 +128,8 @@ TEST_P(SupplierLetters, AnItemSplitsByItsTermsAndTheMaximum) {
     };
     for (const split_case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const char* t : {"cm/cmpllet.m", "cm/polttrm.m", "pl/plitem.m", "cm/cmpltaud.m"}) empty(t);
+        for (const char* t : {"cm/cmpllet.m", "cm/cmplltr.m", "cm/polttrm.m", "pl/plitem.m", "cm/cmpltaud.m"})
+            empty(t);
         set_key("CMPLLETTNO", "000200");
         pay_type("PT01", c.maximum);
         int n = 0;
