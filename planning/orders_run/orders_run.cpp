@@ -19,6 +19,7 @@
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
+#include "platform/db/company_forgets.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
 #include "platform/print/runlog.h"
@@ -628,8 +629,17 @@ int raise_orders(answers& a) {
 
 mr_run& mr_run_state() { return run; }
 
+namespace {
+
+// Whether requisitions are raised is the open company's: a company opened
+// anew answers from its own keys.
+int wanted = -1;
+[[maybe_unused]] const bool wanted_forgotten_on_open =
+    (db_on_company_open("orders run requisitions", [] { wanted = -1; }), true);
+
+}  // namespace
+
 int mr_pq_status_wanted() {
-    static int wanted = -1;
     if (wanted < 0)
         wanted = text_of(syskey_value("PO_INSTAL")) == "YES" && text_of(syskey_value("POREQS")) == "YES" &&
                          !text_of(syskey_value("MRREQSTAT")).empty()

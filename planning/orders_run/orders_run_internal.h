@@ -53,7 +53,7 @@ mr_run& mr_run_state();
 
 // 1 when requisitions may be raised (PO_INSTAL and POREQS YES, MRREQSTAT
 // set): the selection then offers them and the results count them.
-// Worked out once per program.
+// Worked out once per program, and again after a company is opened.
 int mr_pq_status_wanted();
 
 // The recommendation's warehouse: that of its key, else its own field.

@@ -3,6 +3,7 @@
 // the schedule a recommendation is bought under, and what a refusal or a
 // failed line leaves behind.
 #include "planning/orders_run/orders_run.h"
+#include "planning/orders_run/orders_run_internal.h"
 #include "planning/orders_run/orders_run_test_support.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +11,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/ledgers/currencies/currency_test_support.h"
+#include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -24,6 +29,7 @@
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "records/testing/second_company.h"
 #include "extensions/purchasing.h"
 #include "tables/common_browses.h"
 #include "tables/narrative.h"
@@ -148,10 +154,28 @@ std::string batch_keys(const char* status) {
     return std::string("=n\nTAB\n=r\nF9\n=") + status + "\nF9\nENTER\nF1\n";
 }
 
+// System keys a case sets, put back at the end of its scope as they were
+// (a key the company had keeps its value, one it lacked is taken away):
+// the cases after it cost in the company's own decimals.
+class keys_given_back {
+public:
+    explicit keys_given_back(std::initializer_list<const char*> names) {
+        for (const char* n : names) kept_.emplace_back(n, key_value(n));
+    }
+    ~keys_given_back() {
+        for (const auto& [name, value] : kept_) set_key(name.c_str(), value == "<missing>" ? nullptr : value.c_str());
+    }
+    keys_given_back(const keys_given_back&) = delete;
+    keys_given_back& operator=(const keys_given_back&) = delete;
+
+private:
+    std::vector<std::pair<std::string, std::string>> kept_;
+};
+
 class OrdersRunRequisitions : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* t : {"st/stock.m", "po/poreq.m", "po/poreqd.m", "po/posched.m", "po/poschedd.m",
+        for (const char* t : {"st/stock.m", "po/poreq.m", "po/poreqe.m", "po/poreqd.m", "po/posched.m", "po/poschedd.m",
                               "po/poschedb.m", "po/pouser.m", "mr/mrmrpr.m", "pl/plsupp.m"})
             clear_table(t);
         std::remove(notes().c_str());
@@ -178,7 +202,7 @@ TEST_F(OrdersRunRequisitions, ADirectRaiseCreatesTheRequisition) {
     set_key("POBUYAUTH", "AUTO");
     const mrmrpr_row m = recommendation("LAMP", "000001", "");
     put_row("mr/mrmrpr.m", m);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             char reply[16] = {};
             const int result = raise_direct(m, reply);
@@ -450,7 +474,7 @@ TEST_F(OrdersRunRequisitions, NumbersTypedByHand) {
     requisition_on_file("000005", '1');
     const mrmrpr_row m = recommendation("LAMP", "000008", "");
     put_row("mr/mrmrpr.m", m);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             char reply[16] = {};
             note("RESULT " + std::to_string(raise_direct(m, reply)) + " [" + reply + "]");
@@ -537,10 +561,29 @@ TEST_F(OrdersRunRequisitions, WhatANewRequisitionCarries) {
 // the rates the requisition keeps, not at today's: kept at 2 (pounds times
 // 2 give euros) the line of 4.50 pounds costs 9.00 euros though the rate
 // table now says 1.16, at which a new requisition's line costs 5.22.
+// A program that opens a second company asks that company whether the run
+// raises requisitions and which analysis code carries the department.
+TEST_F(OrdersRunRequisitions, ASecondCompanyAsksItsOwnRequisitionKeys) {
+    open_second_company("mr3");
+    for (const char* k : {"POREQS", "MRREQSTAT", "PODEPTCODE"}) set_key(k, nullptr);
+    ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
+    const keys_given_back given_back({"PODEPTCODE"});
+    set_key("PODEPTCODE", "2");
+    EXPECT_EQ(in_process([] {
+                  EXPECT_EQ(mr_pq_status_wanted(), 1);
+                  EXPECT_EQ(po_dept_mode(), 1);
+                  ASSERT_EQ(db_company_open("mr3"), 0) << dbi_errmsg();
+                  EXPECT_EQ(mr_pq_status_wanted(), 0);
+                  EXPECT_EQ(po_dept_mode(), -1);
+              }).status,
+              0);
+}
+
 TEST_F(OrdersRunRequisitions, ALineTakesTheRatesTheRequisitionKeeps) {
     set_projects({"DA0659"});
     for (const char* t : {"ce/cencur.m", "ce/cencure.m", "ce/cerate.m"}) clear_table(t);
     currency_test::write_classic("t1");
+    const keys_given_back given_back({"BASECURR", "PLCURRTYPE", "PLYEAR", "PLPERIOD"});
     set_key("BASECURR", "GBP");
     set_key("PLCURRTYPE", "YR");
     set_key("PLYEAR", "24");
@@ -586,7 +629,6 @@ TEST_F(OrdersRunRequisitions, ALineTakesTheRatesTheRequisitionKeeps) {
         EXPECT_NEAR(l.foreign_cost, c.foreign_cost, 0.005);
         EXPECT_NEAR(l.net_unit_cost, 4.5, 0.005);
     }
-    for (const char* k : {"BASECURR", "PLCURRTYPE", "PLYEAR", "PLPERIOD"}) set_key(k, nullptr);
     set_projects({});
 }
 
@@ -599,6 +641,7 @@ TEST_F(OrdersRunRequisitions, AScheduledPriceInTheSuppliersCurrencyIsCostedThrou
     set_projects({"DA0659"});
     for (const char* t : {"ce/cencur.m", "ce/cencure.m", "ce/cerate.m"}) clear_table(t);
     currency_test::write_classic("t1");
+    const keys_given_back given_back({"BASECURR", "PLCURRTYPE", "PLYEAR", "PLPERIOD", "STVALDEC", "LOCALDEC"});
     for (const auto& [k, v] : {std::pair{"BASECURR", "GBP"}, {"PLCURRTYPE", "YR"}, {"PLYEAR", "24"},
                                 {"PLPERIOD", "03"}, {"STVALDEC", "4"}, {"LOCALDEC", "2"}})
         set_key(k, v);
@@ -650,8 +693,6 @@ TEST_F(OrdersRunRequisitions, AScheduledPriceInTheSuppliersCurrencyIsCostedThrou
         EXPECT_NEAR(l.total_cost, c.total, 1e-9);
         EXPECT_NEAR(l.total_fcost, c.ftotal, 1e-9);
     }
-    for (const char* k : {"BASECURR", "PLCURRTYPE", "PLYEAR", "PLPERIOD", "STVALDEC", "LOCALDEC"})
-        set_key(k, nullptr);
     set_projects({});
 }
 

@@ -21,6 +21,7 @@
 #include "common/ledgers/currencies/currency_test_support.h"
 #include "common/purchasing/contracts/contract_test_rows.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "platform/base/dates.h"
 #include "platform/base/strings.h"
@@ -97,7 +98,9 @@ void note(const std::string& s) { std::FILE* f = std::fopen(notes().c_str(), "a"
 class OrdersRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* t : {"st/stock.m", "po/pohead.m", "po/podet.m", "mr/mrmrpr.m", "pl/plsupp.m"})
+        // The header's contract extension too: a row left under a number
+        // the next order takes would give that order the other's contract.
+        for (const char* t : {"st/stock.m", "po/pohead.m", "po/pohdct.m", "po/podet.m", "mr/mrmrpr.m", "pl/plsupp.m"})
             clear_table(t);
         std::remove(notes().c_str());
         for (const char* k : {"PO_INSTAL", "PL_INSTAL", "MR_INSTAL"}) set_key(k, "YES");
@@ -115,7 +118,7 @@ protected:
 TEST_F(OrdersRun, ADirectRaiseCreatesTheOrder) {
     const mrmrpr_row m = recommendation("LAMP", "000001", "SUPA", "");
     put_row("mr/mrmrpr.m", m);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             char reply[16] = {};
             const int result = raise_direct(m, reply);
@@ -158,7 +161,7 @@ TEST_F(OrdersRun, ThePlanningNoteMovesToTheLine) {
     std::snprintf(note.author, sizeof note.author, "%-6.6s", "ANN");
     note.note_date = 82000;
     put_row("mr/mrmrtext.m", note);
-    in_child([&] {
+    in_process([&] {
         char reply[16] = {};
         raise_direct(m, reply);
     }, "F9\nENTER\n");
@@ -194,7 +197,7 @@ TEST_F(OrdersRun, RefusedRaisesLeaveTheRecommendation) {
         set_key("POLASTORD", "000041");
         const mrmrpr_row m = recommendation(c.product, "000002", c.supplier, c.order);
         put_row("mr/mrmrpr.m", m);
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 char reply[16] = {};
                 note("RESULT " + std::to_string(raise_direct(m, reply)));
@@ -254,7 +257,7 @@ TEST_F(OrdersRun, UnderPlanningVersionOneARecommendationWithoutANote) {
     const mrmrpr_row direct = recommendation("LAMP", "000021", "SUPA", "");
     const mrmrpr_row batch = recommendation("LAMP", "000022", "SUPA", "000600");
     put_row("mr/mrmrpr.m", direct);
-    in_child([&] {
+    in_process([&] {
         char reply[16] = {};
         note("RESULT " + std::to_string(raise_direct(direct, reply)) + " [" + reply + "]");
     }, "F9\nENTER\n");
@@ -292,7 +295,7 @@ TEST_F(OrdersRun, ANamedOrderIsMadeWithItsNumber) {
     put_row("pl/plsupp.m", s);
     const mrmrpr_row m = recommendation("LAMP", "000003", "SUPE", "ZZ100");
     put_row("mr/mrmrpr.m", m);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [&] {
             char reply[16] = {};
             note("RESULT " + std::to_string(raise_direct(m, reply)) + " [" + reply + "]");
@@ -383,7 +386,7 @@ TEST_F(OrdersRun, WorksOrdersInTheBatch) {
     const mrmrpr_row direct = works("ASSY", "000035", "");
     put_row("mr/mrmrpr.m", direct);
     std::remove(notes().c_str());
-    const child_result d = in_child(
+    const child_result d = in_process(
         [&] {
             char reply[16] = {};
             note("RESULT " + std::to_string(raise_direct(direct, reply)) + " [" + reply + "]");
@@ -639,7 +642,7 @@ TEST_F(OrdersRun, TheLineIsBoughtInThePurchaseUnit) {
         mrmrpr_row m = recommendation("LAMP", "000031", "SUPA", "");
         m.order_qty = c.raised;
         put_row("mr/mrmrpr.m", m);
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             char reply[16] = {};
             note("RESULT " + std::to_string(raise_direct(m, reply)));
         }, "F9\nENTER\n");
@@ -692,7 +695,7 @@ TEST_F(OrdersRun, ApprovedSuppliersOnly) {
         set_key("POLASTORD", "000041");
         const mrmrpr_row m = recommendation("LAMP", "000032", c.supplier, "");
         put_row("mr/mrmrpr.m", m);
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             char reply[16] = {};
             note("RESULT " + std::to_string(raise_direct(m, reply)));
         }, "F9\nENTER\n");
@@ -725,7 +728,7 @@ TEST_F(OrdersRun, OrderTypesOfMrpOrders) {
     set_key("POTYPEMRP", "MRP");
     const mrmrpr_row m = recommendation("LAMP", "000033", "SUPA", "");
     put_row("mr/mrmrpr.m", m);
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         char reply[16] = {};
         note("RESULT " + std::to_string(raise_direct(m, reply)));
     }, "F9\nENTER\n");
@@ -741,6 +744,7 @@ TEST_F(OrdersRun, OrderTypesOfMrpOrders) {
     set_key("POTYPEMRP", "NOSUCH");
     const mrmrpr_row n = recommendation("LAMP", "000034", "SUPA", "");
     put_row("mr/mrmrpr.m", n);
+    // The stop ends the program: in a child.
     const child_result refused = in_child([&] {
         char reply[16] = {};
         raise_direct(n, reply);
@@ -826,7 +830,7 @@ TEST_F(OrdersRun, TheSelectionWhereRequisitionsMayBeRaised) {
     clear_table("mr/mrmrpr.m");
     const mrmrpr_row m = recommendation("LAMP", "000064", "SUPA", "");
     put_row("mr/mrmrpr.m", m);
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         char reply[16] = {};
         note("RESULT " + std::to_string(raise_direct(m, reply)));
     }, "=r\nF9\nF1\nF1\n");
@@ -845,6 +849,9 @@ TEST_F(OrdersRun, TheSelectionWhereRequisitionsMayBeRaised) {
 TEST_F(OrdersRun, RecommendationsOnContractLines) {
     set_projects({"DA0534", "DA0238"});
     contract_test::clear_contracts();
+    // The delivery address of C1 is an extension row of its header: left
+    // from a run before, it would refuse the header's write.
+    clear_table("po/poschad.m");
     clear_table("mr/mrmrpc.m");
     supplier("SUP1");
     {
@@ -895,7 +902,7 @@ TEST_F(OrdersRun, RecommendationsOnContractLines) {
             std::memcpy(link.contract_line, "0001", 4);
             put_row("mr/mrmrpc.m", link);
         }
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 char reply[16] = {};
                 note(std::string(c.tag) + " RESULT " + std::to_string(raise_direct(m, reply)));
@@ -989,7 +996,7 @@ TEST_F(OrdersRun, AContractOrderKeepsTheContractsRates) {
         std::memcpy(link.contract, "C3        ", 10);
         std::memcpy(link.contract_line, "0001", 4);
         put_row("mr/mrmrpc.m", link);
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 char reply[16] = {};
                 note("RESULT " + std::to_string(raise_direct(m, reply)));

@@ -39,6 +39,10 @@
 
 namespace {
 
+// The enquiry's tables, kept across its calls: each is set back to -1 when
+// the runtime closes it (a company opened anew closes every handle), so that
+// the next call opens it again instead of reading through a handle that is
+// gone or is another table's by now.
 int stock_table = -1, work = -1, work_second = -1;
 mr_roll_options options;
 bool options_asked = false;   // the form's own initial values are offered only once
@@ -53,6 +57,17 @@ std::string qty(double q) {
     char t[64];
     std::snprintf(t, sizeof t, mr_roll_init(0).quantity_format, q);
     return t;
+}
+
+// Opens the enquiry's tables that are not open; false when the work table
+// cannot be made.
+bool open_tables() {
+    const int before[] = {stock_table, work, work_second};
+    const bool opened = mr_roll_open_tables(&stock_table, &work, &work_second);
+    int* const kept[] = {&stock_table, &work, &work_second};
+    for (int i = 0; i < 3; ++i)
+        if (*kept[i] >= 0 && *kept[i] != before[i]) HandleResetOnClose(kept[i], nullptr);
+    return opened;
 }
 
 void reset_options() {
@@ -458,7 +473,7 @@ int mr_stock_roll(const char* module, const char* application, const char* stock
     if (!st || std::string(rtrim(st)) != "YES") aborterr(fmsg("no_stock"));
     mr_roll_init(mod.empty() ? -1 : mod == "mr" ? 1 : 0);
     if (depth <= 0 || standalone) {
-        if (!mr_roll_open_tables(&stock_table, &work, &work_second)) return 1;
+        if (!open_tables()) return 1;
         reset_options();
     }
     stock_row stock{};

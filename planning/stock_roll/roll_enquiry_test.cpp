@@ -9,11 +9,14 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "planning/planning_locks/planning_locks.h"
 #include "planning/stock_roll/roll_forecasts.h"
+#include "planning/stock_roll/roll_lines.h"
 #include "planning/stock_roll/simple_roll.h"
 #include "planning/stock_roll/tag_enquiry.h"
 #include "platform/base/dates.h"
@@ -22,6 +25,7 @@
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/screen_state.h"
+#include "records/testing/second_company.h"
 #include "tables/planning.h"
 #include "tables/purchase_orders.h"
 #include "tables/stock.h"
@@ -93,14 +97,34 @@ size_t count(const std::string& text, const std::string& what) {
     return n;
 }
 
+// The planning entry ends the program when the clerk leaves it, so its
+// cases run in a child; a roll or pegging called from another program
+// returns, and runs here.
+//
+// Runs a roll called from another program in this process: the work table
+// it leaves open for the process is dropped after it, as the end of the
+// program drops it.
+child_result called_roll(const std::function<void()>& body, const std::string& script) {
+    return in_process(
+        [&] {
+            body();
+            mr_roll_drop_work();
+        },
+        script);
+}
+
 class RollEnquiry : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* t : {"st/stock.m", "po/pohead.m", "po/podet.m", "op/ophead.m", "op/opdet.m", "mr/mrmrpr.m",
-                              "mr/mrtags.m", "mr/mrgrph.m", "mr/mrgrpd.m"})
+                              "mr/mrtags.m", "mr/mrgrph.m", "mr/mrgrpd.m", "mr/mrgrpr.m"})
             clear_table(t);
         for (const char* k : {"MR_INSTAL", "ST_INSTAL", "PO_INSTAL"}) set_key(k, "YES");
-        for (const char* k : {"MRMULTIWH", "STDEFLTWH", "MRTAGGING", "OP_INSTAL", "BM_INSTAL", "MRLOCK"})
+        // The keys the other roll tests set, too: a fence left set would
+        // stand on the first row of every page.
+        for (const char* k : {"MRMULTIWH", "STDEFLTWH", "MRTAGGING", "OP_INSTAL", "BM_INSTAL", "MRLOCK", "MRGRPFENCE",
+                              "MRMPSFENCE", "MRGRPUSEUP", "MRMPSUSEUP", "MRHIDERESH", "MRINSPECT", "MRHELDO",
+                              "MRTRIALWO", "POSHIPDATE", "OPSHIPDATE"})
             set_key(k, nullptr);
         std::remove(log_path().c_str());
         // The runs below start from the keys just set.
@@ -142,17 +166,17 @@ TEST_F(RollEnquiry, OptionAnswersOtherThanYesOrNoAreRefused) {
 TEST_F(RollEnquiry, TheKeysOfTheRollPage) {
     stock("01", "LAMP", 2);
     // A first page without a line offers key 1 only: F6 rings.
-    child_result r = in_child([] { mr_stock_roll("st", "st_goods_in", "01LAMP", 0, 0); }, "F6\nF1\n");
+    child_result r = called_roll([] { mr_stock_roll("st", "st_goods_in", "01LAMP", 0, 0); }, "F6\nF1\n");
     EXPECT_NE(r.transcript.find("BELL"), std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("** No stock movements **"), std::string::npos);
     EXPECT_NE(r.transcript.find("KEYS \"F1 Back\""), std::string::npos) << r.transcript;
     // A page that ends the roll: F6 rings and the page stays.
     po_line("PO1", 5);
-    r = in_child([] { mr_stock_roll("st", "st_goods_in", "01LAMP", 0, 0); }, "F6\nF1\n");
+    r = called_roll([] { mr_stock_roll("st", "st_goods_in", "01LAMP", 0, 0); }, "F6\nF1\n");
     EXPECT_NE(r.transcript.find("BELL"), std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("PO1"), std::string::npos);
     // A foreign call with a blank key touches nothing.
-    r = in_child([] { EXPECT_EQ(mr_stock_roll("st", "st_goods_in", "      ", 0, 0), 1); }, "ENTER\n");
+    r = called_roll([] { EXPECT_EQ(mr_stock_roll("st", "st_goods_in", "      ", 0, 0), 1); }, "ENTER\n");
     EXPECT_NE(r.transcript.find("POPUP bad_func_call"), std::string::npos) << r.transcript;
     EXPECT_EQ(r.transcript.find("FORM details"), std::string::npos);
 }
@@ -246,7 +270,7 @@ TEST_F(RollEnquiry, TagsComeTwelveToAPage) {
         put_row("mr/mrtags.m", t);
     }
     const std::string key = key_of(m);
-    const child_result r = in_child([key] { EXPECT_EQ(mr_tag_enquiry(key.c_str(), 0, 0, nullptr), 1); },
+    const child_result r = in_process([key] { EXPECT_EQ(mr_tag_enquiry(key.c_str(), 0, 0, nullptr), 1); },
                                     "F7\nENTER\nF6\nF6\nF6\nENTER\nF3\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("POPUP first_page"), std::string::npos) << r.transcript;
@@ -266,7 +290,7 @@ TEST_F(RollEnquiry, ATagOfItsOwnIsShownWithoutReadingTheTags) {
     field_set(t.tag_type, "S");
     put_row("mr/mrtags.m", t);
     const std::string key = key_of(m);
-    const child_result r = in_child([key] { mr_tag_enquiry(key.c_str(), 0, 0, nullptr); }, "F1\n");
+    const child_result r = in_process([key] { mr_tag_enquiry(key.c_str(), 0, 0, nullptr); }, "F1\n");
     EXPECT_NE(r.transcript.find("S1"), std::string::npos) << r.transcript;
     EXPECT_EQ(r.transcript.find("NOTSHOWN"), std::string::npos) << r.transcript;
 }
@@ -289,11 +313,11 @@ TEST_F(RollEnquiry, DrillingDownAndLeavingAllLevels) {
     tag("000052", c);
     const std::string key = key_of(a);
     // Row 2 of each level is the tag of the next recommendation.
-    child_result r = in_child([key] { EXPECT_EQ(mr_tag_enquiry(key.c_str(), 0, 0, nullptr), 0); },
+    child_result r = in_process([key] { EXPECT_EQ(mr_tag_enquiry(key.c_str(), 0, 0, nullptr), 0); },
                               "DOWN\nF9\nDOWN\nF9\nF5\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("MRP-000053"), std::string::npos) << r.transcript;
-    r = in_child([key] { EXPECT_EQ(mr_tag_enquiry(key.c_str(), 0, 0, nullptr), 1); }, "DOWN\nF9\nF1\nF1\n");
+    r = in_process([key] { EXPECT_EQ(mr_tag_enquiry(key.c_str(), 0, 0, nullptr), 1); }, "DOWN\nF9\nF1\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
 }
 
@@ -330,9 +354,49 @@ TEST_F(RollEnquiry, TheRollAndThePeggingNestInEachOther) {
     EXPECT_NE(r.transcript.find("END"), std::string::npos);
 }
 
+// A program that opens a second company rolls and pegs that company's
+// orders: the settings, the work table and the tables' directories of the
+// first are not used for it.
+TEST_F(RollEnquiry, ASecondCompanyOpenedRollsAndPegsItsOwnOrders) {
+    const mrmrpr_row m = recommendation("000043", 'N', 1);
+    auto company_with = [&m](const char* order, const char* pegged) {
+        for (const char* t : {"st/stock.m", "po/pohead.m", "po/podet.m", "mr/mrmrpr.m", "mr/mrtags.m"}) clear_table(t);
+        for (const char* k : {"MR_INSTAL", "ST_INSTAL", "PO_INSTAL"}) set_key(k, "YES");
+        stock("01", "LAMP", 2);
+        po_line(order, 5);
+        mrmrpr_row own = m;
+        std::memcpy(own.peg_order, pegged, 10);
+        put_row("mr/mrmrpr.m", own);
+    };
+    open_second_company("mr2");
+    company_with("PO2", "S2        ");
+    ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
+    company_with("PO1", "S1        ");
+    const std::string key = key_of(m);
+    const child_result r = in_process(
+        [&key] {
+            mr_stock_roll("st", "st_goods_in", "01LAMP", 0, 0);
+            mr_tag_enquiry(key.c_str(), 0, 0, nullptr);
+            ASSERT_EQ(db_company_open("mr2"), 0) << dbi_errmsg();
+            std::ofstream(log_path()) << "second company\n";
+            mr_stock_roll("st", "st_goods_in", "01LAMP", 0, 0);
+            mr_tag_enquiry(key.c_str(), 0, 0, nullptr);
+            mr_roll_drop_work();
+        },
+        "F1\nF1\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const size_t second = r.transcript.find("FORM details", r.transcript.find("FORM tag_details"));
+    ASSERT_NE(second, std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.substr(0, second).find("PO1"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("PO2", second), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("PO1", second), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("S2", second), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("S1 ", second), std::string::npos) << r.transcript;
+}
+
 TEST_F(RollEnquiry, TheSimpleRollOfAProductWithoutEntries) {
     stock("01", "LAMP", 7);
-    const child_result r = in_child([] { mr_stock_roll_simple("st", "st_goods_in", "01LAMP"); }, "F1\n");
+    const child_result r = in_process([] { mr_stock_roll_simple("st", "st_goods_in", "01LAMP"); }, "F1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("** No stock movements **"), std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("7"), std::string::npos);
@@ -343,7 +407,8 @@ TEST_F(RollEnquiry, ACalledSimpleRollShowsOrdersOnly) {
     po_line("PO1", 5);
     put_row("mr/mrmrpr.m", recommendation("000001", 'N', 1));
     // The planning lock held exclusively by another run: a called roll
-    // does not ask for it.
+    // does not ask for it. In a child, since the hold taken for the other
+    // run is this process's until it ends.
     const child_result r = in_child([] {
         mr_lock_set_holder(4242, "other", "tty9");
         EXPECT_EQ(mr_lock("ME", "mr", "mr_run"), 0);

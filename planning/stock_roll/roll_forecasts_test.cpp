@@ -11,9 +11,11 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "planning/stock_roll/tag_enquiry.h"
 #include "platform/base/dates.h"
 #include "platform/base/strings.h"
@@ -34,12 +36,13 @@ struct entry {
     double consumed;
 };
 
-// Loads the roll of LAMP in warehouse 01 (in a child, as a run does) and
+// Loads the roll of LAMP in warehouse 01 (as a run does, on the company
+// opened afresh) and
 // answers the entries in key order.
 std::vector<entry> roll(const std::function<void(int, int*)>& load) {
     const std::string out = (company->root() / "roll.txt").string();
     std::remove(out.c_str());
-    in_child(
+    in_process(
         [&] {
             setapp("st", "mr_stock_roll", 10);
             const mr_roll_settings& s = mr_roll_init(1);
@@ -145,9 +148,11 @@ TEST_F(RollForecasts, OrdersOfThePeriodConsumeTheForecast) {
     EXPECT_EQ(f1->type, "X");
     EXPECT_EQ(f1->quantity, 20);
     EXPECT_EQ(f2->quantity, 40);  // nothing left to consume
-    EXPECT_EQ(find(r, "S1")->consumed, 30);
-    EXPECT_EQ(find(r, "S2")->consumed, 50);
-    EXPECT_EQ(find(r, "S3")->consumed, 0);
+    for (const auto& [order, consumed] : {std::pair<const char*, double>{"S1", 30}, {"S2", 50}, {"S3", 0}}) {
+        const entry* e = find(r, order);
+        ASSERT_TRUE(e) << order;
+        EXPECT_EQ(e->consumed, consumed) << order;
+    }
 }
 
 TEST_F(RollForecasts, ACustomersForecastConsumesHisOrdersFirst) {
@@ -160,9 +165,13 @@ TEST_F(RollForecasts, ACustomersForecastConsumesHisOrdersFirst) {
         order_entry(h, seq, "S1", "ANN", start + 1, 30);
         mr_roll_load_forecast(h, seq, "01", "LAMP", 1, 0);
     });
-    EXPECT_EQ(find(r, "B-ANN")->quantity, 0);
-    EXPECT_EQ(find(r, "A-GEN")->quantity, 95);
-    EXPECT_EQ(find(r, "S1")->consumed, 30);
+    const entry* own = find(r, "B-ANN");
+    const entry* general = find(r, "A-GEN");
+    const entry* order = find(r, "S1");
+    ASSERT_TRUE(own && general && order);
+    EXPECT_EQ(own->quantity, 0);
+    EXPECT_EQ(general->quantity, 95);
+    EXPECT_EQ(order->consumed, 30);
 }
 
 TEST_F(RollForecasts, TheDemandFenceZeroesOrMovesASchedule) {
@@ -207,9 +216,12 @@ TEST_F(RollForecasts, ProductionRequirementsAreNeitherFencedNorConsumed) {
         mr_roll_load_forecast(h, seq, "01", "LAMP", 1, 0);
     });
     ASSERT_EQ(r.size(), 2u);
-    EXPECT_EQ(find(r, "PR1")->type, "Y");
-    EXPECT_EQ(find(r, "PR1")->quantity, 15);
-    EXPECT_EQ(find(r, "S1")->consumed, 0);
+    const entry* requirement_entry = find(r, "PR1");
+    const entry* order = find(r, "S1");
+    ASSERT_TRUE(requirement_entry && order);
+    EXPECT_EQ(requirement_entry->type, "Y");
+    EXPECT_EQ(requirement_entry->quantity, 15);
+    EXPECT_EQ(order->consumed, 0);
 }
 
 mrmrpr_row recommendation(char type, char action, const char* tag, long day, double quantity) {
@@ -294,7 +306,7 @@ TEST_F(RollForecasts, RecommendationsByAction) {
 TEST(TagEnquiry, WithoutTaggingAnMrpLineOnlyRings) {
     set_key("MR_INSTAL", "YES");
     set_key("MRTAGGING", "NO");
-    const child_result c = in_child([] {
+    const child_result c = in_process([] {
         setapp("st", "mr_stock_roll", 10);
         mr_roll_init(1);
         EXPECT_EQ(mr_tag_enquiry_if_on("P01LAMP", 0, nullptr), 1);
@@ -316,7 +328,7 @@ TEST(TagEnquiry, ALoopOfLinkKeysRingsAndStops) {
     put_row("mr/mrmrpr.m", a);
     put_row("mr/mrmrpr.m", b);
     std::string key = ka;
-    const child_result c = in_child([key] { EXPECT_EQ(mr_tag_enquiry(key.c_str(), 0, 0, nullptr), 1); });
+    const child_result c = in_process([key] { EXPECT_EQ(mr_tag_enquiry(key.c_str(), 0, 0, nullptr), 1); });
     EXPECT_EQ(c.status, 0) << c.transcript;
     EXPECT_NE(c.transcript.find("BELL"), std::string::npos) << c.transcript;
 }

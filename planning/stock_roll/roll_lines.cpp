@@ -18,6 +18,7 @@
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
+#include "platform/db/company_forgets.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
 #include "platform/screen/forms.h"
@@ -30,8 +31,19 @@
 
 namespace {
 
-int work_table = -1;  // the handles of the run's work table
+// The handles of the run's work table, set back to -1 whenever the runtime
+// closes them, and the name it was made under in the company open then.
+int work_table = -1;
 int work_second = -1;
+std::string work_name;
+
+// A company opened anew closed the handles: the table left behind is the
+// other company's, and a name of the company now open may be another
+// run's, so the drop at the end leaves it alone.
+[[maybe_unused]] const bool work_forgotten_on_open = (db_on_company_open("stock roll work table", [] {
+                                                          if (work_table < 0 && work_second < 0) work_name.clear();
+                                                      }),
+                                                      true);
 
 std::string qty(double q) {
     char text[64];
@@ -124,6 +136,9 @@ bool mr_roll_open_tables(int* stock, int* work, int* second) {
     // Both stay open for the process, until mr_roll_drop_work.
     work_table = *work = h.release();
     work_second = h2.release();
+    HandleResetOnClose(&work_table, nullptr);
+    HandleResetOnClose(&work_second, nullptr);
+    work_name = s.work_table;
     if (second) *second = work_second;
     return true;
 }
@@ -131,15 +146,15 @@ bool mr_roll_open_tables(int* stock, int* work, int* second) {
 // The work table's two handles live from mr_roll_open_tables to here (or
 // to the finish handler), across every roll of the process.
 void mr_roll_drop_work() {
-    const mr_roll_settings& s = mr_roll_init(0);
     if (work_table >= 0) dbi_close(work_table, 0);
     if (work_second >= 0) dbi_close(work_second, 0);
     work_table = work_second = -1;
-    if (!s.work_table.empty()) {
+    if (!work_name.empty()) {
         dbi_discrete_beginx();
-        dbi_drop(s.work_table.c_str(), 0, 0);
+        dbi_drop(work_name.c_str(), 0, 0);
         dbi_discrete_commitx();
     }
+    work_name.clear();
     mr_roll_settings_forget();
 }
 

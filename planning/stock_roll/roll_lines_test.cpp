@@ -13,6 +13,7 @@
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/dates.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
@@ -56,12 +57,12 @@ std::string field(const mr_roll_page::row& row, const char* name) {
     return "";
 }
 
-// Runs body in a child as the roll of a planning entry, with the work
+// Runs body as the roll of a planning entry, with the work
 // table open and its writes made; what body writes to out comes back.
 std::string as_roll(const std::function<void(int, std::ostream&)>& body, const std::string& script = "") {
     const std::string path = (company->root() / "roll-lines.txt").string();
     std::remove(path.c_str());
-    in_child(
+    in_process(
         [&] {
             setapp("st", "mr_stock_roll", 10);
             mr_roll_init(1);
@@ -69,6 +70,7 @@ std::string as_roll(const std::function<void(int, std::ostream&)>& body, const s
             ASSERT_TRUE(mr_roll_open_tables(&stock, &work, &second));
             std::ofstream out(path);
             body(work, out);
+            mr_roll_drop_work();  // as the end of the program drops it
         },
         script);
     return slurp(path);

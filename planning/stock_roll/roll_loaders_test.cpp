@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/dates.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -100,12 +101,13 @@ stock_row lamp() {
     return s;
 }
 
-// Loads the roll of LAMP in warehouse 01 (in a child, as a run does) and
+// Loads the roll of LAMP in warehouse 01 (as a run does, on the company
+// opened afresh) and
 // answers the entries in key order.
 std::vector<entry> roll(const std::function<void(int, int*)>& load) {
     const std::string out = (company->root() / "roll.txt").string();
     std::remove(out.c_str());
-    in_child(
+    in_process(
         [&] {
             setapp("st", "mr_stock_roll", 10);
             const mr_roll_settings& s = mr_roll_init(1);
@@ -254,7 +256,7 @@ TEST_F(RollLoaders, SupplierLeadTimeOfMinusOneCountsAsAbsent) {
     info("ACME", -1.0);
     info("BEST", 12.9);
     const std::string out = (company->root() / "lead.txt").string();
-    in_child([&] {
+    in_process([&] {
         char dir[256] = {};
         buildpath(dir, "POFILESDD", "");
         FILE* f = std::fopen(out.c_str(), "w");

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 
 namespace {
 
@@ -30,9 +31,10 @@ std::string select_with(const char* installed, const char* version) {
     set_key("MR_INSTAL", installed);
     set_key("MRVERSION", version);
     std::remove(log_path().c_str());
-    in_child([] {
+    in_process([] {
         mr_stock_roll_set_rolls({roll_on, simple});
         mr_stock_roll_select("op", "order_entry", "01LAMP                ");
+        mr_stock_roll_set_rolls({});
     });
     return slurp(log_path());
 }
@@ -49,7 +51,7 @@ TEST(StockRollSelect, TheVersionChoosesTheRoll) {
 TEST(StockRollSelect, ARollNotBuiltYetSaysSo) {
     set_key("MR_INSTAL", "YES");
     set_key("MRVERSION", "2");
-    const child_result r = in_child([] { mr_stock_roll_select("st", "st_goods_in", "01LAMP"); }, "ENTER\n");
+    const child_result r = in_process([] { mr_stock_roll_select("st", "st_goods_in", "01LAMP"); }, "ENTER\n");
     EXPECT_NE(r.transcript.find("POPUP stock_roll_not_in_use"), std::string::npos) << r.transcript;
 }
 

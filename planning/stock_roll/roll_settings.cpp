@@ -1,4 +1,5 @@
-// The roll settings: read once per run from the system keys.
+// The roll settings: read once per run (and per company opened) from the
+// system keys.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,12 +10,18 @@
 #include "platform/base/hooks.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/db/company_forgets.h"
 #include "records/catalogue/system_keys.h"
 
 namespace {
 
+// The settings are the open company's: a company opened anew reads its own
+// keys, and names a work table of its own, as a program starts.
 mr_roll_settings settings;
 mr_roll_later_loaders later_loaders;
+
+[[maybe_unused]] const bool settings_forgotten_on_open =
+    (db_on_company_open("stock roll settings", [] { settings = mr_roll_settings{}; }), true);
 
 std::string key_text(const char* name) {
     const char* v = syskey_exists(name) ? syskey_value(name) : "";

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/screen/appctx.h"
 #include "tables/purchase_orders.h"
 #include "tables/works_orders.h"
@@ -38,7 +39,7 @@ TEST(RollSources, ThePurchaseOrderBehindALineWithItsShipDate) {
     std::memcpy(l.order_line_no, "   1", 4);
     field_set(l.ship_date, "20/03/27");
     put_row("po/podet.m", l);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             setapp("st", "mr_stock_roll", 10);
             mr_po_header_show("000125", 0, "   1");
@@ -62,7 +63,7 @@ TEST(RollSources, TheWorksOrderWithItsOwnDecimals) {
     field_set(h.quantity_decimals, "3");
     h.quantity_required = 12.5;
     put_row("bm/bmwoh.m", h);
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             setapp("st", "mr_stock_roll", 10);
             mr_wo_header_show("W1");

@@ -49,9 +49,10 @@ struct mr_roll_settings {
     bool so_ship_dates = false, po_ship_dates = false;  // OPSHIPDATE, POSHIPDATE
 };
 
-// The settings: read from sysdir.m at the first call of a run (the caller
-// flag of that call is kept); later calls answer the same block. An
-// invalid MRGRPFENCE or MRMPSFENCE ends the program.
+// The settings: read from sysdir.m at the first call of a run, and again
+// after a company is opened (the caller flag of that call is kept); later
+// calls answer the same block. An invalid MRGRPFENCE or MRMPSFENCE ends the
+// program.
 mr_roll_settings& mr_roll_init(int caller);
 // Marks the settings unread, so that the next mr_roll_init reads them again.
 void mr_roll_settings_forget();

@@ -18,6 +18,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
+#include "platform/db/company_forgets.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/browse.h"
@@ -58,6 +59,16 @@ enquiry_state& st() {
     static enquiry_state s;
     return s;
 }
+
+// The decimals, the directories of the tables and the tags read are the
+// open company's: a company opened anew reads its own tags,
+// recommendations and stock.
+[[maybe_unused]] const bool company_forgotten_on_open = (db_on_company_open("pegging enquiry", [] {
+                                                             enquiry_state& s = st();
+                                                             s.settings_read = false;
+                                                             s.nodes.clear();
+                                                         }),
+                                                         true);
 
 std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
 

@@ -61,8 +61,8 @@ stkwh_row warehouse(const char* code, const char* desc) {
     return r;
 }
 
-// What a call of the search gave back, written by the child for the
-// parent to read.
+// What a call of the search gave back, written by the body for the test
+// to read.
 struct outcome {
     int key = 0;
     int positioned = 0;
@@ -114,7 +114,8 @@ protected:
         const std::string result_path =
             (temp_company()->root() / ("outcome-" + std::to_string(getpid()))).string();
         std::remove(result_path.c_str());
-        const auto r = in_child(
+        serial_started[0] = '\0';
+        const auto r = in_process(
             [&] {
                 if (serial_hooks) st_set_serial_search(serialised_double, serial_browse_double);
                 std::array<char, ST_STOCK_ROW> record;
@@ -148,6 +149,7 @@ protected:
                     for (rows = 1; dbi_read(stock_handle, DBI_NEXT, nullptr, 1, 0, &any, sizeof any) >= 0;) ++rows;
                 std::fprintf(f, "rows_after=%d\nserial_started=%s\n", rows, serial_started);
                 std::fclose(f);
+                st_set_serial_search(nullptr, nullptr);
             },
             script);
         EXPECT_EQ(r.status, 0) << r.transcript;

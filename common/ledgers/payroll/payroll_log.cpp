@@ -17,6 +17,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
+#include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
 #include "records/services/record_services.h"
 #include "tables/payroll.h"
@@ -102,6 +103,9 @@ bool py_log_open() {
         state.handle = -1;
         return false;
     }
+    // Kept open across calls: a close by the runtime (every handle, when a
+    // company is opened anew) leaves it unset, to be opened again.
+    HandleResetOnClose(&state.handle, nullptr);
     char key[64] = {};
     pylog_row first{};
     dbi_read(state.handle, DBI_EQUAL, key, 1, 0, nullptr, 0);

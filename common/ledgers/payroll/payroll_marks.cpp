@@ -11,6 +11,7 @@
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
+#include "platform/db/company_forgets.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
@@ -37,6 +38,15 @@ struct setup_state {
 };
 setup_state setup;
 pypayrol_row current{};
+
+// The set-up and the current payroll are the open company's: a company
+// opened anew takes its own directory, global record and categories, and
+// gives back none of the other company's payrolls.
+[[maybe_unused]] const bool setup_forgotten_on_open = (db_on_company_open("payroll set-up", [] {
+                                                           setup = setup_state{};
+                                                           current = pypayrol_row{};
+                                                       }),
+                                                       true);
 
 // A table of the payroll directory, opened by path for the routine that
 // asks and closed at its end.

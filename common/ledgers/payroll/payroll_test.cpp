@@ -14,6 +14,7 @@
 #include "common/screens/field_checks/field_checks.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/same_process.h"
+#include "records/testing/second_company.h"
 #include "platform/base/dates.h"
 #include "tables/payroll.h"
 
@@ -343,7 +344,7 @@ TEST_F(PayrollMarks, PayCategoryChoice) {
     };
     for (const auto& c : cases) {
         categories(c.count);
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             char name[22] = {};
             EXPECT_EQ(py_category_choice(name), c.chosen);
             EXPECT_STREQ(name, c.name);
@@ -351,6 +352,23 @@ TEST_F(PayrollMarks, PayCategoryChoice) {
         EXPECT_EQ(r.status, 0) << c.count << " " << c.keys << r.transcript;
         EXPECT_NE(r.transcript.find(c.prompt), std::string::npos) << r.transcript;
     }
+}
+
+// A program that opens a second company offers that company's pay
+// categories, not those of the company it read first.
+TEST_F(PayrollMarks, ASecondCompanyOffersItsOwnPayCategories) {
+    open_second_company("py2");
+    categories(12);
+    ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
+    categories(3);
+    const child_result r = in_process([] {
+        char name[22] = {};
+        EXPECT_FALSE(py_category_choice(name));
+        ASSERT_EQ(db_company_open("py2"), 0) << dbi_errmsg();
+        EXPECT_TRUE(py_category_choice(name));
+        EXPECT_STREQ(name, "Category 12");
+    }, "F1\nF6\nDOWN\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
 }
 
 class PayrollLog : public ::testing::Test {
@@ -422,6 +440,31 @@ TEST_F(PayrollLog, ADayWhoseSequencesAreUsedUpWritesNothing) {
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("POPUP numbers_exhausted"), std::string::npos) << r.transcript;
     EXPECT_EQ(log_rows().size(), 1u);
+}
+
+// The log kept open across calls is the open company's: after a second
+// company is opened, entries go to that company's log.
+TEST_F(PayrollLog, ASecondCompanyLogsInItsOwnLog) {
+    open_second_company("py2");
+    for (const char* t : {"py/pyglobal.m", "py/pylog.m"}) clear_table(t);
+    global_record();
+    ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
+    const child_result r = in_process([&] {
+        ASSERT_TRUE(py_log_open());
+        EXPECT_GE(py_log_begin("01", "E1", "FIRST", "In the first company"), 0);
+        ASSERT_EQ(db_company_open("py2"), 0) << dbi_errmsg();
+        EXPECT_GE(py_log_begin("01", "E1", "SECOND", "In the second company"), 0);
+        py_log_close();
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const auto first = log_rows();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(text_of(first[0]), "In the first company");
+    ASSERT_EQ(db_company_open("py2"), 0) << dbi_errmsg();
+    const auto second = log_rows();
+    ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(text_of(second[0]), "In the second company");
 }
 
 TEST_F(PayrollLog, RangesGroupsAndTextColumns) {

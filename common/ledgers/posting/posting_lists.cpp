@@ -10,6 +10,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
 #include "platform/db/company.h"
+#include "platform/db/company_forgets.h"
 #include "records/catalogue/system_keys.h"
 #include "records/lists/linked_list.h"
 #include "records/services/using.h"
@@ -24,8 +25,15 @@ struct register_slot {
 
 enum class register_state { undecided, on, off };
 
+// Whether the register is on is the open company's (its CONLINKEDL and
+// projects), and so are the lists of its posting files: a company opened
+// anew decides again and finds none of the other company's lists under a
+// name its own postings use.
 register_state state = register_state::undecided;
 std::array<register_slot, POSTLIST_SLOTS> slots{};
+
+[[maybe_unused]] const bool register_forgotten_on_open =
+    (db_on_company_open("posting line lists", updlist_linked_reset), true);
 
 bool register_on() {
     if (state == register_state::undecided) {

@@ -51,5 +51,6 @@ bool list_first_next(int first, char* line_out, ll_list* list);
 // the file was written, -1 when it could not be opened or written.
 void list_dump_to_file(ll_list* list, char* path_out, int path_size);
 
-// Empties the register and forgets whether it is on (for tests).
+// Empties the register and forgets whether it is on (whenever a company is
+// opened, and for tests).
 void updlist_linked_reset();

@@ -10,9 +10,11 @@
 #include "common/ledgers/posting/posting_lists.h"
 #include "common/ledgers/posting/sequence_blocks.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
 #include "platform/db/dbi.h"
 #include "records/lists/linked_list.h"
+#include "records/testing/second_company.h"
 
 namespace {
 
@@ -156,7 +158,7 @@ TEST(SequenceBlocks, VatRegisterEntriesAreNumberedFromTheBlock) {
     put_register_row(reg, "REG-C", 3);
     dbi_close(reg, 0);
 
-    auto rr = in_child([] {
+    auto rr = in_process([] {
                   ll_list list{};
                   list.data_size = 74;
                   list.dup_mode = 'U';
@@ -184,7 +186,7 @@ TEST(SequenceBlocks, VatRegisterEntriesAreNumberedFromTheBlock) {
 
     // Without the sequence key the rows keep their positions.
     set_key("SLLASTVPI", nullptr);
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   ll_list list{};
                   list.data_size = 74;
                   list.key_count = 1;
@@ -223,7 +225,7 @@ TEST(SequenceBlocks, CallContextSlots) {
 TEST(PostingLineLists, LinesComeBackInOrderAndFollowTheFile) {
     set_key("CONLINKEDL", "YES");
     set_projects({"DA0651"});
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   ll_list list{};
                   int active = -1;
                   ll_list* l = updlist_linked(POSTLIST_FIND_OR_CREATE, POSTLIST_BY_NAME, 7, &list, "nlpost1", &active);
@@ -272,7 +274,7 @@ TEST(PostingLineLists, LinesComeBackInOrderAndFollowTheFile) {
 TEST(PostingLineLists, RegisterLimits) {
     set_key("CONLINKEDL", "YES");
     set_projects({"DA0651"});
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   static std::array<ll_list, POSTLIST_SLOTS + 1> lists{};
                   int active = 0;
                   for (int i = 0; i < POSTLIST_SLOTS; ++i) {
@@ -299,13 +301,37 @@ TEST(PostingLineLists, RegisterLimits) {
 TEST(PostingLineLists, OffWithoutDeferredUpdates) {
     set_key("CONLINKEDL", "YES");
     set_projects({});
-    EXPECT_EQ(in_child([] {
+    EXPECT_EQ(in_process([] {
                   ll_list list{};
                   int active = -1;
                   EXPECT_EQ(updlist_linked(2, 1, 3, &list, "nlpost", &active), nullptr);
                   EXPECT_EQ(active, 0);
               }).status,
               0);
+}
+
+// Whether the lines are held in memory is the open company's: a second
+// company opened without CONLINKEDL keeps its posting files, and finds
+// none of the first company's lists under a name it uses too.
+TEST(PostingLineLists, ASecondCompanyDecidesForItself) {
+    open_second_company("nl2");
+    set_key("CONLINKEDL", "NO");
+    ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
+    set_key("CONLINKEDL", "YES");
+    set_projects({"DA0651"});
+    EXPECT_EQ(in_process([] {
+                  ll_list list{};
+                  int active = -1;
+                  EXPECT_EQ(updlist_linked(POSTLIST_FIND_OR_CREATE, POSTLIST_BY_NAME, 7, &list, "nlpost1", &active),
+                            &list);
+                  EXPECT_EQ(active, 1);
+                  ASSERT_EQ(db_company_open("nl2"), 0) << dbi_errmsg();
+                  EXPECT_EQ(updlist_linked(POSTLIST_FIND, POSTLIST_BY_NAME, 0, nullptr, "nlpost1", &active), nullptr);
+                  EXPECT_EQ(active, 0);
+                  ll_destroy(&list);
+              }).status,
+              0);
+    set_projects({});
 }
 
 // ---------------------------------------------------------------- balance lists
@@ -448,7 +474,7 @@ TEST(TransactionWriting, GroupAndSequenceRowsTakeConsecutiveNumbers) {
     const char kinds[4] = {0, 1, 0, 1};
     char seq[11] = "0000000099";
     char grp[11] = "000000000A";
-    EXPECT_EQ(in_child([&] {
+    EXPECT_EQ(in_process([&] {
                   const int w = dbi_open("nl/nlwork17.m", 1, 0, 1);
                   const int t = dbi_open("nl/nltran.m", 1, 0, 1);
                   EXPECT_EQ(nl_trans_write_list(t, w, kinds, 4, seq, grp), 0);

@@ -9,6 +9,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/db/company_forgets.h"
 #include "platform/db/dbi.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
@@ -71,10 +72,19 @@ int pouser_status_allowed(const char* key, char status) {
     }
 }
 
+namespace {
+
+// The department's analysis code is the open company's: a company opened
+// anew asks its own PODEPTCODE.
+int dept_mode = -2;
+[[maybe_unused]] const bool dept_mode_forgotten_on_open =
+    (db_on_company_open("purchase department code", [] { dept_mode = -2; }), true);
+
+}  // namespace
+
 int po_dept_mode() {
-    static int mode = -2;
-    if (mode != -2) return mode;
-    mode = -1;
+    if (dept_mode != -2) return dept_mode;
+    dept_mode = -1;
     dbi_handle sysdir;
     AOpen("sysdir.m", nullptr, 0, sysdir.out(), 0, 0);
     const int handle = sysdir.get();
@@ -84,10 +94,10 @@ int po_dept_mode() {
             const std::string value(trim(field_text(syrec.value, sizeof syrec.value)));
             char* end = nullptr;
             const long n = value.empty() ? 0 : std::strtol(value.c_str(), &end, 10);
-            if (!value.empty() && end && *end == '\0' && n >= 1 && n <= 3) mode = static_cast<int>(n) - 1;
+            if (!value.empty() && end && *end == '\0' && n >= 1 && n <= 3) dept_mode = static_cast<int>(n) - 1;
         }
     }
-    return mode;
+    return dept_mode;
 }
 
 const char* user_id8() {

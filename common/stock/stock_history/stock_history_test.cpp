@@ -73,6 +73,14 @@ std::string day_text(const char* date) {
 std::string key_of(const stkhst_row& r) { return std::string(r.stock_key, 28) + r.running_number; }
 std::string number_of(const stmem_row& r) { return r.memo_number; }
 
+// A variable of the environment set for a body that runs in process, and
+// taken away at the end of its scope, as the end of a child took it.
+struct env_for_body {
+    const char* name;
+    env_for_body(const char* variable, const char* value) : name(variable) { setenv(variable, value, 1); }
+    ~env_for_body() { unsetenv(name); }
+};
+
 class StockHistory : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -86,7 +94,7 @@ protected:
 
 TEST_F(StockHistory, RowsOfADayAreNumberedUpFromZero) {
     const child_result r = in_process([] {
-        setenv("VESTRA_USER", "clerk", 1);
+        const env_for_body user("VESTRA_USER", "clerk");
         st_history_move m;
         m.date = "05/03/24";
         m.reference = "GRN00123";
@@ -142,7 +150,7 @@ TEST_F(StockHistory, RowsOfADayAreNumberedUpFromZero) {
 
 TEST_F(StockHistory, AnInvalidDateIsToday) {
     const child_result r = in_process([] {
-        setenv("VESTRA_TODAY", "20240709", 1);
+        const env_for_body fixed_day("VESTRA_TODAY", "20240709");
         st_history_move m;
         m.date = "31/02/24";
         m.quantity = 1;
@@ -314,7 +322,7 @@ TEST_F(StockHistory, TwoProcessesNumberOneDayWithoutGaps) {
 
 TEST_F(StockHistory, MemosOfALayerCountDown) {
     const child_result r = in_process([] {
-        setenv("VESTRA_TODAY", "20240305", 1);
+        const env_for_body fixed_day("VESTRA_TODAY", "20240305");
         fifo_memo_texts t;
         t.date = "05/03/24";
         t.account = "CUST01";
