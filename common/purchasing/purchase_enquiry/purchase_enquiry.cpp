@@ -9,6 +9,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/db/company_forgets.h"
 #include "platform/db/dbi.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
@@ -71,8 +72,22 @@ int pouser_status_allowed(const char* key, char status) {
     }
 }
 
-int po_dept_mode() {
+namespace {
+
+// The department mode of the company open; -2 until it is asked after the
+// company was opened.
+int& dept_mode_kept() {
     static int mode = -2;
+    return mode;
+}
+
+[[maybe_unused]] const bool dept_mode_forgotten_on_open =
+    (db_on_company_open("purchase department mode", [] { dept_mode_kept() = -2; }), true);
+
+}  // namespace
+
+int po_dept_mode() {
+    int& mode = dept_mode_kept();
     if (mode != -2) return mode;
     mode = -1;
     dbi_handle sysdir;

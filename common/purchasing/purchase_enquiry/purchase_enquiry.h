@@ -31,7 +31,7 @@ int pouser_status_allowed(const char* key, char status);
 
 // The analysis code (0 to 2) that carries the user's department, from
 // PODEPTCODE (1 to 3); -1 when the key is missing, blank or out of range.
-// Asked once per process.
+// Asked once for the company open.
 int po_dept_mode();
 
 // The current user as exactly 8 characters, blank-padded or cut (a static
