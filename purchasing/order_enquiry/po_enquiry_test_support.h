@@ -1,7 +1,7 @@
 // Test support of the purchase order enquiry: orders, lines, coding rows,
-// suppliers and stock of the test company, runs of the enquiry in a child
-// process under the script driver, and a picture of every company table to
-// compare before and after a run.
+// suppliers and stock of the test company, runs of the enquiry under the
+// script driver, and a picture of every company table to compare before
+// and after a run.
 #pragma once
 #include <map>
 #include <string>
