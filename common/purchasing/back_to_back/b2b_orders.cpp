@@ -108,10 +108,6 @@ int comment_write(const char* po_number, const char* text, const char* code, int
     return AWrite(handle, &row, sizeof row, 0);
 }
 
-}  // namespace
-
-namespace {
-
 // The settings of the company open, read at the first call after it was
 // opened: a company opened anew reads its own, as a program starts.
 struct b2b_kept {
