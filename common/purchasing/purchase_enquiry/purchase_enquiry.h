@@ -65,7 +65,7 @@ int currency_rate_for_company(const char* company, const char* currency, rate_re
 // The decimals of the supplier's currency in company: the currency's own
 // when the supplier has one and today's rate exists, else LOCALDEC. The
 // answer for the last company and supplier asked is kept and given again
-// without any read.
+// without any read, until a company is opened.
 int supplier_currency_decimals(const char* company, const char* supplier);
 
 // "%-32.32s" of the supplier's name into name (33 bytes), blanks when the
