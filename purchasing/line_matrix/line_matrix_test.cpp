@@ -482,6 +482,8 @@ TEST_F(LineMatrix, HeldProductIsWaitedForByThePopUp) {
         dbi_commitx();
         dbi_close(line, 0);
     };
+    // The clerk is left at the pop-up when the script ends: that ends his
+    // program, so this run has a process of its own.
     child_result held;
     with_row_locked("st/stock.m", stock_test::item("FAMSACA").c_str(),
                     [&] { held = in_child(grid, "=2\nF9\nENTER\nENTER\n"); });
@@ -492,7 +494,7 @@ TEST_F(LineMatrix, HeldProductIsWaitedForByThePopUp) {
     EXPECT_GE(popups, 2u) << held.transcript;
     EXPECT_TRUE(lines_of("000130").empty());
     EXPECT_DOUBLE_EQ(stock_of("FAMSACA").on_order_qty, before);
-    const child_result freed = in_child(grid, "=2\nF9\n");
+    const child_result freed = in_process(grid, "=2\nF9\n");
     EXPECT_EQ(freed.status, 0) << freed.transcript;
     ASSERT_EQ(lines_of("000130").size(), 1u) << freed.transcript;
     EXPECT_DOUBLE_EQ(stock_of("FAMSACA").on_order_qty, before + 2);

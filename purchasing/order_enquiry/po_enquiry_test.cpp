@@ -1,6 +1,6 @@
-// The purchase order enquiry run as a buyer runs it: in a child process
-// under the script driver on the test company (both back ends), the list
-// enquiries, the archive sets, and the real vestrap bundle end to end.
+// The purchase order enquiry run as a buyer runs it: under the script
+// driver on the test company (both back ends), the list enquiries, the
+// archive sets, and the real vestrap bundle end to end.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -56,8 +56,8 @@ protected:
         EXPECT_EQ(tables_picture(), before) << "a company table changed";
         return r;
     }
-    // Runs body (a list enquiry as the enquiry's F7 calls it) in a child
-    // under the script.
+    // Runs body (a list enquiry as the enquiry's F7 calls it) under the
+    // script.
     child_result run_body(const std::string& script, const std::function<void()>& body) {
         const auto before = tables_picture();
         const child_result r = common_test::in_process(body, script, company());

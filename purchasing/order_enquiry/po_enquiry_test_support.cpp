@@ -1,12 +1,14 @@
 #include "purchasing/order_enquiry/po_enquiry_test_support.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "common/screens/startup/programs.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/build_paths.h"
 #include "tables/common_browses.h"
 #include "tables/po_line_coding.h"
@@ -104,15 +106,35 @@ void add_stock(const char* warehouse, const char* product) {
 }
 
 child_result run(const std::string& script, const std::vector<std::string>& params, const char* company) {
-    return in_child(
+    const auto enquiry = [&] {
+        std::vector<const char*> values;
+        for (const std::string& p : params) values.push_back(p.c_str());
+        vstr_poenq(program_params{static_cast<int>(values.size()), values.data()});
+    };
+    // Started with an order or a supplier (and not on the archive) the
+    // enquiry gives its caller back; from its menu it ends the program.
+    const auto given = [&](size_t n) { return params.size() > n && !params[n].empty(); };
+    const bool returns = (given(1) || given(2)) && params[0] != "ARCHIVE";
+    if (!returns) {
+        return in_child(
+            [&] {
+                setenv("VESTRA_TODAY", "20240115", 1);
+                enquiry();
+                finish(0);
+            },
+            script, company);
+    }
+    const char* today = std::getenv("VESTRA_TODAY");
+    const std::string today_before = today ? today : "";
+    const child_result r = in_process(
         [&] {
             setenv("VESTRA_TODAY", "20240115", 1);
-            std::vector<const char*> values;
-            for (const std::string& p : params) values.push_back(p.c_str());
-            vstr_poenq(program_params{static_cast<int>(values.size()), values.data()});
-            finish(0);
+            enquiry();
         },
         script, company);
+    if (today) setenv("VESTRA_TODAY", today_before.c_str(), 1);
+    else unsetenv("VESTRA_TODAY");
+    return r;
 }
 
 std::map<std::string, std::string> tables_picture() {

@@ -1,7 +1,7 @@
 // Test support of the purchase order enquiry: orders, lines, coding rows,
-// suppliers and stock of the test company, runs of the enquiry in a child
-// process under the script driver, and a picture of every company table to
-// compare before and after a run.
+// suppliers and stock of the test company, runs of the enquiry under the
+// script driver, and a picture of every company table to compare before
+// and after a run.
 #pragma once
 #include <map>
 #include <string>
@@ -33,7 +33,9 @@ void put_comment(const char* order, int number, const char* text);
 void add_supplier(const char* code, const char* alpha = "");
 void add_stock(const char* warehouse, const char* product);
 
-// Runs vstr_poenq with the parameters in a child under the script.
+// Runs vstr_poenq with the parameters under the script: in this process
+// when it is started with a key and so gives its caller back, else in a
+// child, whose end its F1 on the menu is.
 child_result run(const std::string& script, const std::vector<std::string>& params, const char* company);
 
 // Every row of every company table (the work directory's apart).

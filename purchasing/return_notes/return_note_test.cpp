@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
-#include "platform/base/process.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
+#include "platform/db/dbi.h"
 #include "tables/common_browses.h"
 #include "tables/goods_receipt.h"
 #include "tables/purchase_contracts.h"
@@ -83,11 +84,12 @@ protected:
 
     static int print(std::string& note) {
         const std::string before = newest_spool_text();
-        // The child ends with the number of pages as its status.
-        const child_result r = in_child([] { finish(poret_print_note("Q00042")); });
+        int pages = -1;
+        const child_result r = in_process([&pages] { pages = poret_print_note("Q00042"); });
+        EXPECT_EQ(r.status, 0) << r.transcript;
         note = newest_spool_text();
         if (note == before) note.clear();
-        return r.status;
+        return pages;
     }
 };
 
@@ -231,8 +233,10 @@ TEST_F(ReturnNote, ReturnedQueueStockPrintsItsBatchAndSerialDetails) {
 
 TEST_F(ReturnNote, OrderTypeAndContractPrintWhereTheirFeaturesAreOn) {
     install_projects({"DA0615", "DA0569", "DA0534"});
-    clear_table("po/pohead.m");
-    const child_result written = in_child([] {
+    // The order's contract and type rows go with it: a row left by a run
+    // before refuses the write.
+    for (const char* t : {"po/pohead.m", "po/pohdct.m", "po/pohdrt.m"}) clear_table(t);
+    const child_result written = in_process([] {
         pohead_row h{};
         field_set(h.order_no, "000125");
         field_set(h.supplier_no, "S1");
@@ -241,7 +245,7 @@ TEST_F(ReturnNote, OrderTypeAndContractPrintWhereTheirFeaturesAreOn) {
         field_set(x.type_description, "Urgent order");
         field_set(x.contract_no, "CON1");
         FXMarkColumns(48, -1);
-        finish(FileWritex(48, 1, -1, &h, &x, 0, sizeof h, sizeof x) ? 0 : 1);
+        EXPECT_TRUE(FileWritex(48, 1, -1, &h, &x, 0, sizeof h, sizeof x)) << dbi_errmsg();
     });
     ASSERT_EQ(written.status, 0) << written.transcript;
     line(1, 10, 2);

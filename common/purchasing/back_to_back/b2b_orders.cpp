@@ -19,6 +19,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
+#include "platform/db/company_forgets.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/appctx.h"
@@ -107,13 +108,28 @@ int comment_write(const char* po_number, const char* text, const char* code, int
     return AWrite(handle, &row, sizeof row, 0);
 }
 
+// The settings of the company open, read at the first call after it was
+// opened: a company opened anew reads its own, as a program starts.
+struct b2b_kept {
+    b2b_settings settings{};
+    bool loaded = false;
+};
+
+b2b_kept& b2b_kept_settings() {
+    static b2b_kept kept;
+    return kept;
+}
+
+[[maybe_unused]] const bool b2b_settings_forgotten_on_open =
+    (db_on_company_open("back-to-back order settings", [] { b2b_kept_settings() = b2b_kept{}; }), true);
+
 }  // namespace
 
 const b2b_settings& b2b_settings_read() {
-    static b2b_settings s{};
-    static bool loaded = false;
-    if (loaded) return s;
-    loaded = true;
+    b2b_kept& kept = b2b_kept_settings();
+    b2b_settings& s = kept.settings;
+    if (kept.loaded) return s;
+    kept.loaded = true;
     s.po_multi_units = b2b_multi_units("POMULTUNIT", "BUY");
     s.op_multi_units = b2b_multi_units("OPMULTUNIT", "SELL");
     s.po_pricing = syskey_value("POPRICING")[0] == 'P';

@@ -11,7 +11,8 @@ struct plsupp_row;
 struct pohead_row;
 struct podet_row;
 
-// The settings read once per process (the first call) and kept.
+// The settings of the company open, read at the first call after the
+// company was opened and kept until a company is opened again.
 struct b2b_settings {
     int po_multi_units;   // POMULTUNIT under ST_INSTAL: -1 BUY, 1 MULTIPLE or YES
     int op_multi_units;   // OPMULTUNIT under ST_INSTAL: -1 SELL, 1 MULTIPLE or YES

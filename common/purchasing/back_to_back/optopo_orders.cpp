@@ -26,6 +26,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
+#include "platform/db/company_forgets.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/appctx.h"
@@ -98,11 +99,30 @@ void b2b_set_ec_po_header(b2b_ec_po_header_fn fn) {
     ec_po_header = fn;
 }
 
+namespace {
+
+// The settings of the company open, read at the first call after it was
+// opened: a company opened anew reads its own, as a program starts.
+struct optopo_kept {
+    optopo_settings settings{};
+    bool loaded = false;
+};
+
+optopo_kept& optopo_kept_settings() {
+    static optopo_kept kept;
+    return kept;
+}
+
+[[maybe_unused]] const bool optopo_settings_forgotten_on_open =
+    (db_on_company_open("order entry back-to-back settings", [] { optopo_kept_settings() = optopo_kept{}; }), true);
+
+}  // namespace
+
 const optopo_settings& optopo_config() {
-    static optopo_settings s{};
-    static bool loaded = false;
-    if (loaded) return s;
-    loaded = true;
+    optopo_kept& kept = optopo_kept_settings();
+    optopo_settings& s = kept.settings;
+    if (kept.loaded) return s;
+    kept.loaded = true;
     b2b_dir_copy(s.st_dir, sizeof s.st_dir, "STFILESDD");
     b2b_dir_copy(s.po_dir, sizeof s.po_dir, "POFILESDD");
     b2b_dir_copy(s.pl_dir, sizeof s.pl_dir, "PLFILESDD");

@@ -16,7 +16,8 @@ struct podet_row;
 struct stock_row;
 struct stock_x;
 
-// The settings read once per process (the first call) and kept.
+// The settings of the company open, read at the first call after the
+// company was opened and kept until a company is opened again.
 struct optopo_settings {
     char st_dir[32];     // STFILESDD
     char po_dir[32];     // POFILESDD

@@ -12,12 +12,16 @@
 #include "common/ledgers/currencies/currency_conversion.h"
 #include "common/ledgers/currencies/currency_records.h"
 #include "common/purchasing/back_to_back/b2b_common.h"
+#include "common/purchasing/back_to_back/b2b_orders.h"
 #include "common/purchasing/back_to_back/b2b_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/tax/ec_trade/ec_party.h"
 #include "extensions/purchasing_stock.h"
 #include "platform/base/globals.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
+#include "records/testing/second_company.h"
+#include "records/testing/without_clerk.h"
 #include "tables/currencies.h"
 #include "tables/line_codes.h"
 #include "tables/order_xref.h"
@@ -70,7 +74,7 @@ TEST(OrderEntryB2b, EachQualifyingLineGetsAPurchaseOrderOfItsOwn) {
                         {7, 'P', "P3", 5}});        // raised before
     put_xref("SO800", 7, "000099");
     int count = -1;
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         count = optopo_create_pos(sales_header("SO800"), "N");
         EXPECT_EQ(count, 3);
     });
@@ -119,10 +123,11 @@ TEST(OrderEntryB2b, LinesWithoutAnOrderKeepAnEmptyCrossReference) {
             }
         }
         const size_t heads = rows_of<pohead_row>(PO_HEADS).size();
-        const child_result r = in_child(
+        const child_result r = in_process(
             [&] {
                 b2b_number_cycle_set(c.cycle);
                 EXPECT_EQ(optopo_create_pos(sales_header("SO810"), "N"), 0) << c.name;
+                b2b_number_cycle_set(0);
             },
             "ENTER\n");
         EXPECT_EQ(r.status, 0) << c.name << r.transcript;
@@ -141,8 +146,8 @@ TEST(OrderEntryB2b, ARunWithoutAClerkWritesItsMessagesToTheRunLog) {
     put_supplier("SUPPA");
     put_product("P1", "SUPPA");
     put_order("SO815", {{1, 'P', "P1", 2}});
-    const child_result r = in_child([&] {
-        _testing = 0;
+    const child_result r = in_process([&] {
+        const without_clerk nobody;
         EXPECT_EQ(optopo_create_pos(sales_header("SO815"), "N"), 0);
         EXPECT_NE(slurp(runlog_path()).find("W1P1"), std::string::npos);
     });
@@ -181,7 +186,7 @@ TEST(OrderEntryB2b, TheHeaderRateFollowsTheSuppliersCurrency) {
         rate.rate = c.stored;
         put_row("ce/cerate.m", rate);
         set_key("EXCHROUND", c.rounding);
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             pohead_row head{};
             pohead_x ext{};
             field_set(head.currency_code, "USD");
@@ -193,7 +198,7 @@ TEST(OrderEntryB2b, TheHeaderRateFollowsTheSuppliersCurrency) {
     // No rate at all: 1.
     clear_table("ce/cerate.m");
     clear_table("ce/cencur.m");
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         pohead_row head{};
         pohead_x ext{};
         field_set(head.currency_code, "USD");
@@ -257,7 +262,7 @@ TEST(OrderEntryB2b, TheStoredRateRecordConvertsAsThePurchaseOrderReadsIt) {
         std::snprintf(reinterpret_cast<char*>(&rate), 21, "%-10.10s%-10.10s", c.definition, "");
         rate.rate = c.rate;
         put_row("ce/cerate.m", rate);
-        const child_result r = in_child([&] {
+        const child_result r = in_process([&] {
             pohead_row head{};
             pohead_x ext{};
             field_set(head.currency_code, "USD");
@@ -276,11 +281,36 @@ TEST(OrderEntryB2b, TheStoredRateRecordConvertsAsThePurchaseOrderReadsIt) {
     set_projects({});
 }
 
+// Both back-to-back runs take the supplier choice and the delivery address
+// rule of the company open: a second company opened in the same program
+// raises its orders under its own settings, and the first, opened again,
+// under its own again.
+TEST(OrderEntryB2b, TheSettingsAreOfTheCompanyOpen) {
+    const auto expect_settings = [](const char* choice, bool to_customer, const char* company) {
+        EXPECT_EQ(optopo_config().supplier_choice, choice[0]) << company;
+        EXPECT_EQ(optopo_config().deliver_to_customer, to_customer) << company;
+        EXPECT_STREQ(b2b_settings_read().supplier_choice, choice) << company;
+        EXPECT_EQ(b2b_settings_read().deliver_to_customer, to_customer) << company;
+    };
+    settings("P");
+    set_key("OPPOADDR", "YES");
+    ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
+    expect_settings("P", true, "t1");
+    open_second_company("t2");
+    settings("L");
+    set_key("OPPOADDR", "NO");
+    ASSERT_EQ(db_company_open("t2"), 0) << dbi_errmsg();
+    expect_settings("L", false, "t2");
+    ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
+    expect_settings("P", true, "t1");
+    set_key("OPPOADDR", "NO");
+}
+
 TEST(OrderEntryB2b, AnOrderHasMovedOnWhenAProductLineIsAllocatedOrDespatched) {
     clear_all();
     put_order("SO820", {{1, 'P', "P1", 2}, {2, 'C', "dd", 0, "", 3}});
     put_order("SO821", {{1, 'P', "P1", 2}, {2, 'P', "P2", 2, "", 1}});
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         EXPECT_EQ(optopo_order_has_b2b("SO820"), 0);
         EXPECT_EQ(optopo_order_has_b2b("SO821"), 1);
         EXPECT_EQ(optopo_order_has_b2b("SO822"), 0);
@@ -296,7 +326,7 @@ TEST(OrderEntryB2b, TheSupplierOfAProductAndTheDeliveryAddress) {
     put_product("P1", "SUPPA");
     put_product("P9", "NOBODY");
     put_order("SO830", {{1, 'P', "P1", 2}});
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
         stock_row s{};
         field_set(s.prefered_supplier, "SUPPA");
         EXPECT_TRUE(optopo_supplier_exists(&s));
@@ -329,7 +359,7 @@ TEST(OrderEntryB2b, TheSalesLinesProjectGoesOntoThePurchaseLine) {
     field_set(project.line_key, line_key("SO850", 1));
     field_set(project.project, "PRJ-7");
     put_row("op/opdetpr.m", project);
-    const child_result r = in_child([&] { EXPECT_EQ(optopo_create_pos(sales_header("SO850"), "N"), 1); });
+    const child_result r = in_process([&] { EXPECT_EQ(optopo_create_pos(sales_header("SO850"), "N"), 1); });
     set_projects({});
     set_key("PR_INSTAL", "NO");
     EXPECT_EQ(r.status, 0) << r.transcript;
@@ -350,9 +380,11 @@ TEST(OrderEntryB2b, ANewPurchaseOrderGetsItsEcRowThroughTheRegisteredWriter) {
     put_supplier("SUPPA");
     put_product("P1", "SUPPA");
     put_order("SO840", {{1, 'P', "P1", 2}});
-    const child_result r = in_child([&] {
+    const child_result r = in_process([&] {
+        ec_rows.clear();
         b2b_set_ec_po_header(ec_writer);
         EXPECT_EQ(optopo_create_pos(sales_header("SO840"), "N"), 1);
+        b2b_set_ec_po_header(nullptr);
         if (ec_trade_in_use()) {
             EXPECT_EQ(ec_rows, (std::vector<std::string>{"000124/1"}));
         } else {

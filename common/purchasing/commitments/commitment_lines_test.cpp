@@ -333,6 +333,21 @@ TEST(CommitmentLines, TheCommitmentYearMovesByTheIndicatorWithoutDa0585) {
     install_projects({});
 }
 
+// The current directory at dir for the scope, the one before given back at
+// its end.
+class working_directory {
+public:
+    explicit working_directory(const std::filesystem::path& dir) : before_(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir);
+    }
+    ~working_directory() { std::filesystem::current_path(before_); }
+    working_directory(const working_directory&) = delete;
+    working_directory& operator=(const working_directory&) = delete;
+
+private:
+    std::filesystem::path before_;
+};
+
 // Every project commitment row is listed in "prcom.out" in the current
 // directory; one that cannot be created ends the program.
 TEST(CommitmentLines, ProjectRowsAreListedForAuditInPrcomOut) {
@@ -340,13 +355,13 @@ TEST(CommitmentLines, ProjectRowsAreListedForAuditInPrcomOut) {
     coding(80.0);
     pohead_row h = euro_order();
     field_set(h.currency_code, "");
-    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(h, order_line(), nullptr, false), 1); }).status, 0);
+    EXPECT_EQ(in_process([&] { EXPECT_EQ(ponlcom_order_line_commit(h, order_line(), nullptr, false), 1); }).status, 0);
     const std::filesystem::path dir = company->root() / "audit";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    const child_result listed = in_child(
+    const child_result listed = in_process(
         [&] {
-            ASSERT_EQ(chdir(dir.c_str()), 0);
+            const working_directory there(dir);
             prcom_audit_dump();
         },
         "ENTER\nENTER\n");

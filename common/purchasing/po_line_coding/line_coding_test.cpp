@@ -16,6 +16,7 @@
 #include "common/ledgers/vat/vat.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/env.h"
 #include "platform/base/globals.h"
@@ -23,6 +24,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/form_defs.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
@@ -162,9 +164,9 @@ protected:
     }
 };
 
-// Runs body in a child and expects it to end well.
+// Runs body on the company opened afresh and expects it to end well.
 void run(const std::function<void()>& body, const std::string& script = "") {
-    const child_result r = in_child(body, script);
+    const child_result r = in_process(body, script);
     EXPECT_EQ(r.status, 0) << r.transcript;
 }
 
@@ -279,7 +281,7 @@ TEST_F(LineCoding, TheSingleRecordOfALineIsWrittenAndRewritten) {
 }
 
 TEST_F(LineCoding, ABlankAccountWithoutProjectsIsRefused) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             ponl_setup("", 1);
             char account[17] = "";
@@ -544,9 +546,7 @@ struct screen_run {
 screen_run coding_screen(const std::string& script, int view = 0,
                          const std::function<void(ponl_screen_call&)>& adjust = nullptr) {
     screen_run out;
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    out.child = in_child(
+    out.child = in_process(
         [&] {
             ponl_setup("", 1);
             ponl_screen_call call{};
@@ -557,13 +557,9 @@ screen_run coding_screen(const std::string& script, int view = 0,
             call.decimals = 2;
             call.view = view;
             if (adjust) adjust(call);
-            const int result = ponl_line_screen(&call);
-            if (write(fds[1], &result, sizeof result) != sizeof result) _exit(3);
+            out.result = ponl_line_screen(&call);
         },
         script);
-    close(fds[1]);
-    if (read(fds[0], &out.result, sizeof out.result) != sizeof out.result) out.result = 99;
-    close(fds[0]);
     return out;
 }
 
@@ -887,6 +883,32 @@ TEST_F(LineCoding, TheProjectsAccountReplacesATypedOneAfterAWarning) {
     set_key("PR_INSTAL", nullptr);
 }
 
+// The data home at home for the scope, its messages and forms read from it;
+// the home before, and what was read from it, given back at the end.
+class data_home_scope {
+public:
+    explicit data_home_scope(const std::filesystem::path& home) {
+        if (const char* before = std::getenv("VESTRA_HOME")) before_ = before, had_ = true;
+        setenv("VESTRA_HOME", home.c_str(), 1);
+        reread();
+    }
+    ~data_home_scope() {
+        if (had_) setenv("VESTRA_HOME", before_.c_str(), 1);
+        else unsetenv("VESTRA_HOME");
+        reread();
+    }
+    data_home_scope(const data_home_scope&) = delete;
+    data_home_scope& operator=(const data_home_scope&) = delete;
+
+private:
+    static void reread() {
+        msg_reload();
+        form_defs_reload();
+    }
+    std::string before_;
+    bool had_ = false;
+};
+
 TEST_F(LineCoding, AFormWhoseArraysDoNotMatchIsRefused) {
     namespace fs = std::filesystem;
     const fs::path home = company->root() / "coding-home";
@@ -899,9 +921,8 @@ TEST_F(LineCoding, AFormWhoseArraysDoNotMatchIsRefused) {
                "  field values N20.2 5 22 array=5\n"
                "end\n";
     }
-    const child_result r = in_child([&] {
-        setenv("VESTRA_HOME", home.c_str(), 1);
-        msg_reload();
+    const child_result r = in_process([&] {
+        const data_home_scope changed(home);
         ponl_setup("", 1);
         ponl_screen_call call{};
         call.letter = 'O';
@@ -932,15 +953,16 @@ TEST_F(LineCoding, TheBudgetChoiceOfTheAccountMenuGoesToTheBudgetBrowse) {
         bool offered;
     } cases[] = {
         {"registered", true, "F2\nDOWN\nDOWN\nENTER\nF1\n", true},
-        {"not registered", false, "F2\nDOWN\nDOWN\nENTER\nF1\n", false},
+        // The second choice is then the short codes' browse, left again.
+        {"not registered", false, "F2\nDOWN\nDOWN\nENTER\nF1\nF1\n", false},
     };
     for (const auto& c : cases) {
         clear_table(path_of(PONL_FILE, "ponlcode.m").c_str());
         const bool registered = c.registered;
         screen_run out;
-        out.child = in_child(
+        out.child = in_process(
             [registered] {
-                if (registered) ponl_set_budget_browse(budget_double);
+                ponl_set_budget_browse(registered ? budget_double : nullptr);
                 ponl_setup("", 1);
                 ponl_screen_call call{};
                 call.letter = 'O';
@@ -948,8 +970,10 @@ TEST_F(LineCoding, TheBudgetChoiceOfTheAccountMenuGoesToTheBudgetBrowse) {
                 call.line_value = 100;
                 call.decimals = 2;
                 ponl_line_screen(&call);
+                ponl_set_budget_browse(nullptr);
             },
             c.script);
+        EXPECT_EQ(out.child.status, 0) << c.name << "\n" << out.child.transcript;
         const bool shown = out.child.transcript.find("Budget totals") != std::string::npos;
         EXPECT_EQ(shown, c.offered) << c.name << "\n" << out.child.transcript;
         const bool taken = out.child.transcript.find("accounts[1] = \"BUDGET-1\"") != std::string::npos;
@@ -985,6 +1009,8 @@ TEST_F(LineCoding, AHeldRecordIsWaitedForThenWritten) {
     ASSERT_EQ(read(ready[0], &c, 1), 1);
     ASSERT_EQ(c, 'y');
     db_company_open("t1");
+    const char* sleep_was = std::getenv("SLEEP");
+    const std::string sleep_kept = sleep_was ? sleep_was : "";
     run([] {
         unsetenv("SLEEP");
         ponl_setup("", 1);
@@ -1002,6 +1028,7 @@ TEST_F(LineCoding, AHeldRecordIsWaitedForThenWritten) {
         EXPECT_LT(cpu, waited / 2) << "the wait leaves the processor idle";
         EXPECT_EQ(codes("OPO1"), (std::vector<code>{{key_of('O', "PO1", 0), "5000", 20}}));
     });
+    if (sleep_was) setenv("SLEEP", sleep_kept.c_str(), 1);
     int status = 0;
     waitpid(holder, &status, 0);
 }

@@ -11,11 +11,13 @@
 #include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
 #include "common/purchasing/purchase_enquiry/purchase_test_support.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/env.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/form_defs.h"
+#include "platform/screen/screen_state.h"
 #include "tables/purchase_invoices.h"
 
 namespace {
@@ -111,7 +113,7 @@ protected:
 };
 
 TEST_F(LinkedInvoices, TotalsAndPages) {
-    const child_result r = in_child(
+    const child_result r = in_process(
         [] {
             setapp("po", "po_entry", 1);
             linked_invoice_enquiry("PO7");
@@ -168,7 +170,7 @@ TEST_F(LinkedInvoices, TotalsAndPages) {
 
 TEST_F(LinkedInvoices, OrderWithoutInvoices) {
     for (const char* order : {"PO9", "NOORDER"}) {
-        const child_result r = in_child([order] { linked_invoice_enquiry(order); }, "F6\nF1\n");
+        const child_result r = in_process([order] { linked_invoice_enquiry(order); }, "F6\nF1\n");
         ASSERT_EQ(r.status, 0) << r.transcript;
         const std::vector<std::string> blocks = form_blocks(r.transcript);
         ASSERT_FALSE(blocks.empty()) << r.transcript;
@@ -209,6 +211,9 @@ TEST_F(LinkedInvoices, FormWithoutRowsEndsTheProgram) {
     for (const char* form : forms) {
         const child_result r = in_child(
             [form] {
+                // The screen as a program starts it: no key line left by an
+                // enquiry run before in the test program.
+                screen_state_forget();
                 use_enquiry_form(form);
                 linked_invoice_enquiry("PO7");
                 ADD_FAILURE() << "the enquiry went on without rows";

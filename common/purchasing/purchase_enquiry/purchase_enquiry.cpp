@@ -74,17 +74,22 @@ int pouser_status_allowed(const char* key, char status) {
 
 namespace {
 
-// The department's analysis code is the open company's: a company opened
-// anew asks its own PODEPTCODE.
-int dept_mode = -2;
+// The department mode of the company open; -2 until it is asked after the
+// company was opened.
+int& dept_mode_kept() {
+    static int mode = -2;
+    return mode;
+}
+
 [[maybe_unused]] const bool dept_mode_forgotten_on_open =
-    (db_on_company_open("purchase department code", [] { dept_mode = -2; }), true);
+    (db_on_company_open("purchase department mode", [] { dept_mode_kept() = -2; }), true);
 
 }  // namespace
 
 int po_dept_mode() {
-    if (dept_mode != -2) return dept_mode;
-    dept_mode = -1;
+    int& mode = dept_mode_kept();
+    if (mode != -2) return mode;
+    mode = -1;
     dbi_handle sysdir;
     AOpen("sysdir.m", nullptr, 0, sysdir.out(), 0, 0);
     const int handle = sysdir.get();
@@ -94,10 +99,10 @@ int po_dept_mode() {
             const std::string value(trim(field_text(syrec.value, sizeof syrec.value)));
             char* end = nullptr;
             const long n = value.empty() ? 0 : std::strtol(value.c_str(), &end, 10);
-            if (!value.empty() && end && *end == '\0' && n >= 1 && n <= 3) dept_mode = static_cast<int>(n) - 1;
+            if (!value.empty() && end && *end == '\0' && n >= 1 && n <= 3) mode = static_cast<int>(n) - 1;
         }
     }
-    return dept_mode;
+    return mode;
 }
 
 const char* user_id8() {

@@ -31,7 +31,7 @@ int pouser_status_allowed(const char* key, char status);
 
 // The analysis code (0 to 2) that carries the user's department, from
 // PODEPTCODE (1 to 3); -1 when the key is missing, blank or out of range.
-// Asked once per process, and again after a company is opened.
+// Asked once for the company open.
 int po_dept_mode();
 
 // The current user as exactly 8 characters, blank-padded or cut (a static
@@ -65,7 +65,7 @@ int currency_rate_for_company(const char* company, const char* currency, rate_re
 // The decimals of the supplier's currency in company: the currency's own
 // when the supplier has one and today's rate exists, else LOCALDEC. The
 // answer for the last company and supplier asked is kept and given again
-// without any read.
+// without any read, until a company is opened.
 int supplier_currency_decimals(const char* company, const char* supplier);
 
 // "%-32.32s" of the supplier's name into name (33 bytes), blanks when the

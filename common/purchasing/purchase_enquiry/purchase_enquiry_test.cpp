@@ -9,6 +9,9 @@
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+#include "records/testing/second_company.h"
 #include "tables/purchase_users.h"
 
 namespace {
@@ -50,8 +53,25 @@ TEST(PurchaseUsers, DepartmentMode) {
     const std::pair<const char*, int> cases[] = {{"1", 0}, {"3", 2}, {"4", -1}, {"0", -1}, {"", -1}, {nullptr, -1}};
     for (const auto& [value, mode] : cases) {
         set_key("PODEPTCODE", value);
-        EXPECT_EQ(in_child([mode = mode] { EXPECT_EQ(po_dept_mode(), mode); }).status, 0) << (value ? value : "none");
+        EXPECT_EQ(in_process([mode = mode] { EXPECT_EQ(po_dept_mode(), mode); }).status, 0) << (value ? value : "none");
     }
+}
+
+// The department mode is the company's: a second company opened in the same
+// program carries the department in its own analysis code, and the first,
+// opened again, in its own again.
+TEST(PurchaseUsers, TheDepartmentModeIsOfTheCompanyOpen) {
+    set_key("PODEPTCODE", "1");
+    ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
+    EXPECT_EQ(po_dept_mode(), 0);
+    // Not t2: the parties' tests make that one for themselves.
+    open_second_company("t3");
+    set_key("PODEPTCODE", "3");
+    ASSERT_EQ(db_company_open("t3"), 0) << dbi_errmsg();
+    EXPECT_EQ(po_dept_mode(), 2);
+    ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
+    EXPECT_EQ(po_dept_mode(), 0);
+    set_key("PODEPTCODE", nullptr);
 }
 
 TEST(PurchaseHelpers, SmallTests) {

@@ -11,6 +11,7 @@
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
+#include "platform/db/company_forgets.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
@@ -102,11 +103,29 @@ int currency_rate_for_company(const char* company, const char* currency, rate_re
     return ok ? 1 : 0;
 }
 
+namespace {
+
+// The last answer of supplier_currency_decimals, of the company open: a
+// company opened anew answers from its own suppliers.
+struct decimals_answer {
+    std::string company, supplier;
+    int decimals = -1;
+};
+
+decimals_answer& decimals_kept() {
+    static decimals_answer kept;
+    return kept;
+}
+
+[[maybe_unused]] const bool decimals_forgotten_on_open =
+    (db_on_company_open("supplier currency decimals", [] { decimals_kept() = decimals_answer{}; }), true);
+
+}  // namespace
+
 int supplier_currency_decimals(const char* company, const char* supplier) {
-    static std::string kept_company, kept_supplier;
-    static int kept = -1;
+    decimals_answer& last = decimals_kept();
     const std::string co(company ? company : ""), code(supplier ? supplier : "");
-    if (kept >= 0 && co == kept_company && code == kept_supplier) return kept;
+    if (last.decimals >= 0 && co == last.company && code == last.supplier) return last.decimals;
     plsupp_row row{};
     int decimals = -1;
     if (supplier_for_company(company, supplier, &row)) {
@@ -117,9 +136,7 @@ int supplier_currency_decimals(const char* company, const char* supplier) {
             decimals = using_da0659() ? curr_decimals_company(company, currency.c_str()) : block.decimals;
     }
     if (decimals < 0) decimals = syskey_int("LOCALDEC", "00");
-    kept_company = co;
-    kept_supplier = code;
-    kept = decimals;
+    last = decimals_answer{co, code, decimals};
     return decimals;
 }
 

@@ -11,6 +11,9 @@
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+#include "records/testing/second_company.h"
 #include "tables/common_browses.h"
 #include "tables/requisition_headers.h"
 
@@ -189,6 +192,21 @@ TEST_F(PurchaseParties, SupplierCurrencyDecimalsAreKeptForTheSameSupplier) {
         put_supplier("SJPY", "Yen Supplies", "JPY");
     });
     EXPECT_EQ(r.status, 0);
+}
+
+// The kept answer is the company's: a second company opened in the same
+// program answers for its own supplier of the same code, and the first,
+// opened again, for its own again.
+TEST_F(PurchaseParties, SupplierCurrencyDecimalsAreOfTheCompanyOpen) {
+    EXPECT_EQ(supplier_currency_decimals("", "SLOCAL"), 4);
+    // Not t2, which holds the other company's supplier of these tests.
+    open_second_company("t3");
+    set_key("LOCALDEC", "1");
+    put_supplier("SLOCAL", "Local Supplies of t3", "");
+    ASSERT_EQ(db_company_open("t3"), 0) << dbi_errmsg();
+    EXPECT_EQ(supplier_currency_decimals("", "SLOCAL"), 1);
+    ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
+    EXPECT_EQ(supplier_currency_decimals("", "SLOCAL"), 4);
 }
 
 TEST_F(PurchaseParties, PartiesOfAnOrderOrRequisition) {

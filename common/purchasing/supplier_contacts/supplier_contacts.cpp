@@ -9,6 +9,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/db/company.h"
+#include "platform/db/company_forgets.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen.h"
 #include "records/access/record_access.h"
@@ -18,7 +19,18 @@ static_assert(sizeof(plcont_row) == 375);
 
 namespace {
 
+// The contacts table of the company open: its handle and its path, found
+// at the first open. A company opened anew has a table of its own; the
+// handle of the one before is no longer this unit's to use or to close.
 int contacts = -1;
+char contacts_path[512] = "";
+
+[[maybe_unused]] const bool contacts_forgotten_on_open = (db_on_company_open("supplier contacts table",
+                                                                             [] {
+                                                                                 contacts = -1;
+                                                                                 contacts_path[0] = '\0';
+                                                                             }),
+                                                          true);
 
 // The supplier code as the table's key.
 void contact_key(const char* supplier, char (&key)[16]) {
@@ -60,12 +72,11 @@ int amend_screen(plcont_row& row) {
 }  // namespace
 
 int plcont_file(int request, int value) {
-    static char path[512] = "";
     switch (request) {
         case 1:
             if (contacts >= 0) break;
-            if (!path[0]) buildpath(path, "PLFILESDD", "plcont.m");
-            contacts = dbi_open(path, value ? 1 : 0, 0, value ? 1 : 0);
+            if (!contacts_path[0]) buildpath(contacts_path, "PLFILESDD", "plcont.m");
+            contacts = dbi_open(contacts_path, value ? 1 : 0, 0, value ? 1 : 0);
             if (contacts < 0) contacts = -1;
             break;
         case 2:

@@ -10,7 +10,8 @@ struct plcont_row;
 // reading (value 0) or for update (value 1) when it is not open; 2 closes
 // it; 4 takes value as the handle (a handle opened elsewhere); any other
 // request changes nothing. Returns the handle, -1 when closed or when the
-// open failed (errcode the status).
+// open failed (errcode the status). A company opened anew starts with the
+// table closed, to be opened in that company.
 int plcont_file(int request, int value);
 
 // Reads the row of supplier into row (cleared when missing) through the

@@ -9,8 +9,10 @@
 #include "common/screens/testing/common_test_support.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen_scripted.h"
+#include "records/testing/second_company.h"
 #include "tables/supplier_contacts.h"
 
 namespace {
@@ -57,6 +59,25 @@ TEST(SupplierContacts, ViewAmendAndLeaveAsRead) {
     EXPECT_TRUE(has(t, "Jane Doe")) << t;
     EXPECT_FALSE(has(t, "POPUP")) << t;
     EXPECT_EQ(plcont_file(0, 0), -1) << "the screen closes the table";
+}
+
+// The contacts are the company's: a second company opened in the same
+// program reads its own table, and the first, opened again, its own again.
+TEST(SupplierContacts, TheContactsAreOfTheCompanyOpen) {
+    clear_table("pl/plcont.m");
+    plcont_row kept{};
+    field_set(kept.supplier, "S004");
+    field_set(kept.name_1, "Of the first company");
+    put_row("pl/plcont.m", kept);
+    plcont_row row{};
+    ASSERT_TRUE(read_contacts("S004", row));
+    open_second_company("t2");
+    clear_table("pl/plcont.m");
+    ASSERT_EQ(db_company_open("t2"), 0) << dbi_errmsg();
+    EXPECT_FALSE(read_contacts("S004", row)) << text(row.name_1, sizeof row.name_1);
+    ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
+    ASSERT_TRUE(read_contacts("S004", row));
+    EXPECT_EQ(text(row.name_1, sizeof row.name_1), "Of the first company");
 }
 
 // Amending refuses to work outside a transaction; a row another process
