@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "common/orders/line_values/line_values.h"
@@ -291,6 +292,13 @@ bool queue_commit_point(order_entry_context& context, line_entry_work& work, pro
 }
 
 }  // namespace
+
+bool opdet_pass_store(order_entry_context& context) {
+    auto probe = std::make_unique<line_entry_work>();  // only the header is read again
+    const int committed = commit_and_relock(context, *probe, true);
+    if (committed < 0) errcode = committed;
+    return committed >= 0;
+}
 
 bool opdet_header_totals(order_entry_context& context) {
     // The stock runs that complete lines keep no running totals.

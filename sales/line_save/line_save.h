@@ -78,6 +78,13 @@ bool opdet_header_totals(order_entry_context& context);
 // not be made. errcode untouched.
 bool opdet_header_store(order_entry_context& context);
 
+// Stores by itself what a question inside a pass of line entry has just
+// written (a section saved on its screen): the pass's transaction commits
+// and a new one begins under a fresh lock of the header, the order held
+// by the clerk's hold meanwhile. For a pass that has written nothing of
+// its line yet. false when the commit failed (errcode its status).
+bool opdet_pass_store(order_entry_context& context);
+
 // Prices the line again from its list price and discount texts (the price
 // validation of the price steps) unless it was loaded for amendment with
 // the same product and the same price inputs; a new line first gets its
