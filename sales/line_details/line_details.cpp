@@ -23,6 +23,7 @@
 #include "platform/base/hooks.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
+#include "platform/db/dbi.h"
 #include "platform/db/dbi_idle.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"
@@ -585,12 +586,13 @@ const opdet_section_services* opdet_section_services_in_use() { return section_s
 
 void opdet_sections_screen(order_entry_context& context, const char* section) {
     if (!section_services || !section_services->sections_screen) return;
-    const bool pass_wrote = dbi_idle_holds_writes();
-    section_services->sections_screen(context, section);
-    if (pass_wrote || !dbi_idle_holds_writes() || opdet_pass_store(context)) return;
-    const int status = errcode;
-    fpopmsg("os_write_failed", std::string(rtrim(section)), status);
-    errcode = status;
+    const auto screen = [&] { section_services->sections_screen(context, section); };
+    if (dbi_intrans() && !dbi_idle_holds_writes()) {
+        if (!opdet_apart_from_pass(context, screen))
+            fpopmsg("header_not_saved", text(context.header->order_number), errcode);
+        return;
+    }
+    screen();
 }
 void opdet_set_template_services(const opdet_template_services* services) {
     hook_note("opdet_set_template_services", services != nullptr);
