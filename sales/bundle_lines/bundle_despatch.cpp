@@ -171,14 +171,35 @@ int bundle_despatch(opdent_line_run& run, opdet_row& bundle, opdet_x& bundle_x, 
         }
     }
     const bool popups = on_screen || run.mode == OPDENT_MODE_INTERACTIVE;
+    const auto ratio_of = [&](const opdet_row& line) {
+        return bundle.sell_ordered_qty != 0 ? line.sell_ordered_qty / bundle.sell_ordered_qty : 0;
+    };
+    // Each component's batch choice is asked before the bundle's rows are
+    // taken, so that no component's issue waits for the clerk's answer.
+    // None is asked from the component that leaves the bundle on.
+    std::vector<int> choices(components.size(), -1);
+    for (size_t i = 0; i < components.size(); ++i) {
+        opdet_row line = components[i].line;
+        if (line.line_type[0] == 'C') continue;
+        const double share = pellround(bundles * ratio_of(line), run.qty_dp);
+        line.sell_despatched_qty = share;
+        line.despatched_qty = bundle_line_stock_qty(line, share);
+        if (!despatches_what_it_holds(line)) break;
+        if (run.stock_installed) choices[i] = opdent_batch_choice(run, line, line.despatched_qty);
+    }
+    struct choice_reset {
+        opdent_line_run& run;
+        ~choice_reset() { run.batch_choice = -1; }
+    } reset{run};
     dbi_transaction tx;
     if (tx.status() < 0) return failed(tx, order.c_str(), popups);
     bundle.unit_cost = 0;
     int despatched = 1;
-    for (component& c : components) {
-        opdet_row& line = c.line;
+    for (size_t i = 0; i < components.size(); ++i) {
+        opdet_row& line = components[i].line;
         if (line.line_type[0] == 'C') continue;
-        const double ratio = bundle.sell_ordered_qty != 0 ? line.sell_ordered_qty / bundle.sell_ordered_qty : 0;
+        run.batch_choice = choices[i];
+        const double ratio = ratio_of(line);
         const double share = pellround(bundles * ratio, run.qty_dp);
         line.sell_despatched_qty = share;
         line.despatched_qty = bundle_line_stock_qty(line, share);
@@ -223,7 +244,7 @@ int bundle_despatch(opdent_line_run& run, opdet_row& bundle, opdet_x& bundle_x, 
                                      : 0;
         }
         set_state(line);
-        if (!rewrite_line(run.line_handle, line, c.x)) return failed(tx, order.c_str(), popups);
+        if (!rewrite_line(run.line_handle, line, components[i].x)) return failed(tx, order.c_str(), popups);
         if (bundle.despatched_qty + share > 0) ++despatched;
         // The bundle's cost per unit is its components' costs per bundle unit.
         bundle.unit_cost += line.unit_cost * ratio;

@@ -14,6 +14,7 @@
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/same_process.h"
+#include "common/screens/testing/second_clerk.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
@@ -227,6 +228,44 @@ TEST_F(BundleDespatch, AComponentTheQueueCannotIssueInFullLeavesTheBundle) {
             EXPECT_EQ(line_of("D2", n).line_state[0], ' ') << n;
             EXPECT_DOUBLE_EQ(line_of("D2", n).despatched_qty, 0) << n;
         }
+        EXPECT_DOUBLE_EQ(stock_of("A").units, 6);
+        EXPECT_DOUBLE_EQ(stock_of("B").units, 1);
+    }
+}
+
+// The clerk answers for a bundle's components with none of its writes
+// held: each component's batch choice comes before the bundle's rows are
+// taken, and the short issue is told once they have gone back. A second
+// clerk stores an order while the first stands at either.
+TEST_F(BundleDespatch, ASecondClerkStoresWhileTheFirstAnswersForAComponent) {
+    struct wait_case {
+        const char* at;
+        const char* script;
+    };
+    const wait_case cases[] = {
+        {"the second component's batch choice", "F9\nWAIT go\nF9\nENTER\nF1\n"},
+        {"the short issue's message", "F9\nF9\nWAIT go\nENTER\nF1\n"},
+    };
+    for (const wait_case& c : cases) {
+        SCOPED_TRACE(c.at);
+        for (const char* t : {"st/stock.m", "st/stque.m", "op/ophead.m", "op/opdet.m"}) clear_table(t);
+        product("A", 6, 6);
+        layer("A", 1, 6, 2.0);
+        product("B", 1, 3);
+        layer("B", 1, 1, 5.0);
+        put_header("D2");
+        put_line("D2", 1, 'B', "K", 3, "");
+        put_line("D2", 2, 'P', "A", 6, "B   1");
+        put_line("D2", 3, 'P', "B", 3, "B   1");
+        second_clerk other("t1", [] {
+            ophead_row header{};
+            field_set(header.order_number, "D9");
+            return AWrite(FileOpen(OPHEAD_FILE, 2), &header, sizeof header, 0) >= 0;
+        });
+        despatch_all("D2", OPDENT_MODE_INTERACTIVE, c.script);
+        EXPECT_EQ(other.status(), 0) << last_transcript;
+        EXPECT_NE(last_transcript.find("POPUP must_fully_despatch"), std::string::npos) << last_transcript;
+        EXPECT_DOUBLE_EQ(line_of("D2", 2).despatched_qty, 0);
         EXPECT_DOUBLE_EQ(stock_of("A").units, 6);
         EXPECT_DOUBLE_EQ(stock_of("B").units, 1);
     }

@@ -109,6 +109,14 @@ constexpr int OPDENT_LINE_FAILED = -1;     // a write failed: nothing of the lin
 // table call.
 int opdent_despatch_line(opdent_line_run& run, opdet_row& line, opdet_x& line_x, double qty, double line_qty);
 
+// The batch choice of the issue of qty of line, asked at a terminal before
+// the rows of the line's despatch are taken (a question waits for no one
+// while writes are held): 1 the automatic issue, 0 the clerk's choice of
+// batches, -1 when it is not asked (no stock queue, a run without a user,
+// nothing to issue, no product line, no stock control). Set into
+// run.batch_choice for opdent_issue_line to take.
+int opdent_batch_choice(opdent_line_run& run, const opdet_row& line, double qty);
+
 // The stock issue of one line (no transaction of its own: the caller's):
 // reads the stock record with lock, issues qty through fifo_issue (movement
 // 'S', module "op", the text of "sale", the memo number as ten digits),

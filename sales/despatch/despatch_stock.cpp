@@ -122,8 +122,8 @@ struct reports_deferred {
     reports_deferred& operator=(const reports_deferred&) = delete;
 };
 
-// A report to the clerk (held back while deferring) or, in a run without
-// one, to the run log.
+// A report to the clerk (held back while deferring, else until no write
+// of this process is open) or, in a run without one, to the run log.
 template <class... A>
 void report(const opdent_line_run& run, const char* key, const A&... args) {
     if (unattended(run))
@@ -131,7 +131,7 @@ void report(const opdent_line_run& run, const char* key, const A&... args) {
     else if (deferring)
         deferred_reports.push_back({key, {msg_arg(args)...}});
     else
-        fpopmsg(key, args...);
+        fpopmsg_after_end(key, {msg_arg(args)...});
 }
 
 // Reads the stock record of the line with lock into stock. At a terminal
@@ -426,6 +426,11 @@ double opdent_issue_line(opdent_line_run& run, opdet_row& line, double qty, bool
     return issued;
 }
 
+int opdent_batch_choice(opdent_line_run& run, const opdet_row& line, double qty) {
+    if (!batch_choice_asked(run) || !run.stock_installed || line.line_type[0] != 'P' || !(qty > 0)) return -1;
+    return ask_batch_choice(run, line, qty, line_stock_key(line)) ? 1 : 0;
+}
+
 namespace {
 
 // The legal-paper rows of order lines: record type 9, in the handle slot
@@ -451,9 +456,7 @@ bool is_component(const opdet_row& line) { return !rtrim(field_text(line.bundle_
 int despatch_line_once(opdent_line_run& run, opdet_row& line, opdet_x& x, double qty, double line_qty,
                        const line_despatch_how& how) {
     // The batch choice is asked before the line's rows are taken.
-    run.batch_choice = -1;
-    if (batch_choice_asked(run) && run.stock_installed && line.line_type[0] == 'P' && qty > 0)
-        run.batch_choice = ask_batch_choice(run, line, qty, line_stock_key(line)) ? 1 : 0;
+    run.batch_choice = opdent_batch_choice(run, line, qty);
     struct choice_reset {
         opdent_line_run& run;
         ~choice_reset() { run.batch_choice = -1; }

@@ -23,6 +23,8 @@
 #include "platform/base/hooks.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/db/dbi_idle.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
@@ -37,6 +39,7 @@
 #include "sales/line_price/line_price.h"
 #include "sales/line_price/price_support.h"
 #include "sales/line_product/line_product.h"
+#include "sales/line_save/line_save.h"
 #include "sales/line_screen/line_browse.h"
 #include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
@@ -413,7 +416,7 @@ int section_checks(details_state& s) {
         return s.f.section;
     }
     if (!section.empty() && sv.section_exists && sv.section_exists(context, s.section) != -1) {
-        if (sv.sections_screen) sv.sections_screen(context, s.section);
+        opdet_sections_screen(context, s.section);
         return s.f.section;
     }
     return 0;
@@ -580,6 +583,17 @@ void opdet_set_section_services(const opdet_section_services* services) {
     section_services = services;
 }
 const opdet_section_services* opdet_section_services_in_use() { return section_services; }
+
+void opdet_sections_screen(order_entry_context& context, const char* section) {
+    if (!section_services || !section_services->sections_screen) return;
+    const auto screen = [&] { section_services->sections_screen(context, section); };
+    if (dbi_intrans() && !dbi_idle_holds_writes()) {
+        if (!opdet_apart_from_pass(context, screen))
+            fpopmsg("header_not_saved", text(context.header->order_number), errcode);
+        return;
+    }
+    screen();
+}
 void opdet_set_template_services(const opdet_template_services* services) {
     hook_note("opdet_set_template_services", services != nullptr);
     template_services = services;
@@ -682,8 +696,7 @@ int opdet_line_details(order_entry_context& context, line_entry_work& work, prod
         case 10:
             if (!s.sections || s.component) break;
             if (fnkey == 3 && section_services->next_section) section_services->next_section(context, s.section);
-            if (!text(s.section).empty() && section_services->sections_screen)
-                section_services->sections_screen(context, s.section);
+            if (!text(s.section).empty()) opdet_sections_screen(context, s.section);
             show_legend(s);
             break;
         case 7: {

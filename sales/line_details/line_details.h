@@ -54,6 +54,14 @@ struct opdet_section_services {
 };
 // Registers the section services (null: none).
 void opdet_set_section_services(const opdet_section_services* services);
+
+// The sections screen of section through the section services registered
+// (nothing when none). A pass of line entry that has written nothing of
+// its line yet runs it apart (opdet_apart_from_pass): the section saved
+// there is stored by itself, and the clerk answers with no write open,
+// another clerk of the company writing meanwhile. A pass that had written
+// keeps the section with its own writes.
+void opdet_sections_screen(order_entry_context& context, const char* section);
 // The section services registered, null when none.
 const opdet_section_services* opdet_section_services_in_use();
 

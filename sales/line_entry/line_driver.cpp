@@ -135,10 +135,11 @@ void close_pass(order_entry_context& context, dbi_transaction& txn, const ophead
     if (!balanced || !ophead_rewrite(context.handles->header, *context.header, x)) {
         const int status = errcode;
         const bool unchanged = std::memcmp(context.header, &read_at_start, sizeof read_at_start) == 0;
-        if (balanced && !(unchanged && status == LOCKED)) fpopmsg("header_not_saved", order, status);
+        // The pass goes back before the clerk is told.
         txn.abort();
         dbi_unlock(context.handles->header, 0);
         lp_record_unlock(1, 8);
+        if (balanced && !(unchanged && status == LOCKED)) fpopmsg("header_not_saved", order, status);
         return;
     }
     if (context.legal_header && using_legal_paper_doc()) lp_record_write(LP_WRITE_REWRITE, 1, context.legal_header, 8);

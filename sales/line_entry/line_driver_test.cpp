@@ -28,6 +28,7 @@
 #include "sales/testing/line_entry_test_support.h"
 #include "common/postings/fixed_assets/fixed_assets.h"
 #include "common/screens/testing/same_process.h"
+#include "common/screens/testing/second_clerk.h"
 #include "extensions/projects_works.h"
 #include "extensions/sales.h"
 #include "tables/cost_helpers.h"
@@ -386,6 +387,13 @@ TEST_F(LineDriver, PreviousLineOnTheFirstRowOfPageOneShowsTheSameLineAgain) {
 
 TEST_F(LineDriver, AHeaderThatCannotBeRewrittenUndoesThePass) {
     put_header();
+    // The pass goes back before the clerk is told: a second clerk stores an
+    // order while the first reads why.
+    second_clerk other("t1", [] {
+        ophead_row header{};
+        field_set(header.order_number, "D2");
+        return AWrite(FileOpen(OPHEAD_FILE, 2), &header, sizeof header, 0) >= 0;
+    });
     const child_result r = in_process(
         [] {
             driver_pass p;
@@ -393,8 +401,9 @@ TEST_F(LineDriver, AHeaderThatCannotBeRewrittenUndoesThePass) {
             opdet_enter_lines(p.context, 0);
             EXPECT_EQ(dbi_intrans(), 0);
         },
-        COMMENT_LINE + "ENTER\nF1\n");
+        COMMENT_LINE + "WAIT go\nENTER\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(other.status(), 0) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "POPUP header_not_saved (\"D1\"")) << r.transcript;
     // The pass's line and the erase went with it; the next pass goes on.
     EXPECT_FALSE(stored_line(1));

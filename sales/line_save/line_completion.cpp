@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "common/orders/line_values/line_values.h"
@@ -291,6 +292,19 @@ bool queue_commit_point(order_entry_context& context, line_entry_work& work, pro
 }
 
 }  // namespace
+
+bool opdet_apart_from_pass(order_entry_context& context, const std::function<void()>& work) {
+    const int header_handle = context.handles && context.handles->header > 0 ? context.handles->header : -1;
+    dbi_unlock(header_handle > 0 ? header_handle : FileOpen(OPHEAD_FILE, 1), 0);
+    const int committed = dbi_commitx();
+    work();
+    dbi_beginx();
+    auto probe = std::make_unique<line_entry_work>();
+    probe->read_row = 0;  // only the header is read again here
+    oi_relock_order_line(context, *probe);
+    if (committed < 0) errcode = committed;
+    return committed >= 0;
+}
 
 bool opdet_header_totals(order_entry_context& context) {
     // The stock runs that complete lines keep no running totals.

@@ -17,12 +17,14 @@
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_stock/order_stock.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/second_clerk.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/db/ways_given.h"
 #include "platform/screen/screen_state.h"
+#include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "sales/line_checks/line_checks.h"
 #include "sales/line_entry/line_step.h"
@@ -470,6 +472,13 @@ TEST_F(LineCompletion, StandardOrdersAndQuotationsLeaveStockAlone) {
 
 TEST_F(LineCompletion, MissingOldStockRecordEndsTheProgram) {
     put_stock(OTHER_ITEM, 20, 4);
+    // The pass goes back before the clerk is told: a second clerk stores an
+    // order while the first reads why.
+    second_clerk other("t1", [] {
+        ophead_row header{};
+        field_set(header.order_number, "SO9");
+        return AWrite(FileOpen(OPHEAD_FILE, 2), &header, sizeof header, 0) >= 0;
+    });
     const auto r = in_child(
         [] {
             stock_test::load_settings();
@@ -480,8 +489,9 @@ TEST_F(LineCompletion, MissingOldStockRecordEndsTheProgram) {
             opdet_complete_order_line(pass.context, pass.work, pass.product);
             _exit(0);  // not reached
         },
-        "ENTER\nENTER\n");
+        "WAIT go\nENTER\nENTER\n");
     EXPECT_NE(r.status, 0) << r.transcript;
+    EXPECT_EQ(other.status(), 0) << r.transcript;
     EXPECT_NE(r.transcript.find("POPUP prod_not_on_file1"), std::string::npos) << r.transcript;
     // The fatal end aborted the pass: the amended line is not stored.
     opdet_row stored{};

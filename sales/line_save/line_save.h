@@ -13,6 +13,7 @@
 // offered, and a bundle header line is refused with
 // "bundles_not_available".
 #pragma once
+#include <functional>
 #include <cstdint>
 
 struct order_entry_context;
@@ -77,6 +78,17 @@ bool opdet_header_totals(order_entry_context& context);
 // failed ("order_rewrite_failed" with the status shown): the commit must
 // not be made. errcode untouched.
 bool opdet_header_store(order_entry_context& context);
+
+// Runs work (a screen whose answer is stored at once: the sections
+// screen) apart from the pass of line entry that has written nothing of
+// its line yet: the pass's transaction ends before it, and a new one
+// begins after it under a fresh lock of the header, the order held by the
+// clerk's hold meanwhile. What work stores commits or rolls back by
+// itself, its messages told at its own end, and no write is open while the
+// clerk answers. Inside a transaction of the caller's own, work runs in
+// it. false when the pass's transaction could not end (errcode its
+// status; work ran inside it).
+bool opdet_apart_from_pass(order_entry_context& context, const std::function<void()>& work);
 
 // Prices the line again from its list price and discount texts (the price
 // validation of the price steps) unless it was loaded for amendment with

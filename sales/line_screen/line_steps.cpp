@@ -207,8 +207,7 @@ int opdet_comment_entry(order_entry_context& context, line_entry_work& work, pro
                     work.section[0] = '\0';
             } else {
                 if (key == 6 && sections->next_section) sections->next_section(context, work.section);
-                if (!rtrim(field_text(work.section)).empty() && sections->sections_screen)
-                    sections->sections_screen(context, work.section);
+                if (!rtrim(field_text(work.section)).empty()) opdet_sections_screen(context, work.section);
             }
             start = 2;
             continue;
@@ -221,7 +220,7 @@ int opdet_comment_entry(order_entry_context& context, line_entry_work& work, pro
         }
         if (sections && !attach && !rtrim(field_text(work.section)).empty()) {
             if (sections->section_exists && sections->section_exists(context, work.section) != -1) {
-                if (sections->sections_screen) sections->sections_screen(context, work.section);
+                opdet_sections_screen(context, work.section);
                 start = 2;
                 continue;
             }

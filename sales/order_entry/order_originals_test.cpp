@@ -7,14 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "common/orders/order_records/order_records.h"
 #include "common/stock/stock_record/stock_record.h"
+#include "platform/base/build_paths.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/test_programs.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/testing/read_back.h"
@@ -79,11 +82,11 @@ char status_of(const opord_company& co, const char* number) {
     return h ? h->status[0] : '?';
 }
 
-TEST(OriginalOrderRun, AnOrderInSectionsIsDespatchedThroughItsDerivedOrder) {
-    opord_company co;
+// A company of order sections and original orders, its dress 50 in stock.
+void sections_company(opord_company& co) {
     std::ofstream(co.dir() / "oe" / "projects") << "DA0277\nDA0282\n";
     co.add_customer({"C001", "SMITH"});
-    co.add_dress();  // 50 in stock
+    co.add_dress();
     co.set_key("OPSECFMT", "AA99");
     co.set_key("OPSECCHAR", "A9");
     co.set_key("OPSECFIRST", "AA00");
@@ -91,6 +94,11 @@ TEST(OriginalOrderRun, AnOrderInSectionsIsDespatchedThroughItsDerivedOrder) {
     co.set_key("OPBACKORD", "YES");
     co.set_key("STLIFOFIFO", "");
     co.set_key("OPLASTPNO", "000001");
+}
+
+TEST(OriginalOrderRun, AnOrderInSectionsIsDespatchedThroughItsDerivedOrder) {
+    opord_company co;
+    sections_company(co);
 
     // A new order: 3 dresses for the first delivery, 60 for the second of
     // which 40 can be allocated. F6 at the offer makes the derived order of
@@ -146,5 +154,43 @@ TEST(OriginalOrderRun, AnOrderInSectionsIsDespatchedThroughItsDerivedOrder) {
     EXPECT_DOUBLE_EQ(static_cast<double>(stock.units), 7);
     EXPECT_DOUBLE_EQ(static_cast<double>(stock.allocated_qty), 0);
 }
+
+class OriginalOrderClerks : public opord_backend_test {};
+
+// The section saved on its screen from a line's details is stored at once:
+// while the first clerk goes on typing the line, a second clerk stores an
+// order of his own, and the first clerk's order stands as it would alone.
+TEST_P(OriginalOrderClerks, ASecondClerkStoresWhileTheFirstTypesTheLineOfASectionHeSaved) {
+    opord_company co;
+    sections_company(co);
+    co.add_customer({"C002", "JONES"});
+    co.add_order("E2", '4', "C002");
+    const std::filesystem::path check = co.dir() / "idle_check.txt";
+    co.extra_environment.push_back("VESTRA_IDLE_CHECK=" + check.string());
+    std::string line = sectioned_line("3", "", "First delivery", "01/02/24");
+    const std::string after_section = "01/02/24\nF9\n";
+    line.insert(line.find(after_section) + after_section.size(), "WAIT go\n");
+    const std::string entry = "F6\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF9\nF9\n" + line + "F1\nF1\nF9\nF1\n";
+    const int first = co.start("", entry, false, "first-");
+    ASSERT_TRUE(co.shows("first-", "WAIT \"go\"")) << co.finished(first, "first-").transcript;
+
+    // The second clerk takes up his order without lines and leaves it: it
+    // is erased.
+    const int second = run_second_clerk({std::string(VESTRAD_BIN), "vstr_opord", ""}, co.environment(),
+                                        co.dir(), "=E2\nF9\nF9\nF9\nF9\nF1\nENTER\nF1\n", 20);
+    EXPECT_EQ(second, 0) << read_file(co.dir() / "second_transcript.txt") << read_file(co.dir() / "second_stderr.txt");
+    EXPECT_FALSE(co.order("E2")) << read_file(co.dir() / "second_transcript.txt");
+
+    std::ofstream(co.dir() / "go") << "go\n";
+    const opord_run_result done = co.finished(first, "first-");
+    EXPECT_EQ(done.status, 0) << done.transcript << done.err;
+    EXPECT_EQ(lines_of(co, "000043"), (std::vector<line_seen>{{"000043       1", 3, 3, 0, ' '}})) << done.transcript;
+    EXPECT_EQ(links(), (std::vector<std::string>{"000043       1 > 000043       1 | 000043    AA00"}));
+    EXPECT_EQ(sections(), (std::vector<std::string>{"AA00 A 01/02/24 First delivery"}));
+    EXPECT_EQ(read_file(check), "") << "a clerk's wait held the company's writes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, OriginalOrderClerks, ::testing::Values("sqlite", "pg"),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace

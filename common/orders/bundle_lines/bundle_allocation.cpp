@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/orders/bundle_lines/bundle_explosion.h"
 #include "common/orders/forward_orders/line_stock_reads.h"
@@ -44,32 +47,63 @@ double to_stock(const bundle_node& node, double qty, int decimals) {
     return unit_qty_apply(qty, decimals, node.factor, node.op);
 }
 
-// One product component's stock record, held with lock for its change.
+// The stock records a count of the shortfall has seen, by stock key, with
+// the changes the pass would have made to them: a later node of the same
+// product sees them as the pass with its writes would.
+using counted_stock = std::map<std::string, stock_row>;
+
+// One product component's stock record for a pass: held with lock for its
+// change and rewritten, or, in a count (counted not null), read without
+// lock the first time and its changes kept in counted, nothing written.
 struct held_stock {
     int handle;
     stock_row row{};
     int decimals = 0;
     bool ok = false;
-    explicit held_stock(const bundle_node& node) : handle(stock_handle()) {
+    counted_stock* counted;
+    std::string key;
+    held_stock(const bundle_node& node, counted_stock* counted_rows)
+        : handle(stock_handle()), counted(counted_rows), key(node.code) {
         if (handle < 0) return;
-        ok = oi_stock_read_waiting(handle, node.code, row, nullptr) >= 0;
+        if (counted) {
+            const auto seen = counted->find(key);
+            if (seen != counted->end()) {
+                row = seen->second;
+                ok = true;
+            } else {
+                char k[RECORD_KEY_MAX + 1] = {};
+                std::snprintf(k, sizeof k, "%s", node.code);
+                ok = ARead(handle, DBI_EQUAL, k, 1, 0, &row, sizeof row) >= 0;
+            }
+        } else {
+            ok = oi_stock_read_waiting(handle, node.code, row, nullptr) >= 0;
+        }
         if (ok) decimals = stock_qty_decimals(row);
     }
     bool rewrite() {
+        if (counted) {
+            (*counted)[key] = row;
+            return true;
+        }
         const bool done = oi_stock_rewrite(handle, row) >= 0;
         if (!done) ok = false;
         return done;
     }
     ~held_stock() {
-        if (handle >= 0) dbi_unlock(handle, 0);
+        if (handle >= 0 && !counted) dbi_unlock(handle, 0);
     }
     held_stock(const held_stock&) = delete;
     held_stock& operator=(const held_stock&) = delete;
 };
 
-void trace(const stock_row& stock, int kind, double before, double change) {
-    if (alloc_diag_on()) alloc_diag_write(stock, "opbundle", "op", kind, 0, before, change);
+void trace(const held_stock& stock, int kind, double before, double change) {
+    if (!stock.counted && alloc_diag_on()) alloc_diag_write(stock.row, "opbundle", "op", kind, 0, before, change);
 }
+
+// The whole-bundle pass of bundle_shortfall, its stock records rewritten,
+// or, with counted, only counted.
+bool shortfall_pass(double& n, double q, double b, bundle_node* head, bool back_orders, bool full, int mode,
+                    counted_stock* counted);
 
 }  // namespace
 
@@ -87,6 +121,28 @@ double bundle_line_stock_qty(const opdet_row& line, double selling_qty) {
 }
 
 bool bundle_shortfall(double& n, double q, double b, bundle_node* head, bool back_orders, bool full, int mode) {
+    return shortfall_pass(n, q, b, head, back_orders, full, mode, nullptr);
+}
+
+bool bundle_shortfall_count(double& n, double q, double b, bundle_node* head, bool back_orders, bool full,
+                            int mode) {
+    // The nodes keep what they held before the count.
+    std::vector<std::pair<double, double>> kept;
+    for (const bundle_node* node = head; node; node = node->next) kept.emplace_back(node->allocated, node->per_unit);
+    counted_stock counted;
+    const bool ok = shortfall_pass(n, q, b, head, back_orders, full, mode, &counted);
+    size_t i = 0;
+    for (bundle_node* node = head; node; node = node->next, ++i) {
+        node->allocated = kept[i].first;
+        node->per_unit = kept[i].second;
+    }
+    return ok;
+}
+
+namespace {
+
+bool shortfall_pass(double& n, double q, double b, bundle_node* head, bool back_orders, bool full, int mode,
+                    counted_stock* counted) {
     const double r = full ? (b != 0 ? q / b : 0) : 1;
     const bool stock_run = (mode & BUNDLE_MODE_STOCK_RUN) != 0;
     const bool release = stock_run && !(mode & BUNDLE_MODE_ORDER_UPDATE);
@@ -101,7 +157,7 @@ bool bundle_shortfall(double& n, double q, double b, bundle_node* head, bool bac
             continue;
         }
         if (node->type != 'P') continue;
-        held_stock stock(*node);
+        held_stock stock(*node, counted);
         if (!stock.ok) return false;
         const int sd = stock.decimals;
         const double needed = to_stock(*node, r * node->required, sd);
@@ -116,7 +172,7 @@ bool bundle_shortfall(double& n, double q, double b, bundle_node* head, bool bac
         }
         if (q > n) {
             const double a = pellround(r * node->required - n * node->per_unit, dp);
-            trace(stock.row, 1, stock.row.allocated_qty, to_stock(*node, a, sd));
+            trace(stock, 1, stock.row.allocated_qty, to_stock(*node, a, sd));
             if (release) stock.row.back_order_qty -= to_stock(*node, a, sd);
             if (order_update && n > 0) stock.row.back_order_qty += to_stock(*node, n * node->per_unit, sd);
             stock.row.allocated_qty = pellround(stock.row.allocated_qty + to_stock(*node, a, sd), sd);
@@ -139,18 +195,20 @@ bool bundle_shortfall(double& n, double q, double b, bundle_node* head, bool bac
             continue;
         }
         if (node->type != 'P') continue;
-        held_stock stock(*node);
+        held_stock stock(*node, counted);
         if (!stock.ok) return false;
         const int sd = stock.decimals;
         excess = pellround(excess, dp);
         node->allocated -= excess;
-        trace(stock.row, 2, stock.row.allocated_qty, -to_stock(*node, excess, sd));
+        trace(stock, 2, stock.row.allocated_qty, -to_stock(*node, excess, sd));
         if (stock_run) stock.row.back_order_qty += to_stock(*node, excess, sd);
         stock.row.allocated_qty = pellround(stock.row.allocated_qty - to_stock(*node, excess, sd), sd);
         if (!stock.rewrite()) return false;
     }
     return true;
 }
+
+}  // namespace
 
 bool bundle_back_pick_lines() {
     return using_project("DA0609", 0) && trim(rtrim(syskey_get("OPBACKPICK", "00"))) == "LINES";
@@ -202,17 +260,30 @@ int bundle_allocate_components(int mode, bool back_orders, bundle_node* head, op
         q = bundle.sell_ordered_qty - quantity_base;
     else
         q = bundle.sell_despatched_qty - quantity_base;
-    double n = 0;
-    if (!bundle_shortfall(n, q, full ? bundle.sell_ordered_qty : 0, head, back_orders, full, mode)) return 1;
-    bool accepted = true;
-    if (n != 0 && ask) {
+    const double b = full ? bundle.sell_ordered_qty : 0;
+    const auto asked = [&](double shortfall) {
         allowkey({1, 9});
         char all[32], can[32];
         std::snprintf(all, sizeof all, "%-.0f", q);
-        std::snprintf(can, sizeof can, "%-.0f", q - n);
+        std::snprintf(can, sizeof can, "%-.0f", q - shortfall);
         const int key = fpopmsg("short_fall", all, can);
         fnkey = key;
-        accepted = key == 9;
+        return key == 9;
+    };
+    double n = 0;
+    bool accepted = true;
+    // The clerk is asked before the components' stock is allocated, so
+    // that no allocation waits for his answer: the shortfall is counted
+    // first, then allocated from what he accepted.
+    if (ask) {
+        if (!bundle_shortfall_count(n, q, b, head, back_orders, full, mode)) return 1;
+        if (n != 0) accepted = asked(n);
+    }
+    if (accepted) {
+        const double counted = n;
+        if (!bundle_shortfall(n, q, b, head, back_orders, full, mode)) return 1;
+        // Stock taken by another clerk since the count: asked again.
+        if (ask && n != counted) accepted = asked(n);
     }
     if (ordered_mode || (mode & BUNDLE_MODE_STOCK_RUN)) {
         bundle.sell_allocated_qty = pellround(bundle.sell_ordered_qty - n, 0);
@@ -241,10 +312,10 @@ bool bundle_release_allocations(bundle_node* head) {
     for (bundle_node* node = head; node; node = node->next) {
         if (node->type != 'P') continue;
         if (bundle_qty_nonzero(node->allocated)) {
-            held_stock stock(*node);
+            held_stock stock(*node, nullptr);
             if (!stock.ok) return false;
             const double change = to_stock(*node, node->allocated, stock.decimals);
-            trace(stock.row, 3, stock.row.allocated_qty, -change);
+            trace(stock, 3, stock.row.allocated_qty, -change);
             stock.row.allocated_qty = pellround(stock.row.allocated_qty - change, stock.decimals);
             if (!stock.rewrite()) return false;
         }

@@ -32,6 +32,13 @@ bool bundle_qty_nonzero(double value);
 bool bundle_shortfall(double& shortfall, double quantity, double bundle_qty, bundle_node* head, bool back_orders,
                       bool full, int mode);
 
+// The shortfall bundle_shortfall would come to from shortfall, counted
+// without writing or locking anything (the stock records read as they
+// stand); the nodes are left as they were. False when a stock record could
+// not be read (errcode holds the status).
+bool bundle_shortfall_count(double& shortfall, double quantity, double bundle_qty, bundle_node* head,
+                            bool back_orders, bool full, int mode);
+
 // Allocates the components of the list for the bundle line: the quantity
 // to process by mode (ordered for standard orders, quotations; allocated
 // less quantity_base in order mode; ordered less the base in the stock
@@ -45,8 +52,11 @@ bool bundle_shortfall(double& shortfall, double quantity, double bundle_qty, bun
 // quantities 0), F9 the whole shortfall (mode 2, the extension's pick
 // quantity the ordered less the allocated quantity), any other key mode 1;
 // accepted without a shortfall it is mode 1. back_pick_mode receives the
-// mode (0 elsewhere). -1 accepted, 0 refused (the allocations made stay
-// for the caller to release), 1 a stock record failed.
+// mode (0 elsewhere). The shortfall is counted and asked before anything
+// is allocated, so that the question waits with no write held; stock taken
+// by another user meanwhile asks again after the allocation. -1 accepted,
+// 0 refused (anything allocated, after a question asked again, stays for
+// the caller to release), 1 a stock record failed.
 int bundle_allocate_components(int mode, bool back_orders, bundle_node* head, opdet_row& bundle,
                                double quantity_base, bool full, bool ask, int* back_pick_mode,
                                opdet_x* bundle_x = nullptr);

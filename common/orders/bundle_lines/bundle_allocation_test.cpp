@@ -3,14 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 
 #include "common/orders/bundle_lines/bundle_explosion.h"
 #include "common/orders/bundle_lines/bundle_test_support.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/testing/same_process.h"
+#include "common/screens/testing/second_clerk.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "platform/base/env.h"
+#include "platform/db/dbi.h"
+#include "records/access/record_access.h"
 #include "records/testing/backend_company.h"
+#include "tables/stock.h"
 
 namespace {
 
@@ -73,7 +79,9 @@ const shortfall_case cases[] = {
     {"scarce A", 5, 20, true, "F9", -1, 2, 4, 2, true, "(\"10\", \"2\")"},
     {"A given back", 20, 3, true, "F9", -1, 3, 6, 3, true, "(\"10\", \"3\")"},
     {"back orders off", 15, 4, false, "F9", -1, 10, 20, 10, false, ""},
-    {"refused", 15, 4, true, "F1", 0, 10, 8, 4, true, "(\"10\", \"4\")"},
+    // Asked before anything is allocated: a refusal leaves nothing for the
+    // caller to give back.
+    {"refused", 15, 4, true, "F1", 0, 10, 0, 0, true, "(\"10\", \"4\")"},
     {"enough stock", 30, 30, true, "F9", -1, 10, 20, 10, false, ""},
 };
 
@@ -115,6 +123,44 @@ TEST_P(BundleAllocationBackends, WholeBundlesAreAllocatedAgainstTheScarcestCompo
         EXPECT_EQ(get_stock("A").allocated_qty, 1 + c.a);
         EXPECT_EQ(get_stock("B").allocated_qty, 2 + c.b);
     }
+}
+
+// The shortfall is asked before the components' stock is allocated: a
+// second clerk stores a stock record while the first stands at the
+// question, and what the first accepts is allocated as if he were alone.
+TEST_P(BundleAllocationBackends, ASecondClerkStoresWhileTheFirstIsAskedAboutTheShortfall) {
+    put_stock("A", 16, 1);
+    put_stock("B", 6, 2);
+    const std::string out = (test_company->root() / "allocation-out").string();
+    std::remove(out.c_str());
+    common_test::second_clerk other(company(), [] {
+        stock_row row{};
+        stock_record_clear(row);
+        stock_row_key_set(row, "W1", "OTHER");
+        return AWrite(FileOpen(STOCK_FILE, 2), &row, sizeof row, 0) >= 0;
+    });
+    const child_result run = in_process(
+        [&] {
+            bundle_node* head = nullptr;
+            ASSERT_EQ(bundle_explode_level(key_of("K"), head, 10), 0);
+            opdet_row line = bundle_line(10);
+            // Inside the transaction of the line's pass, as order entry
+            // allocates.
+            dbi_beginx();
+            const int result =
+                bundle_allocate_components(OPMODE_SALES_ORDER, true, head, line, 0, false, true, nullptr);
+            EXPECT_EQ(dbi_commitx(), 0);
+            FILE* f = std::fopen(out.c_str(), "w");
+            std::fprintf(f, "%d %.0f", result, line.sell_allocated_qty);
+            std::fclose(f);
+            bundle_list_free(head);
+        },
+        "WAIT go\nF9\n", company());
+    EXPECT_EQ(other.status(), 0) << run.transcript;
+    EXPECT_NE(run.transcript.find("POPUP short_fall (\"10\", \"4\")"), std::string::npos) << run.transcript;
+    EXPECT_EQ(slurp(out), "-1 4");
+    EXPECT_EQ(get_stock("A").allocated_qty, 1 + 8);
+    EXPECT_EQ(get_stock("B").allocated_qty, 2 + 4);
 }
 
 // Where back orders are picked by line (DA0609, OPBACKPICK "LINES") an

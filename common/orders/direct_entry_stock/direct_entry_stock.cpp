@@ -32,6 +32,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/db/dbi_idle.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
@@ -152,6 +153,20 @@ bool short_refused(order_entry_context& context, line_entry_work& work, const ch
     }
     if (fpopmsg(message, std::string(rtrim(stock_key))) != 1) return false;
     refuse(context, work, nullptr, stock_key);
+    return true;
+}
+
+// A movement that fell short in a pass that had written nothing before
+// it: what it wrote goes back (the transaction begun again, the header
+// relocked) before the clerk is told, so that no write of the company
+// waits for his key. Any key but F1 tries the whole movement again on the
+// stock record read again: true. F1 refuses it: false.
+bool short_given_back(order_entry_context& context, line_entry_work& work, product_work& product,
+                      const char* message) {
+    refuse(context, work, nullptr, product.stock_key);
+    if (fpopmsg(message, std::string(rtrim(product.stock_key))) == 1) return false;
+    const std::string key(product.stock_key);
+    read_for_move(context, product, key.c_str());
     return true;
 }
 
@@ -374,6 +389,10 @@ int oi_line_stock_issue(order_entry_context& context, line_entry_work& work, pro
         const std::string description = h ? text_of(h->address1, sizeof h->address1) : "";
         const bool component = !blank(line.bundle_link, sizeof line.bundle_link);
         double wanted = qty, issued = 0;
+        // Whether the line's pass had written before this issue (the old
+        // product given its stock back): one that had not gives a short
+        // issue back before the clerk is asked again.
+        const bool pass_wrote = dbi_idle_holds_writes();
         for (;;) {
             char mode[4] = "op";
             char memo_text[16] = {};
@@ -387,6 +406,14 @@ int oi_line_stock_issue(order_entry_context& context, line_entry_work& work, pro
             if (failure && lists) return refuse(context, work, "stock_locked", product.stock_key);
             if (!component || !differs(issued, qty)) break;
             // A bundle component is issued in full or not at all.
+            if (!pass_wrote && !amend_cost && !using_da0651() && user_present()) {
+                if (!short_given_back(context, work, product, "must_fully_despatch")) return REFUSED;
+                wanted = qty;
+                issued = 0;
+                move = stock_movement{};
+                history_cost(context, line, stock, source, credit, work.image.unit_cost, move);
+                continue;
+            }
             if (short_refused(context, work, "must_fully_despatch", product.stock_key)) return REFUSED;
             wanted = qty - issued;
         }

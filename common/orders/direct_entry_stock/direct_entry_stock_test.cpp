@@ -17,6 +17,7 @@
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/order_line_test_support.h"
 #include "common/screens/testing/same_process.h"
+#include "common/screens/testing/second_clerk.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "common/stock/demand_log/demand_log.h"
 #include "common/stock/stock_receipt/stock_receipt.h"
@@ -225,6 +226,13 @@ TEST_F(DirectEntryStock, ComponentIssuedShortIsRetriedUntilTheClerkRefuses) {
     ophead_row h{};
     field_set(h.order_number, "DI1");
     put_row("op/ophead.m", h);
+    // The short issue goes back before the clerk is asked: a second clerk
+    // stores an order while the first stands at the question.
+    second_clerk other("t1", [] {
+        ophead_row header{};
+        field_set(header.order_number, "DI2");
+        return AWrite(FileOpen(OPHEAD_FILE, 2), &header, sizeof header, 0) >= 0;
+    });
     const child_result r = in_process(
         [] {
             stock_test::start(0);
@@ -251,8 +259,9 @@ TEST_F(DirectEntryStock, ComponentIssuedShortIsRetriedUntilTheClerkRefuses) {
             // issue is stored, and this one is taken back.
             EXPECT_EQ(pass.move(), 0);
         },
-        "ENTER\nF1\n");
+        "WAIT go\nENTER\nF1\n");
     ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(other.status(), 0) << "the second clerk could not store while the first stood at the question";
     size_t told = 0;
     for (size_t at = r.transcript.find("POPUP must_fully_despatch"); at != std::string::npos;
          at = r.transcript.find("POPUP must_fully_despatch", at + 1))

@@ -123,12 +123,13 @@ void position_after(int line_handle, const char* key) {
     ARead(line_handle, DBI_EQUAL, k, 1, 0, nullptr, 0);
 }
 
-// The message shown when the back order cannot go on, with failure set.
+// The message shown when the back order cannot go on, with failure set:
+// once the back order's transaction has gone back, when one is open.
 void back_order_refused(opplus_back_order_result& result, const char* message, const std::string& arg = "",
                         const std::string& arg2 = "") {
     const errcode_kept kept;
-    if (arg2.empty()) fpopmsg(message, arg);
-    else fpopmsg(message, arg, arg2);
+    if (arg2.empty()) fpopmsg_after_end(message, {arg});
+    else fpopmsg_after_end(message, {arg, arg2});
     result.failure = -1;
 }
 

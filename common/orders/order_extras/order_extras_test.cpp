@@ -16,6 +16,7 @@
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/same_process.h"
+#include "common/screens/testing/second_clerk.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
@@ -267,12 +268,20 @@ TEST_F(OrderExtras, RefusedOrFailedBackOrderLeavesNothing) {
 
     // A line of the back order's number already there: the line write
     // fails and neither the back order nor any change of the source stays.
+    // The clerk is told once they have gone back: a second clerk stores an
+    // order while the first reads why.
     put_row("op/ophead.m", header("777"));
     put_row("op/opdet.m", line("777", 1, 'P', "B", 10, 4, 1));
     put_row("op/opdet.m", line("777", 2, 'P', "B", 10, 0, 1));
     put_row("op/opdet.m", line("777/1", 2, 'C', " ", 0, 0, 0));
-    r = back_order("777", 3, 0, result);
+    second_clerk other("t1", [] {
+        ophead_row other_order{};
+        field_set(other_order.order_number, "888");
+        return AWrite(FileOpen(OPHEAD_FILE, 2), &other_order, sizeof other_order, 0) >= 0;
+    });
+    r = back_order("777", 3, 0, result, "WAIT go\nENTER\nENTER\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(other.status(), 0) << r.transcript;
     EXPECT_EQ(result.failure, -1);
     EXPECT_TRUE(has(r.transcript, "POPUP opplus_write_failed")) << r.transcript;
     ophead_row back{};

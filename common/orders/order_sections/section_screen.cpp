@@ -107,15 +107,17 @@ int sect_promise_to_lines(int oo_handle, const char* section_key, const char* pr
         if (key.size() < OO_LINE_KEY ||
             !opdet_read(line_handle, key.substr(0, 10).c_str(), std::atoi(key.substr(10).c_str()), 1, other, x)) {
             const int status = errcode;
-            if (status == MISSING || key.size() < OO_LINE_KEY) fpopmsg("oo_gone", trimmed(key));
-            else fpopmsg("os_line_write_failed", trimmed(key), status);
+            // Told once the rewrites before have gone back with the
+            // caller's transaction.
+            if (status == MISSING || key.size() < OO_LINE_KEY) fpopmsg_after_end("oo_gone", {trimmed(key)});
+            else fpopmsg_after_end("os_line_write_failed", {trimmed(key), std::to_string(status)});
             errcode = status;
             return 0;
         }
         field_set(other.ship_date, field_text(promise, 8));
         if (!opdet_rewrite(line_handle, other, x)) {
             const int status = errcode;
-            fpopmsg("os_line_write_failed", trimmed(key), status);
+            fpopmsg_after_end("os_line_write_failed", {trimmed(key), std::to_string(status)});
             errcode = status;
             return 0;
         }
@@ -164,7 +166,7 @@ int sections_screen(int sect_handle, int oo_handle, const char* code, const char
         bool saved = sect_write(exists ? 5 : 4, sect_handle, &row) != 0;
         if (!saved) {
             const int status = errcode;
-            fpopmsg("os_write_failed", trimmed(key.substr(10)), status);
+            fpopmsg_after_end("os_write_failed", {trimmed(key.substr(10)), std::to_string(status)});
             errcode = status;
         } else {
             saved = sect_promise_to_lines(oo_handle, key.c_str(), texts.promise, line) != 0;

@@ -12,7 +12,7 @@ struct opdet_row;
 // takes promise (a "DD/MM/YY" date) as its required ship date and is
 // rewritten. A line that has vanished shows "oo_gone" and ends the walk
 // (the lines before it keep their new date: the caller's transaction
-// decides). -1 when the walk ran to its end; 0 after "oo_gone", or after
+// decides); its messages wait for the end of the caller's transaction. -1 when the walk ran to its end; 0 after "oo_gone", or after
 // "os_line_write_failed" when a line could not be had or rewritten
 // (errcode its status).
 int sect_promise_to_lines(int oo_handle, const char* section_key, const char* promise, const opdet_row& line);

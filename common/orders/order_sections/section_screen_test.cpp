@@ -9,12 +9,15 @@
 #include <cstdio>
 #include <string>
 
+#include "common/orders/order_records/order_records.h"
 #include "common/orders/order_sections/order_sections.h"
 #include "common/orders/original_orders/original_orders.h"
 #include "common/orders/original_orders/original_orders_test_support.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/same_process.h"
+#include "common/screens/testing/second_clerk.h"
 #include "platform/base/strings.h"
+#include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/original_orders.h"
 #include "tables/sales_orders.h"
@@ -130,6 +133,13 @@ TEST_F(SectionScreen, F1LeavesTheSectionAsItWas) {
 // nor the lines before it keep anything of the save.
 TEST_F(SectionScreen, AVanishedLineLeavesEveryRowAsItWas) {
     put_row(ORIGINALS, link("ORD1/2", 1, "ORD1", 5, "S1"));
+    // Told once the rows have gone back: a second clerk stores an order
+    // while the first reads why.
+    second_clerk other("t1", [] {
+        ophead_row header{};
+        field_set(header.order_number, "ORD9");
+        return AWrite(FileOpen(OPHEAD_FILE, 2), &header, sizeof header, 0) >= 0;
+    });
     const child_result r = in_process(
         [] {
             opdet_row own = line("ORD1", 2, "");
@@ -138,8 +148,9 @@ TEST_F(SectionScreen, AVanishedLineLeavesEveryRowAsItWas) {
                       0);
             EXPECT_EQ(std::string(field_text(own.ship_date)), "");
         },
-        "TAB\nTAB\nTAB\nTAB\n=24/12/26\nF9\nENTER\n");
+        "TAB\nTAB\nTAB\nTAB\n=24/12/26\nF9\nWAIT go\nENTER\n");
     ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(other.status(), 0) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "POPUP oo_gone")) << r.transcript;
     EXPECT_EQ(std::string(field_text(stored_section("ORD1", "S1").section_code)), "");
     EXPECT_EQ(ship_date_of("ORD1", 1), "01/03/27");

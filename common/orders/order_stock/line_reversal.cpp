@@ -27,6 +27,7 @@
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/db/dbi_idle.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
@@ -243,6 +244,20 @@ void history_cost(reversal& r, stock_movement& move) {
                       currency, 1, r.line.unit_cost, move.cos);
 }
 
+// A bundle component's short issue, in a pass that had written nothing
+// before it: what the issue wrote goes back (the transaction begun again,
+// the header relocked) before the clerk is told, so that no write of the
+// company waits for his key. Any key but F1 tries the whole issue again
+// on the stock record read again with lock: true. F1 refuses it: false.
+bool short_issue_given_back(reversal& r, const std::string& stock_text) {
+    refuse_and_restart(r, nullptr, stock_text);
+    if (fpopmsg("must_fully_despatch", stock_text) == 1) return false;
+    const std::string key(stock_row_key(r.stock));
+    const int status = stock_read_locked(r.handle, key, r.stock, nullptr, true);
+    if (status < 0) stock_error_end(status);
+    return true;
+}
+
 int reissue_credit_line(reversal& r) {
     double q = r.line.despatched_qty;
     const std::string key = line_key_text(r.line);
@@ -261,6 +276,9 @@ int reissue_credit_line(reversal& r) {
         const std::string description = h ? header_text(h->address1, sizeof h->address1) : "";
         double wanted = q;
         double issued = 0;
+        // Whether the line's pass had written before this issue: one that had
+        // not gives a short issue back before the clerk is asked again.
+        const bool pass_wrote = dbi_idle_holds_writes();
         for (;;) {
             char mode[4] = "op";
             char memo_text[16] = {};
@@ -274,6 +292,14 @@ int reissue_credit_line(reversal& r) {
             if (failure) return refuse_and_restart(r, "stock_locked", stock_text);
             if (!r.component || !qty_differs(issued, q)) break;
             // A bundle component is issued in full or not at all.
+            if (!pass_wrote && !r.lists && !alloc_unattended()) {
+                if (!short_issue_given_back(r, stock_text)) return OI_REVERSE_RESTART;
+                wanted = q;
+                issued = 0;
+                move = stock_movement{};
+                history_cost(r, move);
+                continue;
+            }
             if (refused_again(r, "must_fully_despatch", stock_text)) return OI_REVERSE_RESTART;
             wanted = q - issued;
         }

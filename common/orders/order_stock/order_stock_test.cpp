@@ -21,6 +21,7 @@
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/order_line_test_support.h"
 #include "common/screens/testing/same_process.h"
+#include "common/screens/testing/second_clerk.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "common/stock/updates/updlist.h"
 #include "common/stock/allocation_enquiry/allocation_enquiry.h"
@@ -761,7 +762,9 @@ TEST_F(OrderStock, ErasedDirectEntryLinesMoveTheirStockBack) {
 // A bundle component of an erased credit note is issued in full or not at
 // all: a short issue is tried again on any key and given up with F1, which
 // gives up the line's transaction and begins a new one with the order
-// header locked again.
+// header locked again. The short issue goes back before the clerk is
+// asked: a second clerk stores an order while the first stands at the
+// question.
 TEST_F(OrderStock, ShortIssueOfAComponentIsRefusedWithF1) {
     set_key("STLIFOFIFO", "FIFO");
     put_item(2, 0);
@@ -773,6 +776,12 @@ TEST_F(OrderStock, ShortIssueOfAComponentIsRefusedWithF1) {
         field_set(header.order_number, ORDER);
         ASSERT_TRUE(ophead_write(-1, header, x));
     }
+    second_clerk other("t1", [] {
+        ophead_row header{};
+        ophead_x x{};
+        field_set(header.order_number, "SO2");
+        return ophead_write(-1, header, x);
+    });
     const auto run = in_process(
         [] {
             stock_test::start(0);
@@ -790,8 +799,9 @@ TEST_F(OrderStock, ShortIssueOfAComponentIsRefusedWithF1) {
             dbi_commitx();
             EXPECT_DOUBLE_EQ(read_item().units, 2);  // nothing of the short issue is kept
         },
-        "ENTER\nENTER\nENTER\nF1\n");
+        "ENTER\nWAIT go\nENTER\nENTER\nF1\n");
     EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_EQ(other.status(), 0) << "the second clerk could not store while the first stood at the question";
     EXPECT_NE(run.transcript.find("POPUP must_fully_despatch"), std::string::npos) << run.transcript;
     EXPECT_EQ(run.transcript.find("UNUSED"), std::string::npos) << run.transcript;
 }

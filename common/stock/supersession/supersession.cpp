@@ -271,7 +271,9 @@ int oi_stock_read_locked(int stock_handle, stock_row& stock_row, const char* sto
     const int status = wait_for_row_lock([&] { return read_stock(stock_handle, key, 1, stock_row, x); }, policy);
     if (status >= 0) return 1;
     if (status == MISSING) {
-        fpopmsg("prod_not_on_file1", shown);
+        // Its callers end the program at once: told once the transaction
+        // has gone back with that end.
+        fpopmsg_after_end("prod_not_on_file1", {shown});
         return 0;
     }
     if (status == LOCKED) return 0;

@@ -43,7 +43,7 @@ int oi_alternative_product(stock_row& stock_area, stock_x& stock_x, opdet_row& l
 
 // Reads the stock record of stock_key (warehouse 2 + product 20) with lock
 // on stock_handle after unlocking it. 1 on success; 0 when it is missing
-// ("prod_not_on_file1" with the key) or, with no_wait, held by another user
-// ("stock_locked"); without no_wait a held record pops "stock_locked" and
+// ("prod_not_on_file1" with the key, told once no write is open) or, with
+// no_wait, held by another user ("stock_locked"); without no_wait a held record pops "stock_locked" and
 // is read again. Any other status ends the program as a stock error.
 int oi_stock_read_locked(int stock_handle, stock_row& stock_row, const char* stock_key, int no_wait);
