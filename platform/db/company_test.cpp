@@ -569,6 +569,67 @@ TEST_P(CompanyTemplate, CompaniesMadeAtOnceOnANewServerMakeTheTemplatesOnce) {
     EXPECT_EQ(copies, makers - 1) << answers;
 }
 
+// A company made from the templates is saved as templates of its own, one
+// per store (as the manual's walk-throughs copy the demonstration company),
+// and a copy of its folder is made from them: the copy holds what the
+// company held when saved, its changes with it, and no change made after.
+// Most of its tables were never opened in the company; they come from the
+// templates it was made from.
+TEST_P(CompanyTemplate, ACopyMadeThroughTemplatesOfItsStoresHoldsWhatTheCompanyHeld) {
+    ASSERT_EQ(db_company_create("co2", "Second"), 0) << dbi_errmsg();
+    ASSERT_EQ(db_company_open("co2"), 0);
+    const char* seeded = "ce/cgpfldx.m";
+    const int seeds = count(seeded);
+    ASSERT_GT(seeds, 0);
+    const auto add_seed = [&](const char* code) {
+        const dbi_handle h(dbi_open(seeded, 1, 0, 1));
+        std::string row(50, ' ');
+        row.replace(0, 8, code);
+        return dbi_write(h.get(), row.data(), 50, 0);
+    };
+    ASSERT_EQ(add_seed("ZZZZTEST"), 0) << dbi_errmsg();
+    make_table("work/w.t");
+    ASSERT_EQ(put("work/w.t", "A", "x"), 0) << dbi_errmsg();
+    // Tables never opened in co2 before it is saved.
+    std::vector<std::string> unopened;
+    for (const auto& d : table_defs_home().all().tables) {
+        if (d.directory == "@master" || unopened.size() == 20) continue;
+        int missing = 0;
+        const std::string dir = d.directory.empty() ? "" : syskey(d.directory.c_str(), SYSKEY_TRIM, nullptr, &missing);
+        if (!missing && d.file != "cgpfldx.m") unopened.push_back(dir.empty() ? d.file : dir + "/" + d.file);
+    }
+    std::vector<std::string> saved;
+    for (const std::string& dir : {root + "/co2/", root + "/co2/work/"}) {
+        int st = 0;
+        const std::unique_ptr<db_store> store = pg_store_open(dir, false, "", "", &st);
+        ASSERT_TRUE(store) << dbi_errmsg();
+        saved.push_back("vx_copy_" + std::to_string(getpid()) + "_" + std::to_string(saved.size()));
+        ASSERT_EQ(pg_template_save(store.get(), saved.back()), 0) << dbi_errmsg();
+    }
+    ASSERT_EQ(add_seed("ZZZZLATE"), 0) << dbi_errmsg();
+    std::filesystem::copy(root + "/co2", root + "/co4", std::filesystem::copy_options::recursive);
+    size_t n = 0;
+    for (const std::string& dir : {root + "/co4/", root + "/co4/work/"}) {
+        ASSERT_TRUE(std::filesystem::remove(dir + pg_settings_name));
+        int st = 0;
+        EXPECT_TRUE(pg_store_open(dir, true, "", saved[n++], &st)) << dbi_errmsg();
+    }
+    ASSERT_EQ(db_company_open("co4"), 0) << dbi_errmsg();
+    EXPECT_EQ(count(seeded), seeds + 1);
+    EXPECT_EQ(count("work/w.t"), 1);
+    std::vector<int> copied;
+    for (const std::string& path : unopened) copied.push_back(count(path.c_str()));
+    ASSERT_EQ(db_company_open("co2"), 0);
+    EXPECT_EQ(count(seeded), seeds + 2);
+    for (size_t i = 0; i < unopened.size(); ++i) {
+        EXPECT_GE(copied[i], 0) << unopened[i] << ": " << dbi_errmsg();
+        EXPECT_EQ(copied[i], count(unopened[i].c_str())) << unopened[i];
+    }
+    ASSERT_EQ(db_company_open("co1"), 0);
+    const std::shared_ptr<pg_conn> side = pg_lock_session(env_text("VESTRA_PG"));
+    for (const std::string& t : saved) side->exec("DROP SCHEMA IF EXISTS " + pg_quote_ident(t) + " CASCADE");
+}
+
 DB_ON_POSTGRES(CompanyTemplate);
 
 }  // namespace

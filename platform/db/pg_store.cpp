@@ -978,22 +978,47 @@ void pg_template_unlock(const std::string& connect, const std::string& schema) {
 int pg_template_save(db_store* store, const std::string& schema) {
     pg_store* s = as_pg(store);
     if (s->ready() < 0) return errcode;
-    const pg_result r = s->conn().run("SELECT name FROM vx_tables ORDER BY id", s->params());
+    pg_params& p = s->params();
+    p.add(s->settings().schema.data(), static_cast<int>(s->settings().schema.size()), PG_TEXT);
+    const pg_result r = s->conn().run("SELECT name, id, sqlname, layout, columns,"
+                                      " to_regclass(format('%I.%I', $1::text, sqlname)) IS NOT NULL"
+                                      " FROM vx_tables ORDER BY id",
+                                      p);
     if (!r.ok()) return pg_fault(r, s->file(), "template");
     const std::string from = pg_quote_ident(s->settings().schema);
     const std::string to = pg_quote_ident(schema);
+    // A table of a store made from a template that was never opened holds
+    // what the template's holds: it is copied from there, rather than made
+    // in the store first only to be copied (most of a company's tables are
+    // never opened).
+    const std::string own_template = s->meta(template_meta);
     // One text, so one transaction: the template is there whole or not at
     // all, and of two processes saving it at once one does.
     std::string sql = "CREATE SCHEMA " + to + "; " + pg_catalogue_sql(to) + pg_catalogue_copy_sql(from, to);
     std::string filled_query;
     for (int i = 0; i < r.rows(); ++i) {
-        int st = 0;
-        auto* t = static_cast<pg_table*>(s->table(std::string(r.value(i, 0), static_cast<size_t>(r.length(i, 0))), &st));
-        if (!t) return errcode = st;
-        const std::string sqlname = pg_quote_ident(t->sqlname);
-        sql += " " + table_copy(from + "." + sqlname, to + "." + sqlname, t->id, t->columns, t->layout);
-        filled_query += std::string(filled_query.empty() ? "" : " UNION ALL ") + "SELECT " +
-                        pg_quote_literal(t->name) + " WHERE EXISTS (SELECT 1 FROM " + t->qname + ")";
+        const std::string name(r.value(i, 0), static_cast<size_t>(r.length(i, 0)));
+        filled_table t;
+        std::string source;
+        if (r.value(i, 5)[0] != 0 || own_template.empty()) {
+            int st = 0;
+            auto* made = static_cast<pg_table*>(s->table(name, &st));
+            if (!made) return errcode = st;
+            t = {made->id, made->sqlname, made->columns, made->layout};
+            source = made->qname;
+        } else {
+            t.id = r.int8(i, 1);
+            t.sqlname.assign(r.value(i, 2), static_cast<size_t>(r.length(i, 2)));
+            const std::string layout(r.value(i, 3), static_cast<size_t>(r.length(i, 3)));
+            const std::string columns(r.value(i, 4), static_cast<size_t>(r.length(i, 4)));
+            if (!store_layout_parse(layout, t.layout) || !pg_columns_parse(columns, t.layout.reclen, t.columns))
+                return dbi_fail_logged(fmsg("db_store_damaged", s->file(), "layout of " + name));
+            source = pg_quote_ident(own_template) + "." + pg_quote_ident(t.sqlname);
+        }
+        const std::string sqlname = pg_quote_ident(t.sqlname);
+        sql += " " + table_copy(source, to + "." + sqlname, t.id, t.columns, t.layout);
+        filled_query += std::string(filled_query.empty() ? "" : " UNION ALL ") + "SELECT " + pg_quote_literal(name) +
+                        " WHERE EXISTS (SELECT 1 FROM " + source + ")";
     }
     // The tables with rows, which a new store makes at once.
     std::string filled;

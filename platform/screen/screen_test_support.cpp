@@ -4,6 +4,7 @@
 #include "platform/base/process.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/db/pg_store.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -129,7 +130,11 @@ void screen_test_home::make_company() {
 }
 
 screen_test_home::~screen_test_home() {
-    if (company_) dbi_shutdown();
+    if (company_) {
+        dbi_shutdown();
+        // The company's schemas on a PostgreSQL server outlive its folder.
+        pg_stores_drop_under((dir_ / "root").string());
+    }
     temp_folder_remove(dir_.string());
     for (const auto& [name, value] : kept_environment_) {
         if (value)

@@ -11,6 +11,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/db/pg_store.h"
 #include "platform/tax/tax_tables.h"
 
 namespace {
@@ -34,7 +35,9 @@ class Tax : public ::testing::Test {
 
     void TearDown() override {
         DisconnectTAXHandles();
-        dbi_close(-1, 0);
+        dbi_shutdown();
+        // The company's schemas on a PostgreSQL server outlive its folder.
+        pg_stores_drop_under(root_);
         std::error_code ec;
         std::filesystem::remove_all(root_, ec);
     }

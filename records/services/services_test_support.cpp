@@ -17,6 +17,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/db/pg_store.h"
 #include "platform/screen/screen_state.h"
 #include "records/testing/process_start.h"
 
@@ -67,6 +68,8 @@ void ServicesTest::SetUp() {
 
 void ServicesTest::TearDown() {
     dbi_shutdown();
+    // The companies' schemas on a PostgreSQL server outlive their folders.
+    pg_stores_drop_under(root_.string());
     std::optional<std::string> company;
     for (const auto& [name, value] : kept_environment_) {
         if (value)

@@ -17,6 +17,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/db/pg_store.h"
 #include "platform/base/build_paths.h"
 
 extern char** environ;
@@ -59,6 +60,8 @@ sizcol_company::sizcol_company(int size_length, int colour_length, bool generate
 
 sizcol_company::~sizcol_company() {
     dbi_shutdown();
+    // The company's schemas on a PostgreSQL server outlive its folder.
+    pg_stores_drop_under(dir_.string());
     std::error_code ec;
     fs::remove_all(dir_, ec);
 }

@@ -357,51 +357,69 @@ struct run_result {
 
 // On PostgreSQL a company's folder names schemas of the server, so a copy
 // of the folder alone would share the demo's rows with every other
-// walk-through. Each store of the copy is made afresh from a template of the
-// demo's store, saved once a run. "" or what failed.
-struct walk_template {
-    std::string schema;      // "" until saved
-    std::string connection;  // the server it is on
-};
+// walk-through. Each store of a copy is made afresh from a template of the
+// demo's store. Saving one copies every table of the store, some seconds a
+// store, so it is done once for the demo rather than once a page: when the
+// demo is made, and dropped with it. A page run on a demo made before its
+// templates were kept saves the one it misses, for the pages after it.
+std::string walk_template_of(const pg_settings& demo) { return "vx_walk_" + demo.schema; }
 
-std::map<std::string, walk_template>& walk_templates() {
-    static std::map<std::string, walk_template> saved;  // by the demo's schema
-    return saved;
-}
-
-std::string copy_sql_stores(const fs::path& demo_root, const fs::path& root) {
+// The settings of every store on PostgreSQL under root.
+std::vector<fs::path> sql_store_files(const fs::path& root) {
     std::vector<fs::path> found;
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec))
         if (it->path().filename() == pg_settings_name) found.push_back(it->path());
-    for (const fs::path& f : found) {
-        const fs::path rel = fs::relative(f.parent_path(), root);
-        const std::string from_dir = (demo_root / rel).string() + "/";
+    return found;
+}
+
+// Saves the walk template of the demo's store in dir unless it is there.
+// "" or what failed.
+std::string walk_template_save(const std::string& dir, const pg_settings& demo) {
+    if (pg_schema_present(demo.connection(), walk_template_of(demo))) return "";
+    int st = 0;
+    const std::unique_ptr<db_store> store = pg_store_open(dir, false, "", "", &st);
+    if (!store || pg_template_save(store.get(), walk_template_of(demo)) < 0) return dir + ": " + dbi_errmsg();
+    return "";
+}
+
+// Saves the walk templates of every store of the demo at demo_root. "" or
+// what failed.
+std::string walk_templates_save(const fs::path& demo_root) {
+    for (const fs::path& f : sql_store_files(demo_root)) {
+        const std::string dir = f.parent_path().string() + "/";
         pg_settings demo;
-        if (pg_settings_read(from_dir, demo) < 0) return from_dir + ": " + dbi_errmsg();
-        walk_template& made = walk_templates()[demo.schema];
-        if (made.schema.empty()) {
-            int st = 0;
-            const std::unique_ptr<db_store> store = pg_store_open(from_dir, false, "", "", &st);
-            const std::string name = "vx_walk_" + std::to_string(getpid()) + "_" + demo.schema;
-            if (!store || pg_template_save(store.get(), name) < 0) return from_dir + ": " + dbi_errmsg();
-            made = {name, demo.connection()};
-        }
-        fs::remove(f, ec);
-        int st = 0;
-        if (!pg_store_open(f.parent_path().string() + "/", true, demo.connect, made.schema, &st))
-            return f.parent_path().string() + ": " + dbi_errmsg();
+        if (pg_settings_read(dir, demo) < 0) return dir + ": " + dbi_errmsg();
+        if (std::string fault = walk_template_save(dir, demo); !fault.empty()) return fault;
     }
     return "";
 }
 
-void drop_walk_templates() {
-    for (const auto& [demo, made] : walk_templates()) {
-        pg_conn c(made.connection, "");
-        if (c.ensure(made.schema) == 0) c.exec("DROP SCHEMA IF EXISTS " + pg_quote_ident(made.schema) + " CASCADE");
+// Drops the walk templates of the stores of the demo at demo_root.
+void walk_templates_drop(const fs::path& demo_root) {
+    for (const fs::path& f : sql_store_files(demo_root)) {
+        pg_settings demo;
+        if (pg_settings_read(f.parent_path().string() + "/", demo) < 0) continue;
+        pg_conn c(demo.connection(), "");
+        if (c.ensure(demo.file) == 0) c.exec("DROP SCHEMA IF EXISTS " + pg_quote_ident(walk_template_of(demo)) + " CASCADE");
     }
-    walk_templates().clear();
+}
+
+std::string copy_sql_stores(const fs::path& demo_root, const fs::path& root) {
+    for (const fs::path& f : sql_store_files(root)) {
+        const fs::path rel = fs::relative(f.parent_path(), root);
+        const std::string from_dir = (demo_root / rel).string() + "/";
+        pg_settings demo;
+        if (pg_settings_read(from_dir, demo) < 0) return from_dir + ": " + dbi_errmsg();
+        if (std::string fault = walk_template_save(from_dir, demo); !fault.empty()) return fault;
+        std::error_code ec;
+        fs::remove(f, ec);
+        int st = 0;
+        if (!pg_store_open(f.parent_path().string() + "/", true, demo.connect, walk_template_of(demo), &st))
+            return f.parent_path().string() + ": " + dbi_errmsg();
+    }
+    return "";
 }
 
 // Runs w on a copy of the demo under demo_root; page names the page in
@@ -640,7 +658,10 @@ int run_pages(bool update, const fs::path& build, const fs::path& demo_root, con
 int make_demo(const fs::path& build, const fs::path& source, const fs::path& root) {
     std::error_code ec;
     // The stores of an earlier demo on PostgreSQL go with its folder.
-    if (fs::exists(root, ec)) pg_stores_drop_under(root.string());
+    if (fs::exists(root, ec)) {
+        walk_templates_drop(root);
+        pg_stores_drop_under(root.string());
+    }
     fs::remove_all(root, ec);
     fs::create_directories(root, ec);
     const std::vector<std::string> env = {"VESTRA_ROOT=" + fs::absolute(root).string(), std::string("VESTRA_TODAY=") + walk_today,
@@ -650,6 +671,13 @@ int make_demo(const fs::path& build, const fs::path& source, const fs::path& roo
                                    env, log);
     if (status != 0) {
         std::fprintf(stderr, "the demo company was not made (status %d):\n%s", status, tail_of(read_file(log), 20).c_str());
+        return 1;
+    }
+    // A template of the name left on the server by anything else is not
+    // this demo's.
+    walk_templates_drop(root);
+    if (const std::string fault = walk_templates_save(root); !fault.empty()) {
+        std::fprintf(stderr, "the demo company's walk templates were not saved: %s\n", fault.c_str());
         return 1;
     }
     return 0;
@@ -800,9 +828,7 @@ int main(int argc, char** argv) {
         const fs::path build = fs::absolute(argv[a]);
         const fs::path root = fs::absolute(argv[a + 1]);
         std::vector<std::string> pages(argv + a + 2, argv + argc);
-        const int status = run_pages(update, build, root, pages);
-        drop_walk_templates();
-        return status;
+        return run_pages(update, build, root, pages);
     }
     return usage();
 }
