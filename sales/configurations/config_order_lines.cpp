@@ -30,7 +30,6 @@
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
-#include "platform/db/dbi_idle.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
@@ -76,17 +75,6 @@ template <class... A>
 void pop(const char* key, const A&... args) {
     const app_scope app;
     fpopmsg(key, args...);
-}
-
-// A message about a line of the configuration that only tells: once the
-// lines written before it are stored or gone back, when the explosion holds
-// them, so that no other clerk's write waits while it is read; else at
-// once, as pop.
-template <class... A>
-void tell(const char* key, const A&... args) {
-    const app_scope app;
-    if (dbi_idle_holds_writes()) fpopmsg_after_end(key, {msg_arg(args)...});
-    else fpopmsg(key, args...);
 }
 
 // The stock key as a clerk reads it: "01 LAMP".
@@ -461,14 +449,14 @@ bool start_line(order_entry_context& context, line_entry_work& work, product_wor
     if (c.line_type == 'P' && (context.mode & (OPMODE_SALES_ORDER | OPMODE_INVOICE))) {
         const double free = pellround(free_quantity(product.stock, line), dp);
         if (free <= 0 && allocated != 0) {
-            tell("no_stock", shown_key(product.stock_key));
+            pop("no_stock", shown_key(product.stock_key));
             dbi_unlock(stock_handle(context), 0);
             return false;
         }
         if (free > 0 && free < allocated) {
             allocated = free;
             if (context.mode & OPMODE_INVOICE) order_qty = despatched = free;
-            tell("req_not_free", shown_key(product.stock_key));
+            pop("req_not_free", shown_key(product.stock_key));
         }
     }
     line.ordered_qty = order_qty;

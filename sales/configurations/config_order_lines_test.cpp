@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,7 +12,6 @@
 #include "common/screens/testing/common_test_support.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "platform/base/strings.h"
-#include "platform/screen/test_programs.h"
 #include "records/testing/read_back.h"
 #include "sales/order_entry/order_entry_test_support.h"
 #include "tables/common_browses.h"
@@ -143,21 +141,16 @@ TEST(ConfigurationOnOrderLines, QuantitiesOfTheExplodedLines) {
 }
 
 // Free 1 of 2 allocates 1 ("req_not_free"); free 0 leaves that line out
-// ("no_stock") and makes the others. What the lines' making tells waits
-// for the end of their writes: no wait of the run holds the company's
-// writes.
+// ("no_stock") and makes the others.
 TEST(ConfigurationOnOrderLines, ShortStock) {
     config_order o;
     put_header("KIT1");
     put_line("KIT1", 1, 'P', "W1", "SCARCE", 2);
     put_line("KIT1", 2, 'P', "W1", "NONE", 1);
     put_line("KIT1", 3, 'P', "W1", "WIDGET", 1);
-    const std::filesystem::path check = o.co.dir() / "idle_check.txt";
-    o.co.extra_environment.push_back("VESTRA_IDLE_CHECK=" + check.string());
     const opord_run_result r = o.run("=1\nF9\nENTER\nENTER\nF9\nENTER\nENTER\n");
     EXPECT_NE(r.transcript.find("POPUP req_not_free"), std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("POPUP no_stock"), std::string::npos) << r.transcript;
-    EXPECT_EQ(read_file(check), "") << "a clerk's wait held the company's writes";
     const std::vector<order_line> lines = lines_of("E1");
     ASSERT_EQ(lines.size(), 2u) << r.transcript;
     EXPECT_EQ(lines[0].product, "SCARCE");
