@@ -44,6 +44,7 @@
 #include "sales/order_entry/order_entry_test_support.h"
 #include "tables/stock.h"
 #include "tables/stock_history.h"
+#include "tables/stock_queue.h"
 
 namespace fs = std::filesystem;
 
@@ -449,6 +450,47 @@ TEST_P(DirectDeletion, FailedReversalOfTheThirdLineChangesNothing) {
         EXPECT_DOUBLE_EQ(co.balance(), 500);
         EXPECT_EQ(deletion_lines(co, "INV0030"), 0u);
     }
+}
+
+// The details of the traced HAT's new layer, which the third line's
+// receipt asks, are asked with nothing of the deletion held: the reversals
+// of the two lines before it are rolled back, the clerk answers the form
+// once, and the deletion runs whole again with the answer, each line's
+// stock given back once.
+TEST_P(DirectDeletion, ALaterLinesReceiptDetailsAreAskedWithNothingHeld) {
+    delete_company co;
+    co.document("INV0031", INVOICE, {{"SHIRT", 3}, {"SKIRT", 2}, {"HAT", 1}}, true);
+    co.set_key("STLIFOFIFO", "FIFO");
+    co.set_key("STINSPECT", "NONE");
+    co.set_key("STBATINFO", "YES");
+    for (const char* p : {"SHIRT", "SKIRT", "HAT"})
+        delete_company::change_stock(p, [p](stock_row& row) {
+            field_set(row.traceability, std::strcmp(p, "HAT") == 0 ? "Y" : "N");
+        });
+    const fs::path check = co.dir() / "idle_check.txt";
+    co.extra_environment.push_back("VESTRA_IDLE_CHECK=" + check.string());
+    const opord_run_result r = co.run("I", delete_keys("INV0031") + "=LOT7\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+    EXPECT_EQ(read_file(check), "") << "the clerk was asked with the deletion's writes held";
+    EXPECT_EQ(count_of(r.transcript, "FORM batch_inspection"), 1u) << r.transcript;
+    EXPECT_FALSE(co.order("INV0031").has_value());
+    EXPECT_TRUE(co.lines("INV0031").empty());
+    EXPECT_DOUBLE_EQ(units_of("SHIRT"), 50);
+    EXPECT_DOUBLE_EQ(units_of("SKIRT"), 50);
+    EXPECT_DOUBLE_EQ(units_of("HAT"), 50);
+    EXPECT_EQ(history_of("SHIRT"), "Sale INV0031 -3\nSale INV0031 3\n");
+    // HAT came back into a layer of its own with the lot typed.
+    const int queue = FileOpen(65, 1);  // stque.m
+    ASSERT_GE(queue, 0);
+    std::vector<std::string> lots;
+    stque_row layer{};
+    for (int mode = DBI_FIRST; ARead(queue, mode, nullptr, 1, 0, &layer, sizeof layer) >= 0; mode = DBI_NEXT)
+        if (std::strncmp(layer.stock_key, stock_key_text("HAT").c_str(), STOCK_KEY_LENGTH) == 0)
+            lots.emplace_back(rtrim(field_text(layer.lot_number)));
+    EXPECT_EQ(lots, std::vector<std::string>{"LOT7"});
+    EXPECT_DOUBLE_EQ(co.balance(), 440);
+    EXPECT_EQ(deletion_lines(co, "INV0031"), 1u) << log_text(co);
 }
 
 // A line of negative quantity moved its stock the other way when it was
