@@ -365,7 +365,12 @@ int opcomp_compare_line(order_entry_context& context, line_entry_work& work, pro
         field_set(work.discount_text, field_text(old.discount_text));
     };
     if (answer == OPCOMP_BACK_TO_STEP) {
-        // The old line stays on file as it was before the comparison.
+        // The old line stays on file as it was before the comparison, its
+        // mark blank (rewritten only where it was not).
+        if (!already_reversed && as_read.reversed_mark != ' ') {
+            as_read.reversed_mark = ' ';
+            if (!rewrite_line(context, as_read, as_read_x)) fpopmsg("comparison_write_failed", errcode);
+        }
         restore_first();
         show_on_row(context, work);
         if (read_row == 0) {

@@ -170,9 +170,9 @@ form_values offered_values(const stque_row& layer) {
     return v;
 }
 
-// A form answered with nothing held, for the receipt that comes to it
-// again (fifo_details_ahead): what it offered, for which layer, and how the
-// clerk left it.
+// A form the clerk answered during a unit of work that may run again
+// (fifo_details_ahead): what it offered, for which layer, and how the
+// clerk left it, for the same form when the unit comes to it again.
 struct kept_answer {
     std::string layer;  // stock key, batch and serial of the layer
     bool inspection = false;
@@ -189,13 +189,22 @@ std::string layer_identity(const stque_row& layer, const stock_row& stock) {
 
 bool same_values(const form_values& a, const form_values& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// The forms of the unit in the order it met them: a run again takes the
+// answer of each form met in turn while each offers what it offered
+// before; from the first that differs, the forms are asked again.
 struct details_ahead {
     int give_backs_left = 0;
     bool given_back = false;  // since the unit last asked
+    size_t next = 0;          // the form of this run met next
     std::vector<kept_answer> kept;
-    const kept_answer* find(const std::string& layer, bool inspection, const form_values& offered) const {
-        for (const kept_answer& k : kept)
-            if (k.layer == layer && k.inspection == inspection && same_values(k.offered, offered)) return &k;
+    // The kept answer of the form now met, or null when it is to be asked
+    // (the answers kept after it then go).
+    const kept_answer* take(const std::string& layer, bool inspection, const form_values& offered) {
+        const size_t n = next++;
+        if (n >= kept.size()) return nullptr;
+        const kept_answer& k = kept[n];
+        if (k.layer == layer && k.inspection == inspection && same_values(k.offered, offered)) return &k;
+        kept.resize(n);
         return nullptr;
     }
 };
@@ -432,7 +441,10 @@ fifo_details_ahead::~fifo_details_ahead() {
 
 bool fifo_details_ahead::gave_back() {
     const bool given = g_ahead && g_ahead->given_back;
-    if (g_ahead) g_ahead->given_back = false;
+    if (g_ahead) {
+        g_ahead->given_back = false;
+        g_ahead->next = 0;  // the next run meets its forms from the first
+    }
     return given;
 }
 
@@ -496,8 +508,9 @@ int fifo_receipt_form(int ask_inspection, stque_row& layer, stque_x& layer_x, in
     const form_values offered = offered_values(layer);
     const std::string identity = layer_identity(layer, stock);
 
-    // Answered already while nothing was held: taken as the clerk left it.
-    if (const kept_answer* k = g_ahead ? g_ahead->find(identity, asked, offered) : nullptr) {
+    // Answered already in an earlier run of the unit: taken as the clerk
+    // left it.
+    if (const kept_answer* k = g_ahead ? g_ahead->take(identity, asked, offered) : nullptr) {
         if (held_on) fifo_set_held_before(k->held_before);
         if (!k->accepted) return 0;
         form_taken(k->answered, asked, held_on, layer, layer_x);
@@ -644,9 +657,8 @@ int fifo_receipt_form(int ask_inspection, stque_row& layer, stque_x& layer_x, in
         }
         accepted = true;
     }
-    if (give_back) {
-        // Nothing of the answer is stored now: the receipt that comes to
-        // this form again takes it, inside its transaction.
+    if (g_ahead) {
+        // Kept for the unit's run again, which meets this form again.
         kept_answer k;
         k.layer = identity;
         k.inspection = asked;
@@ -655,6 +667,10 @@ int fifo_receipt_form(int ask_inspection, stque_row& layer, stque_x& layer_x, in
         k.accepted = accepted;
         k.held_before = fifo_held_before();
         g_ahead->kept.push_back(k);
+    }
+    if (give_back) {
+        // Nothing of the answer is stored now: the receipt that comes to
+        // this form again takes it, inside its transaction.
         accepted = false;
     } else if (accepted) {
         form_taken(v, asked, held_on, layer, layer_x);

@@ -69,10 +69,12 @@ int fifo_receipt_form(int ask_inspection, stque_row& layer, stque_x& layer_x, in
 // transaction holds writes is not asked there. The transaction is rolled
 // back, the form asked with nothing held, its answer kept, and the
 // receipt answers that nothing was received; the unit sees gave_back()
-// and runs again, and the form due again for the same layer with the same
-// values offered takes the kept answer without asking. A form due with
-// nothing held is asked as always. At most give_backs forms are asked so;
-// later ones are asked where they fall. One scope at a time.
+// and runs again. A form due with nothing held is asked where it falls.
+// In a run again each form met in turn takes the answer the clerk gave it
+// before while it offers the same values for the same layer, so that no
+// form is asked twice. At most give_backs forms are asked with the
+// transaction given back; later ones are asked where they fall. One scope
+// at a time.
 class fifo_details_ahead {
 public:
     explicit fifo_details_ahead(int give_backs);
