@@ -480,7 +480,9 @@ TEST_P(DirectDeletion, ALaterLinesReceiptDetailsAreAskedWithNothingHeld) {
         for (const char* p : {"SHIRT", "SKIRT", "HAT"}) {
             bool traced = false;
             for (const char* t : c.traced) traced = traced || std::strcmp(t, p) == 0;
-            delete_company::change_stock(p, [traced](stock_row& row) { field_set(row.traceability, traced ? "Y" : "N"); });
+            delete_company::change_stock(p, [traced](stock_row& row) {
+                field_set(row.traceability, traced ? "Y" : "N");
+            });
         }
         const fs::path check = co.dir() / "idle_check.txt";
         co.extra_environment.push_back("VESTRA_IDLE_CHECK=" + check.string());

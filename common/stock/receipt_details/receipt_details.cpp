@@ -322,7 +322,8 @@ void bin_taken(int bin_handle, const std::string& warehouse, const form_values& 
     char key[RECORD_KEY_MAX + 1];
     std::snprintf(key, sizeof key, "%-2.2s%-10.10s", warehouse.c_str(), v.bin);
     stkbin_row row{};
-    if (changed && dbi_read(bin_handle, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0) bin_set_status(bin_handle, &row, 1);
+    if (changed && dbi_read(bin_handle, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0)
+        bin_set_status(bin_handle, &row, 1);
 }
 
 // Adds quantity to the total of (stock key, type, code), read with lock;
