@@ -23,6 +23,7 @@
 #include "platform/db/dbi_internal.h"
 #include "platform/db/after_commit.h"
 #include "platform/db/dbi_idle.h"
+#include "platform/db/discrete_scope.h"
 #include "platform/db/runtime.h"
 
 namespace {
@@ -291,6 +292,14 @@ int dbi_discrete_commitx() {
     errcode = st < 0 ? st : 0;
     after_end_settle(true, st >= 0);
     return errcode;
+}
+
+dbi_discrete_scope::dbi_discrete_scope() : status_(dbi_discrete_beginx()) {}
+
+dbi_discrete_scope::~dbi_discrete_scope() {
+    if (status_ < 0) return;
+    const int kept = errcode;
+    if (dbi_discrete_commitx() >= 0) errcode = kept;
 }
 
 int dbi_intrans() { return depth > 0 ? 1 : 0; }

@@ -8,7 +8,9 @@
 // Everything the clerk is asked comes before the first change; then the
 // whole deletion is one transaction, so that stock and document never go
 // out of step: a reversal or a write that fails, a receipt that takes
-// nothing or a killed process leaves document and stock as they were.
+// nothing or a killed process leaves document and stock as they were. The
+// details of a layer that a later line's receipt asks are asked with that
+// transaction rolled back, and the deletion then runs again with them.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -28,6 +30,7 @@
 #include "common/screens/extended_texts/extended_texts.h"
 #include "common/stock/updates/updlist.h"
 #include "common/stock/demand_log/demand_log.h"
+#include "common/stock/receipt_details/receipt_details.h"
 #include "common/stock/stock_issue/stock_issue.h"
 #include "common/stock/stock_receipt/stock_receipt.h"
 #include "common/stock/stock_record/stock_record.h"
@@ -485,6 +488,28 @@ stop delete_all(deletion& d) {
     return {};
 }
 
+// The deletion's one transaction, committed whole, or rolled back with
+// what stopped it. A receipt that gave the transaction back to ask its
+// clerk the details of its layer (fifo_details_ahead) has the deletion run
+// again from its start, where that receipt takes the answer: the clerk
+// answers with none of the deletion's writes held.
+stop delete_committed(deletion& d, fifo_details_ahead& ahead) {
+    for (;;) {
+        dbi_transaction txn;
+        stop stopped = txn.status() < 0 ? stop{"delete_failed", d.number, txn.status()} : delete_all(d);
+        if (ahead.gave_back()) {
+            txn.abort();
+            if (d.deferred) updlist_free();
+            if (d.stock >= 0) dbi_unlock(d.stock, 0);
+            continue;
+        }
+        if (!stopped.message && txn.commit() < 0)
+            stopped = {"delete_failed", d.number, errcode < 0 ? errcode : DBI_ERROR};
+        if (stopped.message) txn.abort();
+        return stopped;
+    }
+}
+
 }  // namespace
 
 void dord_set_asset_rows_delete(dord_asset_rows_fn fn) {
@@ -544,11 +569,11 @@ bool dord_delete(dord_run& r) {
     header(fmsg("title"), DORD_VERSION, fmsg("delete_in_progress"));
     flushscr();
 
-    dbi_transaction txn;
-    stop stopped = txn.status() < 0 ? stop{"delete_failed", d.number, txn.status()} : delete_all(d);
-    if (!stopped.message && txn.commit() < 0) stopped = {"delete_failed", d.number, errcode < 0 ? errcode : DBI_ERROR};
+    // The details a later line's receipt asks are asked with the
+    // transaction given back, and the deletion then runs again whole.
+    fifo_details_ahead ahead(static_cast<int>(d.lines.size()));
+    const stop stopped = delete_committed(d, ahead);
     if (stopped.message) {
-        txn.abort();
         if (d.deferred) updlist_free();
         if (d.stock >= 0) dbi_unlock(d.stock, 0);
         header(fmsg("title"), DORD_VERSION);

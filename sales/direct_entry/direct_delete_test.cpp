@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <cstdio>
@@ -44,6 +45,7 @@
 #include "sales/order_entry/order_entry_test_support.h"
 #include "tables/stock.h"
 #include "tables/stock_history.h"
+#include "tables/stock_queue.h"
 
 namespace fs = std::filesystem;
 
@@ -448,6 +450,68 @@ TEST_P(DirectDeletion, FailedReversalOfTheThirdLineChangesNothing) {
         EXPECT_EQ(history_of("SHIRT"), shirt_history);
         EXPECT_DOUBLE_EQ(co.balance(), 500);
         EXPECT_EQ(deletion_lines(co, "INV0030"), 0u);
+    }
+}
+
+// The details of a traced product's new layer that a later line's
+// receipt asks are asked with nothing of the deletion held: the reversals
+// of the lines before it are rolled back, and the deletion runs whole
+// again with the answer. Each form is asked once (the first line's, asked
+// before anything was written, too), and each line's stock comes back
+// once.
+TEST_P(DirectDeletion, ALaterLinesReceiptDetailsAreAskedWithNothingHeld) {
+    const struct {
+        const char* what;
+        std::vector<const char*> traced;
+        const char* typed;  // the answers of the forms
+        std::vector<std::pair<const char*, const char*>> lots;  // product, lot of its layer
+    } cases[] = {
+        {"the third line traced", {"HAT"}, "=LOT7\nF9\n", {{"HAT", "LOT7"}}},
+        {"the first and the third line traced", {"SHIRT", "HAT"}, "=LOT1\nF9\n=LOT7\nF9\n",
+         {{"SHIRT", "LOT1"}, {"HAT", "LOT7"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        delete_company co;
+        co.document("INV0031", INVOICE, {{"SHIRT", 3}, {"SKIRT", 2}, {"HAT", 1}}, true);
+        co.set_key("STLIFOFIFO", "FIFO");
+        co.set_key("STINSPECT", "NONE");
+        co.set_key("STBATINFO", "YES");
+        for (const char* p : {"SHIRT", "SKIRT", "HAT"}) {
+            bool traced = false;
+            for (const char* t : c.traced) traced = traced || std::strcmp(t, p) == 0;
+            delete_company::change_stock(p, [traced](stock_row& row) {
+                field_set(row.traceability, traced ? "Y" : "N");
+            });
+        }
+        const fs::path check = co.dir() / "idle_check.txt";
+        co.extra_environment.push_back("VESTRA_IDLE_CHECK=" + check.string());
+        const opord_run_result r = co.run("I", delete_keys("INV0031") + c.typed + "F1\n");
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+        EXPECT_EQ(read_file(check), "") << "the clerk was asked with the deletion's writes held";
+        EXPECT_EQ(count_of(r.transcript, "FORM batch_inspection"), c.traced.size()) << r.transcript;
+        EXPECT_FALSE(co.order("INV0031").has_value());
+        EXPECT_TRUE(co.lines("INV0031").empty());
+        for (const char* p : {"SHIRT", "SKIRT", "HAT"}) EXPECT_DOUBLE_EQ(units_of(p), 50) << p;
+        EXPECT_EQ(history_of("SKIRT"), "Sale INV0031 -2\nSale INV0031 2\n");
+        // Each traced product came back into a layer of its own with the
+        // lot typed for it (the others' layers have none).
+        const int queue = FileOpen(65, 1);  // stque.m
+        ASSERT_GE(queue, 0);
+        std::vector<std::pair<std::string, std::string>> lots;
+        stque_row layer{};
+        for (int mode = DBI_FIRST; ARead(queue, mode, nullptr, 1, 0, &layer, sizeof layer) >= 0; mode = DBI_NEXT)
+            if (!rtrim(field_text(layer.lot_number)).empty())
+                lots.emplace_back(std::string(rtrim(field_text(layer.product))),
+                                  std::string(rtrim(field_text(layer.lot_number))));
+        std::vector<std::pair<std::string, std::string>> expected;
+        for (const auto& [p, lot] : c.lots) expected.emplace_back(p, lot);
+        std::sort(lots.begin(), lots.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(lots, expected);
+        EXPECT_DOUBLE_EQ(co.balance(), 440);
+        EXPECT_EQ(deletion_lines(co, "INV0031"), 1u) << log_text(co);
     }
 }
 

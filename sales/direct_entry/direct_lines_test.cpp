@@ -138,9 +138,13 @@ TEST_P(DirectLines, LinesOfEachKind) {
                                     : std::string(c.kind) == "C" ? CREDIT_DRESS_LINE
                                                                  : RECLAIM_DRESS_LINE) +
                                    "F1\nF9\nF1\n";
+        // A reclaim's line is compared with none of the pass's writes held.
+        const std::filesystem::path check = co.dir() / "idle_check.txt";
+        co.extra_environment.push_back("VESTRA_IDLE_CHECK=" + check.string());
         const opord_run_result r = co.run(c.kind, script);
         EXPECT_EQ(r.status, 0) << r.transcript << r.err;
         EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+        EXPECT_EQ(read_file(check), "") << "the clerk was asked with the pass's writes held";
         EXPECT_TRUE(has(r.transcript, "FORM line_details (op/order_entry)")) << r.transcript;
         const auto h = co.order(c.number);
         ASSERT_TRUE(h.has_value()) << r.transcript;

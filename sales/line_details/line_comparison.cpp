@@ -14,6 +14,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
+#include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
@@ -211,8 +212,17 @@ int opcomp_compare_line(order_entry_context& context, line_entry_work& work, pro
     field_set(old.discount_text, field_text(work.discount_text));
     const int read_row = work.read_row;
 
-    // The old line becomes its own reversal before the screen opens; a
-    // line compared before already is one.
+    // The line as the pass stored it is committed with the header before
+    // the clerk compares, so that he compares with none of the pass's
+    // writes held; the store of a failure has told him why.
+    if (dbi_intrans() && opdet_pass_commit(context, first, true) < 0) {
+        work = first;
+        return 1;
+    }
+
+    // The old line is shown as its own reversal while the clerk compares,
+    // and stored so with the corrected line once he accepts it; a line
+    // compared before already is one.
     const bool already_reversed = work.line.reversed_mark == 'X';
     if (!already_reversed) {
         negate_value(work.line);
@@ -220,15 +230,10 @@ int opcomp_compare_line(order_entry_context& context, line_entry_work& work, pro
         work.line.reversed_mark = 'X';
     }
     work.read_row = -1;
-    if (!already_reversed && !rewrite_line(context, work.line, work.line_x)) {
-        fpopmsg("comparison_write_failed", errcode);
-        work = first;
-        return 1;
-    }
     if (read_row == 0) work.read_row = 0;
-    opdet_read(line_handle, order.c_str(), number, 0, work.line, work.line_x);
     show_on_row(context, work);
     const opdet_row reversed = work.line;
+    const opdet_x reversed_x = work.line_x;
 
     const int value_dp = context.decimals->value_dp, currency_dp = context.decimals->currency_dp;
     openform("comparison");
@@ -322,13 +327,22 @@ int opcomp_compare_line(order_entry_context& context, line_entry_work& work, pro
             allowkey({1, 2, 8, 9, 0});
             if (key != 9) continue;
         }
-        // The corrected line goes behind the old one.
+        // The old line becomes its reversal and the corrected line goes
+        // behind it, together.
+        if (!already_reversed && !rewrite_line(context, reversed, reversed_x)) {
+            const int status = errcode;
+            opdet_pass_commit(context, first, false);
+            fpopmsg("comparison_write_failed", status);
+            continue;
+        }
         line_entry_work before_save = work;
         work.current_row += 1;
         work.read_row = existing ? -1 : 0;
         const int stored = opdet_finish_line(context, work, product);
         if (stored != STEP_FINISHED) {
-            // Not stored: the clerk stays on the comparison.
+            // Not stored: the old line's reversal goes back with it, and
+            // the clerk stays on the comparison.
+            if (dbi_intrans()) opdet_pass_commit(context, first, false);
             work = before_save;
             continue;
         }
@@ -351,11 +365,12 @@ int opcomp_compare_line(order_entry_context& context, line_entry_work& work, pro
         field_set(work.discount_text, field_text(old.discount_text));
     };
     if (answer == OPCOMP_BACK_TO_STEP) {
-        // The old line is back on file as it was before the comparison,
-        // its mark blank.
-        as_read.reversed_mark = ' ';
-        if (!already_reversed && !rewrite_line(context, as_read, as_read_x))
-            fpopmsg("comparison_write_failed", errcode);
+        // The old line stays on file as it was before the comparison, its
+        // mark blank (rewritten only where it was not).
+        if (!already_reversed && as_read.reversed_mark != ' ') {
+            as_read.reversed_mark = ' ';
+            if (!rewrite_line(context, as_read, as_read_x)) fpopmsg("comparison_write_failed", errcode);
+        }
         restore_first();
         show_on_row(context, work);
         if (read_row == 0) {

@@ -306,6 +306,16 @@ bool opdet_apart_from_pass(order_entry_context& context, const std::function<voi
     return committed >= 0;
 }
 
+int opdet_pass_commit(order_entry_context& context, const line_entry_work& work, bool commit) {
+    if (!commit) {
+        commit_and_relock(context, work, false);
+        return 0;
+    }
+    const bool stored = opdet_header_store(context);
+    const int status = commit_and_relock(context, work, stored);
+    return status < 0 ? status : 0;
+}
+
 bool opdet_header_totals(order_entry_context& context) {
     // The stock runs that complete lines keep no running totals.
     if (!context.header || !context.totals || !(context.mode & OPMODE_ORDER_ENTRY) ||

@@ -90,6 +90,15 @@ bool opdet_header_store(order_entry_context& context);
 // status; work ran inside it).
 bool opdet_apart_from_pass(order_entry_context& context, const std::function<void()>& work);
 
+// Line entry, at a commit made inside a pass before its clerk is asked (a
+// credit reclaim's comparison of the line just stored): opdet_header_store,
+// then the pass's transaction committed and begun again under a fresh lock
+// of the header, as at the stock queue's commit point. With commit false,
+// what the pass wrote since its last commit is rolled back instead, under
+// the same fresh lock. 0 when done; otherwise the failed store's or
+// commit's status, what the pass wrote since its last commit gone.
+int opdet_pass_commit(order_entry_context& context, const line_entry_work& work, bool commit);
+
 // Prices the line again from its list price and discount texts (the price
 // validation of the price steps) unless it was loaded for amendment with
 // the same product and the same price inputs; a new line first gets its

@@ -35,6 +35,15 @@ void alloc_tell(const char* message, const std::string& text) {
     errcode = kept;
 }
 
+void alloc_tell_after_end(const char* message, const std::string& text) {
+    const int kept = errcode;
+    if (alloc_unattended())
+        printlog(fmsg(message, text));
+    else
+        fpopmsg_after_end(message, {text});
+    errcode = kept;
+}
+
 alloc_give_way_to_caller::alloc_give_way_to_caller() { ++reruns_standing; }
 
 alloc_give_way_to_caller::~alloc_give_way_to_caller() { --reruns_standing; }

@@ -16,6 +16,11 @@ bool alloc_unattended();
 // otherwise. errcode is left as it was.
 void alloc_tell(const char* message, const std::string& text);
 
+// As alloc_tell, for what only needs telling during a write: told once
+// the outermost transaction has ended (fpopmsg_after_end), so that the
+// clerk reading it holds none of its writes. errcode is left as it was.
+void alloc_tell_after_end(const char* message, const std::string& text);
+
 // While one stands, a write of an allocation that failed only because the
 // store gave way to another writer (dbi_ways_given) is not told: its
 // caller runs the allocation again or tells it as a lock, once its

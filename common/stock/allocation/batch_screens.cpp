@@ -23,6 +23,7 @@
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/db/discrete_scope.h"
 #include "platform/db/ways_given.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/browse.h"
@@ -528,7 +529,15 @@ double fifo_allocate_batches(const char* order_ref, const char* module, const st
                 continue;
             }
             if (confirm_rows(s, false, s.removal ? "confirm" : "confirm_allocation")) {
-                result = write_chosen(s);
+                if (s.removal) {
+                    // The removal screen writes only its return's work
+                    // table, which commits by itself: the receipt around it
+                    // may still ask its clerk.
+                    dbi_discrete_scope work_writes;
+                    result = write_chosen(s);
+                } else {
+                    result = write_chosen(s);
+                }
                 if (result < 0) result = 0;
                 if (s.removal) removal_end = 9;
                 break;

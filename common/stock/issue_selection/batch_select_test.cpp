@@ -12,9 +12,11 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/idle_check_scope.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "common/stock/stock_issue/stock_issue.h"
 #include "common/stock/stock_record/stock_record.h"
@@ -411,7 +413,15 @@ TEST_F(BatchSelect, ASaleTakesTheLinesAllocationBeforeFreeStock) {
         layer(2, "B20", 5, 2);
         stock_record('N', 3);
         outcome o;
+        // An allocation that would go below nothing is told once the
+        // issue is stored, holding none of its writes.
+        const std::string check = (env->root() / "idle-sale").string();
+        std::remove(check.c_str());
+        std::optional<idle_check_scope> listed(std::in_place, check);
         const std::string t = choose('S', c.asked, c.script, &o);
+        listed.reset();
+        EXPECT_EQ(slurp(check), "") << c.script << "\n" << t;
+        std::remove(check.c_str());
         EXPECT_DOUBLE_EQ(o.issued, c.asked) << c.script << "\n" << t;
         const stque_row b20 = read_layer(2);
         EXPECT_DOUBLE_EQ(b20.quantity, c.quantity) << c.script;

@@ -18,6 +18,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/db/discrete_scope.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/browse.h"
 #include "platform/screen/forms.h"
@@ -77,9 +78,21 @@ std::string qty_short(double q, int dp) {
     return out;
 }
 
+// Makes the work table at path; 0, or the status of the failed make.
+// The receipt that lists its pallets runs inside its caller's transaction
+// and asks its clerk between the pallets: every write of the work table
+// (here and below) commits at once by itself (dbi_discrete_scope), so
+// that the work directory's store, which every clerk's work tables share,
+// is never held while the clerk types.
+int pallet_table_made(const char* path) {
+    dbi_discrete_scope work_writes;
+    return dbi_create(path, 0, ROW, -1, 1, {{0, NUMBER_LENGTH}});
+}
+
 // Takes out the pallets written by an automatic generation that failed.
 void take_back(const std::vector<std::string>& numbers) {
     const int h = pallet_table(0, 1);
+    dbi_discrete_scope work_writes;
     for (const std::string& n : numbers) {
         char key[RECORD_KEY_MAX + 1];
         number_key(key, n.c_str());
@@ -110,7 +123,7 @@ int pallet_table(int mode, int open_mode) {
                 std::snprintf(name, sizeof name, "pal%05ld.t", uniqueno());
                 buildpath(s.path, "WORKDD", name);
             }
-            if (!s.path[0] || dbi_create(s.path, 0, ROW, -1, 1, {{0, NUMBER_LENGTH}}) != 0) {
+            if (!s.path[0] || pallet_table_made(s.path) != 0) {
                 fpopmsg("pallet_file_failure");
                 return -1;
             }
@@ -127,6 +140,7 @@ int pallet_table(int mode, int open_mode) {
     if (s.handle >= 0) dbi_close(s.handle, 0);
     s.handle = -1;
     if (mode >= 2 && s.created) {
+        dbi_discrete_scope work_writes;
         dbi_drop(s.path, 0, 0);
         s.created = false;
     }
@@ -218,12 +232,15 @@ int pallet_row_store(const pallet_row& row, double to_receive, double received, 
     pallet_row stored{};
     field_set(stored.number, number);
     stored.quantity = row.quantity;
-    if (is_new) {
-        dbi_write(h, &stored, ROW, 0);
-    } else {
-        char key[RECORD_KEY_MAX + 1];
-        number_key(key, number.c_str());
-        if (dbi_read(h, DBI_EQUAL, key, 1, 1, nullptr, 0) >= 0) dbi_rewrt(h, &stored, ROW, 0);
+    {
+        dbi_discrete_scope work_writes;
+        if (is_new) {
+            dbi_write(h, &stored, ROW, 0);
+        } else {
+            char key[RECORD_KEY_MAX + 1];
+            number_key(key, number.c_str());
+            if (dbi_read(h, DBI_EQUAL, key, 1, 1, nullptr, 0) >= 0) dbi_rewrt(h, &stored, ROW, 0);
+        }
     }
     if (errcode < 0) {
         fpopmsg("pallet_write_failed", number, errcode);
@@ -243,6 +260,7 @@ double pallet_row_delete(const pallet_row& row) {
         if (errcode == LOCKED) fpopmsg("record_in_use", trimmed(row.number));
         return 0;
     }
+    dbi_discrete_scope work_writes;
     if (dbi_erase(h, 0) < 0) {
         dbi_unlock(h, 0);
         return 0;
@@ -299,8 +317,13 @@ double pallet_auto(const stock_row& stock, const char* lot, const char* order, c
         }
         fkeys(fmsg("pallet_generation", trimmed(row.number)));
         row.quantity = i == count ? pellround(quantity - total, dp) : each;
-        if (dbi_write(h, &row, ROW, 0) < 0) {
-            fpopmsg("pallet_gen_no_nos", trimmed(row.number), errcode);
+        int written_status = 0;
+        {
+            dbi_discrete_scope work_writes;
+            written_status = dbi_write(h, &row, ROW, 0);
+        }
+        if (written_status < 0) {
+            fpopmsg("pallet_gen_no_nos", trimmed(row.number), written_status);
             take_back(written);
             return -1;
         }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/db/dbi_idle.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
@@ -153,6 +155,63 @@ struct form_fields {
     int passed = 0, inspector = 0, date = 0;
 };
 
+// The values the form offers for a layer, before the clerk edits them.
+form_values offered_values(const stque_row& layer) {
+    form_values v;
+    std::snprintf(v.lot, sizeof v.lot, "%s", text_of(layer.lot_number).c_str());
+    std::snprintf(v.bin, sizeof v.bin, "%s", text_of(layer.bin).c_str());
+    std::snprintf(v.expires, sizeof v.expires, "%s", text_of(layer.expiry_date).c_str());
+    std::snprintf(v.sell_by, sizeof v.sell_by, "%s", text_of(layer.sellby_date).c_str());
+    std::snprintf(v.best_before, sizeof v.best_before, "%s", text_of(layer.bestbefore_date).c_str());
+    std::snprintf(v.passed, sizeof v.passed, "%s", text_of(layer.passed).c_str());
+    std::snprintf(v.inspector, sizeof v.inspector, "%s", text_of(layer.inspector).c_str());
+    std::snprintf(v.date, sizeof v.date, "%s", text_of(layer.inspection_date).c_str());
+    std::snprintf(v.certificate, sizeof v.certificate, "%s", text_of(layer.certificate).c_str());
+    return v;
+}
+
+// A form the clerk answered during a unit of work that may run again
+// (fifo_details_ahead): what it offered, for which layer, and how the
+// clerk left it, for the same form when the unit comes to it again.
+struct kept_answer {
+    std::string layer;  // stock key, batch and serial of the layer
+    bool inspection = false;
+    form_values offered;
+    form_values answered;
+    bool accepted = false;
+    char held_before = 'n';
+};
+
+std::string layer_identity(const stque_row& layer, const stock_row& stock) {
+    return std::string(stock_row_key(stock)) + "|" + text_of(layer.batch_number) + "|" +
+           text_of(layer.serial_number);
+}
+
+bool same_values(const form_values& a, const form_values& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The forms of the unit in the order it met them: a run again takes the
+// answer of each form met in turn while each offers what it offered
+// before; from the first that differs, the forms are asked again.
+struct details_ahead {
+    int give_backs_left = 0;
+    bool given_back = false;  // since the unit last asked
+    size_t next = 0;          // the form of this run met next
+    std::vector<kept_answer> kept;
+    // The kept answer of the form now met, or null when it is to be asked
+    // (the answers kept after it then go).
+    const kept_answer* take(const std::string& layer, bool inspection, const form_values& offered) {
+        const size_t n = next++;
+        if (n >= kept.size()) return nullptr;
+        const kept_answer& k = kept[n];
+        if (k.layer == layer && k.inspection == inspection && same_values(k.offered, offered)) return &k;
+        kept.resize(n);
+        return nullptr;
+    }
+};
+// The scope of fifo_details_ahead under way; none when null.
+std::unique_ptr<details_ahead> g_ahead_state;
+details_ahead* g_ahead = nullptr;
+
 void sampling_fields(const stque_row& layer, const stock_row& stock, const char* supplier_key, const posinf_x* supplier,
                      const stock_x* stock_ext, char kind, const char* module) {
     const int dp = using_da0199() ? quantity_decimals(stock) : st_settings().qty_dp;
@@ -252,6 +311,19 @@ void form_taken(const form_values& v, bool asked, bool held_on, stque_row& layer
         field_set(x.stock_held_flag, std::string(1, v.held[0] == 'y' || v.held[0] == 'Y' ? 'y' : 'n'));
         field_set(x.held_reason_code, trimmed(v.reason));
     }
+}
+
+// The bin of accepted values marked in use (unless a transfer's bin kept
+// for inspection is unchanged); nothing without bin control or a bin.
+void bin_taken(int bin_handle, const std::string& warehouse, const form_values& v, bool bin_memory,
+               const std::string& batch_key, const std::string& product_key) {
+    if (bin_handle < 0 || trimmed(v.bin).empty()) return;
+    const bool changed = !bin_memory || bin_insp_changed(batch_key.c_str(), product_key.c_str()) != 0;
+    char key[RECORD_KEY_MAX + 1];
+    std::snprintf(key, sizeof key, "%-2.2s%-10.10s", warehouse.c_str(), v.bin);
+    stkbin_row row{};
+    if (changed && dbi_read(bin_handle, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0)
+        bin_set_status(bin_handle, &row, 1);
 }
 
 // Adds quantity to the total of (stock key, type, code), read with lock;
@@ -357,6 +429,28 @@ int fifo_receipt_details(char kind, const char* module, stock_row& stock, stque_
     return -1;
 }
 
+fifo_details_ahead::fifo_details_ahead(int give_backs) {
+    g_ahead_state = std::make_unique<details_ahead>();
+    g_ahead = g_ahead_state.get();
+    g_ahead->give_backs_left = give_backs;
+}
+
+fifo_details_ahead::~fifo_details_ahead() {
+    g_ahead = nullptr;
+    g_ahead_state.reset();
+}
+
+bool fifo_details_ahead::gave_back() {
+    const bool given = g_ahead && g_ahead->given_back;
+    if (g_ahead) {
+        g_ahead->given_back = false;
+        g_ahead->next = 0;  // the next run meets its forms from the first
+    }
+    return given;
+}
+
+bool fifo_details_given_back() { return g_ahead && g_ahead->given_back; }
+
 int fifo_inspect_by_frequency(const char* module, stock_row& stock, stock_x* stock_ext, stque_row& layer,
                               stque_x& layer_x, char kind) {
     stock.batches_received += 1;
@@ -406,24 +500,44 @@ int fifo_receipt_form(int ask_inspection, stque_row& layer, stque_x& layer_x, in
         if (held_on) fifo_set_held_before(layer_x.stock_held_flag[0] == 'y' ? 'y' : 'n');
         return -1;
     }
+    bool bins = settings.bin_control != 'N';
+    const std::string warehouse(field_text(stock.warehouse, sizeof stock.warehouse));
+    const bool asked = ask_inspection == 0;
+    const bool bin_memory = using_da0771() && (kind == 'T' || kind == 'N');
+    const std::string batch_key = text_of(layer.batch_number);
+    const std::string product_key = text_of(layer.product);
+    const form_values offered = offered_values(layer);
+    const std::string identity = layer_identity(layer, stock);
+
+    // Answered already in an earlier run of the unit: taken as the clerk
+    // left it.
+    if (const kept_answer* k = g_ahead ? g_ahead->take(identity, asked, offered) : nullptr) {
+        if (held_on) fifo_set_held_before(k->held_before);
+        if (!k->accepted) return 0;
+        form_taken(k->answered, asked, held_on, layer, layer_x);
+        const int bin_handle = bins ? bin_table_open() : -1;
+        bin_taken(bin_handle, warehouse, k->answered, bin_memory, batch_key, product_key);
+        if (bin_handle >= 0) dbi_unlock(bin_handle, 0);
+        return -1;
+    }
+    // Due with writes held: asked with the transaction given back, and the
+    // receipt runs again with the answer.
+    const bool give_back = g_ahead && g_ahead->give_backs_left > 0 && !bin_memory && dbi_idle_holds_writes();
+    if (give_back) {
+        while (dbi_intrans()) dbi_abortx();
+        --g_ahead->give_backs_left;
+        g_ahead->given_back = true;
+    }
+
     app_context_scope app("st", "lifo_fifo", 10);
     if (openform("batch_inspection") < 0) return 0;
     int bin_handle = -1;
-    if (settings.bin_control != 'N') bin_handle = bin_table_open();
-    const bool bins = settings.bin_control != 'N';
-    const std::string warehouse(field_text(stock.warehouse, sizeof stock.warehouse));
-    const bool asked = ask_inspection == 0;
+    if (bins) {
+        bin_handle = bin_table_open();
+        bins = settings.bin_control != 'N';  // off when the bin table cannot be opened
+    }
 
-    form_values v;
-    std::snprintf(v.lot, sizeof v.lot, "%s", text_of(layer.lot_number).c_str());
-    std::snprintf(v.bin, sizeof v.bin, "%s", text_of(layer.bin).c_str());
-    std::snprintf(v.expires, sizeof v.expires, "%s", text_of(layer.expiry_date).c_str());
-    std::snprintf(v.sell_by, sizeof v.sell_by, "%s", text_of(layer.sellby_date).c_str());
-    std::snprintf(v.best_before, sizeof v.best_before, "%s", text_of(layer.bestbefore_date).c_str());
-    std::snprintf(v.passed, sizeof v.passed, "%s", text_of(layer.passed).c_str());
-    std::snprintf(v.inspector, sizeof v.inspector, "%s", text_of(layer.inspector).c_str());
-    std::snprintf(v.date, sizeof v.date, "%s", text_of(layer.inspection_date).c_str());
-    std::snprintf(v.certificate, sizeof v.certificate, "%s", text_of(layer.certificate).c_str());
+    form_values v = offered;
     if (held_on) {
         getinitval("status_code", v.status);
         getinitval("held_stock", v.held);
@@ -492,9 +606,6 @@ int fifo_receipt_form(int ask_inspection, stque_row& layer, stque_x& layer_x, in
         }
     };
 
-    const bool bin_memory = using_da0771() && (kind == 'T' || kind == 'N');
-    const std::string batch_key = text_of(layer.batch_number);
-    const std::string product_key = text_of(layer.product);
     bool accepted = false;
     int field = 1;
     // A transfer into a bin kept for inspection takes it without a form.
@@ -547,16 +658,24 @@ int fifo_receipt_form(int ask_inspection, stque_row& layer, stque_x& layer_x, in
         }
         accepted = true;
     }
-    if (accepted) {
+    if (g_ahead) {
+        // Kept for the unit's run again, which meets this form again.
+        kept_answer k;
+        k.layer = identity;
+        k.inspection = asked;
+        k.offered = offered;
+        k.answered = v;
+        k.accepted = accepted;
+        k.held_before = fifo_held_before();
+        g_ahead->kept.push_back(k);
+    }
+    if (give_back) {
+        // Nothing of the answer is stored now: the receipt that comes to
+        // this form again takes it, inside its transaction.
+        accepted = false;
+    } else if (accepted) {
         form_taken(v, asked, held_on, layer, layer_x);
-        if (bins && bin_handle >= 0 && !trimmed(v.bin).empty()) {
-            const bool changed = !bin_memory || bin_insp_changed(batch_key.c_str(), product_key.c_str()) != 0;
-            char key[RECORD_KEY_MAX + 1];
-            std::snprintf(key, sizeof key, "%-2.2s%-10.10s", warehouse.c_str(), v.bin);
-            stkbin_row row{};
-            if (changed && dbi_read(bin_handle, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0)
-                bin_set_status(bin_handle, &row, 1);
-        }
+        bin_taken(bin_handle, warehouse, v, bin_memory, batch_key, product_key);
     }
     if (bin_handle >= 0) dbi_unlock(bin_handle, 0);
     closform("batch_inspection");

@@ -63,6 +63,33 @@ int fifo_receipt_form(int ask_inspection, stque_row& layer, stque_x& layer_x, in
                       const char* supplier_key, posinf_x* supplier, stock_x* stock_ext, char kind,
                       const char* module);
 
+// The details forms of a unit of work that makes its receipts in one
+// transaction and can run again from its start (a direct document's
+// deletion): while such a scope stands, a details form due while the
+// transaction holds writes is not asked there. The transaction is rolled
+// back, the form asked with nothing held, its answer kept, and the
+// receipt answers that nothing was received; the unit sees gave_back()
+// and runs again. A form due with nothing held is asked where it falls.
+// In a run again each form met in turn takes the answer the clerk gave it
+// before while it offers the same values for the same layer, so that no
+// form is asked twice. At most give_backs forms are asked with the
+// transaction given back; later ones are asked where they fall. One scope
+// at a time.
+class fifo_details_ahead {
+public:
+    explicit fifo_details_ahead(int give_backs);
+    ~fifo_details_ahead();
+    fifo_details_ahead(const fifo_details_ahead&) = delete;
+    fifo_details_ahead& operator=(const fifo_details_ahead&) = delete;
+    // True when the run since the last call gave its transaction back to
+    // ask a form: the unit runs again.
+    bool gave_back();
+};
+
+// True while the receipt under way has given its transaction back to ask
+// its details form (see fifo_details_ahead): the receipt then ends at once.
+bool fifo_details_given_back();
+
 // Adds the received quantity to the held-reason total (held set; erased
 // when it falls to 0 or below) and to the status-code total of the
 // layer's status code (never erased), each read with lock, and writes the

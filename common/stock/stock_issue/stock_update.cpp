@@ -136,7 +136,7 @@ int fifo_issue_stock_update(char letter, int stock_handle, stock_row& stock, con
             const double before = stock.allocated_qty;
             double now = pellround(before + c + fifo_alloc_adjust, dp);
             if (now < 0) {
-                if (_testing) alloc_tell("allqty_error", key);
+                if (_testing) alloc_tell_after_end("allqty_error", key);
                 now = 0;
             }
             if (list) updlist_add_values(&stock, c + fifo_alloc_adjust, 0, 0);
@@ -160,7 +160,7 @@ int fifo_issue_stock_update(char letter, int stock_handle, stock_row& stock, con
             std::memcpy(&before, field, sizeof before);
             double now = pellround(before + c, dp);
             if (now < 0 && !using_da0651()) {
-                if (_testing) alloc_tell("allqty_error", key);
+                if (_testing) alloc_tell_after_end("allqty_error", key);
                 now = 0;
             }
             std::memcpy(field, &now, sizeof now);

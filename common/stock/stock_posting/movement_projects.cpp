@@ -17,6 +17,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/db/after_commit.h"
 #include "platform/screen/popups.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
@@ -187,7 +188,9 @@ void movement_project_issue(const stnlref_row& ref, const char* stock_account, c
     }
     const std::string text = fmsg("pr_map_failed", ctx.project, ctx.expense);
     log_header(text.c_str());
-    if (st_settings().run_mode < 2) poplist({text});
+    // Told once the posting is stored, so that the clerk reading it holds
+    // none of its writes; a posting given up meanwhile tells nothing.
+    if (st_settings().run_mode < 2) dbi_after_commit([text] { poplist({text}); });
     stnlref_slot(ref, STNL_SLOT_ISSUE, contra_account);
     nl_account_from_key(contra_account, "STNLSTIACC", NL_WILDCARD_ISSUE);
     movement_project_nl_lines_write(stock_account, contra_account, value);

@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "common/projects/project_posting/project_posting.h"
 #include "common/projects/works_projects/works_order_projects.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/idle_check_scope.h"
 #include "common/screens/testing/same_process.h"
 #include "common/stock/stock_posting/movement_projects.h"
 #include "common/stock/stock_posting/posting_internal.h"
@@ -490,9 +493,13 @@ TEST_F(StockPosting, APostingTableHeldByThePostingRunIsWaitedForThenGivenUp) {
     });
 }
 
+// The clerk is told once the posting is stored, holding none of its writes.
 TEST_F(StockPosting, AProjectIssueThatCannotBePostedGoesToTheIssueAccount) {
     set_key("PR_INSTAL", "YES");
     const std::string nl_path = (company->root() / "nl-lines").string();
+    const std::string check = (company->root() / "idle-posting").string();
+    std::remove(check.c_str());
+    std::optional<idle_check_scope> listed(std::in_place, check);
     const child_result r = in_process([&] {
         movement_set_project_check(pr_post_check);
         movement_project_ctx& ctx = movement_project_context();
@@ -506,7 +513,10 @@ TEST_F(StockPosting, AProjectIssueThatCannotBePostedGoesToTheIssueAccount) {
         stock_movement_post('J', "st", product(), "PI1", "Project issue", "05/03/24", 1, b, "", 0);
         std::fclose(ctx.nl_file);
     }, "ENTER\n");
+    listed.reset();
     ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(slurp(check), "") << "the clerk was told with the posting's writes held";
+    std::remove(check.c_str());
     EXPECT_NE(r.transcript.find("Project NOPROJECT expense code E1 cannot be posted"), std::string::npos)
         << r.transcript;
     EXPECT_EQ(stnlmov_lines(), sorted({{"1000", -100}, {"5000", 100}}));

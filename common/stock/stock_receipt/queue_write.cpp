@@ -139,9 +139,11 @@ void reserve_for_project(int handle, const stque_row& layer, const char* project
     if (!using_pr_da0558() || !project || rtrim(project).empty()) return;
     if (using_da0555()) {
         // Without the rights service nobody's right to reserve can be
-        // checked: the layer stays free, and a clerk is told so.
+        // checked: the layer stays free, and a clerk is told so once the
+        // receipt's transaction has ended, holding none of its writes.
         if (!g_project_rights) {
-            if (!receipt_unattended()) fpopmsg("resv_rights_not_available", rtrim(project));
+            if (!receipt_unattended())
+                fpopmsg_after_end("resv_rights_not_available", {std::string(rtrim(project))});
             return;
         }
         if (!g_project_rights(project)) return;

@@ -560,6 +560,12 @@ bool receipt_new_layers(receipt_run& r) {
     else
         receipt_write_layer(r);
     if (r.pallet_rules) pallet_table(3, 0);
+    // The transaction was given back to ask the details: the caller runs
+    // the receipt again with the answer, and nothing more is done now.
+    if (fifo_details_given_back()) {
+        if (r.lists) prcost_lists_free();
+        return false;
+    }
     r.passed_values.put(r.move);
     if (!receipt_book_stock(r)) return false;
     if (r.set.cost_update_mode == 2 && !r.serial_path) {

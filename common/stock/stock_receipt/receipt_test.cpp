@@ -10,11 +10,13 @@
 
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 #include <string>
 
 #include "common/projects/project_authority/project_authority.h"
+#include "common/screens/testing/idle_check_scope.h"
 #include "common/stock/stock_receipt/receipt_test_support.h"
 #include "common/stock/stock_receipt/stock_receipt.h"
 #include "common/stock/stock_reservations/reservations.h"
@@ -427,9 +429,17 @@ TEST_F(Receipt, LeavingThePalletEntryEmptyReceivesOneLayer) {
 
 // Pallets listed by the clerk: one layer per pallet, each with its pallet
 // number and its history row.
+// The pallets' work table commits by itself: the work directory's store
+// is not held while the clerk types the pallets and the layer's details.
 TEST_F(Receipt, EachPalletListedBecomesALayer) {
+    const std::string check = (company->root() / "idle-pallets").string();
+    std::remove(check.c_str());
+    std::optional<idle_check_scope> listed(std::in_place, check);
     const child_result r = pallet_receipt("=P1\nENTER\n=6\nF9\nF4\n=P2\nENTER\n=4\nF9\nF1\nF9\n");
+    listed.reset();
     EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(slurp(check), "") << "the clerk typed with the receipt's writes held";
+    std::remove(check.c_str());
     const auto layers = rows_of<stque_row>("st/stque.m");
     ASSERT_EQ(layers.size(), 2u);
     EXPECT_DOUBLE_EQ(layers[0].quantity + layers[1].quantity, 10);
@@ -643,6 +653,9 @@ TEST_F(Receipt, ALayerReceivedForAProjectIsReservedForIt) {
             set_projects({"DA0558", "DA0555"});
         else
             set_projects({"DA0558"});
+        const std::string check = (company->root() / "idle-rights").string();
+        std::remove(check.c_str());
+        std::optional<idle_check_scope> listed(std::in_place, check);
         const child_result r = in_process(
             [&] {
                 start(0);
@@ -657,8 +670,12 @@ TEST_F(Receipt, ALayerReceivedForAProjectIsReservedForIt) {
             },
             c.told ? "F9\nENTER\n" : "F9\n");
         EXPECT_EQ(r.status, 0) << r.transcript;
+        listed.reset();
         EXPECT_EQ(r.transcript.find("POPUP resv_rights_not_available (\"PRJ1\")") != std::string::npos, c.told)
             << r.transcript;
+        // Told once the receipt is stored, holding none of its writes.
+        EXPECT_EQ(slurp(check), "") << r.transcript;
+        std::remove(check.c_str());
     }
     set_key("PR_INSTAL", nullptr);
 }

@@ -21,6 +21,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/db/discrete_scope.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
@@ -60,22 +61,34 @@ std::string padded(const char* text, int width) {
 }
 
 // The work table of one return: made in WORKDD under a name of its own,
-// with the queue's five keys, opened by path and dropped when done.
+// with the queue's five keys, opened by path and dropped when done. The
+// return runs inside its receipt's transaction, and the removal screen
+// may wait on the clerk after the table is filled: every write of the
+// table commits at once by itself (dbi_discrete_scope), so that the work
+// directory's store, which every clerk's work tables share, is never held
+// while the clerk chooses.
 class return_work_table {
 public:
     return_work_table() {
         char name[32];
         std::snprintf(name, sizeof name, "sba%05ld.t", uniqueno() % 100000);
         if (!buildpath(path_, "WORKDD", name) || !path_[0]) return;
-        if (dbi_create(path_, 0, sizeof(stque_row), -1, 1, {{0, 28}, {30, 40}, {278, 28}, {308, 28}, {338, 28}}) != 0)
-            return;
+        {
+            dbi_discrete_scope work_writes;
+            if (dbi_create(path_, 0, sizeof(stque_row), -1, 1, {{0, 28}, {30, 40}, {278, 28}, {308, 28}, {338, 28}}) !=
+                0)
+                return;
+        }
         created_ = true;
         copen(path_, 2, handle_.out());
     }
     ~return_work_table() {
         const int kept = errcode;
         handle_.reset();  // closed before the drop
-        if (created_) dbi_drop(path_, 0, 0);
+        if (created_) {
+            dbi_discrete_scope work_writes;
+            dbi_drop(path_, 0, 0);
+        }
         errcode = kept;
     }
     return_work_table(const return_work_table&) = delete;
@@ -286,7 +299,9 @@ double fifo_return_apply(int work_handle, int memo_handle, char kind, const char
                     failed = true;
             }
         }
-        if (failed || AErase(work_handle) < 0) break;
+        if (failed) break;
+        dbi_discrete_scope work_writes;
+        if (AErase(work_handle) < 0) break;
     }
     if (any) {
         const int passed = last.passed[0] != 'N';
@@ -324,10 +339,12 @@ double fifo_return_to_layers(char kind, const char* module, const char* descript
     if (by_order) {
         reference = padded(order_number, RETURN_ORDER_LENGTH);
         if (rtrim(reference).empty()) return 0;
+        dbi_discrete_scope work_writes;
         rows = order_collector ? order_collector(work.handle(), reference.c_str(), stock, memo, &total, &mark, decimals)
                                : 0;
     } else {
         reference = padded(return_key, RETURN_KEY_LENGTH);
+        dbi_discrete_scope work_writes;
         rows = fifo_return_collect_line(work.handle(), memo, reference.c_str(), &total, &mark, decimals);
     }
     if (rows <= 0 || !(pellround(total, decimals) > 0)) return 0;

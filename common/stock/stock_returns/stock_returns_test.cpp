@@ -15,12 +15,14 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_stock/order_stock.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/idle_check_scope.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_settings/stock_movement.h"
@@ -273,6 +275,20 @@ TEST_F(StockReturns, NothingReturnableLeavesEverythingAsItWas) {
     }
 }
 
+// Runs the return of run_return with the idle check on: idle gets the
+// waits for the clerk with a write held (the return's work table is
+// written by itself, so none is held at the screen).
+outcome run_return_watched(std::string& idle, char kind, double quantity, const std::string& script) {
+    const std::string check = (env->root() / "idle-return").string();
+    std::remove(check.c_str());
+    std::optional<idle_check_scope> listed(std::in_place, check);
+    const outcome o = run_return(kind, quantity, script);
+    listed.reset();
+    idle = slurp(check);
+    std::remove(check.c_str());
+    return o;
+}
+
 // Returnable 8 over two layers against a return of 5: the removal screen.
 // F4 at its question takes 5 in issue order; confirmed chosen rows take
 // what was chosen; abandoning takes nothing.
@@ -297,7 +313,9 @@ TEST_F(StockReturns, AnOpenChoiceGoesThroughTheRemovalScreen) {
         SetUp();
         memo("op/opmem.m", 1, LINE1, 5);
         memo("op/opmem.m", 2, LINE1, 3);
-        const outcome o = run_return('V', 5, s.script);
+        std::string idle;
+        const outcome o = run_return_watched(idle, 'V', 5, s.script);
+        EXPECT_EQ(idle, "") << "the clerk chose with the return's work table held";
         EXPECT_TRUE(has(o.transcript, "allocate_batches")) << o.transcript;
         EXPECT_FALSE(has(o.transcript, "batch_select_warn")) << o.transcript;
         EXPECT_DOUBLE_EQ(o.returned, s.returned);
@@ -311,7 +329,9 @@ TEST_F(StockReturns, AnOpenChoiceGoesThroughTheRemovalScreen) {
 // even for one row that covers the quantity exactly.
 TEST_F(StockReturns, AMarkedMemoAlwaysWarnsAndOpensTheScreen) {
     memo("op/opmem.m", 2, LINE1, 5, 'Z');
-    const outcome o = run_return('V', 5, "ENTER\nF1\nF4\n");
+    std::string idle;
+    const outcome o = run_return_watched(idle, 'V', 5, "ENTER\nF1\nF4\n");
+    EXPECT_EQ(idle, "") << "the clerk was warned with the return's work table held";
     const size_t warned = o.transcript.find("POPUP batch_select_warn");
     const size_t screen = o.transcript.find("FORM allocate_batches");
     ASSERT_NE(warned, std::string::npos) << o.transcript;
