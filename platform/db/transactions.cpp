@@ -24,6 +24,7 @@
 #include "platform/db/after_commit.h"
 #include "platform/db/dbi_idle.h"
 #include "platform/db/discrete_scope.h"
+#include "platform/db/first_write.h"
 #include "platform/db/runtime.h"
 
 namespace {
@@ -56,6 +57,15 @@ struct end_work {
     end_outcome outcome;
 };
 std::vector<end_work> after_end;
+// The work of the dbi_first_write_scopes that last, the oldest first, with
+// what gives back what it took, and whether it is running (what it reads
+// must not run it again).
+struct first_write_entry {
+    const std::function<int()>* work;
+    const std::function<void()>* give_back;
+};
+std::vector<first_write_entry> first_write_work;
+bool first_write_running = false;
 
 // The transaction of one kind has ended: the work that followed it learns
 // how, and all work runs if no transaction of the other kind stays open.
@@ -152,6 +162,44 @@ void txn_locks_lost(store_entry* se) {
     }
 }
 
+namespace {
+
+// Runs the work of the scopes before the ordinary transaction's first
+// write: 0, or the first failure's status.
+int before_first_write() {
+    if (first_write_work.empty() || first_write_running) return 0;
+    const int kept = errcode;
+    first_write_running = true;
+    int status = 0;
+    for (size_t i = 0; i < first_write_work.size() && status >= 0; ++i) status = (*first_write_work[i].work)();
+    first_write_running = false;
+    if (status < 0) return errcode = status;
+    errcode = kept;
+    return 0;
+}
+
+// The store refused the first write that the work came before: what the
+// work took goes back. errcode is kept.
+void first_write_refused() {
+    if (first_write_work.empty() || first_write_running) return;
+    const int kept = errcode;
+    for (auto it = first_write_work.rbegin(); it != first_write_work.rend(); ++it) (*it->give_back)();
+    errcode = kept;
+}
+
+}  // namespace
+
+dbi_first_write_scope::dbi_first_write_scope(std::function<int()> work, std::function<void()> give_back)
+    : work_(std::move(work)), give_back_(std::move(give_back)) {
+    first_write_work.push_back({&work_, &give_back_});
+}
+
+dbi_first_write_scope::~dbi_first_write_scope() {
+    first_write_work.erase(std::remove_if(first_write_work.begin(), first_write_work.end(),
+                                          [this](const first_write_entry& e) { return e.work == &work_; }),
+                           first_write_work.end());
+}
+
 int txn_prepare_write(store_entry* se) {
     if (discrete_depth > 0) {
         if (discrete_doomed) return dbi_failm("db_txn_aborted");
@@ -166,7 +214,12 @@ int txn_prepare_write(store_entry* se) {
     }
     if (doomed) return dbi_failm("db_txn_aborted");
     if (has(outer.writing, se)) return 0;
-    if (se->store->begin() < 0) return errcode;
+    const bool first = outer.writing.empty();
+    if (first && before_first_write() < 0) return errcode;
+    if (se->store->begin() < 0) {
+        if (first) first_write_refused();
+        return errcode;
+    }
     outer.writing.push_back(se);
     return 0;
 }

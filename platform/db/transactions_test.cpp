@@ -4,10 +4,12 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base/globals.h"
@@ -15,6 +17,7 @@
 #include "platform/db/after_commit.h"
 #include "platform/db/dbi.h"
 #include "platform/db/dbi_idle.h"
+#include "platform/db/first_write.h"
 
 namespace {
 
@@ -365,6 +368,119 @@ TEST_P(Txn, WorkAfterTheEndKeepsTheStatus) {
     errcode = 5;
     dbi_after_end([](bool) { errcode = -77; });
     EXPECT_EQ(errcode, 5);
+}
+
+// The work of a first-write scope runs once in each ordinary transaction
+// that writes, before the transaction holds any store: another process
+// writes while the work waits. Writes outside a transaction, those of a
+// discrete transaction alone and the later writes of a transaction run
+// none; a transaction that wrote before the scope began runs none.
+TEST_P(Txn, WorkBeforeTheFirstWriteRunsWithNothingHeld) {
+    make_table("work/num.t");
+    helper_process other;
+    ASSERT_EQ(other.ask("open tx.t"), "0");
+    std::string ran;
+    int n = 0;
+    const auto work = [&] {
+        ran += dbi_idle_holds_writes() ? "held " : "free ";
+        // Another clerk's write goes through while this one waits here.
+        EXPECT_EQ(other.ask("write O" + std::to_string(++n) + " x"), "0");
+        return 0;
+    };
+    dbi_beginx();
+    put("tx.t", "W", "x");  // written before the scope began
+    {
+        const dbi_first_write_scope scope(work, [] {});
+        put("tx.t", "X", "x");
+        EXPECT_EQ(ran, "");
+        ASSERT_EQ(dbi_commitx(), 0);
+
+        put("tx.t", "A", "x");  // outside a transaction
+        dbi_discrete_beginx();
+        put("work/num.t", "N1", "x");
+        ASSERT_EQ(dbi_discrete_commitx(), 0);
+        EXPECT_EQ(ran, "");
+
+        dbi_beginx();
+        EXPECT_EQ(ran, "");  // a begin is no write
+        put("tx.t", "B", "x");
+        put("tx.t", "C", "x");
+        dbi_discrete_beginx();
+        put("work/num.t", "N2", "x");  // joins the ordinary transaction
+        dbi_discrete_commitx();
+        ASSERT_EQ(dbi_commitx(), 0);
+        EXPECT_EQ(ran, "free ");
+        dbi_beginx();
+        put("tx.t", "D", "x");
+        ASSERT_EQ(dbi_commitx(), 0);
+        EXPECT_EQ(ran, "free free ");
+    }
+    dbi_beginx();
+    put("tx.t", "E", "x");  // the scope has ended
+    ASSERT_EQ(dbi_commitx(), 0);
+    EXPECT_EQ(ran, "free free ");
+    EXPECT_EQ(count("tx.t"), 9);
+}
+
+// Work that fails fails the write it came before, with its status and
+// nothing written; the next write of the transaction runs it again, and
+// one that succeeds writes.
+TEST_P(Txn, WorkBeforeTheFirstWriteThatFailsFailsTheWrite) {
+    int answer = LOCKED;
+    int runs = 0;
+    const dbi_first_write_scope scope(
+        [&] {
+            ++runs;
+            errcode = -55;
+            return answer;
+        },
+        [] {});
+    dbi_beginx();
+    EXPECT_EQ(put("tx.t", "A", "x"), LOCKED);
+    EXPECT_EQ(dbi_idle_holds_writes(), false);
+    answer = 0;
+    EXPECT_EQ(put("tx.t", "B", "x"), 0);
+    EXPECT_EQ(put("tx.t", "C", "x"), 0);
+    EXPECT_EQ(runs, 2);
+    ASSERT_EQ(dbi_commitx(), 0);
+    EXPECT_EQ(count("tx.t"), 2);
+}
+
+// A first write the store refuses gives back what the work took: here
+// the work holds a row, and the writer holding the store's turn waits for
+// that row, so the write gives way. The row goes back with it, the other
+// writer takes it at once and ends; the next write takes the row again.
+TEST_P(Txn, AFirstWriteThatGivesWayGivesBackWhatTheWorkTook) {
+    if (on_pg()) GTEST_SKIP() << "the runtime's own store has one writer at a time";
+    put("tx.t", "K", "x");
+    const dbi_handle held(dbi_open("tx.t", 1, 0, 1));
+    char row[40] = {};
+    const auto hold = [&] {
+        char key[16] = "K";
+        return dbi_read(held.get(), DBI_EQUAL, key, 1, 1, row, sizeof row);
+    };
+    ASSERT_EQ(hold(), 0);
+    int given_back = 0;
+    const dbi_first_write_scope scope(hold, [&] {
+        ++given_back;
+        dbi_unlock(held.get(), 0);
+    });
+    helper_process other;
+    ASSERT_EQ(other.ask("open tx.t"), "0");
+    ASSERT_EQ(other.ask("begin"), "0");
+    ASSERT_EQ(other.ask("write W x"), "0");  // the other holds the store's turn
+    other.send("wait K 5000");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // it waits for the row
+    dbi_beginx();
+    EXPECT_EQ(put("tx.t", "A", "x"), LOCKED);
+    EXPECT_EQ(given_back, 1);
+    EXPECT_EQ(other.answer().substr(0, 2), "0 ");  // the row passed to it at once
+    EXPECT_EQ(put("tx.t", "B", "x"), LOCKED);       // the other holds it now
+    ASSERT_EQ(other.ask("unlock"), "0");
+    ASSERT_EQ(other.ask("commit"), "0");
+    EXPECT_EQ(put("tx.t", "C", "x"), 0);
+    ASSERT_EQ(dbi_commitx(), 0);
+    EXPECT_EQ(count("tx.t"), 3);  // K, W and C
 }
 
 // A fatal end with a transaction open aborts it and tells nothing of what

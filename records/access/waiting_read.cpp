@@ -130,10 +130,11 @@ namespace {
 
 // The one wait: read(wait_ms) tries once, waiting in line up to wait_ms
 // for the row where it can (queued); a read that cannot is paused between
-// tries instead. The first try and a try after a pop-up never wait.
+// tries instead. The first try waits only the policy's first wait (queued
+// alone); a try after a pop-up never waits.
 int lock_wait(const std::function<int(int)>& read, const row_lock_policy& policy, bool queued) {
     const int bound = policy.bound > 0 ? policy.bound : ROW_LOCK_TRIES;
-    int wait_ms = 0;
+    int wait_ms = queued ? policy.first_wait_ms : 0;
     for (int tries = 1;; ++tries) {
         const int status = read(wait_ms);
         wait_ms = 0;

@@ -38,6 +38,11 @@ struct row_lock_policy {
     // Called at each try that found the row locked, before the pause: a
     // progress form says what the run waits for.
     std::function<void()> waiting;
+    // How long the first try of a wait in line (the wait of a handle)
+    // waits for the row before anything else: a caller that holds no
+    // write, whose clerk would otherwise meet the pop-up for a row let go
+    // a moment later. 0: the first try does not wait.
+    int first_wait_ms = 0;
 };
 
 // The wait of a run that tells message with text, both as they stand: with

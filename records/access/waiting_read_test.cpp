@@ -312,6 +312,38 @@ TEST_F(WaitingRead, QueuedWaitTakesTheRowItsHolderLetsGo) {
     dbi_unlock(h, 0);
 }
 
+// A clerk's wait in line whose first try waits a moment takes a row let
+// go within that moment without his being asked; without the first wait
+// he is asked at once.
+TEST_F(WaitingRead, AFirstWaitInLineTakesARowLetGoWithoutAsking) {
+    struct wait_case {
+        const char* name;
+        int first_wait_ms;
+        bool asked;
+    };
+    for (const wait_case& c : {wait_case{"a first wait of two seconds", 2000, false},
+                               wait_case{"no first wait", 0, true}}) {
+        const pid_t holder = row_held_for(300);
+        ASSERT_GT(holder, 0) << c.name;
+        const int h = FileOpen(kCalendar, 2);
+        int asked = 0;
+        row_lock_policy policy;
+        policy.clerk = [] { return true; };
+        policy.pace = [&] {
+            ++asked;
+            usleep(400 * 1000);  // the clerk reads the pop-up; the holder lets go meanwhile
+            return true;
+        };
+        policy.first_wait_ms = c.first_wait_ms;
+        char key[RECORD_KEY_MAX + 1] = "MAIN      202601";
+        char row[63] = {};
+        EXPECT_EQ(wait_for_row_lock(h, DBI_EQUAL, key, 1, row, sizeof row, policy), 0) << c.name;
+        EXPECT_EQ(asked > 0, c.asked) << c.name;
+        dbi_unlock(h, 0);
+        waitpid(holder, nullptr, 0);
+    }
+}
+
 // A clerk paces a wait by answering its pop-up: one pop-up a try, no
 // bound; a run without a clerk is never shown one and gives up at the
 // bound.

@@ -27,8 +27,10 @@
 #include "platform/base/numbers.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/db/after_commit.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/db/first_write.h"
 #include "platform/screen/screen.h"
 #include "platform/tax/tax.h"
 #include "records/access/record_access.h"
@@ -217,6 +219,9 @@ void opord_tables_open(opord_run& r) {
         h.unit = unit_desc_open();
     }
     h.customer = open_file(18);
+    buildpath(path, "SLFILESDD", "slcust.m");
+    r.customer_hold = dbi_open(path, 1, 0, 1);
+    if (r.customer_hold < 0) opord_fatal("file_open_failed", "slcust.m");
     h.item = open_file(76);
     h.price_list = FileOpen(12, 1);
     if (h.price_list == FLOCKED) aborterr(fmsg("file_in_use", "oplist.m"));
@@ -339,9 +344,20 @@ int opord_hold(opord_run& r) {
     return dbi_read(r.hold, DBI_EQUAL, key, 1, 1, nullptr, 0);
 }
 
+int opord_balance_hold(opord_run& r) {
+    if (r.s.kind.mode & (OPMODE_STANDARD | OPMODE_QUOTATION)) return 0;
+    if (r.customer_hold < 0 || !*opord_text(r.o.header.customer, 8)) return 0;
+    const int status = oi_customer_balance_update_hold(&r.o.header, r.customer_hold, r.s.stat_order ? 1 : 0);
+    if (status == MISSING) return errcode = 0;
+    if (status < 0) return status;
+    dbi_after_end([&r](bool) { dbi_unlock(r.customer_hold, 0); });
+    return 0;
+}
+
 void opord_release(opord_run& r) {
     dbi_unlock(r.h.header, 0);
     if (r.hold >= 0) dbi_unlock(r.hold, 0);
+    if (r.customer_hold >= 0) dbi_unlock(r.customer_hold, 0);
     lp_record_unlock(1, 8);
 }
 
@@ -363,6 +379,10 @@ void opord_main(const char* parameter) {
     blkscn();
     openform("main_1");
 
+    // The customer's row comes first in every transaction of the run that
+    // writes (see opord_balance_hold).
+    const dbi_first_write_scope balance_first([] { return opord_balance_hold(r); },
+                                              [] { dbi_unlock(r.customer_hold, 0); });
     opord_next next = opord_next::number;
     for (;;) {
         switch (next) {

@@ -117,6 +117,11 @@ struct opord_run {
     // ophead.m once more, for the run alone: the order the clerk is on is
     // held through it (opord_hold) until he leaves the order.
     int32_t hold = -1;
+    // slcust.m once more, for the run alone: the account whose balance the
+    // order moves is held through it from a transaction's first write to
+    // its end (opord_balance_hold), whatever the balance's own reads and
+    // unlocks on the shared customer handle do meanwhile.
+    int32_t customer_hold = -1;
     int32_t stock_installed_flag = 0;
     decimals_block decimals{};
     order_decimal_formats formats{};
@@ -152,6 +157,18 @@ void opord_tables_open(opord_run& r);
 // leave this hold as it is. The status of the locked read (LOCKED when
 // another user has taken the header meanwhile).
 int opord_hold(opord_run& r);
+// Takes the row of the account whose balance the order moves (its
+// customer, or its statement account with statement orders) through the
+// run's own handle, the clerk pacing the tries behind "customer_locked"
+// while another user holds it, and lets it go when the open transaction
+// ends. The run calls it before each transaction's first write: the
+// customer's row comes before anything the transaction writes, so that a
+// wait for it holds no other clerk's writes back, and the balance changed
+// later in the transaction finds the row its own. Standard orders and
+// quotations move no balance, and an order without a customer or whose
+// account is not on file holds nothing: 0. Otherwise the status of the
+// locked read (LOCKED when given up, which fails the write).
+int opord_balance_hold(opord_run& r);
 
 // ---------------------------------------------------------------- screens
 // The number screen: number, F2, F6, blank search, lock and refusals.

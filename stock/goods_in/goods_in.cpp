@@ -29,6 +29,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/db/first_write.h"
 #include "platform/screen/screen.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
@@ -725,6 +726,10 @@ int page_prompt(grn_run& r) {
                 break;
             }
             if (key == 9) {
+                // The lines' stock records come first in the entry's
+                // transaction (see st_grn_stock_hold).
+                const dbi_first_write_scope stock_first([&r] { return st_grn_stock_hold(r); },
+                                                        [&r] { dbi_unlock(r.stock_hold, 0); });
                 if (!page_write(r) || !st_trans_held_store(r)) continue;
                 st_grn_post(r);
                 return 9;
@@ -844,6 +849,9 @@ void prompt_clear(grn_run& r) {
 void open_tables(grn_run& r) {
     st_trans_tables_open(r);
     char path[256] = {};
+    buildpath(path, "STFILESDD", "stock.m");
+    r.stock_hold = dbi_open(path, 1, 0, 1);
+    if (r.stock_hold < 0) aborterr(fmsg("open_failed", "stock.m", r.stock_hold));
     buildpath(path, "WORKDD", "");
     // The whole folder, however long (a name cut short would lie elsewhere).
     r.work_path = std::string(path) + "x" + std::to_string(uniqueno()) + ".t";

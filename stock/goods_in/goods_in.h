@@ -52,6 +52,11 @@ struct grn_run : st_trans_state {
     double value_before[GRN_LINES] = {};  // value on hand before a value line
     int work = -1;               // the line work file
     std::string work_path;
+    // stock.m once more, for the run alone: the stock records of a new
+    // entry's lines are held through it from the entry's first write to
+    // the end of its transaction (st_grn_stock_hold), whatever the
+    // posting's own reads and unlocks on the shared stock handle do.
+    int stock_hold = -1;
 };
 
 // The planning stock roll of a product (F7 on a line): module,
@@ -104,6 +109,17 @@ double st_grn_wtav_adjust(double value, double& cost, double on_hand, int decima
 // Posts the transaction r.trans_key (all its pages). True when every line
 // was posted.
 bool st_grn_post(grn_run& r);
+// Takes the stock record of every line of the new entry's pages held
+// (outside the per-line mode) through r.stock_hold, the clerk pacing the
+// tries behind "stock_locked" once it has waited in line for about a
+// second, and lets them go when the open transaction ends. The entry calls
+// it before its first write: the stock records come before the pages and
+// the posting written after them, so that a wait for one holds no other
+// clerk's writes back, and the posting finds each record its own. A
+// product not on file holds nothing. 0, or LOCKED when a record stayed
+// held (a run without a clerk gives up after about a minute), which fails
+// the write.
+int st_grn_stock_hold(grn_run& r);
 
 // ---- the size by colour grid
 

@@ -17,6 +17,7 @@
 #include "common/stock/units/units.h"
 #include "common/works_orders/wo_receipt/works_order_receipt.h"
 #include "platform/base/dates.h"
+#include "platform/base/env.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"
 #include "platform/base/messages.h"
@@ -24,6 +25,7 @@
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
+#include "platform/db/after_commit.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
 #include "platform/screen/screen.h"
@@ -245,6 +247,31 @@ bool posting_abandoned(grn_run& r) {
 }
 
 }  // namespace
+
+int st_grn_stock_hold(grn_run& r) {
+    if (r.per_line || r.stock_hold < 0) return 0;
+    for (const st_held_page& held : r.held) {
+        const goods_in_page& page = held.page;
+        if (!page.key[0]) continue;
+        for (int i = 0; i < GRN_LINES; ++i) {
+            if (text(page.product[i], 20).empty()) continue;
+            char key[RECORD_KEY_MAX + 1] = {};
+            std::snprintf(key, sizeof key, "%-2.2s%-20.20s", page.warehouse, page.product[i]);
+            const std::string shown(key);
+            row_lock_policy policy = row_lock_told("stock_locked", shown);
+            // Nothing is written yet: the clerk waits in line for a moment,
+            // as he would for another clerk's writes, before he is told.
+            policy.first_wait_ms = lock_retry_ms();
+            stock_row row{};
+            const int status = wait_for_row_lock(r.stock_hold, DBI_EQUAL, key, 1, &row, sizeof row, policy);
+            if (status < 0 && status != MISSING) return status;
+        }
+    }
+    const int handle = r.stock_hold;
+    dbi_after_end([handle](bool) { dbi_unlock(handle, 0); });
+    errcode = 0;
+    return 0;
+}
 
 void st_grn_set_receipt(grn_receipt_fn fn) { hook_note("st_grn_set_receipt", static_cast<bool>(fn)); receipt = fn ? fn : fifo_in; }
 

@@ -18,7 +18,10 @@
 #include <utility>
 #include <vector>
 
+#include "common/screens/testing/holder_process.h"
 #include "platform/base/build_paths.h"
+#include "platform/db/dbi.h"
+#include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 #include "tables/stock_queue.h"
 #include "tables/stock_reservations.h"
@@ -444,6 +447,56 @@ TEST_P(OrderEntryClerks, AClerkKilledAtHisLabelsLeavesHisOrderWhole) {
     EXPECT_DOUBLE_EQ(h->net_total, lines[0].net_value) << "the totals count the line";
     EXPECT_EQ(labels_of(*h), "");
     expect_invariants("a clerk killed at his labels");
+}
+
+// What C001's balance holds beyond the value of his orders on file: a
+// clerk's order moves its value onto the balance, exactly once.
+double beyond_orders() {
+    double beyond = 0;
+    for (const slcust_row& c : clerk_rows<slcust_row>("sl/slcust.m"))
+        if (clerk_text(c.customer, sizeof c.customer) == "C001") beyond += c.balance;
+    for (const ophead_row& h : clerk_rows<ophead_row>("op/ophead.m"))
+        if (clerk_text(h.customer, sizeof h.customer) == "C001") beyond -= h.net_total;
+    return beyond;
+}
+
+// Another clerk holds C001's row, writing nothing yet, while the first
+// saves his order's line: the first waits for the row behind
+// "customer_locked" holding nothing, so that the other changes the
+// balance and commits at once; the first then saves his line, and the
+// balance holds both changes. Before, the first had written his line when
+// he met the row, and stood at the pop-up holding the company's writes:
+// the other could not commit.
+TEST_P(OrderEntryClerks, AClerkWhoMeetsHisCustomerHeldWaitsWithNothingHeld) {
+    const double beyond = beyond_orders();
+    slcust_row row{};
+    int customers = -1;
+    holder_process other(
+        "demo",
+        [&] {
+            customers = dbi_open("sl/slcust.m", 1, 0, 1);
+            char key[16] = "C001    ";
+            return customers >= 0 && dbi_beginx() >= 0 &&
+                   dbi_read(customers, DBI_EQUAL, key, 1, 1, &row, sizeof row) >= 0;
+        },
+        [&] {
+            row.balance += 100;
+            return dbi_rewrt(customers, &row, sizeof row, 0) >= 0 && dbi_commitx() >= 0;
+        });
+    ASSERT_TRUE(other.held());
+
+    const auto [first, first_name] = stand(order_with_a_line(2), "go", "ENTER\n" + leave_lines + accept_and_leave);
+    const std::string t = co_.transcript(first_name);
+    EXPECT_NE(t.find("POPUP customer_locked"), std::string::npos) << t;
+    EXPECT_EQ(idle_lines(), "") << "the clerk who waits for the customer holds the company's writes";
+    EXPECT_TRUE(other.let_go(10'000)) << "the other clerk could not store his change";
+
+    let_go("go", first, first_name);
+    const std::string number = transcript_value(co_.transcript(first_name), "order_number");
+    EXPECT_EQ(ordered(number), 2) << co_.transcript(first_name);
+    EXPECT_NEAR(beyond_orders(), beyond + 100, 0.005) << "a change of the balance was lost or counted twice";
+    expect_invariants("a clerk who waited for his customer");
+    EXPECT_EQ(idle_lines(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, OrderEntryClerks, ::testing::Values("sqlite", "pg"),

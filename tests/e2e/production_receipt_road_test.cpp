@@ -4,7 +4,8 @@
 // receipts, in part and then whole. After each step the works order, the
 // stock records and the stock roll agree (nothing counted twice, nothing
 // allocated that no order holds), and a production receipt killed at any
-// commit point leaves all of it or nothing.
+// commit point leaves all of it or nothing. A goods receipt whose product
+// another clerk holds waits for it holding nothing.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -261,6 +262,61 @@ TEST(ProductionReceiptRoad, AReceiptWhoseComponentIsHeldHoldsNoOtherClerksWrites
         EXPECT_EQ(clerk_company::wait(holder, hang_bound), 0) << co.transcript("holder") << co.errors("holder");
         ASSERT_TRUE(road.run(VESTRAS_BIN, "vstr_stkgrn", {"P"}, works_road::receipt("2"), "again"));
         EXPECT_EQ(state_now(), two_made);
+        EXPECT_EQ(invariants(), "");
+        EXPECT_EQ(file_text(check), "") << "a clerk's wait held the company's writes";
+    }
+}
+
+// A goods receipt whose product another clerk holds at the stock
+// maintenance: the receipt waits for the stock record behind
+// "stock_locked" before it writes anything, so that while its clerk reads
+// that a third clerk's stock record is stored at once. Once the holder has
+// stored his record, the receipt takes it and counts the widgets once.
+// Before, the receipt's pages were written when it met the record, and
+// its clerk stood at the pop-up holding the company's writes.
+TEST(ProductionReceiptRoad, AGoodsReceiptWhoseProductIsHeldWaitsWithNothingHeld) {
+    for (const std::string& backend : clerk_backends()) {
+        SCOPED_TRACE(backend);
+        clerk_company co;
+        ASSERT_EQ(co.make(backend), "");
+        const std::filesystem::path check = co.root() / "idle_check.txt";
+        const std::vector<std::string> settings = {"VESTRA_IDLE_CHECK=" + check.string()};
+        const auto widgets = [] {
+            for (const stock_row& r : clerk_rows<stock_row>("st/stock.m"))
+                if (clerk_text(r.warehouse, sizeof r.warehouse) == "01" &&
+                    clerk_text(r.product, sizeof r.product) == "WIDGET")
+                    return r.units;
+            return -1.0;
+        };
+        const double before = widgets();
+
+        // The first clerk's line is checked; he stands at the page before he
+        // posts it, and the holder takes the widgets meanwhile.
+        const int first = co.start(VESTRAS_BIN, "vstr_stkgrn", {"G"},
+                                   "F6\nTAB\n=01\nTAB\n=S001\nF9\n=WIDGET\nTAB\n=5\nTAB\n=1.20\nF9\n"
+                                   "WAIT post\nF9\nWAIT read\nENTER\nF1\n",
+                                   "first", settings);
+        ASSERT_TRUE(shown_within(co, "first", "WAIT \"post\"")) << co.transcript("first") << co.errors("first");
+        const int holder = co.start(VESTRAS_BIN, "vstr_stkcr", {"ALL"}, "=01\nTAB\n=WIDGET\nF9\nWAIT let_go\nF9\nF1\n",
+                                    "holder", settings);
+        ASSERT_TRUE(shown_within(co, "holder", "WAIT \"let_go\"")) << co.transcript("holder") << co.errors("holder");
+        std::ofstream(co.root() / "post") << "go\n";
+        ASSERT_TRUE(shown_within(co, "first", "WAIT \"read\"")) << co.transcript("first") << co.errors("first");
+        EXPECT_NE(co.transcript("first").find("POPUP stock_locked (\"01WIDGET"), std::string::npos)
+            << co.transcript("first");
+        EXPECT_EQ(file_text(check), "") << "the clerk who waits for the stock record holds the company's writes";
+
+        const int third =
+            co.start(VESTRAS_BIN, "vstr_stkcr", {"ALL"}, "=01\nTAB\n=LAMP\nF9\nF9\nF1\n", "third", settings);
+        EXPECT_EQ(clerk_company::wait(third, std::chrono::seconds(20)), 0)
+            << "the third clerk was held up\n"
+            << co.transcript("third") << co.errors("third");
+
+        std::ofstream(co.root() / "let_go") << "go\n";
+        EXPECT_EQ(clerk_company::wait(holder, hang_bound), 0) << co.transcript("holder") << co.errors("holder");
+        std::ofstream(co.root() / "read") << "go\n";
+        EXPECT_EQ(clerk_company::wait(first, hang_bound), 0) << co.transcript("first") << co.errors("first");
+        EXPECT_DOUBLE_EQ(widgets(), before + 5) << co.transcript("first");
         EXPECT_EQ(invariants(), "");
         EXPECT_EQ(file_text(check), "") << "a clerk's wait held the company's writes";
     }

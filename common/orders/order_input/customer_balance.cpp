@@ -10,6 +10,7 @@
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "extensions/sales.h"
 #include "platform/base/dates.h"
+#include "platform/base/env.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
@@ -283,6 +284,21 @@ int oi_customer_balance_hold(const ophead_row* header, int customer_handle, int 
     slcust_row row{};
     const int status = read_account_locked(customer_handle, balance_account(header, use_bill_to), true, &row);
     return errcode = status;
+}
+
+int oi_customer_balance_update_hold(const ophead_row* header, int customer_handle, int use_bill_to) {
+    const std::string account = balance_account(header, use_bill_to);
+    char key[RECORD_KEY_MAX + 1];
+    std::snprintf(key, sizeof key, "%-8.8s", account.c_str());
+    const std::string shown(key);
+    row_lock_policy policy = row_lock_told("customer_locked", shown);
+    policy.clerk_waits = true;
+    // Nothing is written yet: the clerk waits in line for a moment, as he
+    // would for another clerk's writes, before he is told.
+    policy.first_wait_ms = lock_retry_ms();
+    policy.give_up = [&account] { runlog_write(fmsg("customer_locked", account)); };
+    slcust_row row{};
+    return wait_for_row_lock(customer_handle, DBI_EQUAL, key, 1, &row, sizeof row, policy);
 }
 
 int oi_customer_choose(int* result_out, ophead_row* header, int header_handle, int customer_handle,

@@ -68,6 +68,12 @@ int oi_customer_balance_direct(const ophead_row* header, slcust_row* customer_bu
 // when given up, MISSING for an account not on file), also in errcode.
 int oi_customer_balance_hold(const ophead_row* header, int customer_handle, int use_bill_to);
 
+// The same for the account whose balance oi_customer_balance_update
+// changes for header, behind the "customer_locked" pop-up with the account
+// as that call shows it; the first try waits in line for about a second
+// before the pop-up. For a caller that has written nothing yet.
+int oi_customer_balance_update_hold(const ophead_row* header, int customer_handle, int use_bill_to);
+
 // Lets the clerk choose the order's customer in the customer browse.
 // *result_out is always set to -1. Result 1 when a customer was chosen
 // and is not blank (the header's account and alpha code and form "main"
