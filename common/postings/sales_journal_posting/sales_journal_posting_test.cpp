@@ -589,6 +589,8 @@ TEST_P(SalesJournalPosting, RefusedNominalPostingLeavesTheWholeBatchUnposted) {
     const int transactions = count_rows("nl/nltran.m");
     const auto [outcome, transcript] = post("SJ0011", "F9\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n");
     EXPECT_EQ(outcome, SL_JRN_STOPPED) << transcript << log();
+    // The missing journal key is still told, once the batch is taken back.
+    EXPECT_NE(transcript.find("POPUP key_not_found"), std::string::npos) << transcript;
     EXPECT_EQ(flags("SJ0011"), "NN");
     EXPECT_FALSE(item("JNL31").found);
     EXPECT_EQ(item("INV12").status, "O");
