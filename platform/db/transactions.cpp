@@ -232,13 +232,13 @@ bool txn_open() { return depth > 0 || discrete_depth > 0; }
 
 namespace {
 
-// The file of VESTRA_IDLE_CHECK, "" when the check is off (read once).
-const std::string& idle_check_file() {
-    static const std::string file = [] {
-        const char* v = std::getenv("VESTRA_IDLE_CHECK");
-        return std::string(v ? v : "");
-    }();
-    return file;
+// The file of VESTRA_IDLE_CHECK, "" when the check is off. Read at each
+// wait, which is rare: a test that names a file of its own for a part of
+// its run (idle_check_scope) gets the lines of that part there, whatever
+// the process waited for before.
+std::string idle_check_file() {
+    const char* v = std::getenv("VESTRA_IDLE_CHECK");
+    return std::string(v ? v : "");
 }
 
 // The program's command line, words apart by blanks.
@@ -255,14 +255,15 @@ std::string command_line() {
 }  // namespace
 
 void dbi_idle_check(const char* where) {
-    if (idle_check_file().empty()) return;
+    const std::string file = idle_check_file();
+    if (file.empty()) return;
     if (outer.writing.empty() && discrete.writing.empty()) return;
     std::string line = command_line() + " waits at " + (where && *where ? where : "a key") +
                        " with a write transaction open on";
     for (const txn_level* level : {&outer, &discrete})
         for (const store_entry* se : level->writing) line += " " + se->dir;
     line += "\n";
-    const int fd = ::open(idle_check_file().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return;
     // One write, so that the lines of processes running at once stay whole;
     // a line that cannot be written is only a developer's note lost.

@@ -703,6 +703,14 @@ TEST_P(AcnJournalPosting, JournalClosesTheInvoiceAndItsCreditNote) {
 // A run killed while it posts the batch leaves its lines whole and
 // unposted and neither item touched; the next run posts the batch it left,
 // once.
+// Whether a posting file of the sales journal posting ("sln...") lies in
+// the company's folders.
+bool nominal_files_left(const fs::path& root) {
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.path().filename().string().rfind("sln", 0) == 0) return true;
+    return false;
+}
+
 TEST_P(AcnJournalPosting, BatchOfAKilledRunIsPostedOnceByTheNext) {
     // With SLJRNPOST held elsewhere the posting waits at its very end,
     // every item and cross reference made, when it is killed.
@@ -721,16 +729,27 @@ TEST_P(AcnJournalPosting, BatchOfAKilledRunIsPostedOnceByTheNext) {
             acn_journal(work_table());
             _exit(0);
         }
-        // Once the nominal posting has begun the wait for SLJRNPOST follows
-        // at once; a loaded machine gets half a minute to reach it.
-        for (int i = 0; i < 60 && slurp(transcript).find("Posting to the nominal ledger") == std::string::npos; ++i)
+        // The posting's nominal files are made as its journals post and
+        // consumed by the nominal posting; once they are gone the wait for
+        // SLJRNPOST follows at once. A loaded machine gets half a minute.
+        for (int i = 0; i < 60 && slurp(transcript).find("Posting the journals") == std::string::npos; ++i)
             usleep(500 * 1000);
-        sleep(2);
+        bool made = false;
+        for (int i = 0; i < 3000; ++i) {
+            const bool left = nominal_files_left(dir);
+            made = made || left;
+            if (!left && (made || i >= 500)) break;
+            usleep(10 * 1000);
+        }
+        sleep(1);
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
         EXPECT_TRUE(WIFSIGNALED(status)) << slurp(transcript);
-        EXPECT_NE(slurp(transcript).find("Posting to the nominal ledger"), std::string::npos) << slurp(transcript);
+        EXPECT_FALSE(nominal_files_left(dir)) << "killed before its nominal posting";
+        // The clerk is told of the nominal posting once it is kept, and it
+        // never was.
+        EXPECT_EQ(slurp(transcript).find("Posting to the nominal ledger"), std::string::npos) << slurp(transcript);
         db_company_open(company());
     }, company());
     EXPECT_EQ(flags(), "N");

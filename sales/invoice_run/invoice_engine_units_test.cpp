@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <regex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "tables/sales_ledger.h"
 #include "sales/invoice_ledger/invoice_ledger.h"
 #include "sales/invoice_run/invoice_run_program.h"
+#include "common/screens/testing/idle_check_scope.h"
 #include "common/screens/testing/same_process.h"
 #include "sales/invoice_run/invoice_run_test_support.h"
 #include "tables/australian_tax.h"
@@ -605,6 +607,11 @@ TEST_F(InvoiceEngineUnits, SalesTaxesArePostedBeforeTheBody) {
     put_row("op/opdet.m", l);
 
     const std::string selection = selection_file();
+    // The code missing from the tax table is told once the invoice's
+    // writes have ended.
+    const std::string check = ::testing::TempDir() + "invoice-tax-idle-" + std::to_string(getpid());
+    std::remove(check.c_str());
+    std::optional<common_test::idle_check_scope> listed(std::in_place, check);
     const child_result r = in_process(
         [&] {
             taxed_customer();
@@ -615,8 +622,12 @@ TEST_F(InvoiceEngineUnits, SalesTaxesArePostedBeforeTheBody) {
                       OPINV_DONE);
         },
         "ENTER\n");
+    listed.reset();
     install_projects({});
     ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP missing_stax_details"), std::string::npos) << r.transcript;
+    EXPECT_EQ(slurp(check), "") << "the missing code was told with the invoice's writes open";
+    std::remove(check.c_str());
     const std::string log = slurp(runlog_path());
     EXPECT_NE(log.find("POSTED T T1 20.00"), std::string::npos) << log << r.transcript;
     EXPECT_EQ(log.find("POSTED T T9"), std::string::npos) << log;

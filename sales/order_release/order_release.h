@@ -24,8 +24,10 @@ struct release_read_count {
 // handle into stock. OPRELLOCK n above 0: up to n reads while the row is
 // held, each after a pause of five lock pauses (5 s; 50 ms where SLEEP is
 // set); n 0 with interact 'n': "stock_locked" goes to the run log at once;
-// n 0 otherwise: the pop-up "stock_locked" paces every try. -1 read and
-// locked; 0 still held (the caller passes the row over). Any other failure
+// n 0 otherwise: the pop-up "stock_locked" paces every try, but a row held
+// while this process has writes open answers 1 at once, nothing waited for
+// (the caller gives its writes back and asks again). -1 read and locked;
+// 0 still held (the caller passes the row over). Any other failure
 // (a missing row among them) is fatal: "stock_error" with the status, the
 // open transaction aborted, the program ended with status 1. count (may be
 // null) receives the reads and pauses made.
@@ -106,6 +108,9 @@ struct release_run {
     slcust_row customer{};
     bool customer_found = false;
     bool failed = false;  // a write of an order failed: the run ends non-zero
+    // The stock row (its key) whose holder the clerk is to wait for once
+    // the order's writes are given back; "" when none.
+    std::string stock_awaited;
 };
 
 // Reads the settings of a run.

@@ -18,6 +18,7 @@
 #include "common/orders/forward_orders/line_stock_reads.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/idle_check_scope.h"
 #include "common/screens/testing/same_process.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "platform/base/build_paths.h"
@@ -808,7 +809,8 @@ TEST_F(OrderRelease, TwoRunsAtOnceNeverAllocateTheSameStockTwice) {
 TEST_F(OrderRelease, ARunKilledHalfWayLeavesWholeOrdersAndTheNextRunCompletes) {
     // Twenty orders of one unit each; N010 has a second line whose stock
     // record another user holds, so that the run is killed in the middle
-    // of that order, its first line already allocated within it.
+    // of that order, its first line's allocation given back while the
+    // clerk waits for the record.
     ten_units_for(20);
     add_stock("P1", 100, 0, 20);
     add_stock("HELD", 10, 0, 1);
@@ -859,6 +861,64 @@ TEST_F(OrderRelease, ARunKilledHalfWayLeavesWholeOrdersAndTheNextRunCompletes) {
     EXPECT_DOUBLE_EQ(static_cast<double>(stock_of("HELD").allocated_qty), 1);
     // Only the killed run's work file is left behind.
     EXPECT_EQ(work_files(), 1);
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(env->root() / "t1" / "work", ec))
+        if (e.path().filename().string().rfind("oprel", 0) == 0) fs::remove(e.path(), ec);
+}
+
+TEST_F(OrderRelease, AClerkWaitsForAHeldStockRecordWithNothingOfTheOrderHeld) {
+    // N010's first line is allocated before its second line's stock record
+    // is found held: the order goes back whole while the clerk answers
+    // "stock_locked" (no other clerk's writes wait for him), and once the
+    // record is free the order is released whole.
+    ten_units_for(20);
+    add_stock("P1", 100, 0, 20);
+    add_stock("HELD", 10, 0, 1);
+    add_line("N010", 2, 'P', "HELD", 1, 0, 'B');
+    const fs::path dir = env->root();
+    const std::string check = (dir / ("release-idle-" + std::to_string(getpid()))).string();
+    fs::remove(check);
+    const idle_check_scope listed(check);
+    fs::remove(dir / "let-go");
+    fs::remove(dir / "go");
+    dbi_shutdown();
+    std::fflush(nullptr);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        db_company_open("t1");
+        char key[RECORD_KEY_MAX + 1] = "W1HELD                ";
+        const int h = dbi_open("st/stock.m", 1, 0, 1);
+        if (h < 0 || dbi_read(h, DBI_EQUAL, key, 1, 1, nullptr, 0) < 0) _exit(2);
+        for (int tries = 0; tries < 12000 && !fs::exists(dir / "let-go"); ++tries) usleep(5 * 1000);
+        _exit(0);
+    }
+    usleep(300 * 1000);
+    const std::string start = answers("", "y", "n");
+    std::ofstream(dir / "held-script") << start.substr(0, start.find("ENTER")) +
+                                              "ENTER\nWAIT go\nENTER\nENTER\nENTER\nENTER\n";
+    const int pid = start_program({VESTRAD_BIN, "op_release_stopped_orders", ""},
+                                  release_environment("t1", dir / "held-script", dir / "held-transcript"),
+                                  dir / "held-err");
+    ASSERT_GT(pid, 0);
+    bool waiting = false;
+    for (int tries = 0; tries < 4000 && !waiting; ++tries) {
+        const std::string t = read_file(dir / "held-transcript");
+        waiting = has(t, "POPUP stock_locked") && has(t, "WAIT \"go\"");
+        if (!waiting) usleep(5 * 1000);
+    }
+    std::ofstream(dir / "let-go") << "";
+    waitpid(holder, nullptr, 0);
+    std::ofstream(dir / "go") << "";
+    int status = 0;
+    waitpid(pid, &status, 0);
+    db_company_open("t1");
+    const std::string transcript = read_file(dir / "held-transcript") + read_file(dir / "held-err");
+    ASSERT_TRUE(waiting) << transcript;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << transcript;
+    EXPECT_EQ(read_file(check), "") << "the clerk was asked with the order's writes open";
+    EXPECT_EQ(count_orders(20).released, 20) << transcript;
+    EXPECT_DOUBLE_EQ(static_cast<double>(stock_of("P1").allocated_qty), 20);
+    EXPECT_DOUBLE_EQ(static_cast<double>(stock_of("HELD").allocated_qty), 1);
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(env->root() / "t1" / "work", ec))
         if (e.path().filename().string().rfind("oprel", 0) == 0) fs::remove(e.path(), ec);

@@ -26,6 +26,7 @@
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/db/dbi_idle.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/forms.h"
 #include "platform/screen/popups.h"
@@ -34,6 +35,7 @@
 #include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "records/services/record_services.h"
 #include "records/services/using.h"
 #include "sales/bundle_lines/bundle_lines.h"
 #include "sales/order_release/order_release.h"
@@ -151,7 +153,15 @@ bool release_product(release_run& run, opdet_row& line, double q, release_lines_
     const int dp = run.s.qty_dp;
     stock_row stock{};
     dbi_unlock(run.stock, 0);
-    if (!op_release_stock_read(run.stock, stock_key_of(line).c_str(), stock, run.a.interact[0])) {
+    const int read = op_release_stock_read(run.stock, stock_key_of(line).c_str(), stock, run.a.interact[0]);
+    if (read == 1) {
+        // The order goes back whole; its run waits for the row and tries
+        // it again.
+        run.stock_awaited = stock_key_of(line);
+        errcode = LOCKED;
+        return false;
+    }
+    if (!read) {
         if (q > 0) ++r.back_order_lines;
         return true;
     }
@@ -235,6 +245,11 @@ int op_release_stock_read(int handle, const char* stock_key, stock_row& stock, c
         policy.bound = 1;
         policy.give_up = [&] { printlog(std::string("release_stopped_ords : ") + fmsg("stock_locked", text)); };
     } else {
+        // The clerk's wait would hold the order's writes (on SQLite every
+        // other writer of the company with them): a row held now is given
+        // back to the caller, which takes the order back and waits for it
+        // with nothing held.
+        if (dbi_idle_holds_writes() && user_present() && read() == LOCKED) return 1;
         policy.popup = "stock_locked";
         policy.popup_text = text.c_str();
         policy.give_up = [&] { printlog(fmsg("stock_locked", text)); };

@@ -501,12 +501,24 @@ order_result release_order(release_run& run, const std::string& number) {
     return order_result::done;
 }
 
+// The clerk waits for the stock row another user holds, with nothing of
+// the order held, paced by "stock_locked" as within the order.
+void await_stock(release_run& run) {
+    const std::string key = run.stock_awaited;
+    run.stock_awaited.clear();
+    stock_row stock{};
+    if (op_release_stock_read(run.stock, key.c_str(), stock, run.a.interact[0]) != 0) dbi_unlock(run.stock, 0);
+}
+
 // An order whose write met a lock of another run (which waits for a row
-// this run held) is tried again, about a minute at most.
+// this run held) is tried again, about a minute at most; one that gave its
+// writes back for the clerk to wait for a stock row is tried again once
+// the row is free.
 order_result release_order_retrying(release_run& run, const std::string& number) {
     order_result r = order_result::conflict;
     take_giving_way([&] {
         r = release_order(run, number);
+        if (r == order_result::conflict && !run.stock_awaited.empty()) await_stock(run);
         return r == order_result::conflict ? ROW_GIVEN_WAY : 0;
     });
     if (r == order_result::conflict || r == order_result::failed) {

@@ -23,6 +23,11 @@ namespace {
 constexpr int kRow = sizeof(sysdir_rec);
 constexpr const char* kLastKey = "NLLASTJRN";
 
+// A series that cannot give a number is told once no write is open: the
+// postings number their journals inside their runs' transactions, whose
+// writes would hold every other clerk's while the clerk reads it.
+void tell(const char* key) { fpopmsg_after_end(key, {kLastKey}); }
+
 // The journal company hold: at most 8 characters, empty when not held.
 char g_held[9] = {};
 
@@ -148,7 +153,7 @@ int nl_jrn_next_number(char* number, int journal_handle, int generated) {
         dbi_handle sysdir_table(open_sysdir(true));
         const int sysdir = sysdir_table.get();
         if (sysdir < 0) {
-            fpopmsg("key_not_found", kLastKey);
+            tell("key_not_found");
             ACommit();
             return 0;
         }
@@ -165,7 +170,7 @@ int nl_jrn_next_number(char* number, int journal_handle, int generated) {
         policy.give_up = [] { runlog_write(fmsg("key_locked", kLastKey)); };
         int status = wait_for_row_lock([&] { return dbi_read(sysdir, DBI_EQUAL, key, 1, 1, &row, kRow); }, policy);
         if (status < 0) {
-            if (status != LOCKED) fpopmsg("key_not_found", kLastKey);
+            if (status != LOCKED) tell("key_not_found");
             register_table.reset();
             sysdir_table.reset();
             ACommit();
@@ -191,7 +196,7 @@ int nl_jrn_next_number(char* number, int journal_handle, int generated) {
             register_table.reset();
             sysdir_table.reset();
             ACommit();
-            fpopmsg("numbers_exhausted", kLastKey);
+            tell("numbers_exhausted");
             errcode = DBI_ERROR;
             return 0;
         }

@@ -22,9 +22,11 @@ constexpr int WORK_ROW = 109;
 
 int installed = 3;  // not read yet
 
+// The schedules are taken inside the postings' transactions: the clerk is
+// told once their writes have ended, so that no other clerk waits for them.
 template <class... A>
 void tell(std::string_view key, const A&... args) {
-    if (user_present()) fpopmsg(key, args...);
+    if (user_present()) fpopmsg_after_end(key, {msg_arg(args)...});
     else runlog_write(fmsg(key, args...));
 }
 

@@ -62,7 +62,9 @@ int postfile_open(const char* nl_year, const char* year, const char* period, con
     std::snprintf(name, POSTFILE_NAME, "%s.%-1.1s%02d", base ? base : "", row == 0 ? "T" : "N", month);
     std::FILE* file = topen(name, "w");
     if (!file) {
-        fpopmsg("cannot_open", name);
+        // The files are opened as the postings' runs write their items: the
+        // clerk is told after the run's transaction, not while it holds them.
+        fpopmsg_after_end("cannot_open", {name});
         errcode = -1;
         return 0;
     }

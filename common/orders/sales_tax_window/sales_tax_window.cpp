@@ -15,6 +15,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
+#include "platform/screen/popups.h"
 #include "platform/screen/screen.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
@@ -185,7 +186,9 @@ void tax_details_window(const ophead_row* header, ophead_x* block, int mode) {
         field_set(display.codes[k], CODE_WIDTH, codes[k]);
         cestax_row row{};
         if (!read_tax_code(codes[k], &row)) {
-            fpopmsg("missing_stax_details", codes[k]);
+            // The invoice run works the taxes out with the invoice's writes
+            // open: the clerk is told once they have ended.
+            fpopmsg_after_end("missing_stax_details", {codes[k]});
             continue;
         }
         descriptions[k] = std::string(rtrim(field_text(row.description)));

@@ -48,8 +48,8 @@ void stax_amountf_put(ophead_x* block, int k, double amount);
 // the foreign option shows the stored figures only (tax_details_stored)
 // and computes nothing. A customer that cannot be read or has no tax
 // codes leaves the block's codes blank and amounts 0 and shows nothing. A
-// code missing from cestax.m gives the pop-up "missing_stax_details" and
-// keeps tax 0. The caller's application context is restored on return;
+// code missing from cestax.m gives the pop-up "missing_stax_details" (once
+// no write of the process is open) and keeps tax 0. The caller's application context is restored on return;
 // errcode is left as found.
 void tax_details_window(const ophead_row* header, ophead_x* block, int mode);
 

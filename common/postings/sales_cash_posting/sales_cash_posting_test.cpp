@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/idle_check_scope.h"
 #include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -367,6 +368,13 @@ protected:
 
     // Posts the batch as a run started afresh (its reports closed at its
     // end); the outcome and the transcript.
+    // A file for the waits the runs of this case make with writes open.
+    static std::string idle_file(const char* name) {
+        const std::string path = ::testing::TempDir() + "sl-cash-idle-" + name + "-" + std::to_string(getpid());
+        std::remove(path.c_str());
+        return path;
+    }
+
     std::pair<int, std::string> post(const char* batch, const char* type = "", const std::string& script = kPostKeys) {
         int o = -99;
         const child_result r = in_process(
@@ -1001,12 +1009,17 @@ TEST_P(SalesCashPosting, NoExchangeLinesWithoutADifferenceAndOneFilePerYearAndPe
 TEST_P(SalesCashPosting, RefusedNominalPostingLeavesTheBatchUnposted) {
     // The invoice's control account is not in the ledger and no journal
     // can be made of the refused file.
+    // The missing journal key is told once the batch is taken back.
+    const std::string check = idle_file("journal-key");
+    const idle_check_scope listed(check);
     set_key("NLLASTJRN", nullptr);
     open_item("INV13", 100.00, 0, "", "5555-555");
     put_cash({{"SC0013", "CSH13", 100.00, {{"INV13", 100.00}}}});
     const int transactions = count_rows("nl/nltran.m");
     const auto [outcome, transcript] = post("SC0013", "", "F9\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n");
     EXPECT_EQ(outcome, SLC_ABORTED) << transcript << log();
+    EXPECT_EQ(slurp(check), "") << "a message was read with the batch's writes open";
+    EXPECT_LT(transcript.find("POPUP key_not_found"), transcript.find("POPUP cash_post_aborted")) << transcript;
     EXPECT_EQ(flags("SC0013"), "N");
     EXPECT_FALSE(item("CSH13").found);
     EXPECT_EQ(item("INV13").status, "O");
@@ -1019,6 +1032,9 @@ TEST_P(SalesCashPosting, RefusedNominalPostingLeavesTheBatchUnposted) {
 // written take back the items already posted with them, and the run log
 // says why.
 TEST_P(SalesCashPosting, NominalLinesThatCannotBeWrittenTakeBackTheItemsPostedBefore) {
+    // The file that cannot be opened is told once the batch is taken back.
+    const std::string check = idle_file("work-file");
+    const idle_check_scope listed(check);
     const std::string work(key_value("WORKDD"));
     // A folder below a plain file cannot be made: no work file opens there.
     { std::ofstream(db_company_dir(company()) + "blocked") << "x"; }
@@ -1030,6 +1046,8 @@ TEST_P(SalesCashPosting, NominalLinesThatCannotBeWrittenTakeBackTheItemsPostedBe
     const auto [outcome, transcript] = post("SC0021", "", "F9\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n");
     set_key("WORKDD", work.c_str());
     EXPECT_EQ(outcome, SLC_ABORTED) << transcript << log();
+    EXPECT_EQ(slurp(check), "") << "a message was read with the batch's writes open";
+    EXPECT_LT(transcript.find("POPUP cannot_open"), transcript.find("POPUP cash_post_aborted")) << transcript;
     EXPECT_EQ(flags("SC0021"), "NN");
     for (const char* ref : {"CSH21", "CSH22"}) EXPECT_FALSE(item(ref).found) << ref;
     for (const char* ref : {"INV21", "INV22"}) {
@@ -1534,12 +1552,17 @@ TEST_P(SalesCashPosting, NumberedPaymentRefundsBecomeAPaymentOrder) {
         const char* flags;
     };
     set_key("PG_INSTAL", "YES");
+    // A schedule that cannot be numbered is told once the batch is taken
+    // back. The process keeps the first file it was given for its life.
+    const std::string check = idle_file("schedule");
+    const idle_check_scope listed(check);
     for (const table_case c : {table_case{"the refunds make one order", "41", SLC_POSTED, "YY"},
                                table_case{"an order that cannot be numbered posts nothing", nullptr, SLC_ABORTED, "NN"}}) {
         SCOPED_TRACE(c.name);
         for (const char* t : {"sl/slrefd.m", "sl/slitem.m", "sl/slinvx.m", "nl/nltran.m", "pg/pmgohead.m", "pg/pmgodet.m"})
             clear_table(t);
         set_key("PGNEXTSCHD", c.next_schedule);
+        std::remove(check.c_str());
         open_item("CRN51", -5.00);
         open_item("CRN52", -7.50);
         cash_spec first{"SR0051", "REF51", 5.00, {{"CRN51", 5.00}}};
@@ -1550,6 +1573,10 @@ TEST_P(SalesCashPosting, NumberedPaymentRefundsBecomeAPaymentOrder) {
         const auto [outcome, transcript] =
             post("SR0051", "R", "F9\n=N\nENTER\n=123456\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n");
         ASSERT_EQ(outcome, c.outcome) << transcript << log();
+        EXPECT_EQ(slurp(check), "") << "a message was read with the batch's writes open";
+        if (c.outcome != SLC_POSTED) {
+            EXPECT_LT(transcript.find("POPUP syskey_not_found"), transcript.find("POPUP cash_post_aborted")) << transcript;
+        }
         EXPECT_EQ(flags("SR0051", true), c.flags);
         const dbi_handle heads(dbi_open("pg/pmgohead.m", 0, 0, 0));
         const dbi_handle lines(dbi_open("pg/pmgodet.m", 0, 0, 0));

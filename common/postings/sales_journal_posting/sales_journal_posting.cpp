@@ -304,7 +304,10 @@ bool post_files(run_state& r) {
         r.single_open = false;
         paths.push_back(r.single_path);
     }
-    poplist({fmsg("posting_to_nl")});
+    // Every item of the batch is written by now: the clerk is told once
+    // the run's transaction has ended, so that no other clerk's write
+    // waits for this key.
+    fpopmsg_after_end("posting_to_nl", {});
     for (const std::string& path : paths) {
         if (nl_post_file(path.c_str(), "") == 0) continue;
         const std::string journal = rtrimmed(nl_post_last_journal());
@@ -1067,7 +1070,9 @@ sl_jrn_outcome sl_jrn_post(const char* batch) {
     } else if (txn.commit() < 0) {
         result = SL_JRN_STOPPED;
     }
-    poplist({fmsg("press_return")});
+    // Inside a caller's transaction the batch's writes are still open
+    // here: the closing key waits for that transaction's end.
+    fpopmsg_after_end("press_return", {});
     closform("post_batch");
     return result;
 }

@@ -72,8 +72,10 @@ enum sl_jrn_outcome {
 // rows, items, cross references or VAT register entries; the posting work
 // files are written and posted before the commit. The screen asks a key
 // for each pop-up: F9, "posting", "posting_to_nl" (with nominal postings)
-// and "press_return" at the end. Run
-// log on print form "sys_form1". A run that fails after it began writing
+// and "press_return" at the end; the last two are met after the batch's
+// writes, so they wait for the end of the transaction (the caller's when
+// one is open) and keep no other clerk from writing. Run log on print
+// form "sys_form1". A run that fails after it began writing
 // (a failed write, a refused posting file) aborts the transaction, the
 // caller's too when one was open, and answers SL_JRN_STOPPED; the other
 // outcomes leave the caller's transaction open. The run works under the

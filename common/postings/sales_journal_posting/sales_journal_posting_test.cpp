@@ -18,6 +18,7 @@
 
 #include "common/postings/letters/letter_test_support.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/idle_check_scope.h"
 #include "common/screens/testing/same_process.h"
 #include "extensions/sales.h"
 #include "platform/base/dates.h"
@@ -312,6 +313,13 @@ protected:
         return {o, r.transcript};
     }
 
+    // A file for the waits the runs of this case make with writes open.
+    static std::string idle_file(const char* name) {
+        const std::string path = ::testing::TempDir() + "sl-journal-idle-" + name + "-" + std::to_string(getpid());
+        std::remove(path.c_str());
+        return path;
+    }
+
     // The run log, and the work files kept (DEBUG "Y").
     bool projects_changed_ = false;
 
@@ -356,23 +364,58 @@ TEST_P(SalesJournalPosting, FixedAccountModeAllocatesClosesAndPostsOneFile) {
 }
 
 TEST_P(SalesJournalPosting, PostsInsideTheCallersTransaction) {
-    // As the automatic credit notes call it: journal rows written and the
-    // batch posted in the caller's own transaction, kept by its commit.
+    // The batch stored first, as the automatic credit notes store theirs,
+    // and posted in the caller's own transaction, kept by its commit. The
+    // keys met after the batch's writes wait for that commit, so that no
+    // other clerk's writes wait on them meanwhile.
+    const std::string check = idle_file("callers");
+    const idle_check_scope listed(check);
     open_item("INV16", 100.00);
+    put_journals({{"SJ0013", "JNL50", "/001", -100.00, 0, {{"INV16", 100.00}}}});
     const child_result r = in_process(
         [] {
             dbi_transaction txn;
-            put_journals({{"SJ0013", "JNL50", "/001", -100.00, 0, {{"INV16", 100.00}}}});
             EXPECT_EQ(sl_jrn_post("SJ0013"), SL_JRN_POSTED);
             EXPECT_EQ(dbi_intrans(), 1);
             EXPECT_EQ(txn.commit(), 0);
         },
         kPostKeys, company());
     EXPECT_EQ(r.status, 0) << r.transcript << log();
+    EXPECT_EQ(slurp(check), "") << "a key was awaited with the batch's writes open";
+    EXPECT_LT(r.transcript.find("Posting to the nominal ledger"), r.transcript.find("Press a key to continue")) << r.transcript;
     EXPECT_EQ(flags("SJ0013"), "Y");
     EXPECT_EQ(item("INV16").status, "C");
     EXPECT_EQ(item("JNL50").type, "JRN");
     EXPECT_EQ(key_value("SLJRNPOST"), "YES");
+}
+
+TEST_P(SalesJournalPosting, TheClerkIsToldOfTheNominalPostingOnceTheBatchIsStored) {
+    // "posting_to_nl" and the closing key come after the batch's items are
+    // written: they are shown once the run has committed, in both modes,
+    // and the clerk still meets them in their order.
+    // The process keeps the first file it was given for its life.
+    const std::string check = idle_file("modes");
+    const idle_check_scope listed(check);
+    for (const char* intphase : {"", "4"}) {
+        SCOPED_TRACE(intphase);
+        std::remove(check.c_str());
+        if (*intphase) setenv("INTPHASE", intphase, 1);
+        else unsetenv("INTPHASE");
+        for (const char* t : {"sl/sljrn.m", "sl/slitem.m", "sl/slinvx.m"}) clear_table(t);
+        open_item("INV17", 100.00);
+        put_journals({{"SJ0016", "JNL51", "/001", -100.00, 0, {{"INV17", 100.00}}}});
+        const auto [outcome, transcript] = post("SJ0016");
+        ASSERT_EQ(outcome, SL_JRN_POSTED) << transcript << log();
+        EXPECT_EQ(slurp(check), "") << "a key was awaited with the batch's writes open";
+        const size_t posting = transcript.find("Posting the journals");
+        const size_t nominal = transcript.find("Posting to the nominal ledger");
+        ASSERT_NE(posting, std::string::npos) << transcript;
+        ASSERT_NE(nominal, std::string::npos) << transcript;
+        EXPECT_LT(posting, nominal) << transcript;
+        EXPECT_LT(nominal, transcript.find("Press a key to continue")) << transcript;
+        EXPECT_EQ(flags("SJ0016"), "Y");
+        EXPECT_EQ(item("INV17").status, "C");
+    }
 }
 
 TEST_P(SalesJournalPosting, AJournalOfNothingMatchesACreditNoteWithItsInvoiceInBothModes) {
@@ -546,6 +589,8 @@ TEST_P(SalesJournalPosting, RefusedNominalPostingLeavesTheWholeBatchUnposted) {
     const int transactions = count_rows("nl/nltran.m");
     const auto [outcome, transcript] = post("SJ0011", "F9\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n");
     EXPECT_EQ(outcome, SL_JRN_STOPPED) << transcript << log();
+    // The missing journal key is still told, once the batch is taken back.
+    EXPECT_NE(transcript.find("POPUP key_not_found"), std::string::npos) << transcript;
     EXPECT_EQ(flags("SJ0011"), "NN");
     EXPECT_FALSE(item("JNL31").found);
     EXPECT_EQ(item("INV12").status, "O");
@@ -774,17 +819,27 @@ TEST_P(SalesJournalPosting, KilledRunLeavesTheBatchUnpostedAndTheNextRunPostsOnc
             sl_jrn_post("SJ0007");
             _exit(0);
         }
-        // Once the nominal posting has begun, the wait for the key follows
-        // at once; a loaded machine gets half a minute to reach it.
-        for (int i = 0; i < 60 && slurp(transcript).find("Posting to the nominal ledger") == std::string::npos; ++i)
+        // The posting files are made as the journals post and consumed by
+        // the nominal posting; once they are gone the run waits for
+        // SLJRNPOST. A loaded machine gets half a minute to reach it.
+        for (int i = 0; i < 60 && slurp(transcript).find("Posting the journals") == std::string::npos; ++i)
             usleep(500 * 1000);
-        sleep(2);
+        bool made = false;
+        for (int i = 0; i < 3000; ++i) {
+            const bool left = !work_files().empty();
+            made = made || left;
+            if (!left && (made || i >= 500)) break;
+            usleep(10 * 1000);
+        }
+        sleep(1);
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
         EXPECT_TRUE(WIFSIGNALED(status)) << slurp(transcript);
-        // It was killed after the nominal posting, waiting for the key.
-        EXPECT_NE(slurp(transcript).find("Posting to the nominal ledger"), std::string::npos) << slurp(transcript);
+        // It was killed after the nominal posting, waiting for SLJRNPOST; the
+        // clerk was not told of a posting that was never kept.
+        EXPECT_TRUE(work_files().empty()) << "killed before its nominal posting";
+        EXPECT_EQ(slurp(transcript).find("Posting to the nominal ledger"), std::string::npos) << slurp(transcript);
         db_company_open(company());
     }, company());
     EXPECT_EQ(flags("SJ0007"), std::string(10, 'N'));

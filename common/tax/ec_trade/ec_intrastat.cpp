@@ -118,12 +118,17 @@ public:
     discrete_scope& operator=(const discrete_scope&) = delete;
 };
 
+// A key missing from the series is told once no write is open: the
+// number is taken in a transaction of its own (and the caller's, when one
+// is open), whose writes would hold every other clerk's while it is read.
+void tell_after_end(const char* key, const char* name) { fpopmsg_after_end(key, {name}); }
+
 bool take_number(isstatu_row& record, char* number) {
     const discrete_scope tx;
     sysdir_rec row{};
     const int summary = read_key_locked("ISSUMMRUN", row);
     if (summary == MISSING) {
-        fpopmsg("system_key_missing", "ISSUMMRUN");
+        tell_after_end("system_key_missing", "ISSUMMRUN");
         return false;
     }
     if (summary < 0) {
@@ -138,7 +143,7 @@ bool take_number(isstatu_row& record, char* number) {
 
     const int got = read_key_locked("ISUNIQUENO", row);
     if (got == MISSING) {
-        fpopmsg("system_key_missing", "ISUNIQUENO");
+        tell_after_end("system_key_missing", "ISUNIQUENO");
         return false;
     }
     if (got < 0) {

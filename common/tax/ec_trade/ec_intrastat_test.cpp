@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/screens/testing/idle_check_scope.h"
 #include "common/tax/ec_trade/ec_records.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -223,8 +224,13 @@ TEST_F(EcIntrastat, NumberingFailuresWriteNoRecord) {
         const char* missing;
         const char* popup;
     };
+    // The missing key is told once the number's writes have ended (the
+    // summary flag is stored before the number is looked for).
+    const std::string check = ::testing::TempDir() + "ec-intrastat-idle-" + std::to_string(getpid());
+    const common_test::idle_check_scope listed(check);
     for (const key_case& c : {key_case{"ISUNIQUENO", "POPUP system_key_missing (\"ISUNIQUENO\")"},
                               key_case{"ISSUMMRUN", "POPUP system_key_missing (\"ISSUMMRUN\")"}}) {
+        std::remove(check.c_str());
         set_key("c1", "ISUNIQUENO", "41");
         set_key("c1", "ISSUMMRUN", "YES");
         set_key("c1", c.missing, nullptr);
@@ -238,7 +244,12 @@ TEST_F(EcIntrastat, NumberingFailuresWriteNoRecord) {
         EXPECT_EQ(child_value(run.out, "r"), "0") << run.transcript;
         EXPECT_EQ(child_value(run.out, "rows"), "0");
         EXPECT_EQ(count_lines(run.transcript, c.popup), 1) << run.transcript;
+        std::ifstream listed_waits(check);
+        std::stringstream waits;
+        waits << listed_waits.rdbuf();
+        EXPECT_EQ(waits.str(), "") << "the key was told with the number's writes open";
     }
+    std::remove(check.c_str());
 }
 
 TEST_F(EcIntrastat, TheNumberAlreadyHeldIsRefused) {
