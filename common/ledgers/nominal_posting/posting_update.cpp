@@ -4,15 +4,12 @@
 // nlmast.m and of its account in nlacc.m. Mode 0 rewrites the balance rows
 // row by row; modes 1 and 2 collect the movements in a list applied once at
 // the end (mode 1 also writes the transactions at the end, mode 2 numbers
-// them from blocks); mode 0 locks every row it is to rewrite before it
-// writes anything, so that the waits for rows other users hold come first. The whole pass is one transaction, the caller's when
+// them from blocks). The whole pass is one transaction, the caller's when
 // one is open: any failure aborts it and leaves the ledger, the
 // transactions and the sequence keys as they were.
 #include <cstdio>
 #include <cstring>
-#include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "common/ledgers/nominal_codes/code_structure.h"
@@ -287,45 +284,6 @@ std::string account_currency(int handle, const std::string& code) {
     return nlp_trimmed(std::string(row.data() + nl_layout::ACC_CURRENCY, strnlen(row.data() + nl_layout::ACC_CURRENCY, 3)));
 }
 
-// The account part of a row's balance code ("" without accounts).
-std::string row_account(const nlp_run& run, const std::string& code) {
-    if (run.cc_length <= 0) return "";
-    const size_t from = static_cast<size_t>(run.cc_length + 1);
-    return from < code.size() ? code.substr(from, static_cast<size_t>(run.ac_length)) : "";
-}
-
-// A balance row a transaction row moves: a level of its code in nlmast.m,
-// or of its account in nlacc.m.
-struct balance_level {
-    bool account = false;
-    std::string code;
-};
-
-// The levels whose balances a row moves, in the order the pass moves them:
-// its code's, then its account's.
-std::vector<balance_level> balance_levels(const nlp_run& run, const nlp_work_row& row) {
-    std::vector<balance_level> levels;
-    const std::string code = nlp_trimmed(std::string(row.tran.balance_key + 2, 16));
-    std::string previous;
-    for (int i = 0; i < NL_SEGMENTS && run.code_lengths[i] > 0; ++i) {
-        const size_t len = static_cast<size_t>(codeseg_length(run.code_lengths, i + 1));
-        const std::string level = code.substr(0, len);
-        if (level == previous) continue;
-        previous = level;
-        levels.push_back({false, level});
-    }
-    const std::string account = row_account(run, code);
-    previous.clear();
-    for (int i = 0; !account.empty() && i < 4 && run.ac_lengths[i] > 0; ++i) {
-        const size_t len = static_cast<size_t>(codeseg_length(run.ac_lengths, i + 1));
-        const std::string level = account.substr(0, len);
-        if (level == previous) continue;
-        previous = level;
-        levels.push_back({true, level});
-    }
-    return levels;
-}
-
 // The levels of the row's code and account. 0, or -1 with the failure set.
 int move_balances(update_pass& u, const nlp_work_row& row) {
     nlp_run& run = u.run;
@@ -351,12 +309,28 @@ int move_balances(update_pass& u, const nlp_work_row& row) {
         break;
     default: break;
     }
-    const std::string account = row_account(run, code);
-    if (!account.empty() && account_currency(u.acc, account).empty() && (run.multfor || !run.forcurr[0])) rept = base;
+    std::string previous;
+    for (int i = 0; i < NL_SEGMENTS && run.code_lengths[i] > 0; ++i) {
+        const size_t len = static_cast<size_t>(codeseg_length(run.code_lengths, i + 1));
+        const std::string level = code.substr(0, len);
+        if (level == previous) continue;
+        previous = level;
+        if (move_level(u, false, level, m, period, base, rept, below_current) != 0) return -1;
+    }
+    if (run.cc_length <= 0) return 0;
+    const size_t from = static_cast<size_t>(run.cc_length + 1);
+    const std::string account = from < code.size() ? code.substr(from, static_cast<size_t>(run.ac_length)) : "";
+    if (account.empty()) return 0;
+    if (account_currency(u.acc, account).empty() && (run.multfor || !run.forcurr[0])) rept = base;
     const movement am = account_movement(run);
-    for (const balance_level& level : balance_levels(run, row))
-        if (move_level(u, level.account, level.code, level.account ? am : m, period, base, rept, below_current) != 0)
-            return -1;
+    previous.clear();
+    for (int i = 0; i < 4 && run.ac_lengths[i] > 0; ++i) {
+        const size_t len = static_cast<size_t>(codeseg_length(run.ac_lengths, i + 1));
+        const std::string level = account.substr(0, len);
+        if (level == previous) continue;
+        previous = level;
+        if (move_level(u, true, level, am, period, base, rept, below_current) != 0) return -1;
+    }
     return 0;
 }
 
@@ -411,32 +385,6 @@ int write_transaction(update_pass& u, nlp_work_row& row, const char* number) {
     if (FileWritex(kNltranFile, -1, u.run.nltran.get(), &row.tran, &row.x, 1, sizeof row.tran, sizeof row.x) < 0)
         return nlp_fail(u.run, "nltran_write_failed", {std::string(number, kNumberWidth)});
     if (u.run.switch_texts && row.tran.origin[0] == 'N') link_journal_texts(u, row, number);
-    return 0;
-}
-
-// Mode 0 rewrites the balance rows one by one as it goes: every row the
-// pass is to move is locked first, before the pass writes anything, so
-// that a clerk who paces the wait for a row another user holds keeps no
-// write of the pass open meanwhile (on SQLite that would hold every other
-// writer of the company). A level that is missing is left for the pass to
-// refuse where it meets it. 0, or -1 with the failure set.
-int lock_balances(update_pass& u) {
-    std::set<std::pair<bool, std::string>> locked;
-    nlp_work_row row{};
-    char key[80] = {};
-    for (int s = ARead(u.run.work.get(), DBI_FIRST, key, 2, 0, &row, sizeof row); s >= 0;
-         s = ARead(u.run.work.get(), DBI_NEXT, key, 2, 0, &row, sizeof row)) {
-        if (skipped(u.run, row)) continue;
-        for (const balance_level& level : balance_levels(u.run, row)) {
-            if (!locked.insert({level.account, level.code}).second) continue;
-            const int length = level.account ? nl_layout::ACC_ROW : nl_layout::MAST_ROW;
-            const char* popup = level.account ? "account_code_locked" : "account_locked";
-            std::vector<char> balance(static_cast<size_t>(length));
-            const int status =
-                read_balance_locked(level.account ? u.acc : u.mast, level.code, balance.data(), length, popup);
-            if (status == LOCKED) return nlp_fail(u.run, popup, {level.code});
-        }
-    }
     return 0;
 }
 
@@ -549,7 +497,6 @@ int nlp_update_pass(nlp_run& run) {
 
     dbi_transaction transaction;
     if (transaction.status() < 0) return nlp_fail(run, "nl_posting_failed");
-    if (run.balance_mode == 0 && lock_balances(u) != 0) return -1;
     if (run.balance_mode == 2 && reserve_blocks(u) != 0) return -1;
 
     nlp_work_row row{};
