@@ -140,6 +140,20 @@ void despatch_company() {
 class BundleDespatch : public ::testing::Test {
 protected:
     void SetUp() override { despatch_company(); }
+
+    // Order D2: a bundle K of 3 whose component B (1 a bundle) has 1 in
+    // stock of the 3 it needs, A enough.
+    static void short_bundle() {
+        for (const char* t : {"st/stock.m", "st/stque.m", "op/ophead.m", "op/opdet.m"}) clear_table(t);
+        product("A", 6, 6);
+        layer("A", 1, 6, 2.0);
+        product("B", 1, 3);
+        layer("B", 1, 1, 5.0);
+        put_header("D2");
+        put_line("D2", 1, 'B', "K", 3, "");
+        put_line("D2", 2, 'P', "A", 6, "B   1");
+        put_line("D2", 3, 'P', "B", 3, "B   1");
+    }
 };
 
 // A bundle of 3 (2 A and 1 B each): both components leave through the
@@ -211,15 +225,7 @@ TEST_F(BundleDespatch, ComponentsAreCostedFromTheirWarehousesCostSource) {
 TEST_F(BundleDespatch, AComponentTheQueueCannotIssueInFullLeavesTheBundle) {
     for (const char mode : {OPDENT_MODE_UNATTENDED, OPDENT_MODE_INTERACTIVE}) {
         SCOPED_TRACE(mode);
-        for (const char* t : {"st/stock.m", "st/stque.m", "op/ophead.m", "op/opdet.m"}) clear_table(t);
-        product("A", 6, 6);
-        layer("A", 1, 6, 2.0);
-        product("B", 1, 3);
-        layer("B", 1, 1, 5.0);
-        put_header("D2");
-        put_line("D2", 1, 'B', "K", 3, "");
-        put_line("D2", 2, 'P', "A", 6, "B   1");
-        put_line("D2", 3, 'P', "B", 3, "B   1");
+        short_bundle();
         despatch_all("D2", mode, "F9\nF9\nENTER\nF1\n");
         EXPECT_EQ(last_transcript.find("POPUP must_fully_despatch") != std::string::npos,
                   mode == OPDENT_MODE_INTERACTIVE)
@@ -248,15 +254,7 @@ TEST_F(BundleDespatch, ASecondClerkStoresWhileTheFirstAnswersForAComponent) {
     };
     for (const wait_case& c : cases) {
         SCOPED_TRACE(c.at);
-        for (const char* t : {"st/stock.m", "st/stque.m", "op/ophead.m", "op/opdet.m"}) clear_table(t);
-        product("A", 6, 6);
-        layer("A", 1, 6, 2.0);
-        product("B", 1, 3);
-        layer("B", 1, 1, 5.0);
-        put_header("D2");
-        put_line("D2", 1, 'B', "K", 3, "");
-        put_line("D2", 2, 'P', "A", 6, "B   1");
-        put_line("D2", 3, 'P', "B", 3, "B   1");
+        short_bundle();
         second_clerk other("t1", [] {
             ophead_row header{};
             field_set(header.order_number, "D9");

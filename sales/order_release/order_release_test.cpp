@@ -218,6 +218,25 @@ protected:
         db_company_open("t1");
         prepare();
     }
+
+    // The other user: a process that holds the row of key in table until
+    // the file let-go is in dir. Its pid, once it has had time to take it.
+    static pid_t hold_row(const char* table, const char* key, const fs::path& dir) {
+        dbi_shutdown();
+        std::fflush(nullptr);
+        const pid_t holder = fork();
+        if (holder == 0) {
+            db_company_open("t1");
+            char row_key[RECORD_KEY_MAX + 1];
+            std::snprintf(row_key, sizeof row_key, "%s", key);
+            const int h = dbi_open(table, 1, 0, 1);
+            if (h < 0 || dbi_read(h, DBI_EQUAL, row_key, 1, 1, nullptr, 0) < 0) _exit(2);
+            for (int tries = 0; tries < 12000 && !fs::exists(dir / "let-go"); ++tries) usleep(5 * 1000);
+            _exit(0);
+        }
+        usleep(300 * 1000);
+        return holder;
+    }
 };
 
 // ---------------------------------------------------------------- the screen
@@ -581,18 +600,7 @@ TEST_F(OrderRelease, AClerkWaitsForAHeldOrderByAnsweringItsPopUp) {
                                               "ENTER\nWAIT go\nENTER\nENTER\nENTER\n";
     fs::remove(dir / "let-go");
     // The other user: holds W1 until the file let-go is there.
-    dbi_shutdown();
-    std::fflush(nullptr);
-    const pid_t holder = fork();
-    if (holder == 0) {
-        db_company_open("t1");
-        char key[RECORD_KEY_MAX + 1] = "W1        ";
-        const int h = dbi_open("op/ophead.m", 1, 0, 1);
-        if (h < 0 || dbi_read(h, DBI_EQUAL, key, 1, 1, nullptr, 0) < 0) _exit(2);
-        for (int tries = 0; tries < 12000 && !fs::exists(dir / "let-go"); ++tries) usleep(5 * 1000);
-        _exit(0);
-    }
-    usleep(300 * 1000);
+    const pid_t holder = hold_row("op/ophead.m", "W1        ", dir);
     const int pid = start_program({VESTRAD_BIN, "op_release_stopped_orders", ""},
                                   release_environment("t1", dir / "wait-script", dir / "wait-transcript"),
                                   dir / "wait-err");
@@ -818,18 +826,7 @@ TEST_F(OrderRelease, ARunKilledHalfWayLeavesWholeOrdersAndTheNextRunCompletes) {
     const fs::path dir = env->root();
     fs::remove(dir / "let-go");
     fs::remove(dir / "go");
-    dbi_shutdown();
-    std::fflush(nullptr);
-    const pid_t holder = fork();
-    if (holder == 0) {
-        db_company_open("t1");
-        char key[RECORD_KEY_MAX + 1] = "W1HELD                ";
-        const int h = dbi_open("st/stock.m", 1, 0, 1);
-        if (h < 0 || dbi_read(h, DBI_EQUAL, key, 1, 1, nullptr, 0) < 0) _exit(2);
-        for (int tries = 0; tries < 12000 && !fs::exists(dir / "let-go"); ++tries) usleep(5 * 1000);
-        _exit(0);
-    }
-    usleep(300 * 1000);
+    const pid_t holder = hold_row("st/stock.m", "W1HELD                ", dir);
     const std::string start = answers("", "y", "n");
     std::ofstream(dir / "kill-script") << start.substr(0, start.find("ENTER")) + "ENTER\nWAIT go\n";
     const int pid = start_program({VESTRAD_BIN, "op_release_stopped_orders", ""},
@@ -881,18 +878,7 @@ TEST_F(OrderRelease, AClerkWaitsForAHeldStockRecordWithNothingOfTheOrderHeld) {
     const idle_check_scope listed(check);
     fs::remove(dir / "let-go");
     fs::remove(dir / "go");
-    dbi_shutdown();
-    std::fflush(nullptr);
-    const pid_t holder = fork();
-    if (holder == 0) {
-        db_company_open("t1");
-        char key[RECORD_KEY_MAX + 1] = "W1HELD                ";
-        const int h = dbi_open("st/stock.m", 1, 0, 1);
-        if (h < 0 || dbi_read(h, DBI_EQUAL, key, 1, 1, nullptr, 0) < 0) _exit(2);
-        for (int tries = 0; tries < 12000 && !fs::exists(dir / "let-go"); ++tries) usleep(5 * 1000);
-        _exit(0);
-    }
-    usleep(300 * 1000);
+    const pid_t holder = hold_row("st/stock.m", "W1HELD                ", dir);
     const std::string start = answers("", "y", "n");
     std::ofstream(dir / "held-script") << start.substr(0, start.find("ENTER")) +
                                               "ENTER\nWAIT go\nENTER\nENTER\nENTER\nENTER\n";

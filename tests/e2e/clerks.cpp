@@ -15,6 +15,8 @@
 #include "platform/db/dbi.h"
 #include "platform/db/pg_store.h"
 #include "platform/screen/test_programs.h"
+#include "tables/sales_ledger.h"
+#include "tables/sales_orders.h"
 #include "tests/e2e/invariants.h"
 
 namespace fs = std::filesystem;
@@ -171,4 +173,13 @@ std::string transcript_value(const std::string& transcript, const std::string& f
         if (!v.empty()) return v;
     }
     return "";
+}
+
+double balance_beyond_orders(const char* customer) {
+    double beyond = 0;
+    for (const slcust_row& c : clerk_rows<slcust_row>("sl/slcust.m"))
+        if (clerk_text(c.customer, sizeof c.customer) == customer) beyond += c.balance;
+    for (const ophead_row& h : clerk_rows<ophead_row>("op/ophead.m"))
+        if (clerk_text(h.customer, sizeof h.customer) == customer) beyond -= h.net_total;
+    return beyond;
 }

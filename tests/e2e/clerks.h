@@ -78,3 +78,9 @@ std::vector<Row> clerk_rows(const char* path) {
 
 // A fixed-width field as text without its trailing blanks.
 inline std::string clerk_text(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
+
+// What the balance of customer holds beyond the value of his orders on
+// file in the open company: an order's value stands on the balance exactly
+// while it stands in the order's header, so this stays as it was whatever
+// a clerk did or was killed at.
+double balance_beyond_orders(const char* customer);

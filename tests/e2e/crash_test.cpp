@@ -77,18 +77,6 @@ stock_now stock_of(const char* product) {
     return {};
 }
 
-// What Smith's balance holds beyond the value of his orders on file: the
-// value of an order stands on the balance exactly while it stands in the
-// order's header, so this stays as it was whatever was killed.
-double smith_beyond_orders() {
-    double beyond = 0;
-    for (const slcust_row& c : clerk_rows<slcust_row>("sl/slcust.m"))
-        if (clerk_text(c.customer, sizeof c.customer) == "C001") beyond += c.balance;
-    for (const ophead_row& h : clerk_rows<ophead_row>("op/ophead.m"))
-        if (clerk_text(h.customer, sizeof h.customer) == "C001") beyond -= h.net_total;
-    return beyond;
-}
-
 std::map<std::string, ophead_row> orders() {
     std::map<std::string, ophead_row> m;
     for (const ophead_row& h : clerk_rows<ophead_row>("op/ophead.m"))
@@ -234,11 +222,11 @@ protected:
 // whole, and the widgets allocated are those of the orders on file.
 TEST_P(Crashes, OrderSave) {
     std::printf("crash seed %u (VESTRA_CRASH_SEED repeats it)\n", seed_);
-    const double beyond = smith_beyond_orders();
+    const double beyond = balance_beyond_orders("C001");
     new_order();
     const microseconds usual = measured(last_);
     usual_ms_ = usual.count() / 1000.0;
-    EXPECT_NEAR(smith_beyond_orders(), beyond, 0.005) << "the order entered";
+    EXPECT_NEAR(balance_beyond_orders("C001"), beyond, 0.005) << "the order entered";
     for (int k = 0; k < kills_per_step(); ++k) {
         const std::map<std::string, ophead_row> before = orders();
         kill_during(VESTRAD_BIN, "vstr_opord", {""}, order_keys, usual);
@@ -250,7 +238,7 @@ TEST_P(Crashes, OrderSave) {
         for (const auto& [n, h] : after)
             if (n != number && !before.count(n)) left_in_entry_.push_back(n);
         expect_invariants("an order save killed, seed " + std::to_string(seed_));
-        EXPECT_NEAR(smith_beyond_orders(), beyond, 0.005) << "kill " << k << ", seed " << seed_;
+        EXPECT_NEAR(balance_beyond_orders("C001"), beyond, 0.005) << "kill " << k << ", seed " << seed_;
         double allocated = 0;
         for (const opdet_row& l : clerk_rows<opdet_row>("op/opdet.m"))
             if (clerk_text(l.product, sizeof l.product) == "WIDGET" && clerk_text(l.warehouse, sizeof l.warehouse) == "01")

@@ -449,17 +449,6 @@ TEST_P(OrderEntryClerks, AClerkKilledAtHisLabelsLeavesHisOrderWhole) {
     expect_invariants("a clerk killed at his labels");
 }
 
-// What C001's balance holds beyond the value of his orders on file: a
-// clerk's order moves its value onto the balance, exactly once.
-double beyond_orders() {
-    double beyond = 0;
-    for (const slcust_row& c : clerk_rows<slcust_row>("sl/slcust.m"))
-        if (clerk_text(c.customer, sizeof c.customer) == "C001") beyond += c.balance;
-    for (const ophead_row& h : clerk_rows<ophead_row>("op/ophead.m"))
-        if (clerk_text(h.customer, sizeof h.customer) == "C001") beyond -= h.net_total;
-    return beyond;
-}
-
 // Another clerk holds C001's row, writing nothing yet, while the first
 // saves his order's line: the first waits for the row behind
 // "customer_locked" holding nothing, so that the other changes the
@@ -468,7 +457,7 @@ double beyond_orders() {
 // he met the row, and stood at the pop-up holding the company's writes:
 // the other could not commit.
 TEST_P(OrderEntryClerks, AClerkWhoMeetsHisCustomerHeldWaitsWithNothingHeld) {
-    const double beyond = beyond_orders();
+    const double beyond = balance_beyond_orders("C001");
     slcust_row row{};
     int customers = -1;
     holder_process other(
@@ -494,7 +483,7 @@ TEST_P(OrderEntryClerks, AClerkWhoMeetsHisCustomerHeldWaitsWithNothingHeld) {
     let_go("go", first, first_name);
     const std::string number = transcript_value(co_.transcript(first_name), "order_number");
     EXPECT_EQ(ordered(number), 2) << co_.transcript(first_name);
-    EXPECT_NEAR(beyond_orders(), beyond + 100, 0.005) << "a change of the balance was lost or counted twice";
+    EXPECT_NEAR(balance_beyond_orders("C001"), beyond + 100, 0.005) << "a change of the balance was lost or counted twice";
     expect_invariants("a clerk who waited for his customer");
     EXPECT_EQ(idle_lines(), "");
 }
