@@ -1280,7 +1280,9 @@ TEST_F(DespatchLines, AClerkConfirmsALineAtATerminal) {
     pane.keys({"F9"});
     ASSERT_TRUE(pane.wait_for("F7")) << pane.screen();
     pane.keys({"F7"});
+    // The line screen is drawn before its keys' legend: wait for the last.
     ASSERT_TRUE(pane.wait_for("Allocated")) << pane.screen();
+    ASSERT_TRUE(pane.wait_for("F9 Accept")) << pane.screen();
     const std::string lines = pane.screen();
     EXPECT_NE(lines.find("BOLT"), std::string::npos) << lines;
     EXPECT_NE(lines.find("10.00"), std::string::npos) << lines;
