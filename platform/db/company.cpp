@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <unordered_map>
@@ -87,6 +88,10 @@ void set_current(const std::string& name) {
 
 struct key_line {
     std::string name, value, description;
+    // The value as the key files give it, before the day's year and month
+    // are put in (dated: they were).
+    std::string raw;
+    bool dated = false;
 };
 
 std::vector<key_line> load_keys() {
@@ -117,9 +122,11 @@ std::vector<key_line> load_keys() {
             std::getline(ls, k.description);
             k.description = std::string(trim(k.description));
             if (k.value == "-") k.value.clear();
+            k.raw = k.value;
             for (auto [from, to] : {std::pair<std::string, std::string>{"@YY", yy}, {"@MM", mm}}) {
                 for (size_t at; (at = k.value.find(from)) != std::string::npos;) k.value.replace(at, 3, to);
             }
+            k.dated = k.value != k.raw;
             keys.push_back(std::move(k));
         }
     }
@@ -207,19 +214,21 @@ constexpr int template_making_ms = 300000;
 // per store made with it (the master's, when it is new, the company's and
 // its work store's), saved by the first company made table by table. The
 // templates are named after all that goes into a new company (the table
-// definitions, the system keys as written today, the seed rows), so that a
-// change of any of them makes new ones.
+// definitions, the system keys, the seed rows), so that a change of any of
+// them makes new ones. The keys of the day's year and month are named as
+// the key files give them, and written anew into each company made from a
+// template: companies made in any month share one.
 std::string template_name(const std::vector<key_line>& keys) {
     uint64_t h = 1469598103934665603ull;
     auto mix = [&h](std::string_view text) {
         for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
         h = (h ^ 0xff) * 1099511628211ull;
     };
-    mix("vestra company template 2");
+    mix("vestra company template 3");
     mix(table_defs_home().fingerprint());
     for (const auto& k : keys) {
         mix(k.name);
-        mix(k.value);
+        mix(k.raw);
         mix(k.description);
     }
     for (const seed_row& r : seed_rows_home()) {
@@ -391,6 +400,9 @@ int db_company_create_on(const char* name, const char* title, db_backend backend
     if (from_templates) {
         // A master there before gets the tables defined since.
         if (st >= 0 && made.size() < 3) st = create_tables(keys, true);
+        std::vector<key_line> dated;
+        std::copy_if(keys.begin(), keys.end(), std::back_inserter(dated), [](const key_line& k) { return k.dated; });
+        if (st >= 0) st = write_sysdir(dated);
     } else {
         if (st >= 0) st = write_sysdir(keys);
         if (st >= 0) st = sync_dictionary();

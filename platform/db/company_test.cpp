@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -432,6 +433,47 @@ TEST_P(CompanyTemplate, CompaniesFromOneTemplateStayApart) {
     EXPECT_EQ(count(seeded), seeds);
 }
 
+// A picture of every row of a company leaves a table not made yet unmade
+// (a picture of every table would otherwise make hundreds of them).
+TEST_P(CompanyTemplate, AllRowsOfATableNotYetMadeAreReadWithoutMakingIt) {
+    ASSERT_EQ(db_company_create("co2", "Second"), 0) << dbi_errmsg();
+    ASSERT_EQ(db_company_open("co2"), 0);
+    int st = 0;
+    const std::unique_ptr<db_store> store = pg_store_open(root + "/co2/", false, "", "", &st);
+    ASSERT_TRUE(store) << dbi_errmsg();
+    std::vector<std::string> rows;
+    const char* seeded = "ce/cgpfldx.m";
+    ASSERT_EQ(dbi_all_rows(seeded, rows), 0) << dbi_errmsg();
+    EXPECT_GT(rows.size(), 0u);
+    EXPECT_EQ(static_cast<int>(rows.size()), count(seeded));
+    std::string path;
+    int reclen = 0;
+    for (const auto& d : table_defs_home().all().tables) {
+        if (d.directory.empty() || d.directory == "@master" || d.sql_reclen != 0) continue;
+        int missing = 0;
+        const std::string dir = syskey(d.directory.c_str(), SYSKEY_TRIM, nullptr, &missing);
+        if (missing || store->made(file_nodot(dir + "/" + d.file)) != 0) continue;
+        path = dir + "/" + d.file;
+        reclen = d.reclen;
+        break;
+    }
+    ASSERT_FALSE(path.empty()) << "every table is made";
+    const std::string name = file_nodot(path);
+    ASSERT_EQ(dbi_all_rows(path.c_str(), rows), 0) << dbi_errmsg();
+    EXPECT_TRUE(rows.empty());
+    EXPECT_EQ(store->made(name), 0) << path;
+    {
+        const dbi_handle h(dbi_open(path.c_str(), 1, 0, 1));
+        const std::string row(static_cast<size_t>(reclen), 'Z');
+        ASSERT_EQ(dbi_write(h.get(), row.data(), reclen, 0), 0) << path << ": " << dbi_errmsg();
+    }
+    EXPECT_EQ(store->made(name), 1);
+    ASSERT_EQ(dbi_all_rows(path.c_str(), rows), 0) << dbi_errmsg();
+    EXPECT_EQ(rows, std::vector<std::string>{std::string(static_cast<size_t>(reclen), 'Z')}) << path;
+    EXPECT_EQ(dbi_all_rows("nosuch.m", rows), MISSING);
+    ASSERT_EQ(db_company_open("co1"), 0);
+}
+
 // A table is made on its first opening for every process, whatever becomes
 // of the transaction that opened it.
 TEST_P(CompanyTemplate, ATableFirstOpenedInAnAbortedTransactionStays) {
@@ -490,19 +532,56 @@ TEST_P(CompanyTemplate, ProcessesFirstOpeningATableAtOnceAllGetIt) {
     ASSERT_EQ(db_company_open("co1"), 0);
 }
 
+// The system keys hold the year and month the company was made in; a
+// company made in another month is made from the same templates, with
+// periods of its own.
+TEST_P(CompanyTemplate, ACompanyOfAnotherMonthSharesTheTemplatesWithPeriodsOfItsOwn) {
+    const auto templates = [] {
+        const pg_result r = pg_lock_session(env_text("VESTRA_PG"))
+                                ->exec("SELECT count(*) FROM pg_namespace WHERE nspname LIKE 'vx\\_template\\_%'");
+        return r.ok() && r.rows() == 1 ? std::string(r.value(0, 0)) : std::string("?");
+    };
+    setenv("VESTRA_TODAY", "20240115", 1);
+    ASSERT_EQ(db_company_create("co2", "January"), 0) << dbi_errmsg();
+    const std::string after_january = templates();
+    setenv("VESTRA_TODAY", "20250315", 1);
+    ASSERT_EQ(db_company_create("co3", "March"), 0) << dbi_errmsg();
+    EXPECT_EQ(templates(), after_january);
+    unsetenv("VESTRA_TODAY");
+    const auto key = [](const char* name) { return std::string(syskey(name, SYSKEY_TRIM, nullptr, nullptr)); };
+    ASSERT_EQ(db_company_open("co3"), 0);
+    EXPECT_EQ(key("NLYEAR"), "25");
+    EXPECT_EQ(key("NLPERIOD"), "03");
+    EXPECT_EQ(key("CBYEAR"), "2025");
+    EXPECT_EQ(key("FAPERIOD"), "03/25");
+    ASSERT_EQ(db_company_open("co2"), 0);
+    EXPECT_EQ(key("STYEAR"), "24");
+    EXPECT_EQ(key("STPERIOD"), "01");
+    ASSERT_EQ(db_company_open("co1"), 0);
+}
+
 // Companies made at the same moment on a server that has no templates of
 // their kind yet: one process makes the templates, the others wait for it
-// and copy them, rather than each making every table one by one. A day of
-// its own (the system keys hold the year and month) makes a kind of its
-// own, whose templates the test drops again.
+// and copy them, rather than each making every table one by one. The
+// server is a database of the test's own, dropped again.
 TEST_P(CompanyTemplate, CompaniesMadeAtOnceOnANewServerMakeTheTemplatesOnce) {
-    const std::string day = [] {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "19%02d%02d15", static_cast<int>(getpid() % 70), static_cast<int>(time(nullptr) % 12 + 1));
-        return std::string(buf);
-    }();
-    setenv("VESTRA_TODAY", day.c_str(), 1);
+    const std::string database = "vx_new_server_" + std::to_string(getpid());
+    const std::string shared = env_text("VESTRA_PG");
+    const std::shared_ptr<pg_conn> admin = pg_lock_session(shared);
+    ASSERT_EQ(admin->ensure("test"), 0);
+    ASSERT_TRUE(admin->exec("CREATE DATABASE " + pg_quote_ident(database)).ok());
+    const std::string server = shared + " dbname=" + database;
     constexpr int makers = 4;
+    // The makers' folders go with the database: nothing is left to drop
+    // on a server that is gone.
+    struct database_dropped {
+        std::shared_ptr<pg_conn> admin;
+        std::string name, root;
+        ~database_dropped() {
+            for (int i = 0; i < makers; ++i) std::filesystem::remove_all(root + "/m" + std::to_string(i));
+            admin->exec("DROP DATABASE IF EXISTS " + pg_quote_ident(name) + " WITH (FORCE)");
+        }
+    } dropped{admin, database, root};
     int go[2], told[2];
     ASSERT_EQ(pipe(go), 0);
     ASSERT_EQ(pipe(told), 0);
@@ -516,6 +595,7 @@ TEST_P(CompanyTemplate, CompaniesMadeAtOnceOnANewServerMakeTheTemplatesOnce) {
             const std::string own = root + "/m" + std::to_string(i);
             std::filesystem::create_directories(own);
             setenv("VESTRA_ROOT", own.c_str(), 1);
+            setenv("VESTRA_PG", server.c_str(), 1);
             char c;
             if (read(go[0], &c, 1) != 1) _exit(2);
             const uint64_t before = pg_round_trips();
@@ -540,22 +620,6 @@ TEST_P(CompanyTemplate, CompaniesMadeAtOnceOnANewServerMakeTheTemplatesOnce) {
         waitpid(c, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    unsetenv("VESTRA_TODAY");
-    // The templates of the day go again: read from a copy's meta.
-    std::string made_from;
-    for (int i = 0; i < makers && made_from.empty(); ++i) {
-        pg_settings s;
-        if (pg_settings_read(root + "/m" + std::to_string(i) + "/cm/", s) < 0) continue;
-        const std::shared_ptr<pg_conn> side = pg_lock_session(s.connection());
-        ASSERT_EQ(side->ensure("test"), 0);
-        const pg_result r = side->exec("SELECT v FROM " + pg_quote_ident(s.schema) + ".vx_meta WHERE k = 'template'");
-        if (r.ok() && r.rows() == 1) made_from = r.value(0, 0);
-    }
-    ASSERT_NE(made_from.find("_company"), std::string::npos) << "no company was made from a template";
-    const std::string base = made_from.substr(0, made_from.rfind("_company"));
-    const std::shared_ptr<pg_conn> side = pg_lock_session(env_text("VESTRA_PG"));
-    side->exec("DROP SCHEMA IF EXISTS " + pg_quote_ident(base + "_master") + ", " + pg_quote_ident(base + "_company") +
-               ", " + pg_quote_ident(base + "_work") + " CASCADE");
     // One made every table, the others a copy in a few dozen round trips.
     std::istringstream in(answers);
     int status = 0, table_by_table = 0, copies = 0;

@@ -38,6 +38,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Any fault that is not one of the table statuses of globals.h.
 constexpr int DBI_ERROR = -1;
@@ -312,6 +313,12 @@ int dbi_drop(const char* path, int keep, int flags);
 // defined table that is missing): 1 when it exists, 0 when it does not, or
 // the negative status of a path that cannot be resolved.
 int dbi_exists(const char* path);
+// Every row of the table at path, each its record bytes, in the order of
+// key 1, read without making a table that its store makes at its first open
+// (it has none yet). 0, MISSING when there is no such table, or a negative
+// status. What a test pictures of a whole company, to show that a run
+// wrote nothing, without making hundreds of tables for it.
+int dbi_all_rows(const char* path, std::vector<std::string>& rows);
 // A work table in the company's work directory (system key WORKDD) named
 // from uniqueno ("wk%06ld.t"); rows of reclen bytes, one key of keylen bytes
 // at the row's start, duplicates allowed. The path is written into path

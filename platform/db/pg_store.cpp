@@ -140,6 +140,7 @@ public:
     int setup();
 
     store_table* table(const std::string& name, int* status) override;
+    int made(const std::string& name) override;
     int create(const std::string& name, const store_layout& layout) override;
     int drop(const std::string& name, bool keep) override;
     int equal(store_table* t, int k, std::string_view key, int64_t& id, unsigned char* row) override;
@@ -187,6 +188,10 @@ private:
     int fetch_one(const pg_result& r, pg_table* t, int64_t& id, unsigned char* row, int none);
     int create_in_txn(const std::string& name, const store_layout& layout);
     int make_from_template(pg_table* t);
+    // The catalogue's entry of name, not yet kept, its SQL name not yet
+    // qualified, and whether its SQL table is made; null with *status.
+    std::unique_ptr<pg_table> catalogued(const std::string& name, bool& made, int* status);
+    const std::string& template_name();
     void add_row(pg_table* t, const unsigned char* row, const std::string* keys, pg_params& p);
 
     pg_settings settings_;
@@ -224,9 +229,8 @@ int pg_store::setup() {
     return errcode = 0;
 }
 
-store_table* pg_store::table(const std::string& name, int* status) {
+std::unique_ptr<pg_table> pg_store::catalogued(const std::string& name, bool& made, int* status) {
     *status = 0;
-    if (auto it = tables_.find(name); it != tables_.end()) return it->second.get();
     if (ready() < 0) {
         *status = errcode;
         return nullptr;
@@ -251,17 +255,43 @@ store_table* pg_store::table(const std::string& name, int* status) {
     t->id = r.int8(0, 0);
     t->name = name;
     t->sqlname.assign(r.value(0, 1), static_cast<size_t>(r.length(0, 1)));
-    t->qname = pg_quote_ident(settings_.schema) + "." + pg_quote_ident(t->sqlname);
     const std::string layout(r.value(0, 2), static_cast<size_t>(r.length(0, 2)));
     const std::string columns(r.value(0, 3), static_cast<size_t>(r.length(0, 3)));
     if (!store_layout_parse(layout, t->layout) || !pg_columns_parse(columns, t->layout.reclen, t->columns)) {
         *status = dbi_fail_logged(fmsg("db_store_damaged", file_, "layout of " + name));
         return nullptr;
     }
-    if (r.value(0, 4)[0] == 0 && (*status = make_from_template(t.get())) < 0) return nullptr;
+    made = r.value(0, 4)[0] != 0;
     t->select = "vx_id, vx_row";
     for (const auto& c : t->columns) t->select += ", " + pg_quote_ident(c.name);
+    return t;
+}
+
+store_table* pg_store::table(const std::string& name, int* status) {
+    *status = 0;
+    if (auto it = tables_.find(name); it != tables_.end()) return it->second.get();
+    bool made = false;
+    std::unique_ptr<pg_table> t = catalogued(name, made, status);
+    if (!t) return nullptr;
+    t->qname = pg_quote_ident(settings_.schema) + "." + pg_quote_ident(t->sqlname);
+    if (!made && (*status = make_from_template(t.get())) < 0) return nullptr;
     return (tables_[name] = std::move(t)).get();
+}
+
+int pg_store::made(const std::string& name) {
+    if (tables_.count(name)) return errcode = 1;
+    bool made = false;
+    int st = 0;
+    if (!catalogued(name, made, &st)) return errcode = st;
+    return errcode = made ? 1 : 0;
+}
+
+const std::string& pg_store::template_name() {
+    if (!template_known_) {
+        template_ = meta(template_meta);
+        template_known_ = true;
+    }
+    return template_;
 }
 
 int pg_store::make_from_template(pg_table* t) {
@@ -270,11 +300,7 @@ int pg_store::make_from_template(pg_table* t) {
     // it is first opened. That is done on the lock session, which is never
     // inside a transaction: the table is there for every process at once,
     // whatever becomes of the transaction that opened it.
-    if (!template_known_) {
-        template_ = meta(template_meta);
-        template_known_ = true;
-    }
-    if (template_.empty())
+    if (template_name().empty())
         return dbi_fail_logged(fmsg("db_store_damaged", file_, "the SQL table of " + t->name + " is missing"));
     const std::shared_ptr<pg_conn> side = pg_lock_session(settings_.connection());
     if (side->ensure(file_) < 0) return errcode;

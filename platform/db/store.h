@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/globals.h"
 #include "platform/db/dictionary.h"
 
 class lock_file;
@@ -117,6 +118,15 @@ public:
     // *status). The object lives until the table is dropped or the store
     // closed.
     virtual store_table* table(const std::string& name, int* status) = 0;
+    // Whether the table of that name is made: 1; 0 when the store makes it
+    // at its first open, from the template the store was made from (such a
+    // table has no rows: the tables that hold rows are made with the
+    // store); or MISSING. A store whose tables are all made with it
+    // answers 1.
+    virtual int made(const std::string& name) {
+        int st = 0;
+        return table(name, &st) ? 1 : st;
+    }
     // Creates a table; DUPLICATE when the name exists.
     virtual int create(const std::string& name, const store_layout& layout) = 0;
     // Drops a table (keep: empties it); MISSING when there is none.

@@ -88,6 +88,29 @@ int dbi_exists(const char* path) {
     return errcode = st == MISSING ? 0 : st;
 }
 
+int dbi_all_rows(const char* path, std::vector<std::string>& rows) {
+    rows.clear();
+    table_ref ref;
+    int st = resolve_table(path, false, ref);
+    if (st < 0) return st;
+    db_store& store = *ref.se->store;
+    const int made = store.made(ref.name);
+    if (made <= 0) return errcode = made;
+    store_table* t = store.table(ref.name, &st);
+    if (!t) return errcode = st;
+    constexpr int batch = 256;
+    store_rows found;
+    for (st = store.edge(t, 1, false, batch, found); st == 0; ) {
+        for (int i = 0; i < found.count; ++i)
+            rows.emplace_back(reinterpret_cast<const char*>(found.row(i)), static_cast<size_t>(found.reclen));
+        if (found.count < batch) break;
+        const std::string key(found.key(found.count - 1));
+        const int64_t id = found.ids.back();
+        st = store.seek(t, 1, seek_dir::next, key, id, batch, found);
+    }
+    return errcode = st == ENDFILE ? 0 : st;
+}
+
 namespace {
 
 // The store and catalogue number of an existing table: 0 or its status.

@@ -38,8 +38,6 @@ void add_stock(const char* warehouse, const char* product);
 // child, whose end its F1 on the menu is.
 child_result run(const std::string& script, const std::vector<std::string>& params, const char* company);
 
-// Every row of every company table (the work directory's apart).
-std::map<std::string, std::string> tables_picture();
 
 // The number of times text occurs in s.
 int count_of(const std::string& s, const std::string& text);

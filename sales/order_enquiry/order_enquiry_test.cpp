@@ -40,6 +40,7 @@ namespace {
 
 using namespace openq_test;
 using common_test::set_key;
+using common_test::tables_picture;
 
 #define EXPECT_SHOWS(r, text) EXPECT_NE((r).transcript.find(text), std::string::npos) << (r).transcript
 #define EXPECT_LACKS(r, text) EXPECT_EQ((r).transcript.find(text), std::string::npos) << (r).transcript

@@ -99,35 +99,6 @@ child_result run(const std::string& script, const char* first, const char* secon
         script, company);
 }
 
-std::map<std::string, std::string> tables_picture() {
-    std::map<std::string, std::string> out;
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::path(build_source_dir()) / "data" / "tables";
-    for (const auto& e : fs::directory_iterator(dir)) {
-        if (e.path().extension() != ".tbl") continue;
-        std::ifstream in(e.path());
-        std::string text;
-        while (std::getline(in, text)) {
-            std::istringstream words(text);
-            std::string word, name, view, length, dirkey;
-            if (!(words >> word) || word != "table") continue;
-            if (!(words >> name >> view >> length >> dirkey)) continue;
-            if (dirkey == "WORKDD") continue;
-            char path[256];
-            buildpath(path, dirkey.c_str(), name.c_str());
-            if (dbi_exists(path) != 1) continue;
-            const dbi_handle h(dbi_open(path, 0, 0, 0));
-            std::string rows;
-            std::vector<char> row(8192);
-            for (int st = dbi_read(h.get(), DBI_FIRST, nullptr, 1, 0, row.data(), static_cast<int>(row.size()));
-                 st >= 0; st = dbi_read(h.get(), DBI_NEXT, nullptr, 1, 0, row.data(), static_cast<int>(row.size())))
-                rows.append(row.data(), row.size()).push_back('\n');
-            out[path] = rows;
-        }
-    }
-    return out;
-}
-
 int work_tables(const char* prefix) {
     char dir[256];
     buildpath(dir, "WORKDD", "");

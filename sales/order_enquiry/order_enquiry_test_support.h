@@ -37,9 +37,6 @@ void add_stock(const char* warehouse, const char* product, const char* descripti
 child_result run(const std::string& script, const char* first = "", const char* second = "",
                  const char* company = "t1");
 
-// Every row of every table the company has (tables of the work directory
-// apart), by path: what a run that writes nothing leaves unchanged.
-std::map<std::string, std::string> tables_picture();
 
 // The tables of the work directory whose name begins with prefix.
 int work_tables(const char* prefix);

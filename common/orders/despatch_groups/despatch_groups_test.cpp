@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/same_process.h"
 #include "platform/base/strings.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
 #include "records/access/record_access.h"
@@ -147,11 +149,17 @@ TEST_F(DespatchGroups, GroupNumbersSkipThoseInUseAndWrapToOne) {
 // With every number from 1 to 999999 taken the search stops after one
 // cycle: no number is given out and the key keeps its value. The numbers
 // in use stand in a table keyed as the group headers are (999999 header
-// rows themselves would take some 400 MB).
+// rows themselves would take some 400 MB), in a company of the runtime's
+// own store whatever the back end of the test's: the search is what is
+// tried here, and a million rows written one by one to a server take
+// minutes.
 TEST_F(DespatchGroups, EveryNumberTakenGivesNumbersExhaustedAfterOneCycle) {
-    const std::string path = (temp_company()->root() / "t1" / "all_groups.t").string();
+    if (!std::filesystem::exists(temp_company()->root() / "numbers")) {
+        ASSERT_EQ(db_company_create_on("numbers", "Numbers in use", db_backend::native, ""), 0) << dbi_errmsg();
+    }
+    const std::string path = (temp_company()->root() / "numbers" / "all_groups.t").string();
     dbi_drop(path.c_str(), 0, 0);
-    ASSERT_EQ(dbi_create(path.c_str(), 0, 12, 0, 1, {{0, 10}}), 0);
+    ASSERT_EQ(dbi_create(path.c_str(), 0, 12, 0, 1, {{0, 10}}), 0) << dbi_errmsg();
     dbi_handle taken;
     AOpen(path.c_str(), nullptr, 2, taken.out(), 0, 0);
     ASSERT_TRUE(taken.ok());

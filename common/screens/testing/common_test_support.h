@@ -16,11 +16,13 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/base/build_paths.h"
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
@@ -111,6 +113,42 @@ inline void clear_table(const char* path) {
     // before the drop.
     { const dbi_handle made(dbi_open(path, 1, 0, 1)); }
     dbi_drop(path, 1, 0);
+}
+
+// Every row of every table the company has (the work directory's apart),
+// by path, "<none>" for a table it has not: what a run that writes nothing
+// leaves as it was. A table its store has not made yet is not made for the
+// picture.
+inline std::map<std::string, std::string> tables_picture() {
+    std::map<std::string, std::string> out;
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(build_source_dir()) / "data" / "tables";
+    std::vector<std::string> rows;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        if (e.path().extension() != ".tbl") continue;
+        std::ifstream in(e.path());
+        std::string text;
+        while (std::getline(in, text)) {
+            std::istringstream words(text);
+            std::string word, name, view, length, dirkey;
+            if (!(words >> word) || word != "table") continue;
+            if (!(words >> name >> view >> length >> dirkey)) continue;
+            if (dirkey == "WORKDD") continue;
+            char path[256];
+            buildpath(path, dirkey.c_str(), name.c_str());
+            // A folder key the company has not gives no path.
+            if (path[0] == '\0') continue;
+            const int st = dbi_all_rows(path, rows);
+            std::string& picture = out[path];
+            if (st == MISSING) {
+                picture = "<none>";
+                continue;
+            }
+            EXPECT_GE(st, 0) << path << ": " << dbi_errmsg();
+            for (const std::string& row : rows) picture.append(row).push_back('\n');
+        }
+    }
+    return out;
 }
 
 // What this process kept of the installed projects (the extension
