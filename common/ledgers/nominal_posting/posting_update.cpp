@@ -9,7 +9,7 @@
 // transactions and the sequence keys as they were. Mode 0 takes every
 // balance row it is to rewrite before its first write, in the order of
 // their keys, and waits for a row another user holds with none of them
-// held.
+// held (unless the caller's transaction has written already).
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -28,6 +28,7 @@
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/db/dbi_idle.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
@@ -584,7 +585,12 @@ int nlp_update_pass(nlp_run& run) {
 
     dbi_transaction transaction;
     if (transaction.status() < 0) return nlp_fail(run, "nl_posting_failed");
-    if (run.balance_mode == 0 && lock_balances(u) != 0) return -1;
+    // Taking the rows first spares a clerk who waits for one from holding
+    // the pass's writes meanwhile. Inside a caller's transaction that has
+    // written, his writes stay open whatever the pass does: the pass then
+    // takes its rows as it goes, its number series first, behind which the
+    // other clerk's posting of the same rows waits without a question.
+    if (run.balance_mode == 0 && !dbi_idle_holds_writes() && lock_balances(u) != 0) return -1;
     if (run.balance_mode == 2 && reserve_blocks(u) != 0) return -1;
 
     nlp_work_row row{};
