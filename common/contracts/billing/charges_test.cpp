@@ -2,6 +2,8 @@
 // a temporary company with contract billing installed: the checks of a
 // charge, credit charges, deletion with its log line, the bands of a
 // version and the date rules of versions, through the scripted screen.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include "common/contracts/billing/maint_context.h"
 #include "common/contracts/billing/price_categories.h"
 #include "common/contracts/billing/records.h"
+#include "common/screens/testing/idle_check_scope.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/print/runlog.h"
@@ -541,23 +544,35 @@ TEST_F(Charges, AFailedBandWriteKeepsTheBandsAsTheyWere) {
     put_rows("c1", "rb/rbprcat.m", {price_cat("CH", "GOLD", 100, 0, 0)});
     put_rows("c1", "rb/rbprban.m", {band("CH", "GOLD", 100, 1, 0, 9), band("CH", "GOLD", 100, 2, 10, 8),
                                      band("CH", "GOLD", 100, 3, 20, 7)});
-    const child_run run = in_process(
-        [] {
-            open_company("c1");
-            rb_maint_context c = group_context("CH");
-            std::snprintf(c.price_cat, sizeof c.price_cat, "GOLD");
-            c.price_cat_date = 100;
-            FileFailChange(RB_PRICE_BAND, 2, -1);
-            RBEnterPriceCategory("", &c);
-            note("key", gotkey);
-            note("bands", RBCountPriceBands('A', "", "G1", "CH", "GOLD", 100));
-            const std::string second = stored(RB_PRICE_BAND, RBKey15_10x3SeqNum("", "G1", "CH", "GOLD", 100, "2"), 79);
-            double minimum = -1;
-            if (!second.empty()) std::memcpy(&minimum, second.data() + 55, 8);
-            note("second", static_cast<long>(minimum));
-        },
-        // The second band is deleted on the screen; saving it fails.
-        "F8\nDOWN\nDOWN\nDOWN\nF5\nF9\nENTER\n");
+    // The failure is told with the writes around it ended: the clerk who
+    // reads it keeps no other clerk of the company from writing.
+    const std::string check = ::testing::TempDir() + "rb-idle-" + std::to_string(getpid());
+    std::remove(check.c_str());
+    child_run run;
+    {
+        const common_test::idle_check_scope listed(check);
+        run = in_process(
+            [] {
+                open_company("c1");
+                rb_maint_context c = group_context("CH");
+                std::snprintf(c.price_cat, sizeof c.price_cat, "GOLD");
+                c.price_cat_date = 100;
+                FileFailChange(RB_PRICE_BAND, 2, -1);
+                RBEnterPriceCategory("", &c);
+                note("key", gotkey);
+                note("bands", RBCountPriceBands('A', "", "G1", "CH", "GOLD", 100));
+                const std::string second = stored(RB_PRICE_BAND, RBKey15_10x3SeqNum("", "G1", "CH", "GOLD", 100, "2"), 79);
+                double minimum = -1;
+                if (!second.empty()) std::memcpy(&minimum, second.data() + 55, 8);
+                note("second", static_cast<long>(minimum));
+            },
+            // The second band is deleted on the screen; saving it fails.
+            "F8\nDOWN\nDOWN\nDOWN\nF5\nF9\nENTER\n");
+    }
+    std::stringstream waits;
+    waits << std::ifstream(check).rdbuf();
+    EXPECT_EQ(waits.str(), "") << "told with a write open";
+    std::remove(check.c_str());
     ASSERT_EQ(run.status, 0) << run.out << run.transcript;
     EXPECT_NE(run.transcript.find("POPUP rb_write_failed (\"rbprban.m\""), std::string::npos) << run.transcript;
     EXPECT_EQ(child_value(run.out, "key"), "1");

@@ -3,6 +3,8 @@
 // deletion while a contract takes it on, a taken code on saving, attaching
 // groups to a contract, making a shared group private (whole, or not at
 // all when a write fails) and detaching a group with its live sections.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include "common/contracts/billing/coverage_group_entry.h"
 #include "common/contracts/billing/maint_context.h"
 #include "common/contracts/billing/records.h"
+#include "common/screens/testing/idle_check_scope.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -354,21 +357,33 @@ TEST_F(ContractCoverage, DeletingAGroupTakesItsTreeOrNothing) {
     put_rows("c1", "rb/rbcovgp.m", {group("", "G1"), group("", "G2")});
     put_tree("", "G1");
     put_tree("", "G2");
-    const child_run run = in_process(
-        [] {
-            open_company("c1");
-            rb_maint_context c;
-            RBClearMaintContext(&c);
-            std::snprintf(c.coverage_group, sizeof c.coverage_group, "G2");
-            FileFailChange(RB_ACTIVITY, 1, -1);
-            note("failed", RBDeleteCoverageGroupAsk(&c));
-            note("g2", tree_of("", "G2"));
-            std::snprintf(c.coverage_group, sizeof c.coverage_group, "G1");
-            note("deleted", RBDeleteCoverageGroupAsk(&c));
-            note("g1", tree_of("", "G1"));
-            note("log", count_lines(read_log(), "Coverage group deleted"));
-        },
-        "F9\nENTER\nENTER\nF9\nENTER\n");
+    // The failure is told with the writes around it ended: the clerk who
+    // reads it keeps no other clerk of the company from writing.
+    const std::string check = ::testing::TempDir() + "rb-idle-" + std::to_string(getpid());
+    std::remove(check.c_str());
+    child_run run;
+    {
+        const common_test::idle_check_scope listed(check);
+        run = in_process(
+            [] {
+                open_company("c1");
+                rb_maint_context c;
+                RBClearMaintContext(&c);
+                std::snprintf(c.coverage_group, sizeof c.coverage_group, "G2");
+                FileFailChange(RB_ACTIVITY, 1, -1);
+                note("failed", RBDeleteCoverageGroupAsk(&c));
+                note("g2", tree_of("", "G2"));
+                std::snprintf(c.coverage_group, sizeof c.coverage_group, "G1");
+                note("deleted", RBDeleteCoverageGroupAsk(&c));
+                note("g1", tree_of("", "G1"));
+                note("log", count_lines(read_log(), "Coverage group deleted"));
+            },
+            "F9\nENTER\nENTER\nF9\nENTER\n");
+    }
+    std::stringstream waits;
+    waits << std::ifstream(check).rdbuf();
+    EXPECT_EQ(waits.str(), "") << "told with a write open";
+    std::remove(check.c_str());
     ASSERT_EQ(run.status, 0) << run.out << run.transcript;
     EXPECT_EQ(child_value(run.out, "failed"), "0");
     EXPECT_EQ(child_value(run.out, "g2"), "GCPBAL");

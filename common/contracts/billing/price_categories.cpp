@@ -380,8 +380,11 @@ bool save_version(category_screen* s) {
         rb_put_number(band, kBandPer, per);
         const int ok = had ? FileRewrite(RB_PRICE_BAND, kWriteSlot, band) : FileWrite(RB_PRICE_BAND, kWriteSlot, band, 0);
         if (!ok) {
-            fpopmsg("rb_write_failed", "rbprban.m", errcode);
+            // Taken back before the clerk reads it, so that no write of the
+            // category stays open while he does.
+            const int status = errcode;
             transaction.abort();
+            fpopmsg("rb_write_failed", "rbprban.m", status);
             return false;
         }
         std::snprintf(k, sizeof k, "%s", key.c_str());

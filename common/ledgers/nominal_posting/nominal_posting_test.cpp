@@ -17,6 +17,7 @@
 #include "common/ledgers/journals/journal_record.h"
 #include "common/ledgers/posting_file/posting_file.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/idle_check_scope.h"
 #include "common/screens/testing/same_process.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -892,15 +893,75 @@ TEST_F(NominalPosting, AClerkPacesTheRetriesOfAHeldRowWithThePopUp) {
     const nl_posting_header h = header();
     const std::string path = write_file("nlpost24.t", &h, {line("1000-100", 100, "REF1"), line("2000-100", -100, "REF2")});
     const ledger_image before = ledger();
+    // While the clerk reads the pop-up the run holds no write of its batch,
+    // which on SQLite would keep every other clerk of the company from
+    // writing.
+    const std::string check = ::testing::TempDir() + "nl-post-idle-" + std::to_string(getpid());
+    std::remove(check.c_str());
     std::string transcript;
-    with_row_locked("nl/nlmast.m", "2000            ", [&] {
-        // The clerk answers twice; then the script ends the program while
-        // the row is still held.
-        transcript = in_child([&] { nl_post_file(path.c_str(), ""); }, "ENTER\nENTER\n").transcript;
-    });
+    {
+        const idle_check_scope listed(check);
+        with_row_locked("nl/nlmast.m", "2000            ", [&] {
+            // The clerk answers twice; then the script ends the program
+            // while the row is still held.
+            transcript = in_child([&] { nl_post_file(path.c_str(), ""); }, "ENTER\nENTER\n").transcript;
+        });
+    }
     const size_t first = transcript.find("POPUP account_locked (\"2000\")");
     ASSERT_NE(first, std::string::npos) << transcript;
     EXPECT_NE(transcript.find("POPUP account_locked (\"2000\")", first + 1), std::string::npos) << transcript;
+    EXPECT_EQ(slurp(check), "") << "the clerk was asked with the batch's writes open";
+    std::remove(check.c_str());
+    EXPECT_TRUE(before == ledger()) << "an ended run left part of its batch";
+}
+
+// A clerk who stands at the pop-up for a held row keeps none of the other
+// rows of his batch: another clerk rewrites one of them meanwhile, at one
+// try, and on SQLite can write at all.
+TEST_F(NominalPosting, AClerkWaitingForAHeldRowHoldsNoneOfHisOtherRows) {
+    const nl_posting_header h = header();
+    const std::string path = write_file("nlpost25.t", &h, {line("1000-100", 100, "REF1"), line("2000-100", -100, "REF2")});
+    const ledger_image before = ledger();
+    const std::filesystem::path dir = company->root();
+    const std::string transcript_path = (dir / "nlpost25-transcript").string();
+    const std::string script_path = (dir / "nlpost25-script").string();
+    std::filesystem::remove(dir / "nlpost25-go");
+    std::ofstream(script_path) << "WAIT nlpost25-go\n";
+    with_row_locked("nl/nlmast.m", "2000            ", [&] {
+        dbi_shutdown();
+        std::fflush(nullptr);
+        const pid_t clerk = fork();
+        if (clerk == 0) {
+            db_company_open("t1");
+            screen_configure(script_path, transcript_path);
+            nl_post_file(path.c_str(), "");
+            _exit(0);
+        }
+        db_company_open("t1");
+        bool asked = false;
+        for (int i = 0; i < 600 && !asked; ++i) {
+            asked = slurp(transcript_path).find("WAIT \"nlpost25-go\"") != std::string::npos;
+            if (!asked) usleep(50 * 1000);
+        }
+        EXPECT_TRUE(asked) << slurp(transcript_path);
+        if (asked) {
+            dbi_transaction other;
+            const int h = dbi_open("nl/nlmast.m", 1, 0, 1);
+            nlmast_row row{};
+            for (const char* code : {"1000", "1000-100"}) {
+                char key[32];
+                std::snprintf(key, sizeof key, "%-16.16s", code);
+                EXPECT_GE(dbi_read(h, DBI_EQUAL, key, 1, 1, &row, sizeof row), 0) << code << " is held";
+                EXPECT_GE(dbi_rewrt(h, &row, sizeof row, 0), 0) << code << ": " << dbi_errmsg();
+            }
+            EXPECT_GE(other.commit(), 0) << dbi_errmsg();
+            dbi_close(h, 0);
+        }
+        std::ofstream(dir / "nlpost25-go") << "";
+        waitpid(clerk, nullptr, 0);
+    });
+    EXPECT_NE(slurp(transcript_path).find("POPUP account_locked (\"2000\")"), std::string::npos)
+        << slurp(transcript_path);
     EXPECT_TRUE(before == ledger()) << "an ended run left part of its batch";
 }
 

@@ -6,10 +6,15 @@
 // the end (mode 1 also writes the transactions at the end, mode 2 numbers
 // them from blocks). The whole pass is one transaction, the caller's when
 // one is open: any failure aborts it and leaves the ledger, the
-// transactions and the sequence keys as they were.
+// transactions and the sequence keys as they were. Mode 0 takes every
+// balance row it is to rewrite before its first write, in the order of
+// their keys, and waits for a row another user holds with none of them
+// held (unless the caller's transaction has written already).
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/ledgers/nominal_codes/code_structure.h"
@@ -23,6 +28,7 @@
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/db/dbi_idle.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
@@ -284,6 +290,51 @@ std::string account_currency(int handle, const std::string& code) {
     return nlp_trimmed(std::string(row.data() + nl_layout::ACC_CURRENCY, strnlen(row.data() + nl_layout::ACC_CURRENCY, 3)));
 }
 
+// The account part of a row's balance code ("" without accounts).
+std::string row_account(const nlp_run& run, const std::string& code) {
+    if (run.cc_length <= 0) return "";
+    const size_t from = static_cast<size_t>(run.cc_length + 1);
+    return from < code.size() ? code.substr(from, static_cast<size_t>(run.ac_length)) : "";
+}
+
+// A balance row a transaction row moves: a level of its code in nlmast.m,
+// or of its account in nlacc.m. Ordered as the balance lists apply them
+// (accounts first, then codes, each by key): the one order in which every
+// posting takes them.
+struct balance_level {
+    bool account = false;
+    std::string code;
+    bool operator<(const balance_level& other) const {
+        if (account != other.account) return account;
+        return code < other.code;
+    }
+};
+
+// The levels whose balances a row moves, in the order the pass moves them:
+// its code's, then its account's.
+std::vector<balance_level> balance_levels(const nlp_run& run, const nlp_work_row& row) {
+    std::vector<balance_level> levels;
+    const std::string code = nlp_trimmed(std::string(row.tran.balance_key + 2, 16));
+    std::string previous;
+    for (int i = 0; i < NL_SEGMENTS && run.code_lengths[i] > 0; ++i) {
+        const size_t len = static_cast<size_t>(codeseg_length(run.code_lengths, i + 1));
+        const std::string level = code.substr(0, len);
+        if (level == previous) continue;
+        previous = level;
+        levels.push_back({false, level});
+    }
+    const std::string account = row_account(run, code);
+    previous.clear();
+    for (int i = 0; !account.empty() && i < 4 && run.ac_lengths[i] > 0; ++i) {
+        const size_t len = static_cast<size_t>(codeseg_length(run.ac_lengths, i + 1));
+        const std::string level = account.substr(0, len);
+        if (level == previous) continue;
+        previous = level;
+        levels.push_back({true, level});
+    }
+    return levels;
+}
+
 // The levels of the row's code and account. 0, or -1 with the failure set.
 int move_balances(update_pass& u, const nlp_work_row& row) {
     nlp_run& run = u.run;
@@ -309,28 +360,12 @@ int move_balances(update_pass& u, const nlp_work_row& row) {
         break;
     default: break;
     }
-    std::string previous;
-    for (int i = 0; i < NL_SEGMENTS && run.code_lengths[i] > 0; ++i) {
-        const size_t len = static_cast<size_t>(codeseg_length(run.code_lengths, i + 1));
-        const std::string level = code.substr(0, len);
-        if (level == previous) continue;
-        previous = level;
-        if (move_level(u, false, level, m, period, base, rept, below_current) != 0) return -1;
-    }
-    if (run.cc_length <= 0) return 0;
-    const size_t from = static_cast<size_t>(run.cc_length + 1);
-    const std::string account = from < code.size() ? code.substr(from, static_cast<size_t>(run.ac_length)) : "";
-    if (account.empty()) return 0;
-    if (account_currency(u.acc, account).empty() && (run.multfor || !run.forcurr[0])) rept = base;
+    const std::string account = row_account(run, code);
+    if (!account.empty() && account_currency(u.acc, account).empty() && (run.multfor || !run.forcurr[0])) rept = base;
     const movement am = account_movement(run);
-    previous.clear();
-    for (int i = 0; i < 4 && run.ac_lengths[i] > 0; ++i) {
-        const size_t len = static_cast<size_t>(codeseg_length(run.ac_lengths, i + 1));
-        const std::string level = account.substr(0, len);
-        if (level == previous) continue;
-        previous = level;
-        if (move_level(u, true, level, am, period, base, rept, below_current) != 0) return -1;
-    }
+    for (const balance_level& level : balance_levels(run, row))
+        if (move_level(u, level.account, level.code, level.account ? am : m, period, base, rept, below_current) != 0)
+            return -1;
     return 0;
 }
 
@@ -386,6 +421,59 @@ int write_transaction(update_pass& u, nlp_work_row& row, const char* number) {
         return nlp_fail(u.run, "nltran_write_failed", {std::string(number, kNumberWidth)});
     if (u.run.switch_texts && row.tran.origin[0] == 'N') link_journal_texts(u, row, number);
     return 0;
+}
+
+// Mode 0 rewrites the balance rows one by one as it goes, so it takes every
+// row it is to rewrite first, before it writes anything, each at one try
+// and in the order of their keys, the order every posting shares: two
+// clerks who post to the same rows then never hold one each while waiting
+// for the other's. When a row is held by another user, the pass gives back
+// every row it took and waits for that one with nothing of its own held (a
+// clerk paces the tries with the pop-up; a run without one gives up after
+// about a minute), then takes them all again from the first. A level that
+// is missing is left for the pass to refuse where it meets it. 0, or -1
+// with the failure set.
+int lock_balances(update_pass& u) {
+    std::set<balance_level> levels;
+    nlp_work_row row{};
+    char key[80] = {};
+    for (int s = ARead(u.run.work.get(), DBI_FIRST, key, 2, 0, &row, sizeof row); s >= 0;
+         s = ARead(u.run.work.get(), DBI_NEXT, key, 2, 0, &row, sizeof row)) {
+        if (skipped(u.run, row)) continue;
+        for (balance_level& level : balance_levels(u.run, row)) levels.insert(std::move(level));
+    }
+    auto give_back = [&u] {
+        dbi_unlock(u.mast, 0);
+        if (u.acc >= 0) dbi_unlock(u.acc, 0);
+    };
+    // Each round either takes them all or waits for the one held; a row
+    // that others take again each time it is let go ends the pass as held
+    // after as many rounds as a wait has tries.
+    for (int round = 0;; ++round) {
+        const balance_level* held = nullptr;
+        for (const balance_level& level : levels) {
+            const int length = level.account ? nl_layout::ACC_ROW : nl_layout::MAST_ROW;
+            std::vector<char> balance(static_cast<size_t>(length));
+            char row_key[32];
+            std::snprintf(row_key, sizeof row_key, "%-16.16s", level.code.c_str());
+            if (ARead(level.account ? u.acc : u.mast, DBI_EQUAL, row_key, 1, 1, balance.data(), length) == LOCKED) {
+                held = &level;
+                break;
+            }
+        }
+        if (!held) return 0;
+        give_back();
+        const char* popup = held->account ? "account_code_locked" : "account_locked";
+        if (round + 1 >= ROW_LOCK_TRIES) return nlp_fail(u.run, popup, {held->code});
+        const int length = held->account ? nl_layout::ACC_ROW : nl_layout::MAST_ROW;
+        std::vector<char> balance(static_cast<size_t>(length));
+        const int status =
+            read_balance_locked(held->account ? u.acc : u.mast, held->code, balance.data(), length, popup);
+        // The row waited for goes back as well, to be taken in its place in
+        // the order.
+        give_back();
+        if (status == LOCKED) return nlp_fail(u.run, popup, {held->code});
+    }
 }
 
 // postln: one row of the work table. 0, or -1 with the failure set.
@@ -497,6 +585,12 @@ int nlp_update_pass(nlp_run& run) {
 
     dbi_transaction transaction;
     if (transaction.status() < 0) return nlp_fail(run, "nl_posting_failed");
+    // Taking the rows first spares a clerk who waits for one from holding
+    // the pass's writes meanwhile. Inside a caller's transaction that has
+    // written, his writes stay open whatever the pass does: the pass then
+    // takes its rows as it goes, its number series first, behind which the
+    // other clerk's posting of the same rows waits without a question.
+    if (run.balance_mode == 0 && !dbi_idle_holds_writes() && lock_balances(u) != 0) return -1;
     if (run.balance_mode == 2 && reserve_blocks(u) != 0) return -1;
 
     nlp_work_row row{};

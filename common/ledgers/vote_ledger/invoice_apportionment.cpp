@@ -19,6 +19,7 @@
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/db/discrete_scope.h"
 #include "platform/base/process.h"
 #include "platform/db/company.h"
 #include "platform/print/runlog.h"
@@ -141,9 +142,13 @@ void work_post(vl_posting_run& run, const std::vector<share_row>& rows, const st
 // The invoice's shares in its apportionment work table ("vl" and five
 // characters of a unique number, in WORKDD): the table the clerk changes
 // them in. Its path, "" when it could not be made (the shares then post
-// as worked out).
+// as worked out). The posting runs in its own transaction and asks the
+// clerk over the table, so the table is made and filled in a discrete
+// transaction that commits at once: the work directory's store, which
+// every clerk's work tables share, stays free while the clerk answers.
 std::string shares_table(const std::vector<share_row>& rows, const std::string& invoice_key,
                          const std::string& narrative) {
+    dbi_discrete_scope work_writes;
     char number[16];
     std::snprintf(number, sizeof number, "%5ld", uniqueno() % 100000);
     const std::string path = buildpath("WORKDD", "vl" + std::string(trim(number)).substr(0, 5) + ".t");
@@ -336,6 +341,7 @@ void apportion_by_clerk(apportionment& a, bool partial, const std::string& invoi
             shares_read_back(table.get(), a.rows);
         }
     }
+    dbi_discrete_scope work_writes;
     dbi_drop(path.c_str(), 0, 0);
 }
 

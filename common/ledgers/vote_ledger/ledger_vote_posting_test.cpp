@@ -1,7 +1,9 @@
 #include "common/ledgers/vote_ledger/ledger_vote_posting.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -20,6 +22,7 @@
 #include "tables/purchase_ledger_items.h"
 #include "tables/vat.h"
 #include "tables/vote_ledger.h"
+#include "common/screens/testing/idle_check_scope.h"
 #include "common/screens/testing/same_process.h"
 
 namespace {
@@ -261,9 +264,20 @@ TEST_P(LedgerVotePosting, APartPostingSharedByTheClerkPostsHisAmounts) {
     set_key("VLVATMETH", "22");
     purchase_invoice("PI0006", "SUP00001", "INV0000006",
                      {{"1000", "", 33.34}, {"2000", "", 33.33}, {"3000", "", 33.33}}, 33.33);
-    const child_result r = run([] { vl_post_ledger("PI", "PI0006", "05"); },
-                               "SIZE 80x24\nF4\n=13.33\nF8\n=8.89\nF1\nF9\n");
+    // The clerk is asked and changes the shares inside the posting's
+    // transaction: the shares' work table commits each write by itself, so
+    // the work directory's store, which every clerk's work tables share, is
+    // not held while he answers.
+    const std::string check = ::testing::TempDir() + "vl-apportion-idle-" + std::to_string(getpid());
+    std::remove(check.c_str());
+    child_result r;
+    {
+        const idle_check_scope listed(check);
+        r = run([] { vl_post_ledger("PI", "PI0006", "05"); }, "SIZE 80x24\nF4\n=13.33\nF8\n=8.89\nF1\nF9\n");
+    }
     EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(slurp(check), "") << "the clerk was asked with a write open";
+    std::remove(check.c_str());
     const std::vector<kept_file> files = kept_files();
     ASSERT_EQ(files.size(), 1u);
     ASSERT_EQ(files[0].lines.size(), 4u);

@@ -11,6 +11,7 @@
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/db/discrete_scope.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
@@ -100,14 +101,21 @@ void show_totals(int handle, double control) {
 }
 
 // The amounts put back; a row that keeps its changed amount is told, as
-// its caller would post it.
+// its caller would post it. Here and in the edit every write of the table
+// commits by itself: the vote posting asks its clerk inside its own
+// transaction, and the work directory's store, which every clerk's work
+// tables share, is not to be held meanwhile.
 void reset(int handle) {
     for (const auto& k : row_keys(handle)) {
         vlapport_row row{};
-        if (!read_row(handle, k, &row, 1)) continue;
-        row.line_amount = row.original;
-        if (ARewrite(handle, &row, sizeof row, 0) < 0)
-            fpopmsg("apportion_write_failed", text_of(row.ap_key, sizeof row.ap_key), errcode);
+        int written = 0;
+        {
+            dbi_discrete_scope work_writes;
+            if (!read_row(handle, k, &row, 1)) continue;
+            row.line_amount = row.original;
+            written = ARewrite(handle, &row, sizeof row, 0);
+        }
+        if (written < 0) fpopmsg("apportion_write_failed", text_of(row.ap_key, sizeof row.ap_key), written);
     }
 }
 
@@ -139,14 +147,19 @@ int edit(int handle) {
             putarray("apportion", "line_amount", element, money(row.line_amount));
             continue;
         }
-        if (read_row(handle, keys[index], &row, 1)) {
-            const double kept = row.line_amount;
-            row.line_amount = amount;
-            if (ARewrite(handle, &row, sizeof row, 0) < 0) {
-                // The screen shows what the row holds, as the totals do.
-                fpopmsg("apportion_write_failed", text_of(row.ap_key, sizeof row.ap_key), errcode);
-                amount = kept;
+        const double kept = row.line_amount;
+        int written = 0;
+        {
+            dbi_discrete_scope work_writes;
+            if (read_row(handle, keys[index], &row, 1)) {
+                row.line_amount = amount;
+                written = ARewrite(handle, &row, sizeof row, 0);
             }
+        }
+        if (written < 0) {
+            // The screen shows what the row holds, as the totals do.
+            fpopmsg("apportion_write_failed", text_of(row.ap_key, sizeof row.ap_key), written);
+            amount = kept;
         }
         putarray("apportion", "line_amount", element, money(amount));
         switch (key) {

@@ -132,6 +132,47 @@ void factor_default(opdet_row& line, bool below_too) {
     }
 }
 
+// Locks the picking rows of the order through picks (opened here on the
+// oppick.m of directory) before the conversion writes anything: their
+// cancel comes after the stock and line writes, and a clerk who waited
+// there for a row another user holds would keep those writes open. A held
+// row is waited for with none of the order's rows taken (the clerk paces
+// the tries with "list_locked"; a run without one gives up after about a
+// minute), then they are all taken again. The rows stay locked while
+// picks is open. LOCKED when the wait was given up, else 0 (also when the
+// table cannot be opened: the cancel then meets that as it did).
+int picks_hold(const char* order_number, const char* directory, dbi_handle& picks) {
+    const std::string path = table_in(directory, "oppick.m");
+    AOpen(path.c_str(), nullptr, 1, picks.out(), 1, 0);
+    const int handle = picks.get();
+    if (handle < 0) return 0;
+    auto position = [&] {
+        char key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(key, sizeof key, "%-10.10s", order_number);
+        ARead(handle, DBI_EQUAL, key, 2, 0, nullptr, 0);
+    };
+    for (int round = 0; round < ROW_LOCK_TRIES; ++round) {
+        position();
+        bool held = false;
+        for (;;) {
+            oppick_row row{};
+            char key[RECORD_KEY_MAX + 1] = {};
+            const int status = ARead(handle, DBI_NEXT, key, 2, 1, &row, sizeof row);
+            held = status == LOCKED;
+            if (status < 0 || !of_order(row.line_ref, order_number)) break;
+        }
+        if (!held) return 0;
+        // The wait reads on from where the walk stopped: the held row.
+        dbi_unlock(handle, 0);
+        oppick_row row{};
+        oi_pick_record_next_locked(handle, &row);
+        const int status = errcode;
+        dbi_unlock(handle, 0);
+        if (status == LOCKED) return LOCKED;
+    }
+    return LOCKED;
+}
+
 // Ends an action that failed at a write: the whole transaction is given
 // up and the clerk told the status. -1.
 int action_failed(dbi_transaction& tx, int status) {
@@ -154,8 +195,10 @@ int oi_convert_to_forward(stock_row& stock, ophead_row& header, opdet_row& line,
     const char lifo_fifo = st_settings().lifo_fifo;
     const ophead_row header_before = header;
     bool warned = false;
+    dbi_handle picks;  // declared before the transaction: its locks last until the end
     dbi_transaction tx;
     if (tx.status() < 0) return action_failed(tx, tx.status());
+    if (picks_hold(order_number, st_settings().op_dir, picks) == LOCKED) return action_failed(tx, LOCKED);
     lines_position(line_handle, order_number);
     while (line_next(line_handle, order_number, line, line_legal)) {
         const char type = line.line_type[0];

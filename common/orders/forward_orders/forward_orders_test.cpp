@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_values/order_values.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/idle_check_scope.h"
 #include "common/screens/testing/same_process.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "common/stock/allocation/allocation.h"
@@ -451,13 +454,19 @@ TEST_F(ForwardOrders, HeldRowsAreWaitedForWithTheirPopups) {
         {"st/stock.m", stock_key_of("A"), "POPUP stock_locked"},
         {"op/oppick.m", pick_key("000001", key_of("F'1", 1).c_str()), "POPUP list_locked"},
     };
+    // The clerk waits with nothing of the conversion written, so that no
+    // other clerk of the company waits on him.
+    const std::string check = ::testing::TempDir() + "fwd-idle-" + std::to_string(getpid());
     for (const row& c : cases) {
         SetUp();
         convertible_order();
+        std::remove(check.c_str());
         with_row_locked(c.path, c.key.c_str(), [&] {
             // Two tries answered, then the script runs out while the third
             // waits: the wait goes on only as the clerk answers.
+            const idle_check_scope listed(check);
             const child_result r = in_child([] { convert("F'1"); }, "F9\nENTER\nENTER\n");
+            EXPECT_EQ(slurp(check), "") << c.path;
             EXPECT_NE(r.status, 0);
             size_t popups = 0;
             const std::string shown = std::string("\n") + c.popup;
@@ -470,6 +479,7 @@ TEST_F(ForwardOrders, HeldRowsAreWaitedForWithTheirPopups) {
         EXPECT_DOUBLE_EQ(get_stock("A").allocated_qty, 10) << c.path;
         EXPECT_EQ(pick_states("000001"), "O") << c.path;
     }
+    std::remove(check.c_str());
 }
 
 // ---------------------------------------------------------------- crash safety

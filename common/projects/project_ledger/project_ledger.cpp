@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/projects/project_bom/project_bom_actuals.h"
 #include "common/projects/project_ledger/project_ledger_rows.h"
@@ -22,6 +23,7 @@
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/db/dbi_idle.h"
 #include "platform/print/print.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/popups.h"
@@ -507,6 +509,81 @@ bool open_transactions() {
     return st >= 0 && FileOpenx(PR_FILE_PRTR, kSlot, FileSlotMode(kSlot)) >= 0;
 }
 
+// The summary rows the lines of the file move (those of each line's
+// project and of every project above it), by table and key: the one order
+// in which every run takes them. A line the posting will refuse adds
+// nothing. The file is read again from its start afterwards.
+std::set<std::pair<int, std::string>> file_summaries(std::FILE* file) {
+    std::set<std::pair<int, std::string>> rows;
+    char buffer[kLineMax + 8];
+    while (std::fgets(buffer, sizeof buffer, file)) {
+        std::string text(buffer);
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        pr_posting_line line{};
+        if (rtrim(text).empty() || !pr_read_line(text.c_str(), &line)) continue;
+        std::string project = text_of(line.project);
+        pr_project_record p{};
+        if (project.empty() || !read_project(project, &p)) continue;
+        const std::string expense = text_of(line.expense);
+        const std::string type = expense_type(expense);
+        std::string group;
+        pr_expense_record e{};
+        if (read_expense(type, &e)) group = text_of(e.row.code2, 11);
+        const std::string period = text_of(line.period);
+        std::set<std::string> seen{project};
+        for (int depth = 0;; ++depth) {
+            const summary_keys k = keys_of(project, group, type, expense, period);
+            for (int i = 0; i < 4; ++i) rows.emplace(i, k.key[i]);
+            project = text_of(p.row.prpjkey2_string, 20);
+            if (project.empty() || depth >= kMaxDepth || !seen.insert(project).second || !read_project(project, &p))
+                break;
+        }
+    }
+    std::rewind(file);
+    return rows;
+}
+
+// The summaries are rewritten line by line as the lines post, so every
+// row the file moves is taken first, before the run writes anything, each
+// at one try and in the order of their keys. When another user holds one,
+// the run gives back every row it took and waits for that one with
+// nothing of its own held (a clerk paces the tries with the table's
+// pop-up; a run without one gives up after about a minute, the key in the
+// log), then takes them all again. 0, or LOCKED when the wait was given up.
+int summaries_hold(std::FILE* file) {
+    const std::set<std::pair<int, std::string>> rows = file_summaries(file);
+    auto give_back = [] {
+        for (const summary_table* t : kSummaries) FileUnlock(t->file, kSlot);
+    };
+    for (int round = 0;; ++round) {
+        const std::pair<int, std::string>* held = nullptr;
+        for (const auto& r : rows) {
+            char k[RECORD_KEY_MAX] = {};
+            std::snprintf(k, sizeof k, "%s", r.second.c_str());
+            char row[160] = {};
+            FileRead(kSummaries[r.first]->file, kSlot, 'D', 1, k, 1, row, 0);
+            if (errcode == LOCKED) {
+                held = &r;
+                break;
+            }
+        }
+        if (!held) return 0;
+        give_back();
+        const summary_table& t = *kSummaries[held->first];
+        // A row that others take again each time it is let go ends the run
+        // as held after as many rounds as a wait has tries.
+        if (round + 1 >= ROW_LOCK_TRIES) {
+            log_error(fmsg(t.locked, held->second));
+            return LOCKED;
+        }
+        char row[160] = {};
+        const int status = summary_read_locked(t, held->second, row);
+        // The row waited for goes back as well, to be taken in its place.
+        give_back();
+        if (status == LOCKED) return LOCKED;
+    }
+}
+
 // The lines of the file posted inside the open transaction. -1 when every
 // line was posted and the summaries stand; *in_period whether the last
 // line lies in the current project period.
@@ -617,7 +694,11 @@ int pr_post_project(const char* path) {
     } else if (open_transactions()) {
         dbi_transaction txn;
         if (txn.status() >= 0) {
-            result = post_lines(run, file, current, &in_period);
+            // Inside a caller's transaction that has written, his writes stay
+            // open whatever the run does: the rows are then taken as the
+            // lines post.
+            const bool held = !dbi_idle_holds_writes() && summaries_hold(file) == LOCKED;
+            if (!held) result = post_lines(run, file, current, &in_period);
             if (result == -1 && in_period && (!period_key_set("PRTRANPOST", "YES") || !period_key_set("PRGLRECON", "NO")))
                 result = 0;
             // Nothing of a run that failed stays: the guard aborts it

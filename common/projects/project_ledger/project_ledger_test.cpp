@@ -18,6 +18,7 @@
 #include "common/projects/project_ledger/project_ledger_rows.h"
 #include "common/projects/project_ledger/project_line_writers.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/idle_check_scope.h"
 #include "common/screens/testing/same_process.h"
 #include "common/stock/stock_posting/movement_projects.h"
 #include "platform/base/strings.h"
@@ -393,13 +394,22 @@ TEST_F(ProjectLedger, AHeldSummaryIsWaitedForThenTheRunGivesUpWithItsKeyInTheLog
     const std::string path = work_path("prs4.t");
     write_file(path, {a_line("P3", "LAB", 5), a_line("P2", "LAB", 6)});
     const std::string key = key_of({{"P1", 20}, {"202605", 6}});
+    // The clerk is asked with nothing of the run written: no other clerk of
+    // the company waits on him.
+    const std::string check = ::testing::TempDir() + "prs-idle-" + std::to_string(getpid());
+    std::remove(check.c_str());
     with_row_locked("pr/prsj.m", key.c_str(), [&] {
         const std::string state = ledger_state();
         // A clerk is asked again and again until the clerk leaves.
-        const child_result clerk = in_child([&] {
-            using_forget_kept();
-            pr_post_project(path.c_str());
-        }, "ENTER\nENTER\nENTER\n");
+        child_result clerk;
+        {
+            const idle_check_scope listed(check);
+            clerk = in_child([&] {
+                using_forget_kept();
+                pr_post_project(path.c_str());
+            }, "ENTER\nENTER\nENTER\n");
+        }
+        EXPECT_EQ(slurp(check), "") << "the clerk was asked with the run's writes open";
         EXPECT_NE(clerk.status, 0) << "the script ran out while the row was still held";
         EXPECT_GE(read_back::count_of(clerk.transcript, "The project summary " + key + " is in use"), 3)
             << clerk.transcript;
@@ -415,6 +425,7 @@ TEST_F(ProjectLedger, AHeldSummaryIsWaitedForThenTheRunGivesUpWithItsKeyInTheLog
     // Once the row is free the file posts.
     EXPECT_EQ(post_without_clerk(path), -1) << read_log();
     EXPECT_EQ(rows_of<prtr_row>("pr/prtr.m").size(), 3u);
+    std::remove(check.c_str());
 }
 
 TEST_F(ProjectLedger, TwoRunsAtOnceTakeNumbersApartAndBothAddUp) {

@@ -106,9 +106,13 @@ bool master_write(const cgrepos_row& row) {
     return FileWrite(CG_REPOS_FILE, MASTER_WRITE_SLOT, &row, 0) && errcode == 0;
 }
 
+// Tells a failure of the master's writes with the row's key, at once
+// outside a transaction, else once the outermost one has ended (it is
+// taken back by the failure): a clerk reading it then holds no write, so
+// on SQLite no other clerk of the company waits on him.
 void pop_failure(const char* message, const cgrepos_row& row) {
     errcode_kept kept;
-    fpopmsg(message, std::string(field_text(row.repos_key1, CG_KEY1_LEN)));
+    fpopmsg_after_end(message, {std::string(field_text(row.repos_key1, CG_KEY1_LEN))});
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 #include "common/screens/charge_repository/charge_repository.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/idle_check_scope.h"
 #include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -350,7 +353,12 @@ TEST_F(ChargeRepository, AFailedWriteLeavesTheEntityAsItWas) {
     put(entry('Y', "FRT", "ORDER1", "0001", 3));
     const std::vector<std::string> keys = master_keys();
     const std::vector<double> values = master_values();
+    // The failure is told once the copy's writes are taken back: the clerk
+    // reading it holds no write of the company.
+    const std::string check = ::testing::TempDir() + "cgrep-idle-" + std::to_string(getpid());
     for (bool callers_transaction : {false, true}) {
+        std::remove(check.c_str());
+        const idle_check_scope listed(check);
         const child_result r = in_process(
             [callers_transaction] {
                 ll_list* classes = classes_of({"DISC"});
@@ -373,9 +381,11 @@ TEST_F(ChargeRepository, AFailedWriteLeavesTheEntityAsItWas) {
             "ENTER\n");
         EXPECT_EQ(r.status, 0) << r.transcript;
         EXPECT_NE(r.transcript.find("CGRepCopyToMaster - Write failed"), std::string::npos) << r.transcript;
+        EXPECT_EQ(slurp(check), "") << callers_transaction;
         EXPECT_EQ(master_keys(), keys) << callers_transaction;
         EXPECT_EQ(master_values(), values) << callers_transaction;
     }
+    std::remove(check.c_str());
 }
 
 TEST(ChargeRepositoryLists, CodeListsKeepInsertionOrderAndCopiesWhereAsked) {
