@@ -210,9 +210,19 @@ void show_row_texts(const order_entry_context& context, const line_entry_work& w
     }
 }
 
-// The failed store of the line itself, shown with its status.
+// Whether an opdet_line_failure_later lasts, and the status of the failed
+// store it keeps (0: none).
+bool failure_later = false;
+int failure_kept = 0;
+
+// The failed store of the line itself, shown with its status, or kept for
+// the caller to tell while an opdet_line_failure_later lasts.
 void line_store_failed() {
     errcode_kept kept;
+    if (failure_later) {
+        failure_kept = errcode < 0 ? errcode : DBI_ERROR;
+        return;
+    }
     fpopmsg("line_write_failed", std::to_string(errcode));
 }
 
@@ -620,6 +630,24 @@ int batches_after_the_save(order_entry_context& context, line_entry_work& work, 
 }
 
 }  // namespace
+
+opdet_line_failure_later::opdet_line_failure_later() {
+    failure_later = true;
+    failure_kept = 0;
+}
+
+opdet_line_failure_later::~opdet_line_failure_later() {
+    tell();
+    failure_later = false;
+}
+
+void opdet_line_failure_later::tell() {
+    if (failure_kept == 0) return;
+    errcode_kept kept;
+    const int status = failure_kept;
+    failure_kept = 0;
+    fpopmsg("line_write_failed", std::to_string(status));
+}
 
 int opdet_complete_order_line(order_entry_context& context, line_entry_work& work, product_work& product) {
     order_marks marks;

@@ -44,6 +44,24 @@ int opdet_finish_line(order_entry_context& context, line_entry_work& work, produ
 // product's stock record ends the program as a stock error.
 int opdet_complete_order_line(order_entry_context& context, line_entry_work& work, product_work& product);
 
+// While an opdet_line_failure_later lasts, a completion above whose store
+// of the line itself fails does not tell "line_write_failed": it keeps the
+// status, and the caller tells it (tell()) once the writes the line's
+// take-up made are given back or stored, so that no other clerk's writes
+// wait while the clerk reads it. For a caller that makes many lines in one
+// go and leaves a refused one (the size and colour grid, a configuration).
+// Scopes do not nest.
+class opdet_line_failure_later {
+public:
+    opdet_line_failure_later();
+    ~opdet_line_failure_later();
+    opdet_line_failure_later(const opdet_line_failure_later&) = delete;
+    opdet_line_failure_later& operator=(const opdet_line_failure_later&) = delete;
+    // Tells "line_write_failed" with the status of the store that failed
+    // since the last tell, if one did; errcode is kept.
+    void tell();
+};
+
 // Direct invoice entry: recomputes the line's tax, service cost and margin
 // and replaces its share of the order totals by the invoiced quantities
 // (the amended line's before-values leave, the new ones enter), shows the
