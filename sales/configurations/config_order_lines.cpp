@@ -579,6 +579,9 @@ int config_explode(order_entry_context& context, line_entry_work& work, product_
     }
 
     const std::vector<shortage> told = shortages_told(context, lines, work.last_line + 1);
+    // A line that cannot be stored takes the whole configuration back: it
+    // is told once its writes and those of the lines before it are gone.
+    opdet_line_failure_later failure;
     bool failed = false;
     int created = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -621,6 +624,7 @@ int config_explode(order_entry_context& context, line_entry_work& work, product_
         // No part of the configuration stays: the pass is begun again
         // under a fresh hold of the order.
         dbi_abortx();
+        failure.tell();
         if (context.totals) std::memcpy(context.totals, totals, sizeof totals);
         context.header->status[0] = status_before;
         if (context.line_count) *context.line_count = lines_before;
