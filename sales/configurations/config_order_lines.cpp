@@ -582,6 +582,7 @@ int config_explode(order_entry_context& context, line_entry_work& work, product_
     // A line that cannot be stored takes the whole configuration back: it
     // is told once its writes and those of the lines before it are gone.
     opdet_line_failure_later failure;
+    opdet_batch_choices_after_lines choices;
     bool failed = false;
     int created = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -600,7 +601,12 @@ int config_explode(order_entry_context& context, line_entry_work& work, product_
             oi_new_line(work, context);
             continue;
         }
-        if (opdet_check_reversal(context, work, product) != 1) {
+        // A line kept by batch has its batches chosen once the whole
+        // configuration is stored (choices.ask below).
+        oi_batch_choice_hold(true);
+        const int reversal = opdet_check_reversal(context, work, product);
+        oi_batch_choice_hold(false);
+        if (reversal != 1) {
             oi_new_line(work, context);
             continue;
         }
@@ -620,20 +626,29 @@ int config_explode(order_entry_context& context, line_entry_work& work, product_
                               context.header->status[0], work.line_legal, work.view, work.line_x,
                               context.original_orders);
     }
-    if (failed) {
-        // No part of the configuration stays: the pass is begun again
-        // under a fresh hold of the order.
-        dbi_abortx();
-        failure.tell();
+    // What the pass counts of the configuration goes when none of it stays.
+    const auto put_back = [&] {
         if (context.totals) std::memcpy(context.totals, totals, sizeof totals);
         context.header->status[0] = status_before;
         if (context.line_count) *context.line_count = lines_before;
         if (context.back_order_count) *context.back_order_count = back_orders_before;
         work.last_line = last_line_before;
+    };
+    if (failed) {
+        // No part of the configuration stays: the pass is begun again
+        // under a fresh hold of the order.
+        dbi_abortx();
+        failure.tell();
+        put_back();
         dbi_beginx();
         line_entry_work probe = work;
         probe.read_row = 0;
         oi_relock_order_line(context, probe);
+        pop("config_not_created", text(pass.header.code));
+    } else if (!choices.ask(context, work)) {
+        // The commit before the batch choices failed: the configuration
+        // went with it, and the pass holds the order afresh.
+        put_back();
         pop("config_not_created", text(pass.header.code));
     }
     {

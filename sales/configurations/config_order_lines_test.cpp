@@ -11,6 +11,7 @@
 
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/stock_test_support.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "platform/base/strings.h"
 #include "platform/screen/test_programs.h"
@@ -47,9 +48,11 @@ void put_line(const char* code, int n, char type, const char* wh, const char* pr
     common_test::put_row("op/opdtcon.m", l);
 }
 
-void put_product(const char* product, double in_stock) {
+// tracking 'Y' keeps the product by batch.
+void put_product(const char* product, double in_stock, char tracking = ' ') {
     stock_row s{};
     stock_record_clear(s);
+    if (tracking != ' ') s.traceability[0] = tracking;
     std::memcpy(s.warehouse, "W1", 2);
     field_set(s.product, product);
     field_set(s.description, product);
@@ -140,6 +143,34 @@ TEST(ConfigurationOnOrderLines, QuantitiesOfTheExplodedLines) {
         if (rtrim(field_text(st.product)) == "WIDGET") {
             EXPECT_EQ(st.allocated_qty, 2);
         }
+}
+
+// A line kept by batch has its batches chosen once the whole configuration
+// is stored (the comment line before it among it), each choice stored as
+// it is made: no wait of the run holds the company's writes, and what the
+// clerk leaves to the picking leaves the line allocated.
+TEST(ConfigurationOnOrderLines, ABatchLinesChoiceComesOnceTheConfigurationIsStored) {
+    config_order o;
+    o.co.set_key("STLIFOFIFO", "FIFO");
+    o.co.set_key("STBATINFO", "YES");
+    put_product("LAMP", 5, 'Y');
+    char item[STOCK_KEY_LENGTH + 1];
+    stock_key(item, "W1", "LAMP");
+    stock_test::put_passed_layer(item, "000001", 5);
+    put_header("KIT1", "Desk kit", "d");
+    put_line("KIT1", 1, 'P', "W1", "LAMP", 2);
+    put_line("KIT1", 2, 'S', "", "FITTING", 1);
+    const std::filesystem::path check = o.co.dir() / "idle_check.txt";
+    o.co.extra_environment.push_back("VESTRA_IDLE_CHECK=" + check.string());
+    const opord_run_result r = o.run("=1\nTAB\n=1\nF9\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_NE(r.transcript.find("F9 Choose batches"), std::string::npos) << r.transcript;
+    EXPECT_EQ(read_file(check), "") << "a clerk's wait held the company's writes";
+    const std::vector<order_line> lines = lines_of("E1");
+    ASSERT_EQ(lines.size(), 3u) << r.transcript;
+    EXPECT_EQ(lines[1].product, "LAMP");
+    EXPECT_EQ(lines[1].allocated, 2);
+    EXPECT_EQ(lines[2].product, "FITTING");
 }
 
 // Free 1 of 2 allocates 1 ("req_not_free"); free 0 leaves that line out

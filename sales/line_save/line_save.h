@@ -62,6 +62,29 @@ public:
     void tell();
 };
 
+// While an opdet_batch_choices_after_lines lasts, the completion above
+// leaves the batch choices held for the lines it stores (a line's own
+// taken up under oi_batch_choice_hold, a bundle's components') to the
+// caller, who makes many lines that stand or fall together (a
+// configuration) and asks them with ask() once every line is stored, so
+// that the clerk chooses with none of the lines' writes waiting. What is
+// not asked is forgotten at the end of the scope. Scopes do not nest.
+class opdet_batch_choices_after_lines {
+public:
+    opdet_batch_choices_after_lines();
+    ~opdet_batch_choices_after_lines();
+    opdet_batch_choices_after_lines(const opdet_batch_choices_after_lines&) = delete;
+    opdet_batch_choices_after_lines& operator=(const opdet_batch_choices_after_lines&) = delete;
+    // The lines, their stock records, the order's totals and the
+    // customer's balance are committed as the completion commits a line
+    // before its choice (the header stays the clerk's under a fresh lock),
+    // then every held choice is asked in the order it was held, each of
+    // the clerk's choices stored as he makes it. True with nothing held;
+    // false when the commit failed ("line_commit_failed" told, the pass's
+    // writes gone, a new transaction holding the header): nothing asked.
+    bool ask(order_entry_context& context, const line_entry_work& work);
+};
+
 // Direct invoice entry: recomputes the line's tax, service cost and margin
 // and replaces its share of the order totals by the invoiced quantities
 // (the amended line's before-values leave, the new ones enter), shows the
