@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/orders/back_to_back/b2b_links.h"
@@ -31,6 +32,7 @@
 #include "common/stock/stock_traces/stock_traces.h"
 #include "common/orders/order_tax/aus_order_tax.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
+#include "platform/base/env.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
@@ -225,6 +227,78 @@ stock_row read_stock_locked(const back_run& run, const opdet_row& line) {
         policy);
     if (status < 0) op_stock_error_exit(status);
     return stock;
+}
+
+// A product line whose stock is kept in the warehouse.
+bool stock_product(const opdet_row& line) {
+    return line.line_type[0] == 'P' && !op_is_nonstock_wh(text(line.warehouse, 2).c_str());
+}
+
+// Whether the walk moves the stock record of line (stock_move): a back
+// order of a despatch under OPBACKORD takes the allocation of each product
+// line it takes onto the quantity on back order; a cancellation takes what
+// is not allocated of each product line it takes off that quantity.
+bool walk_moves_stock(const back_run& run, const opdet_row& line, const opdet_x& x) {
+    if (!run.stock_installed || opback_comment(line) || !stock_product(line)) return false;
+    if (run.mode == OPBACK_CANCEL) {
+        if (line.ordered_qty - line.allocated_qty <= 0) return false;
+        if (!run.oo) return true;
+        char key[OPDET_KEY_SIZE];
+        std::snprintf(key, sizeof key, "%.14s", line.line_key);
+        return run.work >= 0 ? opback_key_exists(run.work, key) != 0
+                             : opback_line_oo_ref(run.oo_handle, line, run.run_type, nullptr) != 0;
+    }
+    if (run.oo || run.run_type != OPBACK_DESPATCH || run.from_groups || !run.backord_yes) return false;
+    // Which product lines a despatch takes does not hang on the comments
+    // or bundles around them.
+    return opback_line_selected(line, run.run_type, 0, x, 0) != 0;
+}
+
+// Takes the stock records the walk will move with lock through hold, before
+// the run's first write: on SQLite a wait for one another user holds (the
+// clerk answering "stock_locked", as the walk's own read would ask him)
+// then keeps no other clerk's writes back. The walk's reads lock them again
+// through the update slot; hold keeps them until it is closed. A record
+// that cannot be had ends the program after "stock_error", as the walk's
+// read would.
+void hold_moved_stock(const back_run& run, dbi_handle& hold) {
+    std::vector<std::pair<std::string, std::string>> keys;  // key, as the clerk reads it
+    int after = 0;
+    for (;;) {
+        opdet_row line{};
+        opdet_x x{};
+        if (!opdet_next(run.line_handle, run.original.c_str(), after, line, x)) break;
+        after = opdet_line_number(line);
+        if (!walk_moves_stock(run, line, x)) continue;
+        char key[STOCK_KEY_LENGTH + 1];
+        stock_key(key, field_text(line.warehouse), field_text(line.product));
+        const auto held = [&key](const auto& k) { return k.first == key; };
+        if (std::find_if(keys.begin(), keys.end(), held) == keys.end())
+            keys.emplace_back(key, std::string(rtrim(field_text(line.warehouse))) + " " +
+                                       std::string(rtrim(field_text(line.product))));
+    }
+    errcode = 0;
+    if (keys.empty()) return;
+    char path[256] = {};
+    buildpath(path, "STFILESDD", "stock.m");
+    hold.reset(dbi_open(path, 1, 0, 1));
+    if (!hold.ok()) op_stock_error_exit(hold.get());
+    for (const auto& [key, shown] : keys) {
+        row_lock_policy policy;
+        policy.popup = run.interactive ? "stock_locked" : nullptr;
+        policy.popup_text = shown.c_str();
+        policy.clerk_waits = run.interactive != 0;
+        policy.give_up = [&shown] { printlog(fmsg("stock_locked", shown)); };
+        // Nothing is written yet: the clerk waits in line a moment, as he
+        // would for another clerk's writes, before he is asked.
+        policy.first_wait_ms = lock_retry_ms();
+        char k[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(k, sizeof k, "%s", key.c_str());
+        stock_row stock{};
+        const int status = wait_for_row_lock(hold.get(), DBI_EQUAL, k, 1, &stock, sizeof stock, policy);
+        if (status < 0 && status != MISSING) op_stock_error_exit(status);
+    }
+    errcode = 0;
 }
 
 // Adds change to the allocated quantity of the line's stock record and
@@ -572,11 +646,6 @@ void write_back_line(back_run& run, const opdet_row& old, const opdet_x& old_x, 
     if (run.run_type == OPBACK_DESPATCH && !run.from_groups && run.backord_yes && run.stock_installed && product)
         stock_move(run, line, -line.ordered_qty, line.ordered_qty);
     if (run.run_type == OPBACK_RELEASE && run.mode == OPBACK_MAKE) move_allocations(run, old_key, new_key);
-}
-
-// A product line whose stock is kept in the warehouse.
-bool stock_product(const opdet_row& line) {
-    return line.line_type[0] == 'P' && !op_is_nonstock_wh(text(line.warehouse, 2).c_str());
 }
 
 // Allocates stock queue layers to the line (reference 'S' and its key) for
@@ -1127,6 +1196,8 @@ int opback_create(ophead_row* header, int header_handle, int line_handle, int de
     if (!take_lines_source(run, oo_mode, oo_handle, section_handle, work_table, work)) return 0;
     load_run_settings(run);
     const bool recalculate = split_recalculated(run);
+    dbi_handle stock_hold;
+    hold_moved_stock(run, stock_hold);
     rewrite_header_locked(run);
 
     if (run.mode == OPBACK_MAKE && !write_back_header(run, hold)) {

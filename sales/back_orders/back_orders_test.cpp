@@ -879,38 +879,61 @@ TEST(BackOrderRun, AustralianTaxRowsFollowTheBackOrder) {
 
 // A run without a clerk never waits for ever: a stock record held by
 // another user is tried about a minute, then the run log names it and the
-// program ends, its transaction with it; a clerk is asked at each try.
+// program ends, its transaction with it; a clerk is asked at each try. The
+// record is waited for before the run writes anything, so that no other
+// clerk's writes wait while he is asked: a despatch's back order moves the
+// line's allocation, a cancellation its quantity on back order.
 TEST(BackOrderRun, AHeldStockRecordIsWaitedForThenGivenUp) {
-    clear_orders();
-    put_order(ORDER, 0, {{1, 'P', ' ', 10, 10, 7}});
-    put_stock(1, 10, 10);
+    struct {
+        const char* name;
+        line_case line;
+        int run_type;
+        int mode;
+        double ordered_after;  // line 1 as the ended run left it
+    } cases[] = {
+        {"a despatch's back order", {1, 'P', ' ', 10, 10, 7}, OPBACK_DESPATCH, OPBACK_MAKE, 10},
+        {"a cancellation", {1, 'P', 'B', 10, 4, 0}, OPBACK_ORDER_ENTRY, OPBACK_CANCEL, 10},
+    };
+    const std::string check = ::testing::TempDir() + "back_stock_idle_" + std::to_string(getpid()) + ".txt";
     set_key("OPBACKORD", "YES");
     set_key("ST_INSTAL", "YES");
     set_key("OPBKORDLIM", "9");
     setenv("SLEEP", "1", 1);
-    const std::string log_before = slurp(system_log());
-    with_row_locked("st/stock.m", stock_test::item("P1").c_str(), [&] {
-        const child_result unattended =
-            in_ending_run_child([&] { back_order(ORDER, OPBACK_DESPATCH, OPBACK_MAKE, 0); });
-        EXPECT_NE(unattended.status, 0) << unattended.transcript;
-        EXPECT_EQ(unattended.transcript.find("POPUP stock_locked"), std::string::npos) << unattended.transcript;
-        const child_result clerk =
-            in_ending_run_child([&] { back_order(ORDER, OPBACK_DESPATCH, OPBACK_MAKE, 1); }, "ENTER\nENTER\n");
-        EXPECT_NE(clerk.status, 0) << clerk.transcript;
-        const size_t first = clerk.transcript.find("POPUP stock_locked");
-        ASSERT_NE(first, std::string::npos) << clerk.transcript;
-        EXPECT_NE(clerk.transcript.find("POPUP stock_locked", first + 1), std::string::npos) << clerk.transcript;
-    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear_orders();
+        put_order(ORDER, 0, {c.line});
+        put_stock(1, c.line.allocated, c.line.ordered - c.line.allocated);
+        std::remove(check.c_str());
+        const std::string log_before = slurp(system_log());
+        with_row_locked("st/stock.m", stock_test::item("P1").c_str(), [&] {
+            const idle_check_scope listed(check);
+            const child_result unattended =
+                in_ending_run_child([&] { back_order(ORDER, c.run_type, c.mode, 0); });
+            EXPECT_NE(unattended.status, 0) << unattended.transcript;
+            EXPECT_EQ(unattended.transcript.find("POPUP stock_locked"), std::string::npos) << unattended.transcript;
+            const child_result clerk =
+                in_ending_run_child([&] { back_order(ORDER, c.run_type, c.mode, 1); }, "ENTER\nENTER\n");
+            EXPECT_NE(clerk.status, 0) << clerk.transcript;
+            const size_t first = clerk.transcript.find("POPUP stock_locked");
+            ASSERT_NE(first, std::string::npos) << clerk.transcript;
+            EXPECT_NE(clerk.transcript.find("POPUP stock_locked", first + 1), std::string::npos) << clerk.transcript;
+        });
+        EXPECT_EQ(slurp(check), "") << "the clerk was asked with the run's writes held";
+        const std::string log = slurp(system_log());
+        EXPECT_NE(log.substr(log_before.size()).find("P1"), std::string::npos) << log;
+        ophead_row none{};
+        EXPECT_FALSE(read_header("12345678/1", none));
+        opdet_row line{};
+        ASSERT_TRUE(read_line(ORDER, 1, line));
+        EXPECT_EQ(line.line_state[0], c.line.state);
+        EXPECT_DOUBLE_EQ(+(line.ordered_qty), c.ordered_after);
+        EXPECT_DOUBLE_EQ(+(stock_of(1).allocated_qty), c.line.allocated);
+        EXPECT_DOUBLE_EQ(+(stock_of(1).back_order_qty), c.line.ordered - c.line.allocated);
+    }
+    std::remove(check.c_str());
     unsetenv("SLEEP");
     for (const char* k : {"OPBACKORD", "ST_INSTAL", "OPBKORDLIM"}) set_key(k, nullptr);
-    const std::string log = slurp(system_log());
-    EXPECT_NE(log.substr(log_before.size()).find("P1"), std::string::npos) << log;
-    ophead_row none{};
-    EXPECT_FALSE(read_header("12345678/1", none));
-    opdet_row line{};
-    ASSERT_TRUE(read_line(ORDER, 1, line));
-    EXPECT_EQ(line.line_state[0], ' ');
-    EXPECT_DOUBLE_EQ(+(stock_of(1).allocated_qty), 10);
 }
 
 // A line bought back-to-back keeps its link on the back order while the

@@ -6,10 +6,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+
+#include <unistd.h>
 
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/idle_check_scope.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "sales/configurations/config_order_lines.h"
@@ -60,6 +65,11 @@ TEST(ConfigurationExplosion, AFailedLineWriteKeepsNothingOfTheConfiguration) {
     opdet_x theirs_x{};
     ASSERT_TRUE(opdet_write(-1, theirs, theirs_x));
 
+    // The failure is told once the configuration's writes are gone, before
+    // its refusal: no wait of the clerk's holds the company's writes.
+    const std::string check = ::testing::TempDir() + "config-idle-" + std::to_string(getpid()) + ".txt";
+    std::remove(check.c_str());
+    const common_test::idle_check_scope listed(check);
     const std::string transcript = run(
         [] {
             line_pass p(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER, "5");
@@ -88,7 +98,12 @@ TEST(ConfigurationExplosion, AFailedLineWriteKeepsNothingOfTheConfiguration) {
             EXPECT_EQ(dbi_intrans(), 0);
         },
         "ENTER\nENTER\nENTER\nENTER\n");
-    EXPECT_NE(transcript.find("POPUP config_not_created"), std::string::npos) << transcript;
+    const size_t failed = transcript.find("POPUP line_write_failed");
+    ASSERT_NE(failed, std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("POPUP config_not_created", failed), std::string::npos) << transcript;
+    std::ifstream in(check);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "") << transcript;
+    std::remove(check.c_str());
     opdet_row row{};
     EXPECT_FALSE(stored_line(1, row)) << "the first exploded line went with the pass";
     EXPECT_FALSE(stored_line(3, row));

@@ -332,8 +332,72 @@ int config_component_check(order_entry_context& context, line_entry_work& work, 
 namespace {
 
 // Starts the order line of a configuration line; false when it is skipped.
+// What a product line of the configuration meets of its stock on the
+// order: no free stock for what it allocates, or less free than that.
+enum class shortage { none, no_stock, not_all_free };
+
+// The shortage of a line allocating allocated of a component with free
+// stock free (both rounded alike).
+shortage shortage_of(double free, double allocated) {
+    if (free <= 0 && allocated != 0) return shortage::no_stock;
+    if (free > 0 && free < allocated) return shortage::not_all_free;
+    return shortage::none;
+}
+
+// The quantity a product line of c allocates, rounded to dp (0 where the
+// mode allocates nothing).
+double allocated_of(const order_entry_context& context, const opdtcon_row& c, int dp) {
+    if (!(context.mode & (OPMODE_SALES_ORDER | OPMODE_INVOICE))) return 0;
+    return pellround(c.quantity * pass.allocated, dp);
+}
+
+// Tells the shortage of the component of key, as the line that meets it.
+void tell_shortage(shortage s, const std::string& key) {
+    if (s == shortage::no_stock) pop("no_stock", shown_key(key));
+    else if (s == shortage::not_all_free) pop("req_not_free", shown_key(key));
+}
+
+// The shortages the explosion's product lines will meet, counted from
+// their stock records (read without lock, nothing written) and told in
+// line order before the first line is stored: on SQLite a line stored
+// holds the company's writes until the pass ends, and the clerk would
+// otherwise read each shortage with the lines before it held. The lines
+// then tell only a shortage that stock moved since the count made
+// different.
+std::vector<shortage> shortages_told(const order_entry_context& context,
+                                     const std::vector<std::pair<opdtcon_row, opdtcon_x>>& lines, int next_line) {
+    std::vector<shortage> told(lines.size(), shortage::none);
+    if (!(context.mode & (OPMODE_SALES_ORDER | OPMODE_INVOICE)) || !stock_installed(context)) return told;
+    const int kept = errcode;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const opdtcon_row& c = lines[i].first;
+        if (c.line_type != 'P') continue;
+        const std::string key = stock_key(c.warehouse, c.product);
+        stock_row s{};
+        int status = 0;
+        if (!read_stock(context, key, 0, s, status)) continue;
+        // The line as the explosion starts it, for what projects reserve.
+        opdet_row line{};
+        opdet_x x{};
+        if (opdet_new_line(line, x, text(context.header->order_number).c_str(), next_line, nullptr) != 0) continue;
+        field_set(line.line_type, "P");
+        field_set(line.warehouse, text(c.warehouse));
+        field_set(line.product, text(c.product));
+        const int dp = stock_line_dp(context, s);
+        told[i] = shortage_of(pellround(free_quantity(s, line), dp), allocated_of(context, c, dp));
+        if (told[i] == shortage::none) continue;
+        {
+            const app_scope app;
+            putfield("config_display", "warehouse", text(c.warehouse), "product", text(c.product));
+        }
+        tell_shortage(told[i], key);
+    }
+    errcode = kept;
+    return told;
+}
+
 bool start_line(order_entry_context& context, line_entry_work& work, product_work& product, const opdtcon_row& c,
-                const opdtcon_x& cx, const char* labels) {
+                const opdtcon_x& cx, const char* labels, shortage told) {
     const std::string order(rtrim(field_text(context.header->order_number)));
     opdet_new_line(work.line, work.line_x, order.c_str(), work.last_line + 1, nullptr);
     work.read_row = 0;
@@ -448,15 +512,15 @@ bool start_line(order_entry_context& context, line_entry_work& work, product_wor
     double order_qty = (context.mode & OPMODE_INVOICE) ? allocated : ordered;
     if (c.line_type == 'P' && (context.mode & (OPMODE_SALES_ORDER | OPMODE_INVOICE))) {
         const double free = pellround(free_quantity(product.stock, line), dp);
-        if (free <= 0 && allocated != 0) {
-            pop("no_stock", shown_key(product.stock_key));
+        const shortage met = shortage_of(free, allocated);
+        if (met != told) tell_shortage(met, product.stock_key);
+        if (met == shortage::no_stock) {
             dbi_unlock(stock_handle(context), 0);
             return false;
         }
-        if (free > 0 && free < allocated) {
+        if (met == shortage::not_all_free) {
             allocated = free;
             if (context.mode & OPMODE_INVOICE) order_qty = despatched = free;
-            pop("req_not_free", shown_key(product.stock_key));
         }
     }
     line.ordered_qty = order_qty;
@@ -514,15 +578,21 @@ int config_explode(order_entry_context& context, line_entry_work& work, product_
         useform("config_display");
     }
 
+    const std::vector<shortage> told = shortages_told(context, lines, work.last_line + 1);
+    // A line that cannot be stored takes the whole configuration back: it
+    // is told once its writes and those of the lines before it are gone.
+    opdet_line_failure_later failure;
+    opdet_batch_choices_after_lines choices;
     bool failed = false;
     int created = 0;
-    for (const auto& [c, cx] : lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const auto& [c, cx] = lines[i];
         {
             const app_scope app;
             putfield("config_display", "warehouse", text(c.warehouse), "product", text(c.product));
         }
         if (created > 0) oi_next_line(context, work);
-        if (!start_line(context, work, product, c, cx, labels)) {
+        if (!start_line(context, work, product, c, cx, labels, told[i])) {
             oi_new_line(work, context);
             continue;
         }
@@ -531,7 +601,12 @@ int config_explode(order_entry_context& context, line_entry_work& work, product_
             oi_new_line(work, context);
             continue;
         }
-        if (opdet_check_reversal(context, work, product) != 1) {
+        // A line kept by batch has its batches chosen once the whole
+        // configuration is stored (choices.ask below).
+        oi_batch_choice_hold(true);
+        const int reversal = opdet_check_reversal(context, work, product);
+        oi_batch_choice_hold(false);
+        if (reversal != 1) {
             oi_new_line(work, context);
             continue;
         }
@@ -551,19 +626,29 @@ int config_explode(order_entry_context& context, line_entry_work& work, product_
                               context.header->status[0], work.line_legal, work.view, work.line_x,
                               context.original_orders);
     }
-    if (failed) {
-        // No part of the configuration stays: the pass is begun again
-        // under a fresh hold of the order.
-        dbi_abortx();
+    // What the pass counts of the configuration goes when none of it stays.
+    const auto put_back = [&] {
         if (context.totals) std::memcpy(context.totals, totals, sizeof totals);
         context.header->status[0] = status_before;
         if (context.line_count) *context.line_count = lines_before;
         if (context.back_order_count) *context.back_order_count = back_orders_before;
         work.last_line = last_line_before;
+    };
+    if (failed) {
+        // No part of the configuration stays: the pass is begun again
+        // under a fresh hold of the order.
+        dbi_abortx();
+        failure.tell();
+        put_back();
         dbi_beginx();
         line_entry_work probe = work;
         probe.read_row = 0;
         oi_relock_order_line(context, probe);
+        pop("config_not_created", text(pass.header.code));
+    } else if (!choices.ask(context, work)) {
+        // The commit before the batch choices failed: the configuration
+        // went with it, and the pass holds the order afresh.
+        put_back();
         pop("config_not_created", text(pass.header.code));
     }
     {

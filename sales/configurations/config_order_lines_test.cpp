@@ -5,13 +5,16 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/stock_test_support.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "platform/base/strings.h"
+#include "platform/screen/test_programs.h"
 #include "records/testing/read_back.h"
 #include "sales/order_entry/order_entry_test_support.h"
 #include "tables/common_browses.h"
@@ -45,9 +48,11 @@ void put_line(const char* code, int n, char type, const char* wh, const char* pr
     common_test::put_row("op/opdtcon.m", l);
 }
 
-void put_product(const char* product, double in_stock) {
+// tracking 'Y' keeps the product by batch.
+void put_product(const char* product, double in_stock, char tracking = ' ') {
     stock_row s{};
     stock_record_clear(s);
+    if (tracking != ' ') s.traceability[0] = tracking;
     std::memcpy(s.warehouse, "W1", 2);
     field_set(s.product, product);
     field_set(s.description, product);
@@ -140,17 +145,58 @@ TEST(ConfigurationOnOrderLines, QuantitiesOfTheExplodedLines) {
         }
 }
 
+// A line kept by batch has its batches chosen once the whole configuration
+// is stored (the comment line before it among it), each choice stored as
+// it is made: no wait of the run holds the company's writes, and what the
+// clerk leaves to the picking leaves the line allocated.
+TEST(ConfigurationOnOrderLines, ABatchLinesChoiceComesOnceTheConfigurationIsStored) {
+    config_order o;
+    o.co.set_key("STLIFOFIFO", "FIFO");
+    o.co.set_key("STBATINFO", "YES");
+    put_product("LAMP", 5, 'Y');
+    char item[STOCK_KEY_LENGTH + 1];
+    stock_key(item, "W1", "LAMP");
+    stock_test::put_passed_layer(item, "000001", 5);
+    put_header("KIT1", "Desk kit", "d");
+    put_line("KIT1", 1, 'P', "W1", "LAMP", 2);
+    put_line("KIT1", 2, 'S', "", "FITTING", 1);
+    const std::filesystem::path check = o.co.dir() / "idle_check.txt";
+    o.co.extra_environment.push_back("VESTRA_IDLE_CHECK=" + check.string());
+    const opord_run_result r = o.run("=1\nTAB\n=1\nF9\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_NE(r.transcript.find("F9 Choose batches"), std::string::npos) << r.transcript;
+    EXPECT_EQ(read_file(check), "") << "a clerk's wait held the company's writes";
+    const std::vector<order_line> lines = lines_of("E1");
+    ASSERT_EQ(lines.size(), 3u) << r.transcript;
+    EXPECT_EQ(lines[1].product, "LAMP");
+    EXPECT_EQ(lines[1].allocated, 2);
+    EXPECT_EQ(lines[2].product, "FITTING");
+}
+
 // Free 1 of 2 allocates 1 ("req_not_free"); free 0 leaves that line out
-// ("no_stock") and makes the others.
+// ("no_stock") and makes the others. The lines tell their shortages in
+// line order before the first of them is stored: no wait of the run holds
+// the company's writes.
 TEST(ConfigurationOnOrderLines, ShortStock) {
     config_order o;
     put_header("KIT1");
     put_line("KIT1", 1, 'P', "W1", "SCARCE", 2);
     put_line("KIT1", 2, 'P', "W1", "NONE", 1);
     put_line("KIT1", 3, 'P', "W1", "WIDGET", 1);
+    const std::filesystem::path check = o.co.dir() / "idle_check.txt";
+    o.co.extra_environment.push_back("VESTRA_IDLE_CHECK=" + check.string());
     const opord_run_result r = o.run("=1\nF9\nENTER\nENTER\nF9\nENTER\nENTER\n");
-    EXPECT_NE(r.transcript.find("POPUP req_not_free"), std::string::npos) << r.transcript;
-    EXPECT_NE(r.transcript.find("POPUP no_stock"), std::string::npos) << r.transcript;
+    // The check's two, then the lines' two, each in line order.
+    std::vector<size_t> told;
+    for (size_t at = r.transcript.find("POPUP "); at != std::string::npos; at = r.transcript.find("POPUP ", at + 1))
+        if (r.transcript.compare(at, 18, "POPUP req_not_free") == 0 || r.transcript.compare(at, 14, "POPUP no_stock") == 0)
+            told.push_back(at);
+    ASSERT_EQ(told.size(), 4u) << r.transcript;
+    for (size_t i : {0u, 2u}) {
+        EXPECT_EQ(r.transcript.compare(told[i], 18, "POPUP req_not_free"), 0) << r.transcript;
+        EXPECT_EQ(r.transcript.compare(told[i + 1], 14, "POPUP no_stock"), 0) << r.transcript;
+    }
+    EXPECT_EQ(read_file(check), "") << "a clerk's wait held the company's writes";
     const std::vector<order_line> lines = lines_of("E1");
     ASSERT_EQ(lines.size(), 2u) << r.transcript;
     EXPECT_EQ(lines[0].product, "SCARCE");

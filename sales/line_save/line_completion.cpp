@@ -210,9 +210,22 @@ void show_row_texts(const order_entry_context& context, const line_entry_work& w
     }
 }
 
-// The failed store of the line itself, shown with its status.
+// Whether an opdet_batch_choices_after_lines lasts.
+bool choices_after_lines = false;
+
+// Whether an opdet_line_failure_later lasts, and the status of the failed
+// store it keeps (0: none).
+bool failure_later = false;
+int failure_kept = 0;
+
+// The failed store of the line itself, shown with its status, or kept for
+// the caller to tell while an opdet_line_failure_later lasts.
 void line_store_failed() {
     errcode_kept kept;
+    if (failure_later) {
+        failure_kept = errcode < 0 ? errcode : DBI_ERROR;
+        return;
+    }
     fpopmsg("line_write_failed", std::to_string(errcode));
 }
 
@@ -621,9 +634,53 @@ int batches_after_the_save(order_entry_context& context, line_entry_work& work, 
 
 }  // namespace
 
+opdet_line_failure_later::opdet_line_failure_later() {
+    failure_later = true;
+    failure_kept = 0;
+}
+
+opdet_line_failure_later::~opdet_line_failure_later() {
+    tell();
+    failure_later = false;
+}
+
+void opdet_line_failure_later::tell() {
+    if (failure_kept == 0) return;
+    errcode_kept kept;
+    const int status = failure_kept;
+    failure_kept = 0;
+    fpopmsg("line_write_failed", std::to_string(status));
+}
+
+opdet_batch_choices_after_lines::opdet_batch_choices_after_lines() {
+    oi_batch_choice_forget();
+    choices_after_lines = true;
+}
+
+opdet_batch_choices_after_lines::~opdet_batch_choices_after_lines() {
+    choices_after_lines = false;
+    oi_batch_choice_forget();
+}
+
+bool opdet_batch_choices_after_lines::ask(order_entry_context& context, const line_entry_work& work) {
+    if (!oi_batch_choice_pending()) return true;
+    const bool stored = opdet_header_store(context);
+    if (commit_and_relock(context, work, stored) < 0) {
+        oi_batch_choice_forget();
+        errcode_kept kept;
+        fpopmsg("line_commit_failed");
+        return false;
+    }
+    batch_line held{&context, &work};
+    const batch_choice_store choices{batch_choice_stored, &held};
+    oi_batch_choice_ask_all(&choices);
+    return true;
+}
+
 int opdet_complete_order_line(order_entry_context& context, line_entry_work& work, product_work& product) {
     order_marks marks;
     const int step = complete_order_line(context, work, product, marks);
+    if (choices_after_lines) return step;
     if (step != STEP_FINISHED || !context.header || !oi_batch_choice_pending()) {
         oi_batch_choice_forget();
         return step;

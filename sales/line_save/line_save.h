@@ -44,6 +44,47 @@ int opdet_finish_line(order_entry_context& context, line_entry_work& work, produ
 // product's stock record ends the program as a stock error.
 int opdet_complete_order_line(order_entry_context& context, line_entry_work& work, product_work& product);
 
+// While an opdet_line_failure_later lasts, a completion above whose store
+// of the line itself fails does not tell "line_write_failed": it keeps the
+// status, and the caller tells it (tell()) once the writes the line's
+// take-up made are given back or stored, so that no other clerk's writes
+// wait while the clerk reads it. For a caller that makes many lines in one
+// go and leaves a refused one (the size and colour grid, a configuration).
+// Scopes do not nest.
+class opdet_line_failure_later {
+public:
+    opdet_line_failure_later();
+    ~opdet_line_failure_later();
+    opdet_line_failure_later(const opdet_line_failure_later&) = delete;
+    opdet_line_failure_later& operator=(const opdet_line_failure_later&) = delete;
+    // Tells "line_write_failed" with the status of the store that failed
+    // since the last tell, if one did; errcode is kept.
+    void tell();
+};
+
+// While an opdet_batch_choices_after_lines lasts, the completion above
+// leaves the batch choices held for the lines it stores (a line's own
+// taken up under oi_batch_choice_hold, a bundle's components') to the
+// caller, who makes many lines that stand or fall together (a
+// configuration) and asks them with ask() once every line is stored, so
+// that the clerk chooses with none of the lines' writes waiting. What is
+// not asked is forgotten at the end of the scope. Scopes do not nest.
+class opdet_batch_choices_after_lines {
+public:
+    opdet_batch_choices_after_lines();
+    ~opdet_batch_choices_after_lines();
+    opdet_batch_choices_after_lines(const opdet_batch_choices_after_lines&) = delete;
+    opdet_batch_choices_after_lines& operator=(const opdet_batch_choices_after_lines&) = delete;
+    // The lines, their stock records, the order's totals and the
+    // customer's balance are committed as the completion commits a line
+    // before its choice (the header stays the clerk's under a fresh lock),
+    // then every held choice is asked in the order it was held, each of
+    // the clerk's choices stored as he makes it. True with nothing held;
+    // false when the commit failed ("line_commit_failed" told, the pass's
+    // writes gone, a new transaction holding the header): nothing asked.
+    bool ask(order_entry_context& context, const line_entry_work& work);
+};
+
 // Direct invoice entry: recomputes the line's tax, service cost and margin
 // and replaces its share of the order totals by the invoiced quantities
 // (the amended line's before-values leave, the new ones enter), shows the

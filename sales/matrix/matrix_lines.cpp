@@ -304,6 +304,9 @@ int opmatrix_create_lines(order_entry_context& context, line_entry_work& work, p
             continue;
         }
         int stored = 0;
+        // A line the completion cannot store is told once what its take-up
+        // wrote is given back and stored with the lines before it.
+        opdet_line_failure_later failure;
         if (s.mode & OPMODE_ORDER_ENTRY) {
             // The completion may ask the clerk about the line (how its
             // batches are chosen): it asks over the line's own details,
@@ -323,12 +326,17 @@ int opmatrix_create_lines(order_entry_context& context, line_entry_work& work, p
             if (s.mode & OPMODE_ORDER_ENTRY) give_back_stock(context, work, product, cell.stock_key);
             work.line = opdet_row{};
             release_stock(context);
+            opdet_matrix_commit(context);
+            failure.tell();
             continue;
         }
         made_line = true;
         // The line stands with the header that counts it before the next
-        // cell's line may ask its clerk about batches.
-        if (s.mode & OPMODE_ORDER_ENTRY) opdet_matrix_commit(context);
+        // cell's line may ask its clerk about batches, or the next cell
+        // tells the clerk what it cannot take: each line is stored whole
+        // in a step of its own, so that no question of a later cell holds
+        // the company's writes.
+        opdet_matrix_commit(context);
         if (context.formats)
             oi_put_line_array(context.selling_units, work.line, *context.formats, work.current_row, context.margins,
                               context.header->status[0], work.line_legal, 1, work.line_x, context.original_orders);

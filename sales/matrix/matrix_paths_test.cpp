@@ -187,25 +187,31 @@ TEST_F(MatrixPaths, ALineWhoseCompletionRefusesLeavesNothingAndTheOthersStand) {
     ASSERT_GE(opdet_write(-1, taken, taken_x), 0);
     put_stock("NEWSACA", 4);
     put_stock("NEWSBCB", 4);
-    const child_result r = in_process(
-        [] {
-            creating_pass p("R1", ORDER, '5', "NEW");
-            ASSERT_EQ(matrix_begin(p.context, p.work, p.product, edition()), 0);
-            matrix_state& s = matrix_now();
-            opmatrix_show_window(1, 1);
-            std::snprintf(s.texts[0][0], sizeof s.texts[0][0], "2");
-            std::snprintf(s.texts[1][1], sizeof s.texts[1][1], "3");
-            EXPECT_EQ(opmatrix_validate_window(p.context, p.work, p.product), -1);
-            dbi_beginx();
-            opmatrix_create_lines(p.context, p.work, p.product);
-            EXPECT_GE(dbi_commitx(), 0);
-            matrix_end();
-            // Only the stored line counts in the order.
-            EXPECT_EQ(p.line_count, 1);
-            EXPECT_DOUBLE_EQ(p.totals.allocated, 2);
-        },
-        enters(40));
+    // The refusal is told once what the line's take-up wrote is given back
+    // and stored: no wait of the clerk's holds the company's writes.
+    child_result r;
+    const std::string held = waits_with_writes_held([&] {
+        r = in_process(
+            [] {
+                creating_pass p("R1", ORDER, '5', "NEW");
+                ASSERT_EQ(matrix_begin(p.context, p.work, p.product, edition()), 0);
+                matrix_state& s = matrix_now();
+                opmatrix_show_window(1, 1);
+                std::snprintf(s.texts[0][0], sizeof s.texts[0][0], "2");
+                std::snprintf(s.texts[1][1], sizeof s.texts[1][1], "3");
+                EXPECT_EQ(opmatrix_validate_window(p.context, p.work, p.product), -1);
+                dbi_beginx();
+                opmatrix_create_lines(p.context, p.work, p.product);
+                EXPECT_GE(dbi_commitx(), 0);
+                matrix_end();
+                // Only the stored line counts in the order.
+                EXPECT_EQ(p.line_count, 1);
+                EXPECT_DOUBLE_EQ(p.totals.allocated, 2);
+            },
+            enters(40));
+    });
     ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(held, "") << r.transcript;
     EXPECT_NE(r.transcript.find("POPUP line_write_failed"), std::string::npos) << r.transcript;
     const std::vector<opdet_row> lines = lines_on_file("R1");
     ASSERT_EQ(lines.size(), 2u) << r.transcript;

@@ -445,27 +445,33 @@ TEST_F(Matrix, CellsBecomeLinesInCellOrderAndAPassedOverCellLeavesNoLine) {
     put_stock("FAMSACA", 4);
     put_stock("FAMSBCA", 4);
     put_stock("FAMSACB", 4);
-    const child_result r = in_process(
-        [] {
-            creating_pass p("N6", INVOICE, '5');
-            ASSERT_EQ(matrix_begin(p.context, p.work, p.product, edition()), 0);
-            matrix_state& s = matrix_now();
-            opmatrix_show_window(1, 1);
-            std::snprintf(s.texts[0][0], sizeof s.texts[0][0], "2");
-            std::snprintf(s.texts[0][1], sizeof s.texts[0][1], "3");
-            std::snprintf(s.texts[1][0], sizeof s.texts[1][0], "1");
-            EXPECT_EQ(opmatrix_validate_window(p.context, p.work, p.product), -1);
-            // Another user takes the middle cell's stock before the lines
-            // are made.
-            put_stock("FAMSBCA", 1);
-            dbi_beginx();
-            opmatrix_create_lines(p.context, p.work, p.product);
-            dbi_commitx();
-            matrix_end();
-        },
-        enters(40));
+    // Each line is stored before the next cell tells what it cannot take:
+    // no wait of the clerk's holds the company's writes.
+    child_result r;
+    const std::string held = waits_with_writes_held([&] {
+        r = in_process(
+            [] {
+                creating_pass p("N6", INVOICE, '5');
+                ASSERT_EQ(matrix_begin(p.context, p.work, p.product, edition()), 0);
+                matrix_state& s = matrix_now();
+                opmatrix_show_window(1, 1);
+                std::snprintf(s.texts[0][0], sizeof s.texts[0][0], "2");
+                std::snprintf(s.texts[0][1], sizeof s.texts[0][1], "3");
+                std::snprintf(s.texts[1][0], sizeof s.texts[1][0], "1");
+                EXPECT_EQ(opmatrix_validate_window(p.context, p.work, p.product), -1);
+                // Another user takes the middle cell's stock before the lines
+                // are made.
+                put_stock("FAMSBCA", 1);
+                dbi_beginx();
+                opmatrix_create_lines(p.context, p.work, p.product);
+                dbi_commitx();
+                matrix_end();
+            },
+            enters(40));
+    });
     put_stock("FAMSBCA", 4);
     ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(held, "") << r.transcript;
     EXPECT_NE(r.transcript.find("POPUP matrix_qty_unavail"), std::string::npos) << r.transcript;
     const std::vector<opdet_row> lines = lines_on_file("N6");
     ASSERT_EQ(lines.size(), 2u) << r.transcript;
@@ -521,12 +527,16 @@ TEST_F(Matrix, AnInvoiceLineTakesNoMoreThanIsPhysicallyFree) {
     set_key("STCALCFQTY", "P");
     put_stock("FAMSACA", 4, "0", 3);  // 1 left
     put_stock("FAMSBCA", 4, "0", 4);  // none left
-    const child_result r = in_process(
-        [] {
-            creating_pass p("N10", INVOICE, '5');
-            ASSERT_EQ(create(p, {{0, 0, "3"}, {0, 1, "2"}}), 0);
-        },
-        enters(10));
+    child_result r;
+    const std::string held = waits_with_writes_held([&] {
+        r = in_process(
+            [] {
+                creating_pass p("N10", INVOICE, '5');
+                ASSERT_EQ(create(p, {{0, 0, "3"}, {0, 1, "2"}}), 0);
+            },
+            enters(10));
+    });
+    EXPECT_EQ(held, "") << "the second cell's refusal was told with the first line's writes held";
     set_key("STCALCFQTY", nullptr);
     put_stock("FAMSACA", 4);
     put_stock("FAMSBCA", 4);

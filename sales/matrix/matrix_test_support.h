@@ -2,8 +2,14 @@
 // entry standing on a family product, and the pass that creates the grid's
 // lines with the order's totals and counts wired in.
 #pragma once
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -11,6 +17,7 @@
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_totals/order_totals.h"
 #include "common/orders/order_values/order_values.h"
+#include "common/screens/testing/idle_check_scope.h"
 #include "common/screens/testing/order_line_test_support.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "platform/base/strings.h"
@@ -71,5 +78,21 @@ struct creating_pass : family_pass {
         openform("line_details");
     }
 };
+
+// The waits of body for the clerk that held the company's writes, as the
+// idle check lists them: "" when none did.
+inline std::string waits_with_writes_held(const std::function<void()>& body) {
+    const std::filesystem::path check =
+        std::filesystem::temp_directory_path() / ("matrix-idle-" + std::to_string(getpid()) + ".txt");
+    std::filesystem::remove(check);
+    {
+        const common_test::idle_check_scope listed(check.string());
+        body();
+    }
+    std::ifstream in(check);
+    std::string listed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(check);
+    return listed;
+}
 
 }  // namespace matrix_test

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "common/orders/payment_terms/payment_tables.h"
@@ -41,6 +42,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
+#include "platform/db/after_commit.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen.h"
 #include "records/access/extension_engine.h"
@@ -204,8 +206,8 @@ public:
     // for tell_refusal (the caller aborts first, so that the clerk reads it
     // with nothing of the company's held).
     bool run() {
-        return consume_source() && take_customer() && write_header() && copy_lines() && move_letter_terms() &&
-               copy_texts() && add_to_balance() && total_up() && rewrite_header();
+        return hold_new_balance() && consume_source() && take_customer() && write_header() && copy_lines() &&
+               move_letter_terms() && copy_texts() && add_to_balance() && total_up() && rewrite_header();
     }
 
     // Tells the clerk why run() failed.
@@ -218,6 +220,33 @@ public:
     int lines() const { return lines_; }
 
 private:
+    // Where the balance of orders is the statement account's, the account
+    // the conversion moves is the one its accounts give the new order, which
+    // the source's may not be: it is held through the run's own handle
+    // before the conversion's first write, as opord_balance_hold holds the
+    // source's there, so that a wait for another clerk's hold of it keeps no
+    // other writer back; until the transaction ends. Nothing is held where
+    // the accounts cannot be made (the conversion refuses them later).
+    bool hold_new_balance() {
+        const opord_order& o = r_.o;
+        if (!r_.s.stat_order || r_.customer_hold < 0 || (r_.s.kind.mode & (OPMODE_STANDARD | OPMODE_QUOTATION)))
+            return true;
+        char key[16];
+        std::snprintf(key, sizeof key, "%-8.8s", opord_text(o.header.customer, 8));
+        slcust_row customer{};
+        if (ARead(r_.h.customer, DBI_EQUAL, key, 1, 0, &customer, sizeof customer) < 0) return errcode = 0, true;
+        auto order = std::make_unique<opord_order>(o);
+        std::string refusal, argument;
+        if (!opord_convert_accounts(r_.h.customer, r_.formats.currency_dp, *order, customer, refusal, argument))
+            return errcode = 0, true;
+        const int status = oi_customer_balance_update_hold(&order->header, r_.customer_hold, 1);
+        if (status == MISSING) return errcode = 0, true;
+        if (status < 0) return refuse("system_error", {std::to_string(status)});
+        dbi_after_end([&r = r_](bool) { dbi_unlock(r.customer_hold, 0); });
+        errcode = 0;
+        return true;
+    }
+
     // A quotation is consumed: the number it became is noted on it for its
     // audit, then it is erased. A standard order stays as it is.
     bool consume_source() {

@@ -14,6 +14,7 @@
 
 #include "common/orders/payment_terms/payment_tables.h"
 #include "common/screens/extended_texts/extended_texts.h"
+#include "common/screens/testing/common_test_support.h"
 #include "common/orders/order_tax/aus_order_tax.h"
 #include "platform/base/build_paths.h"
 #include "platform/base/globals.h"
@@ -420,6 +421,40 @@ TEST_F(OrderConvert, FailureAfterTheQuotationStepLeavesTheQuotation) {
         EXPECT_FALSE(co_.order("A104")) << c.customer;
         EXPECT_TRUE(co_.lines("A104").empty()) << c.customer;
     }
+}
+
+// Where the balance of orders is the statement account's (OPSTATORD), a
+// conversion moves the value onto the account the customer's invoice
+// account gives the new order, which may not be the quotation's. That
+// account is waited for before the conversion writes anything: while
+// another clerk holds it the clerk answers "customer_locked" with nothing
+// of the company's held, and once it is free the value reaches it.
+TEST_F(OrderConvert, TheNewStatementAccountIsWaitedForBeforeTheFirstWrite) {
+    co_.set_key("OPSTATORD", "YES");
+    co_.add_customer({"C003", "BROWN"});
+    co_.change_customer("C003", [](slcust_row& row) {
+        std::snprintf(row.invoice_account, sizeof row.invoice_account, "%-8.8s", "C002");
+    });
+    co_.add_order("Q3", 'Q', "C003", "N", "20/01/24", 30.0);
+    add_lines("Q3", {{1, 'S', "SERV", 1, 30.0}});
+    const std::filesystem::path check = co_.dir() / "idle_check.txt";
+    co_.extra_environment.push_back("VESTRA_IDLE_CHECK=" + check.string());
+    common_test::with_row_locked(
+        "sl/slcust.m", "C002",
+        [&] {
+            const opord_run_result held = co_.run("", convert("A107", "Q3") + "ENTER\nENTER\n");
+            EXPECT_TRUE(has(held.transcript, "POPUP customer_locked (\"C002")) << held.transcript;
+        },
+        "oe");
+    EXPECT_EQ(read_file(check), "") << "the clerk waited for the account with the conversion's writes held";
+    EXPECT_TRUE(co_.order("Q3")) << "nothing of the conversion is kept";
+    EXPECT_FALSE(co_.order("A107"));
+    EXPECT_DOUBLE_EQ(co_.customer("C002")->balance, 0);
+    const opord_run_result r = co_.run("", convert("A107", "Q3") + FINISH + LEAVE);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    ASSERT_TRUE(co_.order("A107")) << r.transcript;
+    EXPECT_EQ(row_text(co_.order("A107")->statement_account), "C002");
+    EXPECT_DOUBLE_EQ(co_.customer("C002")->balance, 30.0) << r.transcript;
 }
 
 // While the clerk reads why his conversion failed, what it wrote is rolled

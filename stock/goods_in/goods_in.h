@@ -57,6 +57,11 @@ struct grn_run : st_trans_state {
     // the end of its transaction (st_grn_stock_hold), whatever the
     // posting's own reads and unlocks on the shared stock handle do.
     int stock_hold = -1;
+    // The per-line mode's hold of a line's cross reference row, and the line
+    // of r.page whose own transaction is posting (-1: none), for
+    // st_grn_line_hold.
+    int xref_hold = -1;
+    int posting_line = -1;
 };
 
 // The planning stock roll of a product (F7 on a line): module,
@@ -120,6 +125,17 @@ bool st_grn_post(grn_run& r);
 // held (a run without a clerk gives up after about a minute), which fails
 // the write.
 int st_grn_stock_hold(grn_run& r);
+// In the per-line mode: takes the stock record of the line r.posting_line
+// of r.page through r.stock_hold, the clerk pacing the tries behind
+// "stock_rec_locked" once it has waited in line for about a second, and
+// its supplier's cross reference row (when one is kept) through
+// r.xref_hold behind "xref_locked", and lets them go when the line's
+// transaction ends. The posting calls it before each line's first write,
+// so that a wait for either holds no other clerk's writes back. 0, or
+// LOCKED when the stock record stayed held (a run without a clerk gives
+// up after about a minute), which fails the write and leaves the line to
+// post.
+int st_grn_line_hold(grn_run& r);
 
 // ---- the size by colour grid
 

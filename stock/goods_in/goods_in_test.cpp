@@ -21,6 +21,7 @@
 
 #include "common/screens/startup/programs.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/idle_check_scope.h"
 #include "common/stock/stock_audit/stock_audit.h"
 #include "common/stock/stock_receipt/stock_receipt.h"
 #include "common/stock/stock_settings/stock_movement.h"
@@ -411,6 +412,59 @@ TEST(GoodsIn, PerLineCommitLeavesARolledBackLineToPostLater) {
     const stkcr_run after = co.grn("=00042\nF9\nF1\nF1\n");
     EXPECT_EQ(after.transcript.find("F4 Post"), std::string::npos) << after.transcript;
 }
+
+class GoodsInPerLine : public stkcr_backend_test {};
+
+// In the per-line commit mode each line is its own transaction: a line
+// whose stock record or product-supplier cross reference another clerk
+// holds waits for it behind the same pop-up before the line writes
+// anything, so that no other clerk's writes wait while its clerk reads it.
+// Once the row is free the line posts as before.
+TEST_P(GoodsInPerLine, AHeldRowIsWaitedForBeforeTheLineWrites) {
+    const struct {
+        const char* name;
+        const char* path;
+        const char* popup;
+    } cases[] = {
+        {"the stock record", "st/stock.m", "POPUP stock_rec_locked"},
+        {"the cross reference", "st/stkpsx.m", "POPUP xref_locked"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        grn_company co(pg());
+        co.set_projects({"DA0651"});
+        // The supplier's cross reference of P1 stands from an earlier receipt.
+        EXPECT_RAN(co.grn("F6\n" + header("S001") + line("P1", "1", "1") + "F9\nF9\nF1\n"));
+        ASSERT_EQ(rows_of<stkpsx_row>("st/stkpsx.m").size(), 1u);
+        const fs::path check = fs::path(::testing::TempDir()) / ("grn-per-line-idle-" + std::to_string(getpid()));
+        fs::remove(check);
+        const std::string entry = "F6\n" + header("S001") + line("P1", "2", "1") + "F9\nF9\n";
+        common_test::with_child_holding(
+            "sm",
+            [&] {
+                const int h = dbi_open(c.path, 1, 0, 1);
+                char key[64] = {};
+                if (h < 0 || dbi_read(h, DBI_FIRST, key, 1, 1, nullptr, 0) < 0) return false;
+                return true;
+            },
+            [&] {
+                const common_test::idle_check_scope listed(check.string());
+                const stkcr_run held = co.grn(entry + "ENTER\nENTER\n");
+                EXPECT_NE(held.transcript.find(c.popup), std::string::npos) << held.transcript;
+            },
+            "hold the row");
+        std::ifstream in(check);
+        const std::string listed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(listed, "") << "the clerk waited for the row with the line's writes held";
+        fs::remove(check);
+        // The line was not posted while the row was held; given again it is.
+        EXPECT_EQ(+co.stock("01", "P1")->units, 1);
+        EXPECT_RAN(co.grn("=00043\nF9\nF9\nF4\nF1\n"));
+        EXPECT_EQ(+co.stock("01", "P1")->units, 3);
+    }
+}
+
+STKCR_BACKEND_TESTS(GoodsInPerLine);
 
 // A unit of measure with its quantity decimals.
 void unit(const grn_company& co, const char* code, const char* decimals) {

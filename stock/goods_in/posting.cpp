@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "common/stock/stock_audit/stock_audit.h"
@@ -27,6 +28,7 @@
 #include "platform/db/company.h"
 #include "platform/db/after_commit.h"
 #include "platform/db/dbi.h"
+#include "platform/db/first_write.h"
 #include "platform/print/print.h"
 #include "platform/screen/screen.h"
 #include "records/access/extension_engine.h"
@@ -125,11 +127,12 @@ bool xref_open(grn_run& r, dbi_handle& table) {
     return true;
 }
 
-// The product-supplier cross reference of a goods receipt, in the table
-// of handle h: the row of the supplier gets the date, a missing one is
-// written. The status of that rewrite or write (negative when it failed).
-int xref_update(int h, const char* product, const char* supplier, const char* date) {
-    stkpsx_row row{};
+// Reads the row of product and supplier in the product-supplier cross
+// reference of handle h with lock into row, the clerk pacing behind
+// "xref_locked" the tries at each row of the product another user holds
+// on the way. True when found (the row held through h); false when the
+// product has no row of the supplier (nothing held).
+bool xref_read_locked(int h, const char* product, const char* supplier, stkpsx_row& row) {
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%-20.20s", product);
     const std::string shown(rtrim(product));
@@ -145,15 +148,24 @@ int xref_update(int h, const char* product, const char* supplier, const char* da
     // Codes compare as the store keys them, so that a row written
     // blank-padded is the row of a code held NUL-padded, and the other way.
     while (status >= 0 && field_same(field_text(row.product, 20), field_text(key, 20))) {
-        if (field_same(field_text(row.supplier, 8), field_text(supplier, 8))) {
-            field_set(row.last_receipt, date);
-            return ARewrite(h, &row, sizeof row, 0);
-        }
+        if (field_same(field_text(row.supplier, 8), field_text(supplier, 8))) return true;
         dbi_unlock(h, 0);
         char k[RECORD_KEY_MAX + 1] = {};
         status = read_locked([&] { return ARead(h, DBI_NEXT, k, 1, 1, &row, sizeof row); }, "xref_locked", shown);
     }
     if (status >= 0) dbi_unlock(h, 0);
+    return false;
+}
+
+// The product-supplier cross reference of a goods receipt, in the table
+// of handle h: the row of the supplier gets the date, a missing one is
+// written. The status of that rewrite or write (negative when it failed).
+int xref_update(int h, const char* product, const char* supplier, const char* date) {
+    stkpsx_row row{};
+    if (xref_read_locked(h, product, supplier, row)) {
+        field_set(row.last_receipt, date);
+        return ARewrite(h, &row, sizeof row, 0);
+    }
     row = stkpsx_row{};
     field_set(row.product, product);
     field_set(row.supplier, supplier);
@@ -273,6 +285,38 @@ int st_grn_stock_hold(grn_run& r) {
     return 0;
 }
 
+int st_grn_line_hold(grn_run& r) {
+    if (!r.per_line || r.posting_line < 0 || r.stock_hold < 0) return 0;
+    const int i = r.posting_line;
+    if (text(r.page.product[i], 20).empty()) return 0;
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", r.page.warehouse, r.page.product[i]);
+    const std::string shown(key);
+    // The receipt's own question, asked now that nothing is written.
+    row_lock_policy policy = row_lock_told("stock_rec_locked", shown);
+    policy.first_wait_ms = lock_retry_ms();
+    stock_row stock{};
+    const int status = wait_for_row_lock(r.stock_hold, DBI_EQUAL, key, 1, &stock, sizeof stock, policy);
+    if (status < 0 && status != MISSING) return status;
+    if (xref_kept(r)) {
+        if (r.xref_hold < 0) {
+            char path[256] = {};
+            buildpath(path, "STFILESDD", "stkpsx.m");
+            r.xref_hold = dbi_open(path, 1, 0, 1);
+        }
+        stkpsx_row row{};
+        if (r.xref_hold >= 0) xref_read_locked(r.xref_hold, r.page.product[i], text(r.page.source, 8).c_str(), row);
+    }
+    const int stock_hold = r.stock_hold;
+    const int xref_hold = r.xref_hold;
+    dbi_after_end([stock_hold, xref_hold](bool) {
+        dbi_unlock(stock_hold, 0);
+        if (xref_hold >= 0) dbi_unlock(xref_hold, 0);
+    });
+    errcode = 0;
+    return 0;
+}
+
 void st_grn_set_receipt(grn_receipt_fn fn) { hook_note("st_grn_set_receipt", static_cast<bool>(fn)); receipt = fn ? fn : fifo_in; }
 
 void st_grn_posted_qty_swap(int direction, goods_in_page& page, stkaud_x& x) {
@@ -374,6 +418,19 @@ bool st_grn_post(grn_run& r) {
     // Open for the whole posting, so that a table that cannot be opened
     // stops it before anything is written.
     dbi_handle xref;
+    // In the per-line mode each line's stock record and cross reference
+    // come first in its transaction (see st_grn_line_hold).
+    std::optional<dbi_first_write_scope> line_first;
+    if (r.per_line)
+        line_first.emplace([&r] { return st_grn_line_hold(r); },
+                           [&r] {
+                               dbi_unlock(r.stock_hold, 0);
+                               if (r.xref_hold >= 0) dbi_unlock(r.xref_hold, 0);
+                           });
+    struct line_posted {
+        grn_run& r;
+        ~line_posted() { r.posting_line = -1; }
+    } posted_line{r};
     // A line whose transaction was rolled back in the per-line mode stays
     // to be posted: marked, and logged.
     auto rolled_back = [&](int i) {
@@ -424,6 +481,7 @@ bool st_grn_post(grn_run& r) {
         }
         for (int i = 0; i < GRN_LINES; ++i) {
             double to_post = 0;
+            r.posting_line = i;
             if (!st_trans_line_start(r, key, i, to_post)) continue;
             stock_row stock{};
             stock_x sx{};

@@ -13,12 +13,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "common/projects/project_authority/project_authority.h"
+#include "common/screens/testing/idle_check_scope.h"
 #include "common/screens/testing/same_process.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "common/stock/allocation/allocation.h"
@@ -491,8 +494,21 @@ TEST_F(ReservedIssue, AShortIssueMayTakeAnotherProjectsStockUnderItsOwner) {
     reserved("000001", "PRJ1", 3);
     reserved("000002", "P2", 4);
     // Short by 2: the question shows 2.00 although the item has no
-    // decimals; P2 is chosen in the browse.
-    const auto [issued, t] = issue_for_project(0, "F9\nF9\n");
+    // decimals; P2 is chosen in the browse. Both come before the issue
+    // writes anything, its own reservation's part among it: no wait of the
+    // clerk's holds the company's writes or the work directory's.
+    const std::string check =
+        (std::filesystem::temp_directory_path() / ("steal-idle-" + std::to_string(getpid()) + ".txt")).string();
+    std::remove(check.c_str());
+    std::pair<double, std::string> result;
+    {
+        const common_test::idle_check_scope listed(check);
+        result = issue_for_project(0, "F9\nF9\n");
+    }
+    const auto& [issued, t] = result;
+    std::ifstream in(check);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "") << t;
+    std::remove(check.c_str());
     EXPECT_DOUBLE_EQ(issued, 5) << t;
     EXPECT_NE(t.find("      2.00"), std::string::npos) << t;
     EXPECT_EQ(reservations(), rows{"W1WIDGET              000002|P2=2"});

@@ -12,6 +12,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/db/discrete_scope.h"
 #include "platform/screen/browse.h"
 #include "records/access/record_access.h"
 #include "records/services/dir_table.h"
@@ -29,12 +30,15 @@ struct steal_row {
 };
 static_assert(sizeof(steal_row) == 28);
 
-// The work table of one choice, removed on every way out.
+// The work table of one choice, removed on every way out (at once, as its
+// rows were written: see fifo_steal_reservation).
 struct steal_table {
     char path[512] = {};
     int handle = -1;
     ~steal_table() {
-        if (path[0]) wk_remove(path);
+        if (!path[0]) return;
+        const dbi_discrete_scope own_rows;
+        wk_remove(path);
     }
 };
 
@@ -87,21 +91,30 @@ int fifo_steal_reservation(char* project, const stock_row& stock, int decimals) 
     }
 
     steal_table work;
-    if (wk_create(work.path, sizeof work.path, sizeof(steal_row), PROJECT) < 0 ||
-        (work.handle = dbi_open(work.path, 1, 0, 0)) < 0) {
+    bool filled = false;
+    {
+        // The work table is the run's own: its rows commit at once, so that
+        // the work directory's store is not held while the clerk chooses,
+        // whatever issue is open around the browse.
+        const dbi_discrete_scope own_rows;
+        if (wk_create(work.path, sizeof work.path, sizeof(steal_row), PROJECT) >= 0 &&
+            (work.handle = dbi_open(work.path, 1, 0, 0)) >= 0) {
+            filled = true;
+            for (const auto& [code, total] : holders) {
+                steal_row r{};
+                std::memcpy(r.project, code.data(), PROJECT);
+                std::memcpy(r.reserved, &total, sizeof total);
+                if (dbi_write(work.handle, &r, sizeof r, 0) < 0) {
+                    filled = false;
+                    break;
+                }
+            }
+        }
+    }
+    if (!filled) {
         alloc_tell("bad_work_file", work.path);
         blank_project(project);
         return 0;
-    }
-    for (const auto& [code, total] : holders) {
-        steal_row r{};
-        std::memcpy(r.project, code.data(), PROJECT);
-        std::memcpy(r.reserved, &total, sizeof total);
-        if (dbi_write(work.handle, &r, sizeof r, 0) < 0) {
-            alloc_tell("bad_work_file", work.path);
-            blank_project(project);
-            return 0;
-        }
     }
 
     static steal_row shown;

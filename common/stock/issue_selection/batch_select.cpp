@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -119,9 +120,32 @@ struct batch_call {
     bool reorder = false;
     bool refilter = false;
     bool failed = false;
+    // What the rounds chose, issued together once the clerk has ended the
+    // last round, so that no round's browse or question waits with an
+    // earlier round's issue written; and what each chosen layer then
+    // stands to lose, by layer key, for the later rounds to show and offer
+    // the layers as they will be.
+    struct pending_take {
+        double quantity = 0, free = 0, allocated = 0, reserved = 0;
+    };
+    std::vector<fifo_batch_row> chosen;
+    std::map<std::string, pending_take> pending;
 };
 
 batch_call* current = nullptr;
+
+// What an earlier round chose of the layer of key (nothing when none).
+batch_call::pending_take pending_of(const batch_call& c, const std::string& key) {
+    const auto at = c.pending.find(key);
+    return at == c.pending.end() ? batch_call::pending_take{} : at->second;
+}
+
+// The layer as read, less what earlier rounds chose of it.
+void less_pending(const batch_call& c, stque_row& layer) {
+    const batch_call::pending_take p = pending_of(c, layer_key_of(layer));
+    layer.quantity = pellround(layer.quantity - p.quantity, c.dp);
+    layer.free_quantity = pellround(layer.free_quantity - p.free, c.dp);
+}
 
 double allocated_to_line(const batch_call& c, const stque_row& layer) {
     if (c.alloc_ref.empty() || c.allocs < 0) return 0;
@@ -131,11 +155,14 @@ double allocated_to_line(const batch_call& c, const stque_row& layer) {
     const int kept = errcode;
     const bool found = ARead(c.allocs, DBI_EQUAL, key, 1, 0, &a, sizeof a) >= 0;
     errcode = kept;
-    return found ? double(a.alloc_qty) : 0;
+    if (!found) return 0;
+    return std::max(0.0, pellround(double(a.alloc_qty) - pending_of(c, layer_key_of(layer)).allocated, c.dp));
 }
 
 double reserved_of(const batch_call& c, const stque_row& layer) {
-    return c.resv_on ? fifo_reserved_qty(layer, c.project.c_str()) : 0;
+    if (!c.resv_on) return 0;
+    const double reserved = fifo_reserved_qty(layer, c.project.c_str());
+    return std::max(0.0, pellround(reserved - pending_of(c, layer_key_of(layer)).reserved, c.dp));
 }
 
 bool held(const stque_row& layer) { return queue_attr_held(layer)[0] == 'y'; }
@@ -206,6 +233,7 @@ void load_rows(batch_call& c) {
     stque_row layer{};
     while (ARead(c.queue, DBI_NEXT, nullptr, 1, 0, &layer, sizeof layer) >= 0 &&
            std::memcmp(layer.stock_key, c.stock_key.data(), STOCK_KEY_LENGTH) == 0) {
+        less_pending(c, layer);
         if (!passes(c, layer)) continue;
         view v{};
         v.row.layer = layer;
@@ -516,6 +544,7 @@ void take_marked(batch_call& c) {
         stque_row layer{};
         if (!layer_locked(c, key, layer)) continue;
         dbi_unlock(c.queue, 0);
+        less_pending(c, layer);
         fifo_batch_row r;
         r.layer_key = key;
         r.cost = layer.unit_cost;
@@ -544,6 +573,7 @@ double row_limit(batch_call& c, const fifo_batch_row& r) {
     stque_row layer{};
     if (!layer_locked(c, r.layer_key, layer)) return -1;
     dbi_unlock(c.queue, 0);
+    less_pending(c, layer);
     return allocated_to_line(c, layer) + (r.reserved > 0 ? reserved_of(c, layer) : double(layer.free_quantity));
 }
 
@@ -709,6 +739,47 @@ bool issue_row(batch_call& c, const fifo_batch_row& r) {
     return !c.failed;
 }
 
+// Keeps one chosen row for the issue at the end and counts it as issued:
+// what it will take of its layer's quantity, its allocation to the line,
+// its free quantity and the project's reservation, as issue_row takes it.
+void choose_row(batch_call& c, const fifo_batch_row& r) {
+    if (!(r.qty > 0) || r.layer_key.compare(0, STOCK_KEY_LENGTH, c.stock_key) != 0) {
+        c.chosen.push_back(r);
+        return;
+    }
+    stque_row layer{};
+    char k[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(k, sizeof k, "%s", r.layer_key.c_str());
+    const int kept = errcode;
+    const bool found = ARead(c.queue, DBI_EQUAL, k, 1, 0, &layer, sizeof layer) >= 0;
+    errcode = kept;
+    c.chosen.push_back(r);
+    if (!found) return;
+    const double allocated = allocated_to_line(c, layer);
+    const double take = pellround(r.qty, c.dp);
+    batch_call::pending_take& p = c.pending[r.layer_key];
+    p.quantity = pellround(p.quantity + take, c.dp);
+    if (allocated > take) {
+        p.allocated = pellround(p.allocated + take, c.dp);
+    } else {
+        const double reserved = r.reserved > 0 && c.reservations >= 0 ? std::min(r.reserved, take) : 0;
+        p.free = pellround(p.free + take - allocated - reserved, c.dp);
+        p.allocated = pellround(p.allocated + allocated, c.dp);
+        p.reserved = pellround(p.reserved + reserved, c.dp);
+    }
+    c.issued = pellround(c.issued + take, c.dp);
+}
+
+// Issues the rows every round chose, in the order chosen; the issued
+// quantity is what the layers gave. False when a write failed.
+bool issue_chosen(batch_call& c) {
+    c.pending.clear();
+    c.issued = 0;
+    for (const fifo_batch_row& r : c.chosen)
+        if (!issue_row(c, r)) return false;
+    return true;
+}
+
 void header_fields(const batch_call& c) {
     const char* raw = reinterpret_cast<const char*>(c.stock);
     putfield(FORM, "warehouse", text_of(raw, 2));
@@ -871,14 +942,10 @@ double fifo_batch_select(char letter, char* mode, int stock_handle, stock_row& s
             continue;
         }
         if (settle_rows(c) == next_step::browse) continue;
-        for (const fifo_batch_row& r : c.rows) {
-            if (!issue_row(c, r)) {
-                c.failed = true;
-                break;
-            }
-        }
-        if (c.failed || !(pellround(c.issued, c.dp) < c.asked)) break;
+        for (const fifo_batch_row& r : c.rows) choose_row(c, r);
+        if (!(pellround(c.issued, c.dp) < c.asked)) break;
     }
+    if (!issue_chosen(c)) c.failed = true;
     closform(FORM);
     if (c.failed) {
         transaction.abort();

@@ -10,7 +10,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -107,6 +109,11 @@ std::string choose(char letter, double qty, const std::string& script, outcome* 
                    const char* project = "", const char* batch_named = "") {
     const std::string result_path = (env->root() / "choice-result").string();
     std::remove(result_path.c_str());
+    // Every round's browse and question comes with nothing of the issue
+    // written: no wait of the clerk's holds the company's writes.
+    const std::string check = (env->root() / "choice-idle-check").string();
+    std::remove(check.c_str());
+    const common_test::idle_check_scope listed(check);
     const auto r = in_process(
         [&] {
             start(0);
@@ -133,6 +140,11 @@ std::string choose(char letter, double qty, const std::string& script, outcome* 
         script);
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+    {
+        std::ifstream in(check);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "")
+            << r.transcript;
+    }
     if (out) {
         if (FILE* f = std::fopen(result_path.c_str(), "r")) {
             EXPECT_EQ(std::fscanf(f, "%lf %d", &out->issued, &out->fnkey), 2);
@@ -276,6 +288,23 @@ TEST_F(BatchSelect, KeyFourIssuesTheRestAutomatically) {
     EXPECT_DOUBLE_EQ(read_layer(3).quantity, 5);
     const std::vector<double> expected = {-5, -2};
     EXPECT_EQ(history(), expected);
+}
+
+// The rounds are issued together once the clerk ends the last: a later
+// round offers a layer less what an earlier one chose of it, and one it
+// emptied no more. 3 of B10's 5, then its other 2, then the clerk stops.
+TEST_F(BatchSelect, ALaterRoundOffersWhatTheEarlierRoundsLeft) {
+    outcome o;
+    const std::string t = choose('I', 7, "F9\nF8\n=3\nF9\nF9\nF9\nF1\nF1\n", &o);
+    EXPECT_DOUBLE_EQ(o.issued, 5) << t;
+    EXPECT_DOUBLE_EQ(read_layer(1).quantity, 0) << t;
+    EXPECT_DOUBLE_EQ(read_layer(2).quantity, 5) << t;
+    EXPECT_DOUBLE_EQ(read_layer(3).quantity, 5) << t;
+    const std::vector<double> expected = {-3, -2};
+    EXPECT_EQ(history(), expected) << t;
+    // The third round's browse starts at B20: B10 is gone from it.
+    const std::string last = t.substr(t.rfind("BROWSE "));
+    EXPECT_FALSE(has(last.substr(0, last.find("KEYS")), "B10")) << last;
 }
 
 TEST_F(BatchSelect, AReversalIsAbandonedOnlyAfterItsOwnQuestion) {

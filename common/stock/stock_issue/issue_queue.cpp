@@ -638,6 +638,21 @@ void call_setup(queue_call& c, const fifo_issue_args& a) {
     }
 }
 
+// Whether an expired layer of a reservation is issued: the clerk's answer
+// to "use_expired" (a run without a clerk passes it over), asked once a
+// layer for a look ahead and the issue after it.
+bool reserved_expired_accepted(queue_call& c, const stque_row& layer) {
+    if (alloc_unattended()) return false;
+    const std::string key = "R" + layer_key_of(layer);
+    if (c.expired_answers) {
+        const auto asked = c.expired_answers->find(key);
+        if (asked != c.expired_answers->end()) return asked->second;
+    }
+    const bool accepted = alloc_ask({1, 9}, fmsg("use_expired", rtrim(field_text(layer.batch_number)))) == 9;
+    if (c.expired_answers) (*c.expired_answers)[key] = accepted;
+    return accepted;
+}
+
 // The reserved layers of project (the walk before the free layers, and
 // the taking over of another project's stock): each row of
 // the product held for project that the layer check lets through gives
@@ -673,13 +688,19 @@ void reserved_walk(queue_call& c, const std::string& project, const std::string&
         if (ARead(handle, DBI_EQUAL, k, 1, 0, &resv, sizeof resv) < 0) continue;
         stque_row layer{};
         int seen = c.uninspected_seen ? 1 : 0;
+        // The expiry of the layer is judged here, so that a look ahead and
+        // the issue after it ask the clerk once.
         const int ok = fifo_resv_layer_check(resv, c.s.queue_order, layer, &seen, project.c_str(),
-                                             c.first_pass ? 1 : 0, c.letter, c.s.expiry ? 1 : 0, c.today);
+                                             c.first_pass ? 1 : 0, c.letter, 0, c.today);
         c.uninspected_seen = seen != 0;
         if (!ok) continue;
+        if (is_expired(c, layer) && !reserved_expired_accepted(c, layer)) {
+            dbi_unlock(c.s.queue_order, 0);
+            continue;
+        }
         stque_ext ext{};
         stque_attr_fill(layer, ext);
-        const int st = alloc_read_locked(handle, 1, key.c_str(), &resv, sizeof resv, "res_rec_locked", key);
+        const int st = c.dry ? 0 : alloc_read_locked(handle, 1, key.c_str(), &resv, sizeof resv, "res_rec_locked", key);
         if (st == MISSING) continue;
         if (st < 0) {
             c.failed = true;
@@ -689,7 +710,7 @@ void reserved_walk(queue_call& c, const std::string& project, const std::string&
         if (!(take > 0)) continue;
         issue_from_layer(c, layer, ext, take);
         if (c.failed) break;
-        if (!(take > 0)) continue;
+        if (!(take > 0) || c.dry) continue;
         c.reserved_issued = pellround(c.reserved_issued + take, c.dp);
         used = true;
         project_cost_add(c, layer);
@@ -707,10 +728,59 @@ void reserved_walk(queue_call& c, const std::string& project, const std::string&
     if (used && !c.failed) fifo_project_resv_take(project.c_str(), c.stock);
 }
 
+// What the clerk answered in the steal dialogue of a look ahead: the
+// projects whose stock he took over, in turn, each with his answer whether
+// its uninspected stock is taken too (-1 not asked), and whether he then
+// said no more.
+struct steal_plan {
+    struct taken {
+        std::string owner;
+        int uninspected = -1;
+    };
+    std::vector<taken> owners;
+    bool declined = false;
+    bool made = false;  // a look ahead made the plan
+};
+
+// Takes the stock owner reserves for the issue, then (the clerk willing,
+// where the walk met uninspected stock) its uninspected stock: asked, or
+// as answered where uninspected is 0 or 1. The answer given (-1 not
+// asked).
+int steal_from(queue_call& c, const std::string& owner, int uninspected) {
+    const bool first = c.first_pass;
+    const bool seen = c.uninspected_seen;
+    c.first_pass = true;
+    c.uninspected_seen = false;
+    reserved_walk(c, owner, c.own_project, true);
+    int answer = -1;
+    if (!c.failed && c.short_of_qty()) {
+        answer = uninspected >= 0 ? (uninspected == 1 && c.uninspected_seen ? 1 : 0)
+                                  : (uninspected_accepted(c) ? 1 : 0);
+        if (uninspected < 0 && !c.uninspected_seen) answer = -1;
+        if (answer == 1) {
+            c.first_pass = false;
+            reserved_walk(c, owner, c.own_project, true);
+        }
+    }
+    c.first_pass = first;
+    c.uninspected_seen = seen;
+    return answer;
+}
+
 // While the issue is short: the clerk may take stock reserved for another
-// project ("ask_to_steal" with the shortfall at two decimals).
-void steal_dialogue(queue_call& c) {
+// project ("ask_to_steal" with the shortfall at two decimals). A look
+// ahead (c.dry) asks and keeps the answers in plan; the issue itself then
+// takes what the plan holds without asking again, and asks only where it
+// is still short after the projects the clerk chose (stock moved since).
+void steal_dialogue(queue_call& c, steal_plan& plan) {
     if (st_settings().run_mode >= 2) return;
+    if (!c.dry && plan.made) {
+        for (const steal_plan::taken& t : plan.owners) {
+            if (!c.short_of_qty() || c.failed) return;
+            steal_from(c, t.owner, t.uninspected);
+        }
+        if (plan.declined) return;
+    }
     while (c.short_of_qty() && !c.failed) {
         char shortfall[32];
         std::snprintf(shortfall, sizeof shortfall, "%10.2f", c.asked - c.issued);
@@ -719,22 +789,17 @@ void steal_dialogue(queue_call& c) {
         const int key = poplist({fmsg("ask_to_steal", std::string(shortfall))});
         allowkey({0});
         errcode = kept;
-        if (key != 9) break;
+        if (key != 9) {
+            if (c.dry) plan.declined = true;
+            break;
+        }
         char chosen[FIFO_RESV_PROJECT_SIZE] = {};
         if (!fifo_steal_reservation(chosen, c.stock, c.dp)) continue;
         const std::string owner = issue_pad(chosen, 20);
-        const bool first = c.first_pass;
-        const bool seen = c.uninspected_seen;
-        c.first_pass = true;
-        c.uninspected_seen = false;
-        reserved_walk(c, owner, c.own_project, true);
-        if (!c.failed && c.short_of_qty() && uninspected_accepted(c)) {
-            c.first_pass = false;
-            reserved_walk(c, owner, c.own_project, true);
-        }
-        c.first_pass = first;
-        c.uninspected_seen = seen;
+        const int answer = steal_from(c, owner, -1);
+        if (c.dry) plan.owners.push_back({owner, answer});
     }
+    if (c.dry) plan.made = true;
 }
 
 }  // namespace
@@ -819,6 +884,34 @@ double fifo_issue_queue(char movement, const char* mode, int stock_handle, stock
         if (!ahead.failed) free_pass(ahead);
         uninspected_answer = !ahead.failed && ahead.short_of_qty() && uninspected_accepted(ahead) ? 1 : 0;
     }
+    // The taking over of another project's stock is asked on a look ahead
+    // of the whole issue (its own reservations, the free stock, then the
+    // projects the clerk chooses), before anything is written: the
+    // shortfall he is shown is what the issue will lack, and no other
+    // clerk's writes wait while he chooses.
+    const bool steals = using_pr_da0558() && !rtrim(c.own_project).empty() && ss.run_mode < 2;
+    steal_plan plan;
+    if (steals && reservations && !bins.active) {
+        queue_call ahead(s, movement, stock);
+        call_setup(ahead, a);
+        ahead.asked = c.asked;
+        ahead.dry = true;
+        ahead.expired_answers = &expired_answers;
+        for (;;) {
+            allocated_pass(ahead);
+            if (!ahead.failed && ahead.short_of_qty()) reserved_walk(ahead, ahead.own_project, "", false);
+            if (!ahead.failed) free_pass(ahead);
+            if (ahead.failed || !ahead.first_pass || !ahead.short_of_qty()) break;
+            const bool taken = uninspected_accepted(ahead);
+            if (uninspected_answer < 0 && ahead.uninspected_seen) uninspected_answer = taken ? 1 : 0;
+            if (!taken) break;
+            ahead.first_pass = false;
+        }
+        if (!ahead.failed) steal_dialogue(ahead, plan);
+        // The look ahead's reads of reserved layers hold nothing while the
+        // issue runs.
+        dbi_unlock(s.queue_order, 0);
+    }
     for (;;) {
         allocated_pass(c);
         if (!c.failed && reservations && c.short_of_qty()) reserved_walk(c, c.own_project, "", false);
@@ -828,7 +921,7 @@ double fifo_issue_queue(char movement, const char* mode, int stock_handle, stock
         if (!taken) break;
         c.first_pass = false;
     }
-    if (!c.failed && using_pr_da0558() && !rtrim(c.own_project).empty()) steal_dialogue(c);
+    if (!c.failed && using_pr_da0558() && !rtrim(c.own_project).empty()) steal_dialogue(c, plan);
     if (c.failed) return fail();
 
     fifo_issue_totals_out(move);
