@@ -97,7 +97,11 @@ TEST_F(ContractLines, DeletingLineTwoOfFiveMovesTheRestDownWithIndexLinksAndCodi
     EXPECT_EQ(index_rows("K1"), (std::vector<std::string>{"P1@0001", "P3@0002", "P4@0003", "P5@0004"}));
     contract_po_link link{};
     char key[RECORD_KEY_MAX + 1] = "K1        0003";
-    EXPECT_GE(ARead(FileOpen(POCONPO_FILE, 3), DBI_NEXT, key, 1, 0, &link, sizeof link), 0);
+    // The shared handle may stand anywhere after another test: the link of
+    // line 3 is read from where its key stands.
+    const int links = FileOpen(POCONPO_FILE, 3);
+    ARead(links, DBI_EQUAL, key, 1, 0, nullptr, 0);
+    EXPECT_GE(ARead(links, DBI_NEXT, key, 1, 0, &link, sizeof link), 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(&link), 24), "K1        0003PO4       ");
     char gone[30] = "K1        0002PO2       0001";
     EXPECT_EQ(ARead(FileOpen(POCONPO_FILE, 3), DBI_EQUAL, gone, 1, 0, &link, sizeof link), MISSING);
