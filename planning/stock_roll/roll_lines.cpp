@@ -38,6 +38,8 @@ int work_table = -1;
 int work_second = -1;
 std::string work_name;
 
+// Drops the work table by the name it was made under (nothing when none
+// was made) and forgets the name.
 void drop_work_table() {
     if (work_name.empty()) return;
     dbi_discrete_beginx();
