@@ -394,6 +394,34 @@ TEST_F(RollEnquiry, ASecondCompanyOpenedRollsAndPegsItsOwnOrders) {
     EXPECT_EQ(r.transcript.find("S1 ", second), std::string::npos) << r.transcript;
 }
 
+// The roll's work table lives for the process, in the work store of the
+// company it was made in: a second company opened drops the first one's,
+// which nothing would read or drop again.
+TEST_F(RollEnquiry, ASecondCompanyOpenedLeavesNoWorkTableInTheFirst) {
+    open_second_company("mr2");
+    clear_table("st/stock.m");
+    stock("01", "LAMP", 2);
+    ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
+    clear_table("st/stock.m");
+    stock("01", "LAMP", 2);
+    const child_result r = in_process(
+        [] {
+            mr_stock_roll("st", "st_goods_in", "01LAMP", 0, 0);
+            const std::string first = db_resolve_path(mr_roll_init(0).work_table);
+            ASSERT_EQ(dbi_exists(first.c_str()), 1) << first;
+            ASSERT_EQ(db_company_open("mr2"), 0) << dbi_errmsg();
+            EXPECT_EQ(dbi_exists(first.c_str()), 0) << first;
+            mr_stock_roll("st", "st_goods_in", "01LAMP", 0, 0);
+            const std::string second = db_resolve_path(mr_roll_init(0).work_table);
+            EXPECT_EQ(dbi_exists(second.c_str()), 1) << second;
+            mr_roll_drop_work();
+            EXPECT_EQ(dbi_exists(second.c_str()), 0) << second;
+            ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
+        },
+        "F1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
 TEST_F(RollEnquiry, TheSimpleRollOfAProductWithoutEntries) {
     stock("01", "LAMP", 7);
     const child_result r = in_process([] { mr_stock_roll_simple("st", "st_goods_in", "01LAMP"); }, "F1\n");

@@ -32,16 +32,30 @@
 namespace {
 
 // The handles of the run's work table, set back to -1 whenever the runtime
-// closes them, and the name it was made under in the company open then.
+// closes them, and the name it was made under, resolved in the company open
+// then (so that it names that company's work store whatever is open later).
 int work_table = -1;
 int work_second = -1;
 std::string work_name;
 
-// A company opened anew closed the handles: the table left behind is the
-// other company's, and a name of the company now open may be another
-// run's, so the drop at the end leaves it alone.
+// Drops the work table by the name it was made under (nothing when none
+// was made) and forgets the name.
+void drop_work_table() {
+    if (work_name.empty()) return;
+    dbi_discrete_beginx();
+    dbi_drop(work_name.c_str(), 0, 0);
+    dbi_discrete_commitx();
+    work_name.clear();
+}
+
+// A company opened anew closed the handles: the table left behind lies in
+// the other company's work store, where nothing of this process will read
+// it again, so it goes now (by its resolved name, never a table of the
+// same name in the company now open, which may be another run's).
 [[maybe_unused]] const bool work_forgotten_on_open = (db_on_company_open("stock roll work table", [] {
-                                                          if (work_table < 0 && work_second < 0) work_name.clear();
+                                                          if (work_table >= 0 || work_second >= 0) return;
+                                                          const errcode_kept kept;
+                                                          drop_work_table();
                                                       }),
                                                       true);
 
@@ -138,7 +152,7 @@ bool mr_roll_open_tables(int* stock, int* work, int* second) {
     work_second = h2.release();
     HandleResetOnClose(&work_table, nullptr);
     HandleResetOnClose(&work_second, nullptr);
-    work_name = s.work_table;
+    work_name = db_resolve_path(s.work_table);
     if (second) *second = work_second;
     return true;
 }
@@ -149,12 +163,7 @@ void mr_roll_drop_work() {
     if (work_table >= 0) dbi_close(work_table, 0);
     if (work_second >= 0) dbi_close(work_second, 0);
     work_table = work_second = -1;
-    if (!work_name.empty()) {
-        dbi_discrete_beginx();
-        dbi_drop(work_name.c_str(), 0, 0);
-        dbi_discrete_commitx();
-    }
-    work_name.clear();
+    drop_work_table();
     mr_roll_settings_forget();
 }
 

@@ -113,6 +113,10 @@ int terminal_pane::tmux(const std::vector<std::string>& args, std::string* out) 
 }
 
 bool terminal_pane::start(const std::vector<std::string>& env, const std::vector<std::string>& args) const {
+    // A status left in the folder by a pane before (the same test run again)
+    // would read as this program's end before it has begun.
+    std::error_code ec;
+    std::filesystem::remove(dir_ / "status", ec);
     std::string cmd = "env -i";
     for (const std::string& e : env)
         if (e.rfind("VESTRA_", 0) == 0 || e.rfind("PATH=", 0) == 0) cmd += " '" + e + "'";

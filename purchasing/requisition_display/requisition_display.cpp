@@ -152,10 +152,12 @@ void poreq_delivery_show(const poreq_row& header, const poreq_x& ext) {
     for (int i = 0; i < 5; ++i) putfield(form, "address_" + std::to_string(i + 1), text(lines[i], 34));
 }
 
+// The total is kept in the context, with its flag: a total kept for the
+// process would be shown for the next context done, of another requisition
+// or of another company opened since.
 double poreq_foreign_total(poreq_context& context, const poreq_row& header) {
-    static double kept = 0;
-    if (context.foreign_total_done) return kept;
-    kept = 0;
+    if (context.foreign_total_done) return context.foreign_total;
+    double kept = 0;
     const int decimals = poreq_currency_decimals(header.pl_company, header.currency_code);
     const std::string path = std::string(FilePrefix(POREQD_FILE)) + "poreqd.m";
     const dbi_handle handle(dbi_open(path.c_str(), 0, 0, 0));
@@ -169,6 +171,7 @@ double poreq_foreign_total(poreq_context& context, const poreq_row& header) {
                std::strncmp(line.requisition_number, number.c_str(), POREQ_NUMBER_LEN) == 0)
             kept = pellround(kept + line.total_fcost, decimals);
     }
+    context.foreign_total = kept;
     context.foreign_total_done = 1;
     return kept;
 }

@@ -16,8 +16,11 @@
 #include "common/screens/testing/same_process.h"
 #include "extensions/purchasing.h"
 #include "platform/base/strings.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
 #include "records/catalogue/catalogue.h"
+#include "records/testing/second_company.h"
 #include "tables/requisition_headers.h"
 #include "tables/requisitions.h"
 
@@ -100,6 +103,29 @@ TEST_F(RequisitionDisplay, TheForeignTotalIsReadOncePerContext) {
     }, "ENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "foreign_cost_prompt = \"Foreign total\"")) << r.transcript;
+}
+
+// A requisition's foreign total is its own context's: one of a second
+// company opened in the same program, done since, is never shown for it.
+TEST_F(RequisitionDisplay, ASecondCompanyOpenedLeavesEachRequisitionItsOwnTotal) {
+    open_second_company("rq2");
+    clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+    put_line(1, 500);
+    ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
+    put_line(1, 10);
+    put_line(2, 20);
+    const child_result r = in_process([] {
+        setapp("pq", "requisition_entry", 10);
+        const poreq_row h = header('2', "EUR");
+        poreq_context first;
+        EXPECT_NEAR(poreq_foreign_total(first, h), 30, 0.01);
+        ASSERT_EQ(db_company_open("rq2"), 0) << dbi_errmsg();
+        poreq_context second;
+        EXPECT_NEAR(poreq_foreign_total(second, h), 500, 0.01);
+        ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
+        EXPECT_NEAR(poreq_foreign_total(first, h), 30, 0.01);
+    }, "ENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
 }
 
 TEST_F(RequisitionDisplay, DeletionOnlyOfACompletedRequisitionWherePodelcompAllows) {

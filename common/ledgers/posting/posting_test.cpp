@@ -214,8 +214,14 @@ TEST(SequenceBlocks, CallContextSlots) {
     text_slot_store("SL0000123456789", 0);
     EXPECT_STREQ(text_slot_store(nullptr, 1), "SL0000123456789");
     EXPECT_EQ(text_slot_store("x", 7), nullptr);
-    EXPECT_EQ(once_flag(1), 0);
+    // The flag is set once for the process and never cleared: it reads 0
+    // only until this test first sets it (nothing else here sets it), so
+    // that a repeated run finds it set.
+    static bool set_before = false;
+    EXPECT_EQ(once_flag(1), set_before ? 1 : 0);
     EXPECT_EQ(once_flag(0), 1);
+    set_before = true;
+    EXPECT_EQ(once_flag(1), 1);
     int x = 0;
     EXPECT_EQ(arg2_identity(nullptr, &x, nullptr, nullptr), &x);
 }
@@ -423,7 +429,8 @@ TEST(BalanceLists, PostingsToOneCodeSumAndApplyToTheirPeriods) {
 namespace {
 
 TEST(SupplierAmounts, AddToTheSupplierRowsAndCountFailures) {
-    clear_table("pl/suptest.m");
+    // A table of this test's own, made afresh (a run before left it).
+    dbi_drop("pl/suptest.m", 0, 0);
     ASSERT_GE(dbi_create("pl/suptest.m", 0, 919, -1, 1, {{0, 8}}), 0);
     std::array<char, 919> row{};
     std::memcpy(row.data(), "S0001   ", 8);
@@ -458,7 +465,7 @@ namespace {
 
 TEST(TransactionWriting, GroupAndSequenceRowsTakeConsecutiveNumbers) {
     clear_table("nl/nltran.m");
-    clear_table("nl/nlwork17.m");
+    dbi_drop("nl/nlwork17.m", 0, 0);
     ASSERT_GE(dbi_create("nl/nlwork17.m", 0, NL_WORK_ROW, -1, 1, {{0, 8}, {8, 8}}), 0);
     const int work = dbi_open("nl/nlwork17.m", 1, 0, 1);
     // Key 2 orders the rows as written here; key 1 the other way round.

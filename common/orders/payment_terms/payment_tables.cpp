@@ -457,6 +457,9 @@ int cm_payterm_ledger_check(const char* ledger, const char* category, const char
 
 int cm_paycat_flagged(char* category, const char* account, const char* ledger_code) {
     if (blank(category, 4)) {
+        // A letters category is 4 characters ("BE01"): the customer's
+        // extension holds it with its NUL, the supplier's row may fill its
+        // 4 bytes with it. It is taken whole, or it is not found on file.
         char key[RECORD_KEY_MAX + 1] = {};
         std::snprintf(key, sizeof key, "%-8.8s", account ? account : "");
         if (rtrim(ledger_code ? ledger_code : "") == "AR") {
@@ -464,11 +467,11 @@ int cm_paycat_flagged(char* category, const char* account, const char* ledger_co
             slcust_x x{};
             FXMarkColumns(SLCUST_FILE, -1);
             if (FileReadx(SLCUST_FILE, 3, -1, 'D', 1, key, 0, &row, &x, 0, sizeof row, sizeof x))
-                std::snprintf(category, 4, "%.3s", x.payment_category);
+                std::snprintf(category, 5, "%.4s", x.payment_category);
         } else {
             plsupp_row row{};
             if (FileRead(PLSUPP_FILE, 3, 'D', 1, key, 0, &row, 0))
-                std::snprintf(category, 4, "%.3s", row.payment_category);
+                std::snprintf(category, 5, "%.4s", row.payment_category);
         }
     }
     const int was_open = paycat_handle;

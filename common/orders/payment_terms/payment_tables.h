@@ -143,8 +143,9 @@ int cm_paytype_ledger_ok(const char* type, const char* ledger);
 int cm_payterm_ledger_check(const char* ledger, const char* category, const char* terms_class,
                             const char* sales_type, int count);
 // -1 when the category uses payment terms (flag "Y"), else 0. A blank
-// category (at least 4 bytes) is first taken from the account: the
-// customer's extension for ledger "AR", else the supplier's row.
+// category (at least 5 bytes) is first taken whole (4 characters) from the
+// account: the customer's extension for ledger "AR", else the supplier's
+// row.
 int cm_paycat_flagged(char* category, const char* account, const char* ledger_code);
 // -1 when CM_INSTAL is "YES", else 0.
 int cm_installed();

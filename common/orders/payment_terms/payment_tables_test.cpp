@@ -15,9 +15,12 @@
 #include "extensions/ledgers_cash.h"
 #include "extensions/sales.h"
 #include "platform/base/globals.h"
+#include "platform/base/strings.h"
 #include "tables/common_browses.h"
 #include "tables/extensions_ledgers_cash.h"
+#include "tables/extensions_sales.h"
 #include "tables/payment_terms.h"
+#include "tables/sales_ledger.h"
 
 namespace {
 
@@ -172,6 +175,47 @@ TEST_F(PaymentTables, ABlankCategoryIsTakenFromTheSupplierFlaggedOrNot) {
         char given[5] = "CSH";
         EXPECT_EQ(cm_paycat_flagged(given, "SUP1", "AP"), 0);
         EXPECT_STREQ(given, "CSH");
+    });
+    EXPECT_EQ(r.status, 0);
+}
+
+// A letters category is 4 characters: taken from the customer's extension
+// or the supplier's row, it must be found whole on file (a category cut
+// to "BE0" is not, and the account would take no letters).
+TEST_F(PaymentTables, ABlankCategoryOfFourCharactersIsTakenWhole) {
+    cmpaycat_row c{};
+    for (const char* code : {"BE01", "PL01"}) {
+        std::snprintf(c.category, sizeof c.category, "%s", code);
+        std::snprintf(c.uses_terms, sizeof c.uses_terms, "Y");
+        put_row("cm/cmpaycat.m", c);
+    }
+    slcust_row customer{};
+    std::snprintf(customer.customer, sizeof customer.customer, "CUS4");
+    put_row("sl/slcust.m", customer);
+    slcustc_row customer_x{};
+    field_pad(customer_x.base_key, sizeof customer_x.base_key, "CUS4");
+    std::snprintf(customer_x.payment_category, sizeof customer_x.payment_category, "BE01");
+    put_row("sl/slcustc.m", customer_x);
+    plsupp_row supplier{};
+    std::snprintf(supplier.supplier, sizeof supplier.supplier, "SUP4");
+    // The supplier's 4 bytes hold the whole category, without a NUL.
+    std::memcpy(supplier.payment_category, "PL01", 4);
+    put_row("pl/plsupp.m", supplier);
+    const auto r = in_process([] {
+        const struct {
+            const char* account;
+            const char* ledger;
+            const char* category;
+        } cases[] = {
+            {"CUS4", "AR", "BE01"},
+            {"SUP4", "AP", "PL01"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.account);
+            char category[5] = "";
+            EXPECT_EQ(cm_paycat_flagged(category, c.account, c.ledger), -1);
+            EXPECT_STREQ(category, c.category);
+        }
     });
     EXPECT_EQ(r.status, 0);
 }

@@ -73,8 +73,10 @@ inline double period_amount(const cbbank_row& b, int table, int period) {
 inline void cash_book_company() {
     setenv("VESTRA_TODAY", "20090415", 1);
     unsetenv("INTPHASE");
+    // The batch with its extension tables: a batch item typed again under
+    // the same key would find an extension row of the last run in its way.
     for (const char* t : {"cb/cbtran.m", "cb/cbbank.m", "cb/cbtranh.m", "cb/cbchq.m", "cb/cbdisth.m", "cb/cbbatch.m",
-                          "cb/cbtrnac.m"})
+                          "cb/cbbatchg.m", "cb/cbbatchp.m", "cb/cbbatche.m", "cb/cbbatchiv.m", "cb/cbtrnac.m"})
         clear_table(t);
     calendar();
     set_key("CBPERIOD", "04");

@@ -85,6 +85,7 @@ struct transfer {
     nljrn_x x{};
     char status = 'S';
     std::string journal, source, target, iec, phantom, number, orig_number, type;
+    int details = 0;  // the details written under number so far
 };
 
 // The audit header of the transaction, under the next free number.
@@ -193,16 +194,11 @@ bool gl_header_write(transfer& t, int file) {
 }
 
 // The key of the next detail: the header key and a number from 1 for
-// each header.
-std::string detail_key(const std::string& header) {
-    static std::string last;
-    static int counter = 0;
-    if (header != last) {
-        last = header;
-        counter = 0;
-    }
+// each header. The count is the transfer's own: a header number met again
+// in the same program (another company's series, say) starts from 1.
+std::string detail_key(transfer& t) {
     char key[24];
-    std::snprintf(key, sizeof key, "%-10.10s%010d", header.c_str(), ++counter);
+    std::snprintf(key, sizeof key, "%-10.10s%010d", t.number.c_str(), ++t.details);
     return key;
 }
 
@@ -293,7 +289,7 @@ bool gl_details_write(transfer& t, int file) {
                 errcode = saved;
             }
             for (int tries = 0; tries < 1000; ++tries) {
-                const std::string key = detail_key(t.number);
+                const std::string key = detail_key(t);
                 std::memcpy(d.header_key, key.data(), 10);
                 std::memcpy(d.detail_no, key.data() + 10, 10);
                 FileWrite(file, 1, &d, 0);
@@ -364,7 +360,7 @@ int ie_journal_transfer(const char* journal) {
                 for (iegljdt_row& c : copies) {
                     put(c.journal_no, t.journal);
                     std::memset(c.spare, 0, sizeof c.spare);
-                    const std::string k = detail_key(t.number);
+                    const std::string k = detail_key(t);
                     std::memcpy(c.header_key, k.data(), 10);
                     std::memcpy(c.detail_no, k.data() + 10, 10);
                     FileWrite(detail_file, 1, &c, 0);

@@ -24,6 +24,7 @@
 #include "records/access/record_access.h"
 #include "records/tables/journal_io.h"
 #include "records/testing/backend_company.h"
+#include "records/testing/second_company.h"
 #include "tables/common_journals.h"
 #include "tables/common_ledger_analysis.h"
 #include "tables/inter_entity.h"
@@ -63,21 +64,27 @@ void write_journal(const char* number, char status, const char* iec, const char*
     FileClosex(NLJRN_FILE, 1);
 }
 
+// The company open with inter-entity installed, its series at 0 and no
+// journals or transfers.
+void prepare_company() {
+    set_key("IE_INSTAL", "YES");
+    set_key("IESEQNUM", "0000000000");
+    for (const char* t : {"nl/nljrn.m", "nl/nljrnie.m", "nl/nljrnauth.m", "nl/nljrng.m", "nl/nljrne.m",
+                          "nl/nljrngv.m", "ie/ieauhdr.m", "ie/ieauhdrx1.m", "ie/iegljhd.m", "ie/iegljdt.m",
+                          "ie/iecmtab.m"})
+        clear_table(t);
+    iecmtab_row m{};
+    field_set(m.trans_type, "GLJ");
+    field_set(m.mapping_name, "ie_glj_header");
+    put_row("ie/iecmtab.m", m);
+}
+
 class JournalTransfer : public BackendCompanyTest {
 protected:
     void SetUp() override {
         BackendCompanyTest::SetUp();
         if (IsSkipped()) return;
-        set_key("IE_INSTAL", "YES");
-        set_key("IESEQNUM", "0000000000");
-        for (const char* t : {"nl/nljrn.m", "nl/nljrnie.m", "nl/nljrnauth.m", "nl/nljrng.m", "nl/nljrne.m",
-                              "nl/nljrngv.m", "ie/ieauhdr.m", "ie/ieauhdrx1.m", "ie/iegljhd.m", "ie/iegljdt.m",
-                              "ie/iecmtab.m"})
-            clear_table(t);
-        iecmtab_row m{};
-        field_set(m.trans_type, "GLJ");
-        field_set(m.mapping_name, "ie_glj_header");
-        put_row("ie/iecmtab.m", m);
+        prepare_company();
     }
 };
 
@@ -151,6 +158,33 @@ TEST_P(JournalTransfer, CompaniesByStatusAndDetailsFromOneForEachJournal) {
         "0000000002|0000000003|000000072 |000000072"};
     EXPECT_EQ(w.details, details);
     EXPECT_EQ(w.to_seqno, "0000000002");
+}
+
+// A second company opened in the same program numbers its transfers from
+// its own series, so its first header has the number the first company's
+// had: its details are numbered from 1 all the same, not on from the
+// first company's.
+TEST_P(JournalTransfer, ASecondCompanyOpenedNumbersItsDetailsFromOne) {
+    static const std::string second = std::string(company()) + "ie";
+    open_second_company(second.c_str(), GetParam() == "pg" ? db_backend::postgres : db_backend::native);
+    prepare_company();
+    write_journal("000000072 ", 'S', "", "", 3);
+    ASSERT_EQ(db_company_open(company()), 0) << dbi_errmsg();
+    in_process([] { write_journal("000000071 ", 'S', "", "", 2); }, "", company(), false);
+    const child_result run = in_process(
+        [] {
+            EXPECT_EQ(ie_journal_transfer("000000071 "), 1);
+            ASSERT_EQ(db_company_open(second.c_str()), 0) << dbi_errmsg();
+            EXPECT_EQ(ie_journal_transfer("000000072 "), 1);
+        },
+        "", company(), false);
+    EXPECT_EQ(run.status, 0);
+    const written w = read_back(second.c_str(), "000000072 ");
+    const std::vector<std::string> details = {"0000000001|0000000001|000000072 |000000072",
+                                              "0000000001|0000000002|000000072 |000000072",
+                                              "0000000001|0000000003|000000072 |000000072"};
+    EXPECT_EQ(w.details, details);
+    EXPECT_EQ(read_back(company(), "000000071 ").details.size(), 2u);
 }
 
 TEST_P(JournalTransfer, AJournalNumberWithAQuoteTakesExactlyItsOwnLines) {

@@ -113,9 +113,13 @@ protected:
     void SetUp() override {
         BackendCompanyTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
+        // The cash and refund rows with their extension tables: a row typed
+        // again under the same key would find the last run's extension row.
         for (const char* t : {"nl/nlmast.m", "nl/nlacc.m", "nl/nlcost.m", "nl/nlcode.m", "nl/nltran.m", "nl/nltrane.m",
                               "nl/nljrn.m", "ce/cencur.m", "ce/cencure.m", "sl/slcash.m", "sl/slrefd.m", "sl/slitem.m",
-                              "sl/slinvx.m", "sl/slcust.m", "ce/cecont.m", "ce/cecontx.m", "sl/slcashd.m"})
+                              "sl/slinvx.m", "sl/slcust.m", "ce/cecont.m", "ce/cecontx.m", "sl/slcashd.m",
+                              "sl/slcashpt.m", "sl/slcasha.m", "sl/slcashb.m", "sl/slcashe.m", "sl/slrefde.m",
+                              "sl/slcashw.m", "sl/slcashmc.m", "sl/slrefdmc.m"})
             clear_table(t);
         const std::pair<const char*, const char*> keys[] = {
             {"NLCODESTR", "4-3"},   {"NLCCSTR", nullptr},    {"NLACSTR", nullptr},     {"NLPERIOD", "05"},
@@ -129,7 +133,7 @@ protected:
             {"SLMULTCOMP", "NO"},   {"NLGROUPNO", "0000000100"}, {"CM_INSTAL", "NO"},  {"SLCONTMETH", "0"},
             {"SLNLBANK01", "1300-100"}, {"PLNLBANK01", "1300-100"}, {"CB_INSTAL", "NO"}, {"SLCBPOST", "NO"},
             {"VL_INSTAL", "NO"},    {"OPCLAWVAT", "NO"},     {"CECHEQNUM", "6"},       {"CHEQLANG", "NO"},
-            {"SLSEPCHEQ", "NO"},    {"SLEEP", nullptr},
+            {"SLSEPCHEQ", "NO"},    {"SLEEP", nullptr},      {"PG_INSTAL", nullptr},
         };
         for (const auto& [k, v] : keys) set_key(k, v);
         for (const char* c : {"1100", "1100-100", "1300", "1300-100", "4100", "4100-100", "4200", "4200-100", "7900",

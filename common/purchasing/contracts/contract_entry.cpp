@@ -24,6 +24,7 @@
 #include "platform/base/dates.h"
 #include "platform/base/hooks.h"
 #include "platform/db/company.h"
+#include "platform/db/company_forgets.h"
 #include "records/catalogue/company_paths.h"
 #include "records/services/narrative_codes.h"
 #include "platform/base/form_fields.h"
@@ -55,6 +56,13 @@ constexpr int PODET_FILE = 47;
 constexpr int POLIST_FILE = 11;
 
 posched_line_services services;
+
+// The header a blank number last stepped to, where the next blank number
+// steps on from. A header of the company open: a company opened anew
+// steps from its own first header, as a program starts.
+char stepped_to[11] = {};
+[[maybe_unused]] const bool stepping_forgotten_on_open =
+    (db_on_company_open("contract entry stepping", [] { stepped_to[0] = '\0'; }), true);
 
 struct entry_state {
     bool enquiry = false;
@@ -472,8 +480,7 @@ int key_entry(entry_state& s, int handle, contract_header& header, contract_head
             // A blank number steps through the headers in key order.
             char key[RECORD_KEY_MAX + 1] = {};
             contract_header next{};
-            static char last[11] = {};
-            std::snprintf(key, sizeof key, "%s", last);
+            std::snprintf(key, sizeof key, "%s", stepped_to);
             int status = ARead(handle, DBI_EQUAL, key, 1, 0, nullptr, 0);
             for (;;) {
                 status = ARead(handle, DBI_NEXT, key, 1, 0, &next, sizeof next);
@@ -481,10 +488,10 @@ int key_entry(entry_state& s, int handle, contract_header& header, contract_head
             }
             if (status < 0) {
                 fpopmsg("end_file");
-                last[0] = '\0';
+                stepped_to[0] = '\0';
                 continue;
             }
-            std::memcpy(last, next.schedule, 10);
+            std::memcpy(stepped_to, next.schedule, 10);
             std::snprintf(number, sizeof number, "%s", text(field_text(next.schedule)).c_str());
             put(s.key_form, "schedule", number);
             continue;

@@ -14,10 +14,13 @@
 #include "common/purchasing/contracts/contract_test_rows.h"
 #include "tables/purchase_orders.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
+#include "common/screens/testing/same_process.h"
 #include "platform/base/globals.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "records/access/change_faults.h"
 #include "records/access/record_access.h"
+#include "records/testing/second_company.h"
 #include "tables/po_line_coding.h"
 
 namespace {
@@ -94,7 +97,11 @@ TEST_F(ContractLines, DeletingLineTwoOfFiveMovesTheRestDownWithIndexLinksAndCodi
     EXPECT_EQ(index_rows("K1"), (std::vector<std::string>{"P1@0001", "P3@0002", "P4@0003", "P5@0004"}));
     contract_po_link link{};
     char key[RECORD_KEY_MAX + 1] = "K1        0003";
-    EXPECT_GE(ARead(FileOpen(POCONPO_FILE, 3), DBI_NEXT, key, 1, 0, &link, sizeof link), 0);
+    // The shared handle may stand anywhere after another test: the link of
+    // line 3 is read from where its key stands.
+    const int links = FileOpen(POCONPO_FILE, 3);
+    ARead(links, DBI_EQUAL, key, 1, 0, nullptr, 0);
+    EXPECT_GE(ARead(links, DBI_NEXT, key, 1, 0, &link, sizeof link), 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(&link), 24), "K1        0003PO4       ");
     char gone[30] = "K1        0002PO2       0001";
     EXPECT_EQ(ARead(FileOpen(POCONPO_FILE, 3), DBI_EQUAL, gone, 1, 0, &link, sizeof link), MISSING);
@@ -290,6 +297,38 @@ TEST_F(ContractEntryServices, AContractWithValueGoesOnlyWhenCompleteAndItsOrders
     po.status[0] = 'C';
     put_row(path_of(47, "podet.m").c_str(), po);
     EXPECT_TRUE(contract_deletable(h, t));
+}
+
+// A blank number steps through the headers from the last one shown; a
+// second company opened in the same program steps through its own from
+// its first, not on from where the first company's stepping stood.
+TEST_F(ContractEntryServices, ASecondCompanyOpenedStepsFromItsFirstContract) {
+    open_second_company("pc2");
+    set_projects({"DA0534"}, "pc2");
+    clear_contracts();
+    put_header("K3", 0, 0);
+    put_header("K7", 0, 0);
+    ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
+    see_projects();
+    put_header("K5", 0, 0);
+    // The enquiry of a number not on file, then a blank number and F9.
+    const std::string step = "ENTER\n=\nF9\nF1\n";
+    const child_result r = in_process(
+        [] {
+            posched_entry("E", "C", "NONE", "");
+            ASSERT_EQ(db_company_open("pc2"), 0) << dbi_errmsg();
+            see_projects();
+            posched_entry("E", "C", "NONE", "");
+            ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
+        },
+        step + step);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    // Each run begins with the number not on file.
+    const size_t second = r.transcript.find("POPUP record_missing", r.transcript.find("POPUP record_missing") + 1);
+    ASSERT_NE(second, std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.substr(0, second).find("schedule = \"K5\""), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("schedule = \"K3\"", second), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("schedule = \"K7\"", second), std::string::npos) << r.transcript;
 }
 
 TEST_F(ContractEntryServices, CopyRefusalsAndTheFreshCopy) {

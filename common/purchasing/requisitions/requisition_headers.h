@@ -23,6 +23,7 @@ struct poreq_context {
     char level = '0';          // activity level '0'..'5', 'E', 'P' or 'R'
     int amended = 0;           // the header was changed in this run
     int foreign_total_done = 0;
+    double foreign_total = 0;  // the lines' foreign total, once done
 };
 
 // The status as one character ("%c"), in a static buffer.

@@ -285,7 +285,8 @@ inline bool pane_run_self(const terminal_pane& pane, const char* root_var, const
 }
 
 // Runs body while a child process keeps what take got hold of in company
-// (take answers whether it did); the child lets go once body has run.
+// (take answers whether it did); the child lets go once body has run, and
+// has let go when this returns.
 inline void with_child_holding(const char* company, const std::function<bool()>& take,
                                const std::function<void()>& body, const std::string& what) {
     int ready[2], done[2];
@@ -301,6 +302,11 @@ inline void with_child_holding(const char* company, const std::function<bool()>&
         if (write(ready[1], &c, 1) != 1) _exit(2);
         char w;
         (void)!read(done[0], &w, 1);
+        // Let go before ending: on PostgreSQL a hold left to the end of the
+        // process is released by the server only once it notices the
+        // session gone, after the wait below has returned, and the caller
+        // would find the table or row still held.
+        dbi_shutdown();
         _exit(0);
     }
     close(ready[1]);
