@@ -67,8 +67,7 @@ TEST(ConfigurationExplosion, AFailedLineWriteKeepsNothingOfTheConfiguration) {
 
     // The failure is told once the configuration's writes are gone, before
     // its refusal: no wait of the clerk's holds the company's writes.
-    const std::string check = ::testing::TempDir() + "config-idle-" + std::to_string(getpid()) + ".txt";
-    std::remove(check.c_str());
+    const std::string check = common_test::idle_check_file("config-idle");
     const common_test::idle_check_scope listed(check);
     const std::string transcript = run(
         [] {

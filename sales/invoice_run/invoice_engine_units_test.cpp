@@ -609,8 +609,7 @@ TEST_F(InvoiceEngineUnits, SalesTaxesArePostedBeforeTheBody) {
     const std::string selection = selection_file();
     // The code missing from the tax table is told once the invoice's
     // writes have ended.
-    const std::string check = ::testing::TempDir() + "invoice-tax-idle-" + std::to_string(getpid());
-    std::remove(check.c_str());
+    const std::string check = common_test::idle_check_file("invoice-tax-idle");
     std::optional<common_test::idle_check_scope> listed(std::in_place, check);
     const child_result r = in_process(
         [&] {

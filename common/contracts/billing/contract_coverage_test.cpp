@@ -359,8 +359,7 @@ TEST_F(ContractCoverage, DeletingAGroupTakesItsTreeOrNothing) {
     put_tree("", "G2");
     // The failure is told with the writes around it ended: the clerk who
     // reads it keeps no other clerk of the company from writing.
-    const std::string check = ::testing::TempDir() + "rb-idle-" + std::to_string(getpid());
-    std::remove(check.c_str());
+    const std::string check = common_test::idle_check_file("rb-idle");
     child_run run;
     {
         const common_test::idle_check_scope listed(check);

@@ -896,8 +896,7 @@ TEST_F(NominalPosting, AClerkPacesTheRetriesOfAHeldRowWithThePopUp) {
     // While the clerk reads the pop-up the run holds no write of its batch,
     // which on SQLite would keep every other clerk of the company from
     // writing.
-    const std::string check = ::testing::TempDir() + "nl-post-idle-" + std::to_string(getpid());
-    std::remove(check.c_str());
+    const std::string check = common_test::idle_check_file("nl-post-idle");
     std::string transcript;
     {
         const idle_check_scope listed(check);

@@ -268,8 +268,7 @@ TEST_P(LedgerVotePosting, APartPostingSharedByTheClerkPostsHisAmounts) {
     // transaction: the shares' work table commits each write by itself, so
     // the work directory's store, which every clerk's work tables share, is
     // not held while he answers.
-    const std::string check = ::testing::TempDir() + "vl-apportion-idle-" + std::to_string(getpid());
-    std::remove(check.c_str());
+    const std::string check = common_test::idle_check_file("vl-apportion-idle");
     child_result r;
     {
         const idle_check_scope listed(check);

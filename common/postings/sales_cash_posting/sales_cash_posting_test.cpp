@@ -374,8 +374,7 @@ protected:
     // end); the outcome and the transcript.
     // A file for the waits the runs of this case make with writes open.
     static std::string idle_file(const char* name) {
-        const std::string path = ::testing::TempDir() + "sl-cash-idle-" + name + "-" + std::to_string(getpid());
-        std::remove(path.c_str());
+        const std::string path = common_test::idle_check_file(std::string("sl-cash-idle-") + name);
         return path;
     }
 

@@ -315,8 +315,7 @@ protected:
 
     // A file for the waits the runs of this case make with writes open.
     static std::string idle_file(const char* name) {
-        const std::string path = ::testing::TempDir() + "sl-journal-idle-" + name + "-" + std::to_string(getpid());
-        std::remove(path.c_str());
+        const std::string path = common_test::idle_check_file(std::string("sl-journal-idle-") + name);
         return path;
     }
 

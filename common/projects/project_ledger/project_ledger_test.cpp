@@ -396,8 +396,7 @@ TEST_F(ProjectLedger, AHeldSummaryIsWaitedForThenTheRunGivesUpWithItsKeyInTheLog
     const std::string key = key_of({{"P1", 20}, {"202605", 6}});
     // The clerk is asked with nothing of the run written: no other clerk of
     // the company waits on him.
-    const std::string check = ::testing::TempDir() + "prs-idle-" + std::to_string(getpid());
-    std::remove(check.c_str());
+    const std::string check = common_test::idle_check_file("prs-idle");
     with_row_locked("pr/prsj.m", key.c_str(), [&] {
         const std::string state = ledger_state();
         // A clerk is asked again and again until the clerk leaves.

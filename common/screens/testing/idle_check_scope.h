@@ -1,10 +1,22 @@
 // A test's own list of the waits with a write transaction open: the
 // programs and children it starts meanwhile append their lines to file.
 #pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 namespace common_test {
+
+// An empty file of the test's own for the list: in the tests' temporary
+// folder, named after stem and this process.
+inline std::string idle_check_file(const std::string& stem) {
+    const std::string file = ::testing::TempDir() + stem + "-" + std::to_string(getpid());
+    std::remove(file.c_str());
+    return file;
+}
 
 // Sets VESTRA_IDLE_CHECK to file for the scope (the waits of the runs it
 // starts are listed there), then gives back the setting a whole run of
