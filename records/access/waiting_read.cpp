@@ -178,6 +178,23 @@ int wait_for_row_lock(const std::function<int()>& read, const row_lock_policy& p
     return lock_wait([&](int) { return read(); }, policy, false);
 }
 
+int rows_take_in_order(size_t count, const std::function<int(size_t)>& take, const std::function<void()>& give_back,
+                       const std::function<int(size_t)>& wait, size_t* held) {
+    for (int round = 0;; ++round) {
+        size_t at = 0;
+        while (at < count && take(at) != LOCKED) ++at;
+        if (at == count) return 0;
+        *held = at;
+        give_back();
+        if (round + 1 >= ROW_LOCK_TRIES) return ROWS_TAKEN_AGAIN;
+        const int status = wait(at);
+        // The row waited for goes back as well, to be taken in its place in
+        // the order.
+        give_back();
+        if (status == LOCKED) return LOCKED;
+    }
+}
+
 int wait_for_row_lock(int handle, int mode, char* key, int keyno, void* buffer, int length,
                       const row_lock_policy& policy) {
     return lock_wait([&](int wait_ms) { return dbi_read_wait(handle, mode, key, keyno, buffer, length, wait_ms); },

@@ -7,6 +7,7 @@
 // any other nothing. Results are the record layer's truth values (1 when
 // errcode is 0 or more, else 0).
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -64,6 +65,20 @@ int wait_for_row_lock(const std::function<int()>& read, const row_lock_policy& p
 // the moment its holder lets go.
 int wait_for_row_lock(int handle, int mode, char* key, int keyno, void* buffer, int length,
                       const row_lock_policy& policy);
+
+// Takes count rows, each at one try and in the order given (one order that
+// every taker of such rows shares, so that two never hold one each while
+// waiting for the other's): take(i) reads row i with its lock, LOCKED when
+// another process holds it. When one is held, every row taken is given
+// back (give_back), that one is waited for with nothing held (wait(i), a
+// wait_for_row_lock: 0, or LOCKED when it was given up), given back too,
+// and all are taken again. 0 when every row is held; LOCKED when the wait
+// was given up; ROWS_TAKEN_AGAIN when others took a row again each time it
+// was let go, for as many rounds as a wait has tries. *held is then the
+// row waited for.
+constexpr int ROWS_TAKEN_AGAIN = 1;
+int rows_take_in_order(size_t count, const std::function<int(size_t)>& take, const std::function<void()>& give_back,
+                       const std::function<int(size_t)>& wait, size_t* held);
 
 // On SQLite a writer that waits for the store while the store's writer
 // waits for a row this process holds is answered LOCKED at once. A number

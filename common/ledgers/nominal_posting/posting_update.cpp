@@ -442,38 +442,34 @@ int lock_balances(update_pass& u) {
         if (skipped(u.run, row)) continue;
         for (balance_level& level : balance_levels(u.run, row)) levels.insert(std::move(level));
     }
-    auto give_back = [&u] {
-        dbi_unlock(u.mast, 0);
-        if (u.acc >= 0) dbi_unlock(u.acc, 0);
+    const std::vector<balance_level> order(levels.begin(), levels.end());
+    const auto popup = [](const balance_level& level) {
+        return level.account ? "account_code_locked" : "account_locked";
     };
-    // Each round either takes them all or waits for the one held; a row
-    // that others take again each time it is let go ends the pass as held
-    // after as many rounds as a wait has tries.
-    for (int round = 0;; ++round) {
-        const balance_level* held = nullptr;
-        for (const balance_level& level : levels) {
-            const int length = level.account ? nl_layout::ACC_ROW : nl_layout::MAST_ROW;
-            std::vector<char> balance(static_cast<size_t>(length));
+    const auto length = [](const balance_level& level) {
+        return level.account ? nl_layout::ACC_ROW : nl_layout::MAST_ROW;
+    };
+    size_t held = 0;
+    const int status = rows_take_in_order(
+        order.size(),
+        [&](size_t i) {
+            std::vector<char> balance(static_cast<size_t>(length(order[i])));
             char row_key[32];
-            std::snprintf(row_key, sizeof row_key, "%-16.16s", level.code.c_str());
-            if (ARead(level.account ? u.acc : u.mast, DBI_EQUAL, row_key, 1, 1, balance.data(), length) == LOCKED) {
-                held = &level;
-                break;
-            }
-        }
-        if (!held) return 0;
-        give_back();
-        const char* popup = held->account ? "account_code_locked" : "account_locked";
-        if (round + 1 >= ROW_LOCK_TRIES) return nlp_fail(u.run, popup, {held->code});
-        const int length = held->account ? nl_layout::ACC_ROW : nl_layout::MAST_ROW;
-        std::vector<char> balance(static_cast<size_t>(length));
-        const int status =
-            read_balance_locked(held->account ? u.acc : u.mast, held->code, balance.data(), length, popup);
-        // The row waited for goes back as well, to be taken in its place in
-        // the order.
-        give_back();
-        if (status == LOCKED) return nlp_fail(u.run, popup, {held->code});
-    }
+            std::snprintf(row_key, sizeof row_key, "%-16.16s", order[i].code.c_str());
+            return ARead(order[i].account ? u.acc : u.mast, DBI_EQUAL, row_key, 1, 1, balance.data(),
+                         length(order[i]));
+        },
+        [&u] {
+            dbi_unlock(u.mast, 0);
+            if (u.acc >= 0) dbi_unlock(u.acc, 0);
+        },
+        [&](size_t i) {
+            std::vector<char> balance(static_cast<size_t>(length(order[i])));
+            return read_balance_locked(order[i].account ? u.acc : u.mast, order[i].code, balance.data(),
+                                       length(order[i]), popup(order[i]));
+        },
+        &held);
+    return status == 0 ? 0 : nlp_fail(u.run, popup(order[held]), {order[held].code});
 }
 
 // postln: one row of the work table. 0, or -1 with the failure set.

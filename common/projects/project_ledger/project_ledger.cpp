@@ -552,36 +552,29 @@ std::set<std::pair<int, std::string>> file_summaries(std::FILE* file) {
 // log), then takes them all again. 0, or LOCKED when the wait was given up.
 int summaries_hold(std::FILE* file) {
     const std::set<std::pair<int, std::string>> rows = file_summaries(file);
-    auto give_back = [] {
-        for (const summary_table* t : kSummaries) FileUnlock(t->file, kSlot);
-    };
-    for (int round = 0;; ++round) {
-        const std::pair<int, std::string>* held = nullptr;
-        for (const auto& r : rows) {
+    const std::vector<std::pair<int, std::string>> order(rows.begin(), rows.end());
+    size_t held = 0;
+    const int status = rows_take_in_order(
+        order.size(),
+        [&](size_t i) {
             char k[RECORD_KEY_MAX] = {};
-            std::snprintf(k, sizeof k, "%s", r.second.c_str());
+            std::snprintf(k, sizeof k, "%s", order[i].second.c_str());
             char row[160] = {};
-            FileRead(kSummaries[r.first]->file, kSlot, 'D', 1, k, 1, row, 0);
-            if (errcode == LOCKED) {
-                held = &r;
-                break;
-            }
-        }
-        if (!held) return 0;
-        give_back();
-        const summary_table& t = *kSummaries[held->first];
-        // A row that others take again each time it is let go ends the run
-        // as held after as many rounds as a wait has tries.
-        if (round + 1 >= ROW_LOCK_TRIES) {
-            log_error(fmsg(t.locked, held->second));
-            return LOCKED;
-        }
-        char row[160] = {};
-        const int status = summary_read_locked(t, held->second, row);
-        // The row waited for goes back as well, to be taken in its place.
-        give_back();
-        if (status == LOCKED) return LOCKED;
-    }
+            FileRead(kSummaries[order[i].first]->file, kSlot, 'D', 1, k, 1, row, 0);
+            return errcode;
+        },
+        [] {
+            for (const summary_table* t : kSummaries) FileUnlock(t->file, kSlot);
+        },
+        [&](size_t i) {
+            char row[160] = {};
+            return summary_read_locked(*kSummaries[order[i].first], order[i].second, row);
+        },
+        &held);
+    if (status == 0) return 0;
+    // A wait given up told it in the log already.
+    if (status == ROWS_TAKEN_AGAIN) log_error(fmsg(kSummaries[order[held].first]->locked, order[held].second));
+    return LOCKED;
 }
 
 // The lines of the file posted inside the open transaction. -1 when every
